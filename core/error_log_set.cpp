@@ -1,0 +1,33 @@
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+
+#include "core/internal/log.h"
+#include "ylib_error.h"
+
+extern "C" int YLIBCErrorLogSet(const char *szPath, const char *szText)
+{
+    if (szPath == nullptr || szText == nullptr) {
+        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
+        return -1;
+    }
+    std::unique_ptr<FILE, decltype(&fclose)> fp(fopen(szPath, "a+"), &fclose);
+    if (!fp) {
+        YLIB_SET_ERR(YLIB_ERR_OPEN);
+        return -1;
+    }
+    // fputs, not fprintf: the text may hold "%" and is written as it stands.
+    if (fputs(szText, fp.get()) == EOF || fputc('\n', fp.get()) == EOF) {
+        YLIB_SET_ERR(YLIB_ERR_WRITE);
+        return -1;
+    }
+    if (fflush(fp.get()) != 0 || fsync(fileno(fp.get())) != 0) {
+        YLIB_SET_ERR(YLIB_ERR_WRITE);
+        return -1;
+    }
+    if (fclose(fp.release()) != 0) {
+        YLIB_SET_ERR(YLIB_ERR_WRITE);
+        return -1;
+    }
+    return 0;
+}

@@ -1,0 +1,27 @@
+// System-log lines and error-state shorthands shared by every module.
+#pragma once
+
+#include <syslog.h>
+
+#include "ylib_error.h"
+
+// "%s:%d " prefix: the source file's own name and the line.
+#define YLOG_ERR(fmt, ...) \
+    syslog(LOG_ERR, "%s:%d " fmt, __FILE_NAME__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
+#define YLOG_DEBUG(fmt, ...) \
+    syslog(LOG_DEBUG, "%s:%d " fmt, __FILE_NAME__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
+
+// Records the code with this file and line.
+#define YLIB_SET_ERR(code) YLIBCErrorSet((code), __FILE_NAME__, __LINE__)
+
+// Argument check written as an assertion: logs the failed condition, sets
+// 0x0D00 and leaves the operation with its failure value.
+#define YLIB_CHECK_ARG(cond, failure)                                                   \
+    do {                                                                                \
+        if (!(cond)) {                                                                  \
+            syslog(LOG_ERR, "%s:%d Invaild Argument (%s)=[%d]\n", __FILE_NAME__,         \
+                   __LINE__, #cond, 0);                                                 \
+            YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);                                           \
+            return failure;                                                             \
+        }                                                                               \
+    } while (0)

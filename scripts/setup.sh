@@ -1,0 +1,23 @@
+#!/bin/sh
+# Installs what the build, the tests and the demo need, with apt-get.
+# Quiet and quick when everything is already there.
+set -eu
+PACKAGES="cmake make g++ pkg-config libgtest-dev libgmock-dev googletest \
+libicu-dev icu-devtools libxml2-dev libdb1-compat libcrypt-dev \
+clang libclang-rt-14-dev iproute2 util-linux coreutils"
+
+missing=""
+for p in $PACKAGES; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing="$missing $p"
+    fi
+done
+[ -z "$missing" ] && exit 0
+
+echo "setup: installing$missing"
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq >/dev/null || echo "setup: apt-get update failed, trying the cached lists"
+# shellcheck disable=SC2086
+$SUDO apt-get install -y -qq --no-install-recommends $missing >/dev/null

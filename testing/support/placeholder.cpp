@@ -1,0 +1,2 @@
+// The fixture builder lands here.
+namespace ylib_testing {}

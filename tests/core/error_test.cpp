@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+
+#include "ylib_error.h"
+
+namespace {
+
+std::string slurp(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+TEST(ErrorState, SetterStoresAllThreeAndReturnsTheCode)
+{
+    EXPECT_EQ(YLIBCErrorSet(0x0D00, "file_get_key_value.cpp", 42), 0x0D00);
+    EXPECT_EQ(YLIBCErrorGetCode(), 0x0D00);
+    EXPECT_STREQ(YLIBCErrorGetFile(), "file_get_key_value.cpp");
+    EXPECT_EQ(YLIBCErrorGetLine(), 42);
+
+    char shown[64];
+    std::snprintf(shown, sizeof shown, "[0x%04X %s:%d]", YLIBCErrorGetCode(), YLIBCErrorGetFile(),
+                  YLIBCErrorGetLine());
+    EXPECT_STREQ(shown, "[0x0D00 file_get_key_value.cpp:42]");
+
+    // Code 0 clears the code but keeps the given place.
+    YLIBCErrorSet(0, "a.cpp", 7);
+    EXPECT_EQ(YLIBCErrorGetCode(), 0);
+    EXPECT_STREQ(YLIBCErrorGetFile(), "a.cpp");
+    EXPECT_EQ(YLIBCErrorGetLine(), 7);
+
+    YLIBCErrorSetCode(0x2000);
+    EXPECT_EQ(YLIBCErrorGetCode(), 0x2000);
+    EXPECT_EQ(YLIBCErrorGetFile(), nullptr);
+    EXPECT_EQ(YLIBCErrorGetLine(), 0);
+}
+
+TEST(ErrorLog, AppendsTextAsItStandsAndResetEmpties)
+{
+    const std::string path = "/tmp/error_log_test.log";
+    std::remove(path.c_str());
+    ASSERT_EQ(YLIBCErrorLogSet(path.c_str(), "100% done %s %d"), 0);
+    ASSERT_EQ(YLIBCErrorLogSet(path.c_str(), "second"), 0);
+    EXPECT_EQ(slurp(path), "100% done %s %d\nsecond\n");
+
+    EXPECT_EQ(YLIBCErrorLogReset(path.c_str()), 0);
+    EXPECT_EQ(slurp(path), "");
+    std::remove(path.c_str());
+}
+
+TEST(ErrorLog, BadArgumentsAndMissingFolders)
+{
+    YLIBCErrorSet(0, nullptr, 0);
+    EXPECT_EQ(YLIBCErrorLogSet(nullptr, "x"), -1);
+    EXPECT_EQ(YLIBCErrorGetCode(), 0x0D00);
+    EXPECT_EQ(YLIBCErrorLogSet("/tmp/x", nullptr), -1);
+    EXPECT_EQ(YLIBCErrorLogSet("/no/such/folder/log", "x"), -1);
+    EXPECT_EQ(YLIBCErrorGetCode(), 0x0900);
+
+    // Reset never fails for a missing folder, and creates nothing.
+    EXPECT_EQ(YLIBCErrorLogReset(nullptr), 0);
+    EXPECT_EQ(YLIBCErrorLogReset("/no/such/folder/log"), 0);
+    struct stat st;
+    EXPECT_NE(stat("/no/such/folder/log", &st), 0);
+
+    // A missing file is created empty.
+    std::remove("/tmp/error_log_new.log");
+    EXPECT_EQ(YLIBCErrorLogReset("/tmp/error_log_new.log"), 0);
+    EXPECT_EQ(stat("/tmp/error_log_new.log", &st), 0);
+    EXPECT_EQ(st.st_size, 0);
+    std::remove("/tmp/error_log_new.log");
+}
+
+} // namespace

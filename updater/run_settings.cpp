@@ -1,0 +1,1 @@
+// The updater stages land here.

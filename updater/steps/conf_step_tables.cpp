@@ -1,0 +1,1 @@
+// The migration steps and their two tables land here.
