@@ -31,6 +31,22 @@ extern "C" {
 #define YLIB_ERR_GENERIC        0x8000
 #define YLIB_ERR_FORK           0x9700
 #define YLIB_ERR_NOT_SUPPORTED  0xD100
+#define YLIB_ERR_MKDIR          0x3C00
+#define YLIB_ERR_MOUNT_ENUM     0x6A00
+#define YLIB_ERR_KILL           0x8100
+#define YLIB_ERR_NOT_DIR_ENTRY  0xA000
+#define YLIB_ERR_PATH_NOT_DIR   0xA100
+#define YLIB_ERR_NO_DIR         0xBE00
+/* Key/value database files. */
+#define YLIB_ERR_NO_SPACE       0x2900
+#define YLIB_ERR_IO             0x6C00
+#define YLIB_ERR_READ_ONLY_FS   0x8400
+#define YLIB_ERR_INTERRUPTED    0xA700
+#define YLIB_ERR_DB_FORMAT      0xB100
+#define YLIB_ERR_DB_GET         0xB200
+#define YLIB_ERR_DB_PUT         0xB300
+#define YLIB_ERR_DB_DEL         0xB400
+#define YLIB_ERR_DB_END         0xB500
 
 /* Sets the state; returns the code unchanged. */
 int YLIBCErrorSet(int code, const char *szFile, int line);

@@ -33,6 +33,7 @@ for variant in normal sanitize; do
     summary="$summary $variant: ${line:-no result};"
     [ $rc -eq 0 ] || status=1
 done
+if "$top/scripts/fuzz.sh" 20; then summary="$summary fuzz: passed;"; else summary="$summary fuzz: FAILED;"; status=1; fi
 end=$(date +%s)
 result=PASSED
 [ $status -eq 0 ] || result=FAILED

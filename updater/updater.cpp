@@ -1,2 +1,4 @@
-// Entry point of the firmware updater (the run sequence lands here).
-int main() { return 0; }
+// Entry point of the firmware updater; the run itself is UPDTMain.
+#include "updater.h"
+
+int main(int argc, char **argv) { return UPDTMain(argc, argv); }

@@ -1,0 +1,45 @@
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "core/internal/bdb_io.h"
+#include "core/internal/log.h"
+
+namespace {
+
+// Berkeley DB 1.85 writes the tree back when it closes, and a close whose
+// write fails keeps the descriptor and every page. So the tree is written
+// first; when that fails the changes are lost anyway, and the library's
+// descriptor is pointed at an anonymous memory file (seekable, unlike
+// /dev/null) so that its close can finish and free what it holds.
+int write_and_close(db185 *db)
+{
+    int r = 0;
+    if (db->sync(db, 0) != 0) {
+        ylib::bdb::fail(ylib::bdb::Op::Close, "close", __FILE_NAME__, __LINE__);
+        r = -1;
+        const int fd = db->fd(db);
+        const int discard = memfd_create("ylib-bdb-discard", MFD_CLOEXEC);
+        if (fd >= 0 && discard >= 0)
+            dup2(discard, fd);
+        if (discard >= 0)
+            close(discard);
+    }
+    if (db->close(db) != 0 && r == 0) {
+        ylib::bdb::fail(ylib::bdb::Op::Close, "close", __FILE_NAME__, __LINE__);
+        r = -1;
+    }
+    return r;
+}
+
+}  // namespace
+
+extern "C" int YLIBCBdbClose(PYLIBBDB pDb)
+{
+    if (pDb == nullptr) {
+        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
+        return -1;
+    }
+    const int r = pDb->db != nullptr ? write_and_close(pDb->db) : 0;
+    delete pDb;
+    return r;
+}

@@ -1,0 +1,8 @@
+#include <cstdlib>
+
+#include "ylib_bdb.h"
+
+extern "C" void YLIBCBdbFree(void *pData)
+{
+    std::free(pData);
+}

@@ -1,0 +1,33 @@
+#include <cstdio>
+
+#include "core/internal/log.h"
+#include "core/internal/owned_containers.h"
+#include "ylib_file.h"
+
+extern "C" int YLIBCFileGetSectionValue(const char *szFile, const char *szSection, const char *szKey,
+                                        char *szValue, int cbValue)
+{
+    YLIB_CHECK_ARG(((void *)0) != szFile, -1);
+    YLIB_CHECK_ARG(((void *)0) != szSection, -1);
+    YLIB_CHECK_ARG(((void *)0) != szKey, -1);
+    YLIB_CHECK_ARG(((void *)0) != szValue, -1);
+    YLIB_CHECK_ARG(0 < cbValue, -1);
+    ylib::SzHashPtr hash(YLIBCSzHashAlloc(1024));
+    if (!hash) {
+        YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
+        return -1;
+    }
+    const int n = ylib::WithHashAddress(
+        hash, [&](YLIBSZHASH **pp) { return YLIBCFileGetSection(szFile, szSection, pp); });
+    if (n <= 0) {
+        YLIB_SET_ERR(YLIB_ERR_SECTION);
+        return -1;
+    }
+    const char *value = YLIBCSzHashGetValue(hash.get(), szKey);
+    if (value == nullptr) {
+        YLIB_SET_ERR(YLIB_ERR_NOT_FOUND);
+        return -1;
+    }
+    std::snprintf(szValue, static_cast<std::size_t>(cbValue), "%s", value);
+    return 0;
+}

@@ -1,0 +1,71 @@
+#include <string_view>
+
+#include "core/internal/conf_line.h"
+#include "core/internal/conf_rewrite.h"
+#include "core/internal/conf_section.h"
+#include "core/internal/log.h"
+#include "ylib_file.h"
+
+extern "C" int YLIBCFileModifySection(const char *szFile, const char *szSection,
+                                      const char *szNewName, YLIBSZHASH *pshHash, int flags,
+                                      const char *szFormat)
+{
+    if (szFile == nullptr || szSection == nullptr) {
+        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
+        return -1;
+    }
+    const bool writing = flags & YLIB_FILE_SECTION_WRITE;
+    const char *name = szNewName != nullptr ? szNewName : szSection;
+    if (writing) {
+        const int rc = ylib::conf::CheckSectionText(name, pshHash, szFormat);
+        if (rc != 0) {
+            YLIB_SET_ERR(rc);
+            return -1;
+        }
+    }
+    ylib::conf::Source src;
+    int rc = ylib::conf::OpenSource(szFile, "r", src);
+    if (rc != 0) {
+        YLIB_SET_ERR(rc);
+        return -1;
+    }
+    const std::string_view section(szSection);
+    bool found = false;
+    rc = ylib::conf::Rewrite(szFile, src.st, [&](FILE *out) {
+        ylib::conf::LineReader lines(src.fp.Get());
+        bool inside = false;
+        while (lines.Next()) {
+            const std::string_view line = lines.Text();
+            if (ylib::conf::IsSectionHeader(line) && ylib::conf::NamesSection(line, section)) {
+                // The new content stands where the first header stood; a
+                // repeated header of the same section is dropped with its
+                // pairs, so the section is written once.
+                if (writing && !found) {
+                    const int wrc = ylib::conf::WriteSection(out, name, pshHash, szFormat, true);
+                    if (wrc != 0)
+                        return wrc;
+                }
+                found = true;
+                inside = true;
+                continue;
+            }
+            if (!line.empty() && line[0] == '[')
+                inside = false;
+            // Inside the section only its comment lines stay.
+            if (inside && !ylib::conf::IsComment(line))
+                continue;
+            if (!ylib::WriteAll(out, lines.Bytes()))
+                return YLIB_ERR_WRITE;
+        }
+        return lines.Failed() ? YLIB_ERR_READ : 0;
+    });
+    if (rc != 0) {
+        YLIB_SET_ERR(rc);
+        return -1;
+    }
+    if (!found) {
+        YLIB_SET_ERR(YLIB_ERR_NOT_FOUND);
+        return 0;
+    }
+    return 1;
+}

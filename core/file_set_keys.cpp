@@ -1,0 +1,81 @@
+#include <cerrno>
+#include <string>
+#include <unistd.h>
+
+#include "core/internal/conf_line.h"
+#include "core/internal/conf_rewrite.h"
+#include "core/internal/log.h"
+#include "ylib_file.h"
+
+extern "C" int YLIBCFileSetKeys(const char *szFile, YLIBSZHASH *pshSet, YLIBSZHASH *pshRemove,
+                                const char *szFormat)
+{
+    if (szFile == nullptr || pshSet == nullptr) {
+        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
+        return -1;
+    }
+    const char *format = szFormat != nullptr ? szFormat : YLIB_FILE_DEFAULT_FORMAT;
+    if (!ylib::conf::HashWritable(pshSet) || !ylib::conf::KeyLineFormatUsable(format)) {
+        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
+        return -1;
+    }
+    ylib::conf::Source src;
+    int rc = ylib::conf::OpenSource(szFile, "r", src);
+    if (rc != 0) {
+        if (src.openErrno != ENOENT) {
+            YLIB_SET_ERR(rc);
+            return -1;
+        }
+        // A missing file is made through the same temporary file.
+        src.st.st_uid = geteuid();
+        src.st.st_gid = getegid();
+        src.st.st_mode = 0644;
+    }
+    long count = 0;
+    rc = ylib::conf::Rewrite(szFile, src.st, [&](FILE *out) {
+        bool lastLacksNewline = false;
+        if (src.fp) {
+            ylib::conf::LineReader lines(src.fp.Get());
+            while (lines.Next()) {
+                const int handled =
+                    YLIBILineKeyMoveHash2File(out, lines.CStr(), pshSet, pshRemove, format);
+                if (handled < 0) {
+                    YLOG_ERR("YLIBILineKeyMoveHash2File() failed! szBuf=%s, szFormat=%s",
+                             lines.CStr(), format);
+                    return ylib::conf::kCodeAlreadySet;
+                }
+                if (handled > 0) {
+                    ++count;
+                    lastLacksNewline = false;
+                    continue;
+                }
+                if (!ylib::WriteAll(out, lines.Bytes()))
+                    return YLIB_ERR_WRITE;
+                lastLacksNewline = lines.LastLacksNewline();
+            }
+            if (lines.Failed())
+                return YLIB_ERR_WRITE;
+        }
+        // The keys not found in the file go at its end, in bucket order.
+        std::string line;
+        for (int i = 0; i < pshSet->nBucket; ++i) {
+            const YLIBSZHASH_BUCKET &b = pshSet->bucket[i];
+            if (b.key == nullptr || b.key[0] == '\0')
+                continue;
+            ylib::conf::FormatKeyLine(format, b.key, b.value, line);
+            if (lastLacksNewline && !ylib::WriteAll(out, "\n"))
+                return YLIB_ERR_WRITE;
+            lastLacksNewline = false;
+            if (!ylib::WriteAll(out, line))
+                return YLIB_ERR_WRITE;
+            ++count;
+        }
+        return 0;
+    });
+    if (rc != 0) {
+        if (rc != ylib::conf::kCodeAlreadySet)
+            YLIB_SET_ERR(rc);
+        return -1;
+    }
+    return static_cast<int>(count);
+}

@@ -1,0 +1,25 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/internal/log.h"
+#include "ylib_file.h"
+
+extern "C" int YLIBCFileTouch(const char *szPath)
+{
+    if (szPath == nullptr) {
+        YLOG_ERR("Bad parameters");
+        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
+        return -1;
+    }
+    struct stat st;
+    if (stat(szPath, &st) == 0 && S_ISREG(st.st_mode))
+        return 0;
+    // Never through a planted link; an existing file is not emptied.
+    const int fd = open(szPath, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0 || close(fd) != 0) {
+        YLOG_ERR("file exist: %s, errno=%m", szPath);
+        return -1;
+    }
+    return 0;
+}

@@ -1,0 +1,127 @@
+#include "core/internal/bdb_io.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <syslog.h>
+
+#include "core/internal/bdb_scramble.h"
+#include "core/internal/log.h"
+#include "ylib_string.h"
+
+namespace ylib::bdb {
+
+int code_for(Op op, int err)
+{
+    switch (err) {
+    case EIO:
+        return YLIB_ERR_IO;
+    case EINTR:
+        return YLIB_ERR_INTERRUPTED;
+    case ENOSPC:
+        return op == Op::Get ? YLIB_ERR_DB_GET : YLIB_ERR_NO_SPACE;
+    case EROFS:
+        switch (op) {
+        case Op::Get: return YLIB_ERR_DB_GET;
+        case Op::Put: return YLIB_ERR_DB_PUT;
+        case Op::Del: return YLIB_ERR_DB_DEL;
+        case Op::Close: return YLIB_ERR_READ_ONLY_FS;
+        }
+        break;
+    default:
+        break;
+    }
+    switch (op) {
+    case Op::Get: return YLIB_ERR_DB_GET;
+    case Op::Put: return YLIB_ERR_DB_PUT;
+    case Op::Del: return YLIB_ERR_DB_DEL;
+    // A failed close lost the tree's last changes: it must show as an error.
+    case Op::Close: return YLIB_ERR_WRITE;
+    }
+    return YLIB_ERR_GENERIC;
+}
+
+void fail(Op op, const char *what, const char *file, int line)
+{
+    const int err = errno;
+    syslog(LOG_ERR, "%s:%d errno=%d/%m, db->%s failed.", file, line, err, what);
+    YLIBCErrorSet(code_for(op, err), file, line);
+}
+
+int check(int r, Op op, const char *what, int absentCode, const char *file, int line)
+{
+    if (r == 0)
+        return 0;
+    if (r < 0)
+        fail(op, what, file, line);
+    else
+        YLIBCErrorSet(absentCode, file, line);
+    return -1;
+}
+
+namespace {
+
+// Room for need bytes. An empty record leaves the caller an empty buffer
+// (NULL, size 0), since a kept block with a recorded size of 0 could not be
+// grown later.
+int grow(void **pp, size_t *pcb, size_t need)
+{
+    if (need == 0) {
+        std::free(*pp);
+        *pp = nullptr;
+        *pcb = 0;
+        return 0;
+    }
+    if (YLIBCCheckAndRealloc(pp, pcb, need) != 0) {
+        YLOG_ERR("YLIBCCheckAndRealloc failed. zelkerr=0x%04X", YLIBCErrorGetCode());
+        return -1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int copy_key_out(const db185_dbt &key, void **ppKey, size_t *pcbKey)
+{
+    if (grow(ppKey, pcbKey, key.size) != 0)
+        return -1;
+    if (key.size == 0)
+        return 0;
+    std::memcpy(*ppKey, key.data, key.size);
+    *pcbKey = key.size;
+    return 0;
+}
+
+int copy_value_out(const db185_dbt &value, void **ppData, size_t *pcbData)
+{
+    if (grow(ppData, pcbData, value.size) != 0)
+        return -1;
+    if (value.size == 0)
+        return 0;
+    if (scramble_into(value.data, value.size, ppData, pcbData) != 0)
+        return -1;
+    *pcbData = value.size;
+    return 0;
+}
+
+int meta_int_set(PYLIBBDB pDb, const char *key, size_t cbKey, int32_t value)
+{
+    return YLIBCBdbSet(pDb, key, cbKey, &value, sizeof value);
+}
+
+int meta_int_get(PYLIBBDB pDb, const char *key, size_t cbKey, int32_t *value)
+{
+    void *data = nullptr;
+    size_t cb = 0;
+    int r = YLIBCBdbGet(pDb, key, cbKey, &data, &cb);
+    if (r == 0 && cb != sizeof(int32_t)) {
+        YLIB_SET_ERR(YLIB_ERR_READ);
+        r = -1;
+    }
+    if (r == 0)
+        std::memcpy(value, data, sizeof(int32_t));
+    YLIBCBdbFree(data);
+    return r;
+}
+
+}  // namespace ylib::bdb

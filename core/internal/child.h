@@ -1,0 +1,74 @@
+// What every runner of other programs shares: the set-up of a freshly forked
+// child, the SIGCHLD guard that keeps a child's status collectable, and the
+// wait that turns a status into the library's result.
+#pragma once
+
+#include <csignal>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+#include "ylib_list.h"
+
+namespace ylib::child {
+
+// Child side, right after fork: /dev/null on descriptors 0, 1 and 2 (left as
+// they are when /dev/null cannot be opened).
+void QuietStdStreams();
+
+// Child side: quiet streams, the named lock files closed so the child keeps
+// none of its parent's locks, a new session, working directory "/".
+void DetachedStart();
+
+// Child side: makes fdIn, fdOut and fdErr (-1: /dev/null) descriptors 0, 1
+// and 2 and closes every other descriptor. false when a descriptor could not
+// be set up (the child should then end).
+bool SetStdStreams(int fdIn, int fdOut, int fdErr);
+
+// While it lives, the exit status of a child stays collectable by waitpid:
+// SA_NOCLDWAIT is dropped and an ignored SIGCHLD is set to its default
+// (an ignored SIGCHLD makes the kernel reap children at once, so a waiting
+// parent would see no child and lose its status). The caller's action is
+// put back as it was.
+class SigchldGuard {
+public:
+    SigchldGuard();
+    ~SigchldGuard();
+    SigchldGuard(const SigchldGuard &) = delete;
+    SigchldGuard &operator=(const SigchldGuard &) = delete;
+
+private:
+    struct sigaction saved_ {};
+    bool changed_ = false;
+};
+
+// waitpid retried while interrupted. true with the raw status, false with
+// errno set.
+bool WaitRetry(pid_t pid, int &status);
+
+// Exit code 0-255 of a normal exit, -1 for an end by a signal.
+int StatusResult(int status);
+
+// A NULL-ended vector of pointers to strings the holder owns.
+class Argv {
+public:
+    Argv() = default;
+    void Push(std::string text) { items_.push_back(std::move(text)); }
+    std::size_t Size() const { return items_.size(); }
+    // Valid until the next Push; ends with a null pointer.
+    char *const *Get();
+
+private:
+    std::vector<std::string> items_;
+    std::vector<char *> ptrs_;
+};
+
+// The environment of YLIBCProcExec's children: only PATH, when it is set.
+Argv PathOnlyEnvironment();
+
+// A string list handed to a program as its argument vector: the list's item
+// pointers are not followed by a null pointer, so they are copied into a
+// vector that is. Gap items become empty arguments.
+Argv ArgvOfList(const YLIBSZLIST *pslArgs);
+
+} // namespace ylib::child

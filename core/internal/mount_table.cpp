@@ -1,0 +1,57 @@
+#include "core/internal/mount_table.h"
+
+#include <cstring>
+
+#include "ylib_fs.h"
+
+namespace ylib::fs {
+
+MountTable::MountTable() : fp_(setmntent("/proc/mounts", "r")) {}
+
+MountTable::~MountTable()
+{
+    if (fp_)
+        endmntent(fp_);
+}
+
+struct mntent *MountTable::Next()
+{
+    if (!fp_)
+        return nullptr;
+    while (struct mntent *m = getmntent_r(fp_, &ent_, buf_, sizeof buf_)) {
+        if (strcmp(m->mnt_type, "aufs") != 0)
+            return m;
+    }
+    return nullptr;
+}
+
+bool OptionsBeginWith(const struct mntent *m, const char *two)
+{
+    return strncmp(m->mnt_opts, two, 2) == 0;
+}
+
+unsigned long long BlockSize(const struct statfs &st)
+{
+    return st.f_frsize ? static_cast<unsigned long long>(st.f_frsize)
+                       : static_cast<unsigned long long>(st.f_bsize);
+}
+
+int FsIdOfMagic(unsigned long magic)
+{
+    switch (magic & 0xFFFFFFFFul) {
+    case 0x25521814: return ZELK_FS_REISERFS;
+    case 0x4D44: return ZELK_FS_VFAT;
+    case 0xEF53: // ext2, ext3 and ext4 alike
+    case 0x6969: // NFS
+    case 0x01021994: return ZELK_FS_EXT3; // tmpfs
+    case 0x5346544E:
+    case 0x65735546: return ZELK_FS_NTFS; // also FUSE
+    case 0xFF534D42: return ZELK_FS_CIFS;
+    case 0x482B: return ZELK_FS_HFSPLUS;
+    case 0x9660: return ZELK_FS_ISO9660;
+    case 0x15013346: return ZELK_FS_UDF;
+    default: return -1;
+    }
+}
+
+} // namespace ylib::fs

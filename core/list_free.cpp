@@ -1,0 +1,5 @@
+#include <cstdlib>
+
+#include "ylib_list.h"
+
+void YLIBCSzListFree(PYLIBSZLIST pList) { std::free(pList); }

@@ -1,0 +1,92 @@
+#include "ylib_proc.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "core/internal/child.h"
+#include "core/internal/log.h"
+
+namespace {
+
+bool ValidFd(int fd)
+{
+    return fd == -1 || (fd >= 0 && fcntl(fd, F_GETFD) != -1);
+}
+
+// A read end that already holds the whole secret, its write end closed, so
+// the parent never blocks on a child that does not read.
+int SecretPipe(const char *szSecret, std::size_t cb)
+{
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return -1;
+    std::size_t done = 0;
+    while (done < cb) {
+        ssize_t n = write(fds[1], szSecret + done, cb - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            close(fds[0]);
+            close(fds[1]);
+            return -1;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    close(fds[1]);
+    return fds[0];
+}
+
+} // namespace
+
+extern "C" int YLIBCProcExecWithSecret(const char *szProg, const char *const argv[],
+                                       const char *const envp[], const char *szSecret, int fdOut,
+                                       int fdErr)
+{
+    using namespace ylib::child;
+    const std::size_t cbSecret = szSecret ? strlen(szSecret) : 0;
+    if (!szProg || !*szProg || !argv || !argv[0] || cbSecret > YLIB_PROC_SECRET_MAX ||
+        !ValidFd(fdOut) || !ValidFd(fdErr)) {
+        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
+        return -1;
+    }
+    Argv args, env;
+    for (const char *const *a = argv; *a; ++a)
+        args.Push(*a);
+    for (const char *const *e = envp; e && *e; ++e)
+        env.Push(*e);
+    char *const *av = args.Get();
+    char *const *ev = env.Get();
+
+    int fdIn = -1;
+    if (szSecret && (fdIn = SecretPipe(szSecret, cbSecret)) < 0) {
+        YLIB_SET_ERR(YLIB_ERR_COMMAND);
+        return -1;
+    }
+    int result = -1;
+    {
+        SigchldGuard guard;
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (SetStdStreams(fdIn, fdOut, fdErr)) {
+                // Quiet streams are already in place; the rest of a
+                // detached start.
+                setsid();
+                if (chdir("/") == 0)
+                    execve(szProg, av, ev);
+            }
+            _exit(255);
+        }
+        if (fdIn >= 0)
+            close(fdIn);
+        if (pid > 0) {
+            int status = 0;
+            if (WaitRetry(pid, status))
+                result = StatusResult(status);
+        }
+    }
+    if (result == -1)
+        YLIB_SET_ERR(YLIB_ERR_COMMAND);
+    return result;
+}

@@ -1,0 +1,5 @@
+#include <cstdlib>
+
+#include "ylib_string.h"
+
+void YLIBCStrFree(char *sz) { std::free(sz); }

@@ -1,0 +1,6 @@
+#include "ylib_volume.h"
+
+extern "C" int ZELKSerialNumberGet(char *szSerial, int cbSize)
+{
+    return ZELKExternalGetSerialNumber(szSerial, cbSize, 0);
+}

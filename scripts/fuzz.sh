@@ -1,0 +1,39 @@
+#!/bin/sh
+# Builds the fuzz target of the configuration-file readers with clang
+# (libFuzzer under AddressSanitizer and UndefinedBehaviorSanitizer) in
+# build-fuzz and runs it for a fixed time inside a throw-away root, so its
+# scratch files never reach this machine:
+#   fuzz.sh [seconds (20)] [build folder whose sandbox_run to use (build)]
+set -eu
+top=$(cd "$(dirname "$0")/.." && pwd)
+secs=${1:-20}
+sandbox_build="$top/${2:-build}"
+dir="$top/build-fuzz"
+jobs=$(nproc 2>/dev/null || echo 2)
+
+CC=clang CXX=clang++ cmake -S "$top/tests/fuzz" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$dir" -j "$jobs" --target conf_reader_fuzz -- --no-print-directory >/dev/null
+
+# The throw-away root of the normal build (its sandbox_run sees the source
+# tree, build-fuzz included, read-only).
+cmake -S "$top" -B "$sandbox_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$sandbox_build" --target sandbox_run -- --no-print-directory >/dev/null
+sandbox="$sandbox_build/testing/sandbox_run"
+
+# Seeds: "key\n", a flag byte, then the reader fixture as the file.
+echo "== fuzz: configuration readers for $secs s"
+log="$dir/fuzz.log"
+status=0
+ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1 \
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+"$sandbox" --preload "" -- /bin/sh -c '
+    set -e
+    mkdir /tmp/corpus
+    for seed in "plain 0" "alpha 1" "dup 9" "beta 4"; do
+        set -- "$1" "$2" "$3" $seed
+        { printf "%s\n%s" "$4" "$5"; cat "$1"; } > "/tmp/corpus/$4"
+    done
+    exec "$2" -max_total_time="$3" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 /tmp/corpus
+' sh "$top/tests/core/data/readers.conf" "$dir/conf_reader_fuzz" "$secs" >"$log" 2>&1 || status=$?
+tail -n 12 "$log"
+exit $status

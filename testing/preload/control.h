@@ -1,0 +1,20 @@
+/* Where the stand-in library and the tests meet inside the throw-away root.
+ * A fixed folder, never an environment variable: the product's process runner
+ * clears its children's environment, and those children (sh, dd, ...) must see
+ * the same emulated devices as the test itself. Shared by the library (C), the
+ * root builder and the test-side API (C++). */
+#ifndef ZELK_STANDIN_CONTROL_H
+#define ZELK_STANDIN_CONTROL_H
+
+/* The control folder; the root builder creates it. */
+#define ZELK_STANDIN_DIR "/run/standin"
+/* One line per emulated call, appended by every process. */
+#define ZELK_STANDIN_TRACE ZELK_STANDIN_DIR "/trace"
+/* Fault rules, one per line: "<call> <device or *> <request> <nth> <errno>". */
+#define ZELK_STANDIN_FAULTS ZELK_STANDIN_DIR "/faults"
+/* Per-rule counters of matching calls, so the Nth call counts across processes. */
+#define ZELK_STANDIN_COUNTS ZELK_STANDIN_DIR "/counts"
+/* Calls that installed stand-in programs recorded (one folder per call). */
+#define ZELK_STANDIN_CALLS ZELK_STANDIN_DIR "/calls"
+
+#endif

@@ -1,0 +1,24 @@
+/* The control files of the emulated MTD devices, the network link settings
+ * and the pauses, shared by the stand-in library (C) and the test-side API
+ * (C++). State lives in files so every process of the root sees the same
+ * devices: a lock set by the updater holds for the dd it runs next. */
+#ifndef ZELK_STANDIN_DEVICES_CONTROL_H
+#define ZELK_STANDIN_DEVICES_CONTROL_H
+
+#include "control.h"
+
+/* Per MTD device N (the regular file /dev/mtdN is its flash):
+ *   mtdN.erasesize  the erase size as decimal text (absent: 65536)
+ *   mtdN.locked     present while the device is locked
+ *   mtdN.extent     "start size\n" (hexadecimal) of the last extent request */
+#define ZELK_STANDIN_MTD_DIR ZELK_STANDIN_DIR "/mtd"
+#define ZELK_STANDIN_MTD_DEFAULT_ERASESIZE 65536u
+
+/* Per interface: "<name>.speed" holds the link speed (decimal Mbit/s) that
+ * the link-settings request reports instead of the link's own. */
+#define ZELK_STANDIN_NET_DIR ZELK_STANDIN_DIR "/net"
+
+/* Present: sleep() returns at once (and is traced) instead of waiting. */
+#define ZELK_STANDIN_NO_PAUSE ZELK_STANDIN_DIR "/no_pause"
+
+#endif

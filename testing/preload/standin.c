@@ -1,0 +1,277 @@
+/* The stand-in library's core: the interposed entry points, the registry of
+ * emulations, the trace and fault injection (see standin.h).
+ *
+ * Why it is built this way:
+ *  - It is loaded into every program of the throw-away root through the
+ *    root's /etc/ld.so.preload, sanitized test programs and plain system
+ *    programs alike, so it is C built without sanitizers and uses only the C
+ *    library: open/read/write/flock, never the calls it interposes.
+ *  - Its state lives in the control folder, not in memory or the environment:
+ *    the product clears its children's environment, and a fault meant for
+ *    "the second erase" must count the calls of every process.
+ *  - Calls no emulation claims go to the C library's own function untouched
+ *    (errno included), so programs behave as they would without it.
+ *  - Trace and fault lines escape blanks in device paths as octal (\040), so
+ *    the files stay one record per line with space-separated fields. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/file.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include "control.h"
+#include "standin.h"
+
+static const char *const call_names[STANDIN_CALL_KINDS] = {"ioctl", "fcntl", "syscall",
+                                                            "settimeofday"};
+
+enum { MAX_EMULATIONS = 64, MAX_RULES_BYTES = 65536 };
+static const struct standin_emulation *emulations[MAX_EMULATIONS];
+static int emulation_count;
+
+void standin_register(const struct standin_emulation *emulation)
+{
+    if (emulation_count < MAX_EMULATIONS)
+        emulations[emulation_count++] = emulation;
+}
+
+static void *real_function(void **cache, const char *name)
+{
+    void *fn = __atomic_load_n(cache, __ATOMIC_ACQUIRE);
+    if (fn == NULL) {
+        fn = dlsym(RTLD_NEXT, name);
+        if (fn == NULL) {
+            static const char message[] = "zelk_standin: a C library function is missing\n";
+            (void)!write(2, message, sizeof message - 1);
+            abort();
+        }
+        __atomic_store_n(cache, fn, __ATOMIC_RELEASE);
+    }
+    return fn;
+}
+
+int standin_real_ioctl(int fd, unsigned long request, void *arg)
+{
+    static void *cache;
+    int (*fn)(int, unsigned long, ...) = real_function(&cache, "ioctl");
+    return fn(fd, request, arg);
+}
+
+int standin_real_fcntl(int fd, int command, void *arg)
+{
+    static void *cache;
+    int (*fn)(int, int, ...) = real_function(&cache, "fcntl64");
+    return fn(fd, command, arg);
+}
+
+long standin_real_syscall(long number, const long args[6])
+{
+    static void *cache;
+    long (*fn)(long, ...) = real_function(&cache, "syscall");
+    return fn(number, args[0], args[1], args[2], args[3], args[4], args[5]);
+}
+
+static int real_settimeofday(const struct timeval *tv, const struct timezone *tz)
+{
+    static void *cache;
+    int (*fn)(const struct timeval *, const struct timezone *) =
+        real_function(&cache, "settimeofday");
+    return fn(tv, tz);
+}
+
+/* Blanks, backslashes and control characters as \ooo, as /proc/mounts does. */
+static void escape(const char *in, char *out, size_t size)
+{
+    size_t at = 0;
+    if (*in == '\0')
+        in = "-";
+    for (; *in != '\0' && at + 5 < size; ++in) {
+        unsigned char c = (unsigned char)*in;
+        if (c <= ' ' || c == '\\' || c == 0x7f)
+            at += (size_t)snprintf(out + at, size - at, "\\%03o", c);
+        else
+            out[at++] = (char)c;
+    }
+    out[at] = '\0';
+}
+
+static void name_descriptor(int fd, char *out, size_t size)
+{
+    char link[64];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t n = readlink(link, out, size - 1);
+    out[n > 0 ? n : 0] = '\0';
+}
+
+/* Counts this call against every fault rule it matches; the errno of the
+ * first rule whose turn it is, or 0. */
+static int injected_error(const struct standin_request *request, const char *device)
+{
+    int rules = open(ZELK_STANDIN_FAULTS, O_RDONLY | O_CLOEXEC);
+    if (rules < 0)
+        return 0;
+    /* A call from a signal handler that interrupted ours just passes: taking
+     * the lock again on a new descriptor would wait for ourselves. */
+    static __thread int busy;
+    if (busy) {
+        close(rules);
+        return 0;
+    }
+    busy = 1;
+    static char text[MAX_RULES_BYTES]; /* the lock serialises its users */
+    flock(rules, LOCK_EX);
+    ssize_t length = read(rules, text, sizeof text - 1);
+    text[length > 0 ? length : 0] = '\0';
+
+    int counts = -1, error = 0;
+    uint64_t index = 0;
+    for (char *line = text, *next; *line != '\0'; line = next, ++index) {
+        next = strchr(line, '\n');
+        next = next ? next + 1 : line + strlen(line);
+        char call[32], dev[512], number[32];
+        unsigned long nth;
+        int err;
+        if (sscanf(line, "%31s %511s %31s %lu %d", call, dev, number, &nth, &err) != 5)
+            continue;
+        if (strcmp(call, call_names[request->call]) != 0 ||
+            (strcmp(dev, "*") != 0 && strcmp(dev, device) != 0) ||
+            (strcmp(number, "*") != 0 && strtoul(number, NULL, 0) != request->request))
+            continue;
+        if (counts < 0)
+            counts = open(ZELK_STANDIN_COUNTS, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        uint64_t seen = 0;
+        if (counts >= 0) {
+            if (pread(counts, &seen, sizeof seen, (off_t)(index * sizeof seen)) != sizeof seen)
+                seen = 0;
+            ++seen;
+            (void)!pwrite(counts, &seen, sizeof seen, (off_t)(index * sizeof seen));
+        }
+        if (error == 0 && (nth == 0 || seen == nth))
+            error = err;
+    }
+    if (counts >= 0)
+        close(counts);
+    close(rules); /* releases the lock */
+    busy = 0;
+    return error;
+}
+
+void standin_trace(const char *call, const char *device, unsigned long request, const char *detail,
+                   long result, int error)
+{
+    char escaped[1024], line[2048];
+    escape(device, escaped, sizeof escaped);
+    int n = snprintf(line, sizeof line, "%s %s 0x%lx%s%s = %ld", call, escaped, request,
+                     *detail ? " " : "", detail, result);
+    if (n > 0 && (size_t)n < sizeof line && result == -1)
+        n += snprintf(line + n, sizeof line - (size_t)n, " errno=%d", error);
+    if (n < 0 || (size_t)n >= sizeof line - 1)
+        n = (int)sizeof line - 2;
+    line[n++] = '\n';
+    int fd = open(ZELK_STANDIN_TRACE, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    (void)!write(fd, line, (size_t)n); /* one write: lines of processes never mix */
+    close(fd);
+}
+
+/* Answers the call when a fault or an emulation takes it; *taken says so. */
+static long dispatch(struct standin_request *request, int *taken)
+{
+    const int saved = errno;
+    char device[1024];
+    escape(request->device, device, sizeof device);
+
+    const struct standin_emulation *emulation = NULL;
+    for (int i = 0; i < emulation_count && emulation == NULL; ++i)
+        if (emulations[i]->call == request->call && emulations[i]->claims(request))
+            emulation = emulations[i];
+
+    const int fault = injected_error(request, device);
+    *taken = 1;
+    if (fault != 0) {
+        standin_trace(call_names[request->call], request->device, request->request, "fault", -1,
+                      fault);
+        errno = fault;
+        return -1;
+    }
+    if (emulation == NULL) {
+        *taken = 0;
+        errno = saved;
+        return 0;
+    }
+    char detail[512] = "";
+    errno = saved;
+    const long result = emulation->answer(request, detail, sizeof detail);
+    const int error = errno;
+    standin_trace(call_names[request->call], request->device, request->request, detail, result,
+                  error);
+    errno = result == -1 ? error : saved;
+    return result;
+}
+
+int ioctl(int fd, unsigned long request, ...)
+{
+    va_list ap;
+    va_start(ap, request);
+    void *arg = va_arg(ap, void *);
+    va_end(ap);
+    struct standin_request r = {.call = STANDIN_IOCTL, .fd = fd, .request = request};
+    r.args[0] = (long)arg;
+    name_descriptor(fd, r.device, sizeof r.device);
+    int taken;
+    long result = dispatch(&r, &taken);
+    return taken ? (int)result : standin_real_ioctl(fd, request, arg);
+}
+
+static int any_fcntl(int fd, int command, void *arg)
+{
+    struct standin_request r = {.call = STANDIN_FCNTL, .fd = fd, .request = (unsigned long)command};
+    r.args[0] = (long)arg;
+    name_descriptor(fd, r.device, sizeof r.device);
+    int taken;
+    long result = dispatch(&r, &taken);
+    return taken ? (int)result : standin_real_fcntl(fd, command, arg);
+}
+
+int fcntl(int fd, int command, ...)
+{
+    va_list ap;
+    va_start(ap, command);
+    void *arg = va_arg(ap, void *);
+    va_end(ap);
+    return any_fcntl(fd, command, arg);
+}
+
+/* Programs built with 64-bit file offsets call it by this name. */
+int fcntl64(int fd, int command, ...) __attribute__((alias("fcntl")));
+
+long syscall(long number, ...)
+{
+    struct standin_request r = {.call = STANDIN_SYSCALL, .fd = -1, .request = (unsigned long)number};
+    va_list ap;
+    va_start(ap, number);
+    for (int i = 0; i < 6; ++i)
+        r.args[i] = va_arg(ap, long);
+    va_end(ap);
+    int taken;
+    long result = dispatch(&r, &taken);
+    return taken ? result : standin_real_syscall(number, r.args);
+}
+
+int settimeofday(const struct timeval *tv, const struct timezone *tz)
+{
+    struct standin_request r = {.call = STANDIN_SETTIMEOFDAY, .fd = -1};
+    r.args[0] = (long)tv;
+    r.args[1] = (long)tz;
+    int taken;
+    long result = dispatch(&r, &taken);
+    return taken ? (int)result : real_settimeofday(tv, tz);
+}

@@ -1,0 +1,60 @@
+/* How an emulated device or call plugs into the stand-in library.
+ *
+ * The library interposes ioctl, fcntl, syscall and settimeofday in every
+ * program of the throw-away root. Each emulation lives in a file of its own
+ * and registers itself with STANDIN_REGISTER; the core asks the registered
+ * emulations of a call in turn, traces what one answers, and passes what none
+ * claims on to the C library. Fault injection sits in the core, so it works
+ * for every call, emulated or not. Plain C, so the library needs no C++
+ * runtime in sh, dd and the other programs it is loaded into. */
+#ifndef ZELK_STANDIN_H
+#define ZELK_STANDIN_H
+
+#include <stddef.h>
+
+enum standin_call {
+    STANDIN_IOCTL,
+    STANDIN_FCNTL,
+    STANDIN_SYSCALL,
+    STANDIN_SETTIMEOFDAY,
+    STANDIN_CALL_KINDS
+};
+
+struct standin_request {
+    enum standin_call call;
+    int fd;                /* -1 for calls without a descriptor */
+    unsigned long request; /* ioctl request, fcntl command, system call number; 0 otherwise */
+    long args[6];          /* ioctl and fcntl: args[0]; syscall: all six; settimeofday: tv, tz */
+    char device[256];      /* the path the descriptor names ("/dev/mtd0"), "" when none */
+};
+
+struct standin_emulation {
+    const char *name;
+    enum standin_call call;
+    /* Nonzero when this emulation answers the request. */
+    int (*claims)(const struct standin_request *request);
+    /* The answer; -1 with errno set for a failure. It may describe the call
+     * for the trace in detail (one line, no " = "). */
+    long (*answer)(const struct standin_request *request, char *detail, size_t detail_size);
+};
+
+void standin_register(const struct standin_emulation *emulation);
+
+#define STANDIN_REGISTER(emulation)                                                                \
+    __attribute__((constructor)) static void standin_register_##emulation(void)                   \
+    {                                                                                              \
+        standin_register(&emulation);                                                              \
+    }
+
+/* Appends one line to the trace in its format,
+ * "<call> <device> 0x<request> <detail> = <result>[ errno=<n>]", escaping the
+ * device path ("" for none); for calls interposed outside the core. */
+void standin_trace(const char *call, const char *device, unsigned long request, const char *detail,
+                   long result, int error);
+
+/* The C library's own functions, for emulations that pass part of a call on. */
+int standin_real_ioctl(int fd, unsigned long request, void *arg);
+int standin_real_fcntl(int fd, int command, void *arg);
+long standin_real_syscall(long number, const long args[6]);
+
+#endif

@@ -1,0 +1,16 @@
+// Looking for one system-log line that says several things at once, such as
+// an operation's name and its message around a line number the test does not
+// know.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "testing/support/fixture.h"
+
+namespace ylib_testing {
+
+// Waits for the last text, then true when one line holds every text.
+bool logLineHas(const SyslogCapture &log, const std::vector<std::string> &texts);
+
+} // namespace ylib_testing

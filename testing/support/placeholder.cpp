@@ -1,2 +1,0 @@
-// The fixture builder lands here.
-namespace ylib_testing {}

@@ -1,0 +1,122 @@
+// Reads and writes the stand-in library's control folder in the formats its
+// core (testing/preload/standin.c) parses: one record per line, fields apart
+// by blanks, blanks inside a device path as \ooo.
+#include "testing/support/standin.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "testing/preload/control.h"
+#include "testing/support/fixture.h"
+
+namespace ylib_testing::standin {
+namespace {
+
+std::string escaped(const std::string &path)
+{
+    std::string out;
+    for (unsigned char c : path) {
+        if (c <= ' ' || c == '\\' || c == 0x7f) {
+            char octal[5];
+            std::snprintf(octal, sizeof octal, "\\%03o", c);
+            out += octal;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out.empty() ? "-" : out;
+}
+
+std::string unescaped(const std::string &text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 3 < text.size()) {
+            out += static_cast<char>(std::stoi(text.substr(i + 1, 3), nullptr, 8));
+            i += 3;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::optional<TraceEntry> parsed(const std::string &line)
+{
+    const size_t equals = line.rfind(" = ");
+    if (equals == std::string::npos)
+        return std::nullopt;
+    TraceEntry entry;
+    const std::string left = line.substr(0, equals);
+    const size_t first = left.find(' ');
+    const size_t second = first == std::string::npos ? first : left.find(' ', first + 1);
+    if (second == std::string::npos)
+        return std::nullopt;
+    const size_t third = left.find(' ', second + 1);
+    entry.call = left.substr(0, first);
+    entry.device = unescaped(left.substr(first + 1, second - first - 1));
+    entry.request = std::stoul(left.substr(second + 1, third - second - 1), nullptr, 0);
+    if (third != std::string::npos)
+        entry.detail = left.substr(third + 1);
+    const std::string right = line.substr(equals + 3);
+    entry.result = std::stol(right);
+    const size_t err = right.find(" errno=");
+    if (err != std::string::npos)
+        entry.error = std::stoi(right.substr(err + 7));
+    return entry;
+}
+
+} // namespace
+
+void addFault(const Fault &fault)
+{
+    std::string line = fault.call + " " + (fault.device == "*" ? "*" : escaped(fault.device)) +
+                       " " + (fault.request ? std::to_string(*fault.request) : "*") + " " +
+                       std::to_string(fault.nth) + " " + std::to_string(fault.error) + "\n";
+    const int fd = open(ZELK_STANDIN_FAULTS, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw FixtureError(std::string("add a fault: ") + std::strerror(errno));
+    flock(fd, LOCK_EX); // no process reads half a rule
+    const bool written = write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    close(fd);
+    if (!written)
+        throw FixtureError("add a fault: short write");
+}
+
+void clearFaults()
+{
+    unlink(ZELK_STANDIN_FAULTS);
+    unlink(ZELK_STANDIN_COUNTS);
+}
+
+std::vector<TraceEntry> trace()
+{
+    std::string text;
+    try {
+        text = readFile(ZELK_STANDIN_TRACE);
+    } catch (const FixtureError &) {
+        return {}; // nothing traced yet
+    }
+    std::vector<TraceEntry> entries;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        if (auto entry = parsed(text.substr(start, end - start)))
+            entries.push_back(*entry);
+        start = end + 1;
+    }
+    return entries;
+}
+
+void clearTrace() { unlink(ZELK_STANDIN_TRACE); }
+
+bool loaded() { return dlsym(RTLD_DEFAULT, "standin_register") != nullptr; }
+
+} // namespace ylib_testing::standin

@@ -1,0 +1,323 @@
+// Named lock files: exclusion between processes, nesting within one, time-outs
+// and what a forked or executed child keeps.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <functional>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "core/internal/lock_table.h"
+#include "testing/support/fixture.h"
+#include "ylib_error.h"
+#include "ylib_file.h"
+#include "ylib_info.h"
+#include "ylib_lock.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const YLIBFILELOCK &Row(uint32_t bit)
+{
+    for (const YLIBFILELOCK *r = ylib::lock::gTable; r->bit != 0; ++r)
+        if (r->bit == bit)
+            return *r;
+    throw std::runtime_error("no such lock bit");
+}
+
+// Runs fn in a child process; its result (0 to 255) is the exit status.
+int InChild(const std::function<int()> &fn)
+{
+    const pid_t pid = fork();
+    if (pid == 0)
+        _exit(fn());
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+}
+
+// A child that holds locks until it is told to go (or is killed).
+class Holder {
+public:
+    explicit Holder(uint32_t request, bool releaseOnExit = true)
+    {
+        int ready[2];
+        if (pipe(ready) != 0 || pipe(go_) != 0)
+            throw std::runtime_error("pipe");
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(ready[0]);
+            close(go_[1]);
+            YLIBCFileLockCloseAll();  // what a forked child does first
+            const char ok = YLIBCFileLock(request, 0) == 0 ? 'y' : 'n';
+            if (write(ready[1], &ok, 1) != 1)
+                _exit(2);
+            char c;
+            if (read(go_[0], &c, 1) < 0)
+                _exit(3);
+            if (releaseOnExit)
+                YLIBCFileUnlock(request);
+            _exit(0);
+        }
+        close(ready[1]);
+        close(go_[0]);
+        char ok = 'n';
+        held_ = read(ready[0], &ok, 1) == 1 && ok == 'y';
+        close(ready[0]);
+    }
+    ~Holder() { Release(); }
+    bool held() const { return held_; }
+    void Release()
+    {
+        if (pid_ <= 0)
+            return;
+        close(go_[1]);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+    void Kill()
+    {
+        kill(pid_, SIGKILL);
+        close(go_[1]);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int go_[2] = {-1, -1};
+    bool held_ = false;
+};
+
+// Whether another process could take the lock right now.
+bool FreeForOthers(uint32_t request)
+{
+    return InChild([request] {
+               YLIBCFileLockCloseAll();  // the parent's holds are not this process's
+               return YLIBCFileLock(request, 0) == 0 ? 0 : 1;
+           }) == 0;
+}
+
+double SecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+TEST(NamedLock, TableNamesBitsAndOrder)
+{
+    struct Expected {
+        const char *name;
+        uint32_t bit;
+    };
+    const Expected rows[] = {
+        {"zelkinfo", 0x800},       {"pw", 0x10},           {"gr", 0x20},
+        {"rc", 0x80},              {"host", 0x100},        {"smb", 0x40},
+        {"exports", 0x200},        {"nw", 0x400},          {"apple", 0x1000},
+        {"snmp", 0x2000},          {"win", 0x4000},        {"tapebkp", 0x8000},
+        {"connect", 0x10000},      {"usbidmap", 0x20000},  {"duseruid", 0x40000},
+        {"dusergid", 0x80000},     {"fstab", 0x100000},    {"hotswap", 0x200000},
+        {"space", 0x400000},       {"ttys1", 0x800000},    {"srvmgr", 0x1000000},
+        {"zelkmount", 0x2000000},  {"lunbkptask", 0x4000000}, {"lunbkp_env", 0x8000000},
+        {"pkg", 0x10000000},       {"ftp_currlog", 0x20000000}, {"sshd_refernce", 0x40000000},
+        {"sftp_currlog", 0x80000000},
+    };
+    ASSERT_EQ(std::size(rows), static_cast<std::size_t>(ylib::lock::kLockCount));
+    EXPECT_EQ(ylib::lock::gTable[ylib::lock::kLockCount].bit, 0u);
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        const std::string path = std::string("/tmp/lock/lock_") + rows[i].name;
+        EXPECT_EQ(ylib::lock::gTable[i].szPath, path);  // the order locks are taken in
+        EXPECT_EQ(ylib::lock::gTable[i].bit, rows[i].bit);
+        // Holding the bit holds that very file against any other process.
+        ASSERT_EQ(YLIBCFileLock(rows[i].bit | 6, 0), 0);
+        EXPECT_EQ(InChild([&path] {
+                      const int fd = open(path.c_str(), O_RDONLY);
+                      return fd >= 0 && flock(fd, LOCK_SH | LOCK_NB) != 0 ? 0 : 1;
+                  }),
+                  0);
+        EXPECT_EQ(YLIBCFileUnlock(rows[i].bit), 0);
+    }
+}
+
+TEST(NamedLock, FolderAndFilesAreMadeAndChecked)
+{
+    // A fresh root has no lock folder: the first request makes it.
+    struct stat st;
+    ASSERT_NE(lstat("/tmp/lock", &st), 0);
+    ASSERT_EQ(YLIBCFileLock(0x805, 0), 0);
+    ASSERT_EQ(lstat("/tmp/lock", &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    for (const YLIBFILELOCK *r = ylib::lock::gTable; r->bit != 0; ++r) {
+        ASSERT_EQ(lstat(r->szPath, &st), 0) << r->szPath;
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+    }
+    EXPECT_EQ(YLIBCFileUnlock(0x800), 0);
+
+    // A lock file replaced by a link is never followed.
+    ASSERT_EQ(unlink("/tmp/lock/lock_pw"), 0);
+    ASSERT_EQ(symlink("/etc/passwd", "/tmp/lock/lock_pw"), 0);
+    EXPECT_EQ(YLIBCFileLock(0x15, 0), -1);
+    EXPECT_EQ(YLIBCErrorGetCode(), 0x0900);
+    // A lock folder that is a planted link, or a file, is refused.
+    ASSERT_EQ(system("rm -rf /tmp/lock && mkdir /tmp/elsewhere && ln -s /tmp/elsewhere /tmp/lock"), 0);
+    EXPECT_EQ(YLIBCFileLockCheckDir(), -1);
+    EXPECT_EQ(YLIBCErrorGetCode(), 0x0C00);
+    ASSERT_EQ(system("rm -f /tmp/lock && touch /tmp/lock"), 0);
+    EXPECT_EQ(YLIBCFileLock(0x805, 0), -1);
+    EXPECT_EQ(YLIBCErrorGetCode(), 0x0C00);
+}
+
+TEST(NamedLock, NestingCountsAndHoldsUntilTheLastUnlock)
+{
+    ASSERT_EQ(YLIBCFileLock(0x806, 0), 0);
+    ASSERT_EQ(YLIBCFileLock(0x806, 0), 0);  // at once: only counted
+    EXPECT_EQ(Row(0x800).refCount, 2);
+    EXPECT_FALSE(FreeForOthers(0x805));
+    EXPECT_EQ(YLIBCFileUnlock(0x806), 0);  // the low bits are ignored
+    EXPECT_FALSE(FreeForOthers(0x805));
+    EXPECT_EQ(YLIBCFileUnlock(0x800), 0);
+    EXPECT_TRUE(FreeForOthers(0x806));
+    EXPECT_EQ(Row(0x800).fp, nullptr);
+    EXPECT_EQ(YLIBCFileUnlock(0x800), 0);  // not held: nothing to do
+
+    // Shared locks are shared with other processes.
+    ASSERT_EQ(YLIBCFileLock(0x15, 0), 0);
+    EXPECT_TRUE(FreeForOthers(0x15));
+    EXPECT_FALSE(FreeForOthers(0x16));
+    EXPECT_EQ(YLIBCFileUnlock(0x10), 0);
+}
+
+TEST(NamedLock, SharedIsNeverUpgraded)
+{
+    ASSERT_EQ(YLIBCFileLock(0x805, 5), 0);
+    const auto start = Clock::now();
+    EXPECT_EQ(YLIBCFileLock(0x806, 5), -1);  // refused at once, not after 5 s
+    EXPECT_LT(SecondsSince(start), 0.5);
+    EXPECT_EQ(YLIBCErrorGetCode(), 0x0400);
+    EXPECT_EQ(Row(0x800).refCount, 1);
+    EXPECT_EQ(Row(0x800).lockType, 5);
+    EXPECT_EQ(YLIBCFileUnlock(0x800), 0);
+    EXPECT_TRUE(FreeForOthers(0x806));
+
+    // pw comes before gr: taken in the same attempt, it is let go again.
+    ASSERT_EQ(YLIBCFileLock(0x25, 0), 0);
+    EXPECT_EQ(YLIBCFileLock(0x36, 0), -1);
+    EXPECT_EQ(YLIBCErrorGetCode(), 0x0400);
+    EXPECT_EQ(Row(0x10).refCount, 0);
+    EXPECT_EQ(Row(0x20).refCount, 1);
+    EXPECT_TRUE(FreeForOthers(0x16));
+    EXPECT_EQ(YLIBCFileUnlock(0x20), 0);
+}
+
+TEST(NamedLock, BusyLockTimesOutAndPartialRequestsHoldNothing)
+{
+    Holder holder(0x826);  // gr exclusively
+    ASSERT_TRUE(holder.held());
+    struct Row_ {
+        uint32_t request;
+        int timeout;
+        double minSeconds;
+        double maxSeconds;
+    };
+    const Row_ rows[] = {
+        {0x825, 1, 0.95, 1.6},   // 21 attempts, 50 ms apart
+        {0x825, 0, 0.0, 0.3},    // one attempt
+        {0x825, -1, 0.0, 0.3},   // none
+        {0x835, 0, 0.0, 0.3},    // pw is free, gr is not: neither is held after
+    };
+    for (const Row_ &r : rows) {
+        SCOPED_TRACE(r.request);
+        const auto start = Clock::now();
+        EXPECT_EQ(YLIBCFileLock(r.request, r.timeout), -1);
+        const double took = SecondsSince(start);
+        EXPECT_EQ(YLIBCErrorGetCode(), 0x0400);
+        EXPECT_GE(took, r.minSeconds);
+        EXPECT_LE(took, r.maxSeconds);
+        for (const YLIBFILELOCK *t = ylib::lock::gTable; t->bit != 0; ++t)
+            EXPECT_EQ(t->refCount, 0) << t->szPath;
+    }
+    EXPECT_TRUE(FreeForOthers(0x16));
+
+    // A holder that lets go within the time-out lets the waiter in.
+    holder.Release();
+    EXPECT_EQ(YLIBCFileLock(0x826, 1), 0);
+    EXPECT_EQ(YLIBCFileUnlock(0x820), 0);
+}
+
+TEST(NamedLock, DeadHolderLeavesTheLockFree)
+{
+    Holder holder(0x806, false);
+    ASSERT_TRUE(holder.held());
+    EXPECT_FALSE(FreeForOthers(0x805));
+    holder.Kill();
+    EXPECT_EQ(YLIBCFileLock(0x806, 0), 0);
+    EXPECT_EQ(YLIBCFileUnlock(0x800), 0);
+}
+
+TEST(NamedLock, ChildrenDoNotKeepTheLock)
+{
+    ASSERT_EQ(YLIBCFileLock(0x806, 0), 0);
+    // A program run by the holder inherits no lock file.
+    const ylib_testing::RunResult fds = ylib_testing::run({"/bin/sh", "-c", "ls -l /proc/$$/fd"});
+    EXPECT_EQ(fds.status, 0);
+    EXPECT_EQ(fds.out.find("lock_"), std::string::npos) << fds.out;
+
+    // A forked child forgets the locks without releasing the parent's hold.
+    EXPECT_EQ(InChild([] {
+                  if (YLIBCFileLockCloseAll() != 0 || Row(0x800).refCount != 0 || Row(0x800).fp)
+                      return 1;
+                  return 0;
+              }),
+              0);
+    EXPECT_FALSE(FreeForOthers(0x805));
+    EXPECT_EQ(Row(0x800).refCount, 1);
+    EXPECT_EQ(YLIBCFileUnlock(0x800), 0);
+    EXPECT_TRUE(FreeForOthers(0x806));
+}
+
+// Several processes each add to a counter through the locked
+// read-modify-write: no update is lost.
+TEST(NamedLock, LockedReadModifyWriteLosesNoUpdate)
+{
+    ylib_testing::writeFile(YLIB_INFO_CONF, "other=\"kept\"\ncounter=\"0\"\n");
+    constexpr int kProcs = 4;
+    constexpr int kEach = 25;
+    pid_t pids[kProcs];
+    for (pid_t &pid : pids) {
+        pid = fork();
+        if (pid == 0) {
+            YLIBCFileLockCloseAll();
+            for (int i = 0; i < kEach; ++i) {
+                if (YLIBCFileLock(0x806, 10) != 0)
+                    _exit(1);
+                char buf[32] = {};
+                if (YLIBCFileGetKeyValue(YLIB_INFO_CONF, "counter", buf, sizeof buf, 0) <= 0)
+                    _exit(2);
+                // The writer takes the same lock again: it only counts.
+                const std::string next = std::to_string(std::atoi(buf) + 1);
+                if (YLIBCINFOSetKeyValue("counter", next.c_str()) != 0)
+                    _exit(3);
+                if (YLIBCFileUnlock(0x800) != 0)
+                    _exit(4);
+            }
+            _exit(0);
+        }
+    }
+    for (pid_t pid : pids) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    EXPECT_EQ(ylib_testing::readFile(YLIB_INFO_CONF),
+              "other=\"kept\"\ncounter=\"" + std::to_string(kProcs * kEach) + "\"\n");
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "core/internal/des.h"
+#include "core/internal/md4.h"
+#include "testing/support/fixture.h"
+#include "ylib_error.h"
+#include "ylib_smbhash.h"
+
+namespace {
+
+std::string hex(const uint8_t *b, size_t n)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string s;
+    for (size_t i = 0; i < n; ++i) {
+        s += digits[b[i] >> 4];
+        s += digits[b[i] & 0xF];
+    }
+    return s;
+}
+
+std::string nt(const std::string &password)
+{
+    uint8_t out[16] = {};
+    EXPECT_EQ(ZELKEncodingSmbMD4Hash(password.c_str(), out, sizeof out), 0) << password;
+    return hex(out, 16);
+}
+
+std::string lm(const std::string &password)
+{
+    uint8_t out[16] = {};
+    if (ZELKEncodingSmbLMHash(password.c_str(), out, sizeof out) != 0)
+        return "failed";
+    return hex(out, 16);
+}
+
+void useCodePage(const char *code)
+{
+    ylib_testing::writeFile("/etc/zelkinfo.conf", std::string("codepage=\"") + code + "\"\n");
+}
+
+TEST(SmbHashPrimitives, DesAndMd4GiveThePublishedTestVectors)
+{
+    // FIPS 46-3 worked example, and the LM constant under a zero key.
+    const uint8_t key[8] = {0x13, 0x34, 0x57, 0x79, 0x9B, 0xBC, 0xDF, 0xF1};
+    const uint8_t plain[8] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
+    uint8_t out[8];
+    ylib::des::encrypt_block(key, plain, out);
+    EXPECT_EQ(hex(out, 8), "85e813540f0ab405");
+    const uint8_t zero7[7] = {};
+    uint8_t zero8[8];
+    ylib::des::expand_key7(zero7, zero8);
+    ylib::des::encrypt_block(zero8, reinterpret_cast<const uint8_t *>("KGS!@#$%"), out);
+    EXPECT_EQ(hex(out, 8), "aad3b435b51404ee");
+
+    // RFC 1320 test suite (the last one spans two blocks).
+    struct Case {
+        const char *text;
+        const char *digest;
+    } cases[] = {
+        {"", "31d6cfe0d16ae931b73c59d7e0c089c0"},
+        {"a", "bde52cb31de33e46245e05fbdbd6fb24"},
+        {"abc", "a448017aaf21d8525fc10ae87aa6729d"},
+        {"message digest", "d9130a8164549fe818874806e1c7014b"},
+        {"abcdefghijklmnopqrstuvwxyz", "d79e1c308aa5bbcdeea8ed63df412da9"},
+        {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+         "e33b4ddc9c38f2199c3e7b164fcc0536"},
+    };
+    for (const auto &c : cases) {
+        uint8_t d[16];
+        ylib::md4::digest(reinterpret_cast<const uint8_t *>(c.text), std::strlen(c.text), d);
+        EXPECT_EQ(hex(d, 16), c.digest) << '"' << c.text << '"';
+    }
+}
+
+TEST(SmbHash, NtHashOfPublishedPasswordsAndItsLengthLimit)
+{
+    struct Case {
+        std::string password;
+        const char *hash;
+    } cases[] = {
+        {"", "31d6cfe0d16ae931b73c59d7e0c089c0"},
+        {"Password", "a4f49c406510bdcab6824ee7c30fd852"},
+        {"SecREt01", "cd06ca7c7e10c99b1d33b7485a2ed808"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(nt(c.password), c.hash) << c.password;
+
+    // At most 127 characters are hashed.
+    const std::string a127(127, 'a');
+    EXPECT_EQ(nt(std::string(200, 'a')), nt(a127));
+    EXPECT_EQ(nt(std::string(128, 'a')), nt(a127));
+    EXPECT_NE(nt(std::string(126, 'a')), nt(a127));
+    uint8_t d[16];
+    std::string units;
+    for (int i = 0; i < 127; ++i)
+        units += std::string("a\0", 2);
+    ylib::md4::digest(reinterpret_cast<const uint8_t *>(units.data()), units.size(), d);
+    EXPECT_EQ(nt(a127), hex(d, 16));
+
+    // Two- and three-byte characters become one little-endian unit each.
+    const uint8_t utf16[] = {0xE9, 0x00, 0xAC, 0x20};
+    ylib::md4::digest(utf16, sizeof utf16, d);
+    EXPECT_EQ(nt("\xC3\xA9\xE2\x82\xAC"), hex(d, 16));
+}
+
+TEST(SmbHash, NtHashStopsAtABadCharacterWithoutLoggingThePassword)
+{
+    ylib_testing::SyslogCapture log;
+    struct Case {
+        std::string password;
+        std::string before;
+    } cases[] = {
+        {"se\xF0\x9F\x98\x80" "cret", "se"},  // outside the basic plane
+        {"ab\x80" "cd", "ab"},                 // stray continuation byte
+        {"abc\xE2\x82", "abc"},                // truncated sequence
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(nt(c.password), nt(c.before)) << c.before;
+    ASSERT_TRUE(log.waitFor("Bad UTF-8 character after [2]-th character"));
+    for (const auto &line : log.lines()) {
+        EXPECT_EQ(line.find("cret"), std::string::npos) << line;
+        EXPECT_EQ(line.find("cd"), std::string::npos) << line;
+    }
+}
+
+TEST(SmbHash, LmHashOfPublishedPasswordsCutAndUpperCased)
+{
+    useCodePage("utf8");
+    struct Case {
+        std::string password;
+        const char *hash;
+    } cases[] = {
+        {"", "aad3b435b51404eeaad3b435b51404ee"},
+        {"Password", "e52cac67419a9a224a3b108f3fa6cb6d"},
+        {"password", "e52cac67419a9a224a3b108f3fa6cb6d"},
+        {"SecREt01", "ff3750bcc2b22412c2265b23734e0dac"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(lm(c.password), c.hash) << c.password;
+
+    // Cut after 14 bytes, upper-cased first.
+    EXPECT_EQ(lm("abcdefghijklmnopqrst"), lm("ABCDEFGHIJKLMN"));
+    EXPECT_EQ(lm("abcdefghijklmn"), lm("ABCDEFGHIJKLMN"));
+    EXPECT_NE(lm("abcdefghijklm"), lm("ABCDEFGHIJKLMN"));
+    // Up to 127 bytes are prepared; one more does not fit.
+    EXPECT_EQ(lm(std::string(127, 'x')), lm("XXXXXXXXXXXXXX"));
+    YLIBCErrorSet(0, nullptr, 0);
+    EXPECT_EQ(lm(std::string(128, 'x')), "failed");
+}
+
+TEST(SmbHash, LmHashTakesThePasswordInTheSystemsCodePage)
+{
+    // "\xC3\xA9" upper-cased is one byte (0xC9) in the Western European
+    // code page, two in UTF-8: the key bytes differ.
+    uint8_t key7[7] = {0xC9};
+    uint8_t key8[8];
+    ylib::des::expand_key7(key7, key8);
+    uint8_t half[8];
+    ylib::des::encrypt_block(key8, reinterpret_cast<const uint8_t *>("KGS!@#$%"), half);
+    useCodePage("enu");
+    EXPECT_EQ(lm("\xC3\xA9"), hex(half, 8) + "aad3b435b51404ee");
+    useCodePage("utf8");
+    EXPECT_NE(lm("\xC3\xA9"), hex(half, 8) + "aad3b435b51404ee");
+}
+
+TEST(SmbHash, LmHashNeedsTheCodePageSetting)
+{
+    ylib_testing::writeFile("/etc/zelkinfo.conf", "language=\"enu\"\n");
+    EXPECT_EQ(lm("Password"), "failed");
+    useCodePage("nosuch");
+    EXPECT_EQ(lm("Password"), "failed");
+}
+
+TEST(SmbHash, BothRefuseShortOutputsAndMissingArguments)
+{
+    useCodePage("utf8");
+    uint8_t out[16];
+    for (auto hash : {ZELKEncodingSmbLMHash, ZELKEncodingSmbMD4Hash}) {
+        YLIBCErrorSet(0, nullptr, 0);
+        EXPECT_EQ(hash("x", out, 15), -1);
+        EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_BUFFER_SMALL);
+        EXPECT_EQ(hash(nullptr, out, 16), -1);
+        EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_BAD_PARAM);
+        EXPECT_EQ(hash("x", nullptr, 16), -1);
+        EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_BAD_PARAM);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,202 @@
+// The stand-in library as every test meets it: loaded by default, invisible
+// for the calls it does not emulate, answering and tracing the ones it does
+// (also in child programs started with an empty environment), and failing the
+// chosen try of a chosen call.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <fcntl.h>
+#include <functional>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <sys/time.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+#include "testing/support/fixture.h"
+#include "testing/support/standin.h"
+
+namespace {
+
+namespace standin = ylib_testing::standin;
+
+// A call's result and the errno it left (0 on success).
+struct Outcome {
+    long result;
+    int error;
+    bool operator==(const Outcome &) const = default;
+};
+
+Outcome outcome(const std::function<long()> &call)
+{
+    errno = 0;
+    const long result = call();
+    return {result, result == -1 ? errno : 0};
+}
+
+std::ostream &operator<<(std::ostream &out, const Outcome &o)
+{
+    return out << o.result << " (errno " << o.error << ")";
+}
+
+class Standin : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(standin::loaded());
+        ASSERT_EQ(pipe2(pipe_, O_CLOEXEC), 0);
+        ASSERT_EQ(write(pipe_[1], "abc", 3), 3);
+        ylib_testing::writeFile(target_, "");
+        ylib_testing::writeFile(other_, "");
+        targetFd_ = open(target_.c_str(), O_RDWR | O_CLOEXEC);
+        otherFd_ = open(other_.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(targetFd_, 0);
+        ASSERT_GE(otherFd_, 0);
+    }
+    void TearDown() override
+    {
+        for (int fd : {pipe_[0], pipe_[1], targetFd_, otherFd_})
+            close(fd);
+    }
+
+    long unread()
+    {
+        int n = -1;
+        return ioctl(pipe_[0], FIONREAD, &n) == 0 ? n : -1;
+    }
+
+    int pipe_[2] = {-1, -1};
+    const std::string target_ = "/volume1/a folder/target";
+    const std::string other_ = "/tmp/other";
+    int targetFd_ = -1;
+    int otherFd_ = -1;
+};
+
+TEST_F(Standin, CallsItDoesNotEmulateReachTheKernelUntouched)
+{
+    termios tio;
+    const struct {
+        const char *name;
+        std::function<long()> call;
+        Outcome expected;
+    } cases[] = {
+        {"ioctl FIONREAD", [&] { return unread(); }, {3, 0}},
+        {"ioctl TCGETS on a file", [&] { return ioctl(otherFd_, TCGETS, &tio); }, {-1, ENOTTY}},
+        {"fcntl F_GETFD", [&] { return fcntl(pipe_[0], F_GETFD); }, {FD_CLOEXEC, 0}},
+        {"fcntl F_GETFL", [&] { return fcntl(otherFd_, F_GETFL) & O_ACCMODE; }, {O_RDWR, 0}},
+        {"syscall getpid", [] { return syscall(SYS_getpid); }, {getpid(), 0}},
+        {"syscall close -1", [] { return syscall(SYS_close, -1); }, {-1, EBADF}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(outcome(c.call), c.expected) << c.name;
+    EXPECT_TRUE(standin::trace().empty());
+}
+
+TEST_F(Standin, EmulatedCallsAnswerWithoutTheKernelAndAreTraced)
+{
+    struct timezone zoneBefore{}, zoneAfter{};
+    timeval now{};
+    ASSERT_EQ(gettimeofday(&now, &zoneBefore), 0);
+    const timeval tomorrow{now.tv_sec + 86400, 0};
+    const struct timezone taipei{-480, 0};
+    const struct timezone beyond{16 * 60, 0};
+
+    EXPECT_EQ(outcome([&] { return settimeofday(&tomorrow, &taipei); }), (Outcome{0, 0}));
+    EXPECT_EQ(outcome([&] { return settimeofday(nullptr, &beyond); }), (Outcome{-1, EINVAL}));
+    for (int command = 15; command <= 18; ++command) // 0x5a as a pointer would be EFAULT here
+        EXPECT_EQ(outcome([&] { return fcntl(targetFd_, command, 0x5a); }), (Outcome{0, 0}));
+    // A child with no environment sees the same stand-in.
+    const auto child = ylib_testing::run(
+        {"/usr/bin/env", "-i", "/usr/bin/python3", "-c", "import fcntl; fcntl.fcntl(0, 16, 7)"});
+    EXPECT_EQ(child.status, 0) << child.err;
+
+    ASSERT_EQ(gettimeofday(&now, &zoneAfter), 0);
+    EXPECT_EQ(zoneAfter.tz_minuteswest, zoneBefore.tz_minuteswest);
+    EXPECT_LT(now.tv_sec, tomorrow.tv_sec - 3600);
+
+    const std::string when = "tv=" + std::to_string(tomorrow.tv_sec) + ".000000";
+    const struct {
+        const char *call;
+        std::string device;
+        unsigned long request;
+        std::string detail;
+        long result;
+        int error;
+    } expected[] = {
+        {"settimeofday", "-", 0, when + " tz=-480,0", 0, 0},
+        {"settimeofday", "-", 0, "tv=null tz=960,0", -1, EINVAL},
+        {"fcntl", target_, 15, "arg=0x5a", 0, 0},
+        {"fcntl", target_, 16, "arg=0x5a", 0, 0},
+        {"fcntl", target_, 17, "arg=0x5a", 0, 0},
+        {"fcntl", target_, 18, "arg=0x5a", 0, 0},
+        {"fcntl", "/dev/null", 16, "arg=0x7", 0, 0},
+    };
+    const auto trace = standin::trace();
+    ASSERT_EQ(trace.size(), std::size(expected));
+    for (size_t i = 0; i < trace.size(); ++i) {
+        SCOPED_TRACE("trace line " + std::to_string(i + 1));
+        EXPECT_EQ(trace[i].call, expected[i].call);
+        EXPECT_EQ(trace[i].device, expected[i].device);
+        EXPECT_EQ(trace[i].request, expected[i].request);
+        EXPECT_EQ(trace[i].detail, expected[i].detail);
+        EXPECT_EQ(trace[i].result, expected[i].result);
+        EXPECT_EQ(trace[i].error, expected[i].error);
+    }
+}
+
+TEST_F(Standin, InjectedFaultFailsTheChosenTryOnly)
+{
+    const timeval epoch{0, 0};
+    const struct {
+        const char *name;
+        standin::Fault fault;
+        std::function<long()> call;
+        std::vector<Outcome> expected;
+    } cases[] = {
+        {"second archive-bit call on one file",
+         {.call = "fcntl", .device = target_, .request = 15, .nth = 2, .error = EIO},
+         [&] { return fcntl(targetFd_, 15, 1); },
+         {{0, 0}, {-1, EIO}, {0, 0}}},
+        {"every FIONREAD, a call the stand-in passes on",
+         {.call = "ioctl", .request = FIONREAD, .nth = 0, .error = ENODEV},
+         [&] { return unread(); },
+         {{-1, ENODEV}, {-1, ENODEV}}},
+        {"the first clock setting",
+         {.call = "settimeofday", .nth = 1, .error = EPERM},
+         [&] { return settimeofday(&epoch, nullptr); },
+         {{-1, EPERM}, {0, 0}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        standin::clearFaults();
+        standin::clearTrace();
+        standin::addFault(c.fault);
+        for (size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_EQ(outcome(c.call), c.expected[i]) << "try " << i + 1;
+        const auto trace = standin::trace();
+        const auto failed = [](const Outcome &o) { return o.error != 0; };
+        const auto faulted = [](const standin::TraceEntry &e) { return e.detail == "fault"; };
+        EXPECT_EQ(std::count_if(trace.begin(), trace.end(), faulted),
+                  std::count_if(c.expected.begin(), c.expected.end(), failed));
+    }
+    // The rule for one file leaves another alone.
+    standin::clearFaults();
+    standin::addFault({.call = "fcntl", .device = target_, .nth = 0, .error = EIO});
+    EXPECT_EQ(outcome([&] { return fcntl(otherFd_, 15, 1); }), (Outcome{0, 0}));
+    EXPECT_EQ(outcome([&] { return fcntl(targetFd_, 15, 1); }), (Outcome{-1, EIO}));
+
+    // Tries are counted across processes: the second one, made by a child, fails.
+    standin::clearFaults();
+    standin::addFault({.call = "fcntl", .request = 16, .nth = 2, .error = EBUSY});
+    EXPECT_EQ(outcome([&] { return fcntl(otherFd_, 16, 0); }), (Outcome{0, 0}));
+    const auto child = ylib_testing::run(
+        {"/usr/bin/python3", "-c", "import fcntl\ntry:\n fcntl.fcntl(0, 16, 0)\n"
+                                   "except OSError as e:\n print(e.errno)"});
+    EXPECT_EQ(child.out, std::to_string(EBUSY) + "\n") << child.err;
+}
+
+} // namespace

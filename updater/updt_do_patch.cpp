@@ -1,0 +1,113 @@
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <syslog.h>
+
+#include "updater.h"
+#include "updater/internal/flash_io.h"
+#include "updater/internal/op_log.h"
+#include "updt_flash.h"
+#include "updt_patchinfo.h"
+
+namespace {
+
+constexpr int kTries = 3;
+constexpr size_t kWriteChunk = 16384;
+constexpr size_t kVerifyChunk = 8192;
+
+// One try of a partition: unlock, erase, write, read back. False at the
+// first step that fails (logged).
+bool TryRewrite(const PATCHINFO &row, const char *szDevice, size_t nTry)
+{
+    if (ZELKMTDUnlockPartition(szDevice) != 0) {
+        syslog(LOG_ERR, "%s: unlock [%s] fail", "UPDTDoPatch", szDevice);
+        return false;
+    }
+    UPDT_LOG_AS("UPDTDoPatch", "Try to Erase MTD Partition(%s), [%zd/%d]...", szDevice, nTry,
+                kTries);
+    if (ZELKMTDErasePartition(szDevice) != 0) {
+        syslog(LOG_ERR, "%s: ZELKMTDErasePartition() fail", "UPDTDoPatch");
+        return false;
+    }
+    const std::string image = std::string(gszPatchDir) + "/" + row.file;
+    UPDT_LOG_AS("UPDTDoPatch", "Try to Write MTD Partition(%s), [%zd/%d]...", szDevice, nTry,
+                kTries);
+    if (UPDTCopyFile(image.c_str(), szDevice, row.datalen, kWriteChunk) != 0)
+        return false;
+    UPDT_LOG_AS("UPDTDoPatch", "Try to Verify MTD Partition(%s), [%zd/%d]...", szDevice, nTry,
+                kTries);
+    return UPDTVerifyFile(image.c_str(), szDevice, row.datalen, kVerifyChunk) == 0;
+}
+
+} // namespace
+
+extern "C" int UPDTDoPatch(const FISENTRY *pEntries, int nEntries)
+{
+    if (pEntries == nullptr || nEntries <= 0) {
+        UPDT_LOG_OP("parameter error ");
+        return -1;
+    }
+    const int nRows = std::clamp(gnPartitions, 0, UPDT_PARTITION_ROWS);
+    // Extents move before the first write, so a failure here leaves the
+    // flash as it was.
+    if (UPDTIsResizeNeeded(gPatchInfo, nRows) == 1) {
+        UPDT_LOG_OP("NEED RESIZE THE PARTITION");
+        if (ErrUPDTAdjustPartitionSize(gPatchInfo, nRows) == -1) {
+            UPDT_LOG_OP("fail to resize");
+            return -1;
+        }
+    }
+
+    // Every byte is written once and read back once.
+    uint64_t total = 0;
+    for (int j = 0; j < nRows; ++j)
+        if (gPatchInfo[j].fneedupdate == 1)
+            total += gPatchInfo[j].datalen;
+    gullFlashTotal = 2 * total;
+
+    uint64_t doneBefore = 0; // bytes of the partitions already rewritten, twice
+    for (int j = 0; j < nRows; ++j) {
+        const PATCHINFO &row = gPatchInfo[j];
+        if (row.fneedupdate != 1) {
+            syslog(LOG_ERR, "%s: skip updating [%s]", __func__, row.part ? row.part : "");
+            continue;
+        }
+        const char *szDevice = SzUPDTGetDeviceByName(row.part);
+        if (szDevice == nullptr || row.file == nullptr) {
+            UPDT_LOG_OP("fail to get device path");
+            return -1;
+        }
+        if (ZELKMTDModifyPartitionSize(szDevice, row.start, row.size) != 0) {
+            syslog(LOG_ERR, "%s: ZELKMTDModifyPartitionSize() fail", __func__);
+            return -1;
+        }
+        bool written = false;
+        for (size_t nTry = 0; nTry < kTries && !written; ++nTry) {
+            // Each try counts from where this partition began, so a retry
+            // never pushes the record past 100.
+            gullFlashDone = doneBefore;
+            updt::SetFlashProgress();
+            written = TryRewrite(row, szDevice, nTry);
+        }
+        if (!written) {
+            UPDT_LOG_AT("Try to Update [%s] %zd counts failed ...", szDevice,
+                        static_cast<size_t>(kTries));
+            return -1;
+        }
+
+        FISENTRYMOD mod;
+        std::memset(&mod, 0, sizeof mod);
+        std::strncpy(mod.name, row.part, sizeof mod.name - 1);
+        mod.flash_base = row.start;
+        mod.size = row.size;
+        mod.data_length = row.datalen;
+        if (ZELKMTDModifyFISEntry(gszDevMtdPartition, &mod) != 0) {
+            syslog(LOG_ERR, "%s: ZELKMTDModifyFISEntry() fail", __func__);
+            return -1;
+        }
+        syslog(LOG_ERR, "%s: Finish updating [%s]", __func__, row.part);
+        doneBefore += 2 * static_cast<uint64_t>(row.datalen);
+    }
+    return 0;
+}

@@ -1,0 +1,116 @@
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "core/internal/log.h"
+#include "updater/internal/op_log.h"
+#include "core/internal/fd.h"
+#include "updt_patchinfo.h"
+#include "ylib_proc.h"
+
+namespace {
+
+// The temporary copy, removed on every way out.
+class TempCopy {
+public:
+    TempCopy()
+    {
+        char name[] = "/tmp/imgbuff.XXXXXX";
+        ylib::UniqueFd fd(::mkstemp(name));
+        if (fd.Valid())
+            path_ = name;
+    }
+    TempCopy(const TempCopy &) = delete;
+    TempCopy &operator=(const TempCopy &) = delete;
+    ~TempCopy()
+    {
+        if (!path_.empty())
+            ::unlink(path_.c_str());
+    }
+    bool Valid() const { return !path_.empty(); }
+    const char *path() const { return path_.c_str(); }
+
+private:
+    std::string path_;
+};
+
+// Pads the copy with erased-flash bytes up to the partition's length.
+bool PadWithErasedBytes(const char *szPath, uint64_t count)
+{
+    ylib::UniqueFd fd(::open(szPath, O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.Valid())
+        return false;
+    std::vector<unsigned char> block(65536, 0xFF);
+    while (count > 0) {
+        size_t n = count < block.size() ? static_cast<size_t>(count) : block.size();
+        ssize_t put = ::write(fd.Get(), block.data(), n);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        count -= static_cast<uint64_t>(put);
+    }
+    return true;
+}
+
+bool ParseLength(const char *sz, uint64_t *pValue)
+{
+    char *end = nullptr;
+    errno = 0;
+    unsigned long long v = std::strtoull(sz, &end, 10);
+    if (errno != 0 || end == sz || *end != '\0')
+        return false;
+    *pValue = v;
+    return true;
+}
+
+} // namespace
+
+int UPDTIsBootLoaderChanged(const PATCHINFO *pRow, int nMtd)
+{
+    if (pRow == nullptr || pRow->file == nullptr) {
+        UPDT_LOG_OP("parameter error");
+        return 0;
+    }
+    char szDevice[32];
+    std::snprintf(szDevice, sizeof(szDevice), "%s%d", "/dev/mtd", nMtd);
+    char devCksum[UPDT_CKSUM_TEXT_SIZE];
+    char devLength[UPDT_CKSUM_TEXT_SIZE];
+    if (UPDTGetCksum(szDevice, devCksum, devLength) != 0)
+        return -1;
+
+    TempCopy copy;
+    if (!copy.Valid())
+        return 0;
+    // The copy tool runs from "/", so it gets the image's absolute path.
+    std::error_code ec;
+    std::string image = std::filesystem::absolute(pRow->file, ec).string();
+    if (ec)
+        return 0;
+    int status = YLIBCProcExec("/bin/cp", image.c_str(), copy.path(), nullptr);
+    if (status != 0) {
+        YLOG_ERR("fail to copy Image (%s) to a temp file. WEXITSTATUS()=%d", pRow->file, status);
+        return status;
+    }
+    // The partition holds the image followed by erased flash: compare like
+    // with like. A length that cannot be read is a doubt, which keeps the
+    // boot loader.
+    uint64_t deviceBytes = 0;
+    if (!ParseLength(devLength, &deviceBytes))
+        return 0;
+    uint64_t pad = deviceBytes > pRow->datalen ? deviceBytes - pRow->datalen : 0;
+    if (!PadWithErasedBytes(copy.path(), pad))
+        return 0;
+    char imgCksum[UPDT_CKSUM_TEXT_SIZE];
+    char imgLength[UPDT_CKSUM_TEXT_SIZE];
+    if (UPDTGetCksum(copy.path(), imgCksum, imgLength) != 0)
+        return 0;
+    return std::strcmp(devCksum, imgCksum) != 0 ? 1 : 0;
+}

@@ -1,0 +1,3 @@
+#include "updt_patchinfo.h"
+
+int UPDTLockFlash(void) { return UPDTLockAll(1); }

@@ -1,0 +1,3 @@
+#include "updt_patchinfo.h"
+
+int UPDTUnlockFlash(void) { return UPDTLockAll(0); }

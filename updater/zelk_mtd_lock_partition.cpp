@@ -1,0 +1,3 @@
+#include "zelk_mtd.h"
+
+int ZELKMTDLockPartition(const char *szDevice) { return ZELKMTDILock(szDevice, 1); }

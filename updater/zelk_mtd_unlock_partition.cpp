@@ -1,0 +1,3 @@
+#include "zelk_mtd.h"
+
+int ZELKMTDUnlockPartition(const char *szDevice) { return ZELKMTDILock(szDevice, 0); }
