@@ -1,9 +1,8 @@
-#include <cerrno>
 #include <string>
 #include <unistd.h>
 
 #include "core/internal/conf_line.h"
-#include "core/internal/conf_rewrite.h"
+#include "core/internal/conf_result.h"
 #include "core/internal/log.h"
 #include "ylib_file.h"
 
@@ -37,34 +36,16 @@ extern "C" int YLIBCFileAddLine(const char *szFile, const char *szAnchor, const 
     const std::string newLine = std::string(szText) + "\n";
     ylib::conf::Source src;
     int rc = ylib::conf::OpenSource(szFile, "r+", src);
-    if (rc != 0) {
-        if (src.openErrno == ENOENT)
-            rc = ylib::CreateNewFile(szFile, newLine);
-        if (rc != 0) {
-            YLIB_SET_ERR(rc);
-            return -1;
-        }
-        return 1;
-    }
+    if (rc != 0)
+        return ylib::conf::CreateMissing(szFile, src, rc, newLine);
     long pos = 0;
     if (szAnchor == nullptr && (flags & YLIB_FILE_INSERT_AFTER)) {
-        rc = AppendInPlace(src, newLine);
-        if (rc != 0) {
-            YLIB_SET_ERR(rc);
-            return -1;
-        }
-        return 1;
+        return ylib::conf::Outcome(AppendInPlace(src, newLine), 1);
     }
     if (szAnchor != nullptr) {
         rc = ylib::conf::FindMatchingLine(src, szAnchor, flags, pos);
-        if (rc == ylib::conf::kNothingChanged) {
-            YLIB_SET_ERR(YLIB_ERR_NOT_FOUND);
-            return 0;
-        }
-        if (rc != 0) {
-            YLIB_SET_ERR(rc);
-            return -1;
-        }
+        if (rc != 0)
+            return ylib::conf::Outcome(rc, 1);
         if (flags & YLIB_FILE_INSERT_AFTER)
             ++pos;
     }
@@ -84,9 +65,5 @@ extern "C" int YLIBCFileAddLine(const char *szFile, const char *szAnchor, const 
             return YLIB_ERR_WRITE;
         return 0;
     });
-    if (rc != 0) {
-        YLIB_SET_ERR(rc);
-        return -1;
-    }
-    return 1;
+    return ylib::conf::Outcome(rc, 1);
 }

@@ -4,7 +4,7 @@
 
 #include "core/internal/atomic_file.h"
 #include "core/internal/conf_line.h"
-#include "core/internal/conf_rewrite.h"
+#include "core/internal/conf_result.h"
 #include "core/internal/conf_section.h"
 #include "core/internal/log.h"
 #include "ylib_file.h"
@@ -17,10 +17,8 @@ extern "C" int YLIBCFileAddSection(const char *szFile, const char *szSection, YL
         return -1;
     }
     int rc = ylib::conf::CheckSectionText(szSection, pshHash, szFormat);
-    if (rc != 0) {
-        YLIB_SET_ERR(rc);
-        return -1;
-    }
+    if (rc != 0)
+        return ylib::conf::Fail(rc);
     // Appended in place: the file is opened for reading and appending, and
     // made when missing (never through a planted link).
     const int flags = O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC;
@@ -61,10 +59,8 @@ extern "C" int YLIBCFileAddSection(const char *szFile, const char *szSection, YL
     rc = ylib::conf::WriteSection(fp.Get(), szSection, pshHash, szFormat, false);
     if (rc == 0 && (std::fflush(fp.Get()) != 0 || fsync(fileno(fp.Get())) != 0 || !fp.Close()))
         rc = YLIB_ERR_WRITE;
-    if (rc != 0) {
-        YLIB_SET_ERR(rc);
-        return -1;
-    }
+    if (rc != 0)
+        return ylib::conf::Fail(rc);
     if (created)
         ylib::SyncFolderOf(szFile);
     return 1;

@@ -1,7 +1,7 @@
 #include <string>
 
 #include "core/internal/conf_line.h"
-#include "core/internal/conf_rewrite.h"
+#include "core/internal/conf_result.h"
 #include "core/internal/log.h"
 #include "ylib_file.h"
 #include "ylib_string.h"
@@ -12,11 +12,9 @@ extern "C" int YLIBCFileEnumSection(const char *szFile, YLIBSZLIST **ppslList)
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return -1;
     }
-    ylib::UniqueFile fp(std::fopen(szFile, "re"));
-    if (!fp) {
-        YLIB_SET_ERR(YLIB_ERR_OPEN);
+    ylib::UniqueFile fp;
+    if (!ylib::conf::OpenForReading(szFile, fp))
         return -1;
-    }
     ylib::conf::LineReader lines(fp.Get());
     std::string header;
     while (lines.Next()) {

@@ -1,7 +1,7 @@
 #include <string>
 
 #include "core/internal/conf_line.h"
-#include "core/internal/conf_rewrite.h"
+#include "core/internal/conf_result.h"
 #include "core/internal/log.h"
 #include "core/internal/owned_containers.h"
 #include "ylib_file.h"
@@ -18,11 +18,9 @@ extern "C" int YLIBCFileGetKeys(const char *szFile, YLIBSZLIST *pslKeys, YLIBSZH
         YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
         return -1;
     }
-    ylib::UniqueFile fp(std::fopen(szFile, "re"));
-    if (!fp) {
-        YLIB_SET_ERR(YLIB_ERR_OPEN);
+    ylib::UniqueFile fp;
+    if (!ylib::conf::OpenForReading(szFile, fp))
         return -1;
-    }
     const bool selective = pslKeys != nullptr && pslKeys->nItem > 0;
     if (selective) {
         YLIBSZLIST *res = ylib::WithListAddress(

@@ -1,5 +1,5 @@
 #include "core/internal/conf_pair.h"
-#include "core/internal/fd.h"
+#include "core/internal/conf_result.h"
 #include "core/internal/log.h"
 #include "ylib_file.h"
 
@@ -9,11 +9,9 @@ extern "C" int YLIBCFileGetPair(const char *szFile, YLIBSZHASH **ppshHash)
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return -1;
     }
-    ylib::UniqueFile fp(std::fopen(szFile, "re"));
-    if (!fp) {
-        YLIB_SET_ERR(YLIB_ERR_OPEN);
+    ylib::UniqueFile fp;
+    if (!ylib::conf::OpenForReading(szFile, fp))
         return -1;
-    }
     ylib::conf::LineReader lines(fp.Get());
     const int rc = ylib::conf::ReadPairs(lines, ppshHash, true, false);
     if (rc != 0) {

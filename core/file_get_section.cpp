@@ -2,7 +2,7 @@
 
 #include "core/internal/conf_line.h"
 #include "core/internal/conf_pair.h"
-#include "core/internal/conf_rewrite.h"
+#include "core/internal/conf_result.h"
 #include "core/internal/log.h"
 #include "ylib_file.h"
 
@@ -12,11 +12,9 @@ extern "C" int YLIBCFileGetSection(const char *szFile, const char *szSection, YL
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return -1;
     }
-    ylib::UniqueFile fp(std::fopen(szFile, "re"));
-    if (!fp) {
-        YLIB_SET_ERR(YLIB_ERR_OPEN);
+    ylib::UniqueFile fp;
+    if (!ylib::conf::OpenForReading(szFile, fp))
         return -1;
-    }
     const std::string_view name(szSection);
     bool found = false;
     ylib::conf::LineReader lines(fp.Get());

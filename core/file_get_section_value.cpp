@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "core/internal/conf_pair.h"
 #include "core/internal/log.h"
 #include "core/internal/owned_containers.h"
 #include "ylib_file.h"
@@ -12,13 +13,10 @@ extern "C" int YLIBCFileGetSectionValue(const char *szFile, const char *szSectio
     YLIB_CHECK_ARG(((void *)0) != szKey, -1);
     YLIB_CHECK_ARG(((void *)0) != szValue, -1);
     YLIB_CHECK_ARG(0 < cbValue, -1);
-    ylib::SzHashPtr hash(YLIBCSzHashAlloc(1024));
-    if (!hash) {
-        YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
+    ylib::SzHashPtr hash;
+    const int n = ylib::conf::ReadSectionHash(szFile, szSection, hash);
+    if (!hash)
         return -1;
-    }
-    const int n = ylib::WithHashAddress(
-        hash, [&](YLIBSZHASH **pp) { return YLIBCFileGetSection(szFile, szSection, pp); });
     if (n <= 0) {
         YLIB_SET_ERR(YLIB_ERR_SECTION);
         return -1;

@@ -1,7 +1,7 @@
 #include <string_view>
 
 #include "core/internal/conf_line.h"
-#include "core/internal/conf_rewrite.h"
+#include "core/internal/conf_result.h"
 #include "core/internal/conf_section.h"
 #include "core/internal/log.h"
 #include "ylib_file.h"
@@ -18,17 +18,13 @@ extern "C" int YLIBCFileModifySection(const char *szFile, const char *szSection,
     const char *name = szNewName != nullptr ? szNewName : szSection;
     if (writing) {
         const int rc = ylib::conf::CheckSectionText(name, pshHash, szFormat);
-        if (rc != 0) {
-            YLIB_SET_ERR(rc);
-            return -1;
-        }
+        if (rc != 0)
+            return ylib::conf::Fail(rc);
     }
     ylib::conf::Source src;
     int rc = ylib::conf::OpenSource(szFile, "r", src);
-    if (rc != 0) {
-        YLIB_SET_ERR(rc);
-        return -1;
-    }
+    if (rc != 0)
+        return ylib::conf::Fail(rc);
     const std::string_view section(szSection);
     bool found = false;
     rc = ylib::conf::Rewrite(szFile, src.st, [&](FILE *out) {
@@ -59,13 +55,6 @@ extern "C" int YLIBCFileModifySection(const char *szFile, const char *szSection,
         }
         return lines.Failed() ? YLIB_ERR_READ : 0;
     });
-    if (rc != 0) {
-        YLIB_SET_ERR(rc);
-        return -1;
-    }
-    if (!found) {
-        YLIB_SET_ERR(YLIB_ERR_NOT_FOUND);
-        return 0;
-    }
-    return 1;
+    // Not found: the file is rewritten all the same, and 0 tells it.
+    return ylib::conf::Outcome(rc == 0 && !found ? ylib::conf::kNothingChanged : rc, 1);
 }

@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "core/internal/fd.h"
+#include "core/internal/conf_result.h"
 #include "core/internal/log.h"
 #include "ylib_file.h"
 
@@ -10,11 +10,9 @@ extern "C" int YLIBCFileReadLines(const char *szFile, YLIBSZLIST **ppslList)
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return -1;
     }
-    ylib::UniqueFile fp(std::fopen(szFile, "re"));
-    if (!fp) {
-        YLIB_SET_ERR(YLIB_ERR_OPEN);
+    ylib::UniqueFile fp;
+    if (!ylib::conf::OpenForReading(szFile, fp))
         return -1;
-    }
     // A line is one piece; a longer one is pushed in pieces of 1023 bytes.
     char piece[1024];
     while (std::fgets(piece, sizeof piece, fp.Get()) != nullptr) {

@@ -1,7 +1,7 @@
 #include <string>
 
 #include "core/internal/conf_line.h"
-#include "core/internal/conf_rewrite.h"
+#include "core/internal/conf_result.h"
 #include "core/internal/log.h"
 #include "ylib_file.h"
 
@@ -17,6 +17,5 @@ extern "C" int YLIBCFileRemoveKey(const char *szFile, const char *szKey)
         szFile,
         [&](const ylib::conf::LineReader &line) {
             return ylib::conf::KeyMatches(line.Text(), key, scratch);
-        },
-        __FILE_NAME__, __LINE__);
+        });
 }

@@ -1,6 +1,6 @@
 #include <string_view>
 
-#include "core/internal/conf_rewrite.h"
+#include "core/internal/conf_result.h"
 #include "core/internal/log.h"
 #include "ylib_file.h"
 
@@ -18,6 +18,5 @@ extern "C" int YLIBCFileRemoveLine(const char *szFile, const char *szText)
             if (!bytes.empty() && bytes.back() == '\n')
                 bytes.remove_suffix(1);
             return bytes == text;
-        },
-        __FILE_NAME__, __LINE__);
+        });
 }

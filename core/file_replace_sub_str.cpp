@@ -1,7 +1,7 @@
 #include <string>
 
 #include "core/internal/conf_line.h"
-#include "core/internal/conf_rewrite.h"
+#include "core/internal/conf_result.h"
 #include "core/internal/log.h"
 #include "ylib_file.h"
 
@@ -14,10 +14,8 @@ extern "C" int YLIBCFileReplaceSubStr(const char *szFile, const char *szOld, con
     }
     ylib::conf::Source src;
     int rc = ylib::conf::OpenSource(szFile, "r", src);
-    if (rc != 0) {
-        YLIB_SET_ERR(rc);
-        return -1;
-    }
+    if (rc != 0)
+        return ylib::conf::Fail(rc);
     const std::string_view oldText(szOld);
     const std::string_view newText(szNew);
     long count = 0;
@@ -41,13 +39,5 @@ extern "C" int YLIBCFileReplaceSubStr(const char *szFile, const char *szOld, con
             return YLIB_ERR_READ;
         return count == 0 ? ylib::conf::kNothingChanged : 0;
     });
-    if (rc == ylib::conf::kNothingChanged) {
-        YLIB_SET_ERR(YLIB_ERR_NOT_FOUND);
-        return 0;
-    }
-    if (rc != 0) {
-        YLIB_SET_ERR(rc);
-        return -1;
-    }
-    return static_cast<int>(count);
+    return ylib::conf::Outcome(rc, static_cast<int>(count));
 }

@@ -1,8 +1,7 @@
-#include <cerrno>
 #include <string>
 
 #include "core/internal/conf_line.h"
-#include "core/internal/conf_rewrite.h"
+#include "core/internal/conf_result.h"
 #include "core/internal/log.h"
 #include "ylib_file.h"
 
@@ -24,15 +23,8 @@ extern "C" int YLIBCFileSetKeyValue(const char *szFile, const char *szKey, const
     }
     ylib::conf::Source src;
     int rc = ylib::conf::OpenSource(szFile, "r", src);
-    if (rc != 0) {
-        if (src.openErrno == ENOENT)
-            rc = ylib::CreateNewFile(szFile, newLine);
-        if (rc != 0) {
-            YLIB_SET_ERR(rc);
-            return -1;
-        }
-        return 1;
-    }
+    if (rc != 0)
+        return ylib::conf::CreateMissing(szFile, src, rc, newLine);
     const std::string_view key(szKey);
     rc = ylib::conf::Rewrite(szFile, src.st, [&](FILE *out) {
         ylib::conf::LineReader lines(src.fp.Get());
@@ -68,9 +60,5 @@ extern "C" int YLIBCFileSetKeyValue(const char *szFile, const char *szKey, const
             return YLIB_ERR_WRITE;
         return 0;
     });
-    if (rc != 0) {
-        YLIB_SET_ERR(rc);
-        return -1;
-    }
-    return 1;
+    return ylib::conf::Outcome(rc, 1);
 }

@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include "core/internal/conf_line.h"
-#include "core/internal/conf_rewrite.h"
+#include "core/internal/conf_result.h"
 #include "core/internal/log.h"
 #include "ylib_file.h"
 
@@ -22,10 +22,8 @@ extern "C" int YLIBCFileSetKeys(const char *szFile, YLIBSZHASH *pshSet, YLIBSZHA
     ylib::conf::Source src;
     int rc = ylib::conf::OpenSource(szFile, "r", src);
     if (rc != 0) {
-        if (src.openErrno != ENOENT) {
-            YLIB_SET_ERR(rc);
-            return -1;
-        }
+        if (src.openErrno != ENOENT)
+            return ylib::conf::Fail(rc);
         // A missing file is made through the same temporary file.
         src.st.st_uid = geteuid();
         src.st.st_gid = getegid();
@@ -72,10 +70,5 @@ extern "C" int YLIBCFileSetKeys(const char *szFile, YLIBSZHASH *pshSet, YLIBSZHA
         }
         return 0;
     });
-    if (rc != 0) {
-        if (rc != ylib::conf::kCodeAlreadySet)
-            YLIB_SET_ERR(rc);
-        return -1;
-    }
-    return static_cast<int>(count);
+    return ylib::conf::Outcome(rc, static_cast<int>(count));
 }

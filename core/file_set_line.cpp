@@ -1,8 +1,7 @@
-#include <cerrno>
 #include <string>
 
 #include "core/internal/conf_line.h"
-#include "core/internal/conf_rewrite.h"
+#include "core/internal/conf_result.h"
 #include "core/internal/log.h"
 #include "ylib_file.h"
 
@@ -17,25 +16,12 @@ extern "C" int YLIBCFileSetLine(const char *szFile, const char *szPattern, const
     const std::string newLine = szText != nullptr ? std::string(szText) + "\n" : std::string();
     ylib::conf::Source src;
     int rc = ylib::conf::OpenSource(szFile, "r", src);
-    if (rc != 0) {
-        if (src.openErrno == ENOENT)
-            rc = ylib::CreateNewFile(szFile, newLine);
-        if (rc != 0) {
-            YLIB_SET_ERR(rc);
-            return -1;
-        }
-        return 1;
-    }
+    if (rc != 0)
+        return ylib::conf::CreateMissing(szFile, src, rc, newLine);
     long target = 0;
     rc = ylib::conf::FindMatchingLine(src, szPattern, flags, target);
-    if (rc == ylib::conf::kNothingChanged) {
-        YLIB_SET_ERR(YLIB_ERR_NOT_FOUND);
-        return 0;
-    }
-    if (rc != 0) {
-        YLIB_SET_ERR(rc);
-        return -1;
-    }
+    if (rc != 0)
+        return ylib::conf::Outcome(rc, 1);
     rc = ylib::conf::Rewrite(szFile, src.st, [&](FILE *out) {
         ylib::conf::LineReader lines(src.fp.Get());
         for (long i = 0; lines.Next(); ++i) {
@@ -44,9 +30,5 @@ extern "C" int YLIBCFileSetLine(const char *szFile, const char *szPattern, const
         }
         return lines.Failed() ? YLIB_ERR_READ : 0;
     });
-    if (rc != 0) {
-        YLIB_SET_ERR(rc);
-        return -1;
-    }
-    return 1;
+    return ylib::conf::Outcome(rc, 1);
 }

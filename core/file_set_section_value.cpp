@@ -1,4 +1,5 @@
 #include "core/internal/conf_line.h"
+#include "core/internal/conf_pair.h"
 #include "core/internal/log.h"
 #include "core/internal/owned_containers.h"
 #include "ylib_file.h"
@@ -15,13 +16,8 @@ extern "C" int YLIBCFileSetSectionValue(const char *szFile, const char *szSectio
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return -1;
     }
-    ylib::SzHashPtr hash(YLIBCSzHashAlloc(1024));
-    if (!hash) {
-        YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
-        return -1;
-    }
-    const int n = ylib::WithHashAddress(
-        hash, [&](YLIBSZHASH **pp) { return YLIBCFileGetSection(szFile, szSection, pp); });
+    ylib::SzHashPtr hash;
+    const int n = ylib::conf::ReadSectionHash(szFile, szSection, hash);
     if (n == 0)
         YLIB_SET_ERR(YLIB_ERR_SECTION);
     if (n <= 0)

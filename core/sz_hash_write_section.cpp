@@ -1,3 +1,4 @@
+#include "core/internal/conf_result.h"
 #include "core/internal/conf_section.h"
 #include "core/internal/log.h"
 #include "ylib_file.h"
@@ -12,9 +13,5 @@ extern "C" int YLIBCSzHashWriteSection(FILE *fp, const char *szSection, YLIBSZHA
     int rc = ylib::conf::CheckSectionText(szSection, pshHash, szFormat);
     if (rc == 0)
         rc = ylib::conf::WriteSection(fp, szSection, pshHash, szFormat, false);
-    if (rc != 0) {
-        YLIB_SET_ERR(rc);
-        return -1;
-    }
-    return 0;
+    return rc != 0 ? ylib::conf::Fail(rc) : 0;
 }

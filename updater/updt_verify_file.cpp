@@ -31,14 +31,15 @@ extern "C" int UPDTVerifyFile(const char *szImage, const char *szDevice, int64_t
         szOp, szImage, llLength, cbChunk, [&](const char *pData, size_t cb, int64_t llOffset) {
             errno = 0;
             if (updt::ReadFull(device.Get(), flash.get(), cb) != static_cast<ssize_t>(cb)) {
-                UPDT_LOG_AS(szOp, "read file [%s] error: (%d) %s.", szDevice, errno, strerror(errno));
+                UPDT_LOG_AS(szOp, "read file [%s] error: (%d) %s.", szDevice, errno,
+                            strerror(errno));
                 return false;
             }
             if (std::memcmp(pData, flash.get(), cb) != 0) {
                 // The chunk's offset in decimal behind "0x", as the log has
                 // always shown it.
-                UPDT_LOG_AS(szOp, "compare file [%s] vs [%s] error at offset 0x%lld", szImage, szDevice,
-                            static_cast<long long>(llOffset));
+                UPDT_LOG_AS(szOp, "compare file [%s] vs [%s] error at offset 0x%lld", szImage,
+                            szDevice, static_cast<long long>(llOffset));
                 return false;
             }
             return true;

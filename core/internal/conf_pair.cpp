@@ -3,6 +3,7 @@
 #include "core/internal/conf_line.h"
 #include "core/internal/conf_rewrite.h"
 #include "core/internal/log.h"
+#include "ylib_file.h"
 #include "ylib_string.h"
 
 namespace ylib::conf {
@@ -47,6 +48,16 @@ int ReadPairs(LineReader &lines, YLIBSZHASH **ppHash, bool skipComments, bool st
             return -1;
     }
     return lines.Failed() ? YLIB_ERR_READ : 0;
+}
+
+int ReadSectionHash(const char *file, const char *section, SzHashPtr &hash)
+{
+    hash.reset(YLIBCSzHashAlloc(1024));
+    if (!hash) {
+        YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
+        return -1;
+    }
+    return WithHashAddress(hash, [&](YLIBSZHASH **pp) { return YLIBCFileGetSection(file, section, pp); });
 }
 
 }  // namespace ylib::conf

@@ -26,4 +26,9 @@ private:
 // reading stopped early.
 int ReadPairs(LineReader &lines, YLIBSZHASH **ppHash, bool skipComments, bool stopAtBracket);
 
+// The pairs of one section in a new hash with a 1024-byte string area, for
+// the readers and writers of one section value. The item count (0 for a
+// missing section); -1 (hash null when it could not be made, 0x0200).
+int ReadSectionHash(const char *file, const char *section, SzHashPtr &hash);
+
 }  // namespace ylib::conf

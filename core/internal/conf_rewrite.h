@@ -160,36 +160,4 @@ long CopyDropping(Source &src, FILE *out, Drop &&drop, int readCode, int *code)
     return dropped;
 }
 
-// The removers: every line for which drop(line) holds leaves the file.
-// The number removed; 0 with 0x2000 when none matched (the file is then left
-// alone); -1 (a target that cannot be opened sets no code).
-template <typename Drop>
-int RemoveLines(const char *file, Drop &&drop, const char *srcFile, int srcLine)
-{
-    Source src;
-    int rc = OpenSource(file, "r", src);
-    if (rc != 0) {
-        if (src.openErrno == 0)
-            YLIBCErrorSet(rc, srcFile, srcLine);
-        return -1;
-    }
-    long removed = 0;
-    rc = Rewrite(file, src.st, [&](FILE *out) {
-        int code = 0;
-        removed = CopyDropping(src, out, drop, YLIB_ERR_WRITE, &code);
-        if (removed < 0)
-            return code;
-        return removed == 0 ? kNothingChanged : 0;
-    });
-    if (rc == kNothingChanged) {
-        YLIBCErrorSet(YLIB_ERR_NOT_FOUND, srcFile, srcLine);
-        return 0;
-    }
-    if (rc != 0) {
-        YLIBCErrorSet(rc, srcFile, srcLine);
-        return -1;
-    }
-    return static_cast<int>(removed);
-}
-
 }  // namespace ylib::conf

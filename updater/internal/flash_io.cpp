@@ -96,8 +96,8 @@ int WalkImage(const char *szOp, const char *szImage, int64_t llLength, size_t cb
     }
     if (llDone != llLength) {
         UPDT_LOG_AS(szOp, "read file [%s] only %lld bytes, %lld bytes needed: (%d) %s.", szImage,
-                 static_cast<long long>(llDone), static_cast<long long>(llLength), errno,
-                 strerror(errno));
+                    static_cast<long long>(llDone), static_cast<long long>(llLength), errno,
+                    strerror(errno));
         return -1;
     }
     return 0;
@@ -108,7 +108,8 @@ bool CopyWhole(const char *szOp, const std::string &from, const std::string &to,
 {
     ylib::UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
     if (!in.Valid()) {
-        syslog(LOG_ERR, "%s: open [%s] error: (%d) %s.", szOp, from.c_str(), errno, strerror(errno));
+        syslog(LOG_ERR, "%s: open [%s] error: (%d) %s.", szOp, from.c_str(), errno,
+               strerror(errno));
         return false;
     }
     const int flags = kind == CopyTo::NewFile

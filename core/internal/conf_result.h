@@ -1,0 +1,97 @@
+// The public edge of the configuration readers and writers: opening a file
+// to read, creating a missing target, and turning a rewrite's result into
+// the specified return value and error state. The error state names the
+// operation's own source file and line (the caller's place), not this one.
+#pragma once
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <source_location>
+#include <string_view>
+
+#include "core/internal/conf_rewrite.h"
+#include "core/internal/fd.h"
+#include "ylib_error.h"
+
+namespace ylib::conf {
+
+inline void SetError(int code, const std::source_location &where)
+{
+    const char *file = where.file_name();
+    const char *slash = std::strrchr(file, '/');
+    YLIBCErrorSet(code, slash != nullptr ? slash + 1 : file, static_cast<int>(where.line()));
+}
+
+// -1 with the code in the error state.
+inline int Fail(int code, const std::source_location where = std::source_location::current())
+{
+    SetError(code, where);
+    return -1;
+}
+
+// A reader's file, or false with 0x0900.
+inline bool OpenForReading(const char *path, UniqueFile &fp,
+                           const std::source_location where = std::source_location::current())
+{
+    fp.Reset(std::fopen(path, "re"));
+    if (!fp)
+        SetError(YLIB_ERR_OPEN, where);
+    return static_cast<bool>(fp);
+}
+
+// The writers that make a missing target themselves, when OpenSource gave
+// openRc: a target that is missing (and only then) is created holding
+// content. 1, or -1 with the error state set.
+inline int CreateMissing(const char *path, const Source &src, int openRc, std::string_view content,
+                         const std::source_location where = std::source_location::current())
+{
+    const int rc = src.openErrno == ENOENT ? CreateNewFile(path, content) : openRc;
+    if (rc != 0) {
+        SetError(rc, where);
+        return -1;
+    }
+    return 1;
+}
+
+// A rewrite's result as the writer returns it: done gives `done`,
+// kNothingChanged 0 with 0x2000, an error -1 with its code.
+inline int Outcome(int rc, int done, const std::source_location where = std::source_location::current())
+{
+    if (rc == 0)
+        return done;
+    if (rc == kNothingChanged) {
+        SetError(YLIB_ERR_NOT_FOUND, where);
+        return 0;
+    }
+    if (rc != kCodeAlreadySet)
+        SetError(rc, where);
+    return -1;
+}
+
+// The removers: every line for which drop(line) holds leaves the file.
+// The number removed; 0 with 0x2000 when none matched (the file is then left
+// alone); -1 (a target that cannot be opened sets no code).
+template <typename Drop>
+int RemoveLines(const char *file, Drop &&drop,
+                const std::source_location where = std::source_location::current())
+{
+    Source src;
+    int rc = OpenSource(file, "r", src);
+    if (rc != 0) {
+        if (src.openErrno == 0)
+            SetError(rc, where);
+        return -1;
+    }
+    long removed = 0;
+    rc = Rewrite(file, src.st, [&](FILE *out) {
+        int code = 0;
+        removed = CopyDropping(src, out, drop, YLIB_ERR_WRITE, &code);
+        if (removed < 0)
+            return code;
+        return removed == 0 ? kNothingChanged : 0;
+    });
+    return Outcome(rc, static_cast<int>(removed), where);
+}
+
+}  // namespace ylib::conf

@@ -1,0 +1,104 @@
+// simboard: the simulated boards of the demo and the benchmark, inside a
+// throw-away root (sandbox_run with the stand-in library).
+//
+//   simboard install full|tinlet PATCHDIR SCALE   the flash and the patch's images
+//   simboard check   full|tinlet PATCHDIR SCALE   what the update made of the flash
+//   simboard layout  full|tinlet PATCHDIR SCALE   "device bytes image" per partition
+//
+// The boards are those of testing/support/sim_board.h with 64 KiB erase
+// blocks: SCALE 2 makes 16 MiB of flash.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "testing/support/fis_bytes.h"
+#include "testing/support/fixture.h"
+#include "testing/support/sim_board.h"
+#include "testing/support/standin_devices.h"
+
+namespace {
+
+using namespace ylib_testing;
+
+constexpr uint32_t kEraseSize = 0x10000;
+
+std::string device(const SimPartition &p)
+{
+    return "/dev/mtd" + std::to_string(p.mtd);
+}
+
+// Compares every partition with what a successful update leaves: the new
+// image followed by erased flash where the patch had one, the old flash
+// elsewhere, and a directory whose entries give the new data lengths.
+int check(const SimBoard &board)
+{
+    std::vector<FisEntryBytes> entries = fisEntries(board);
+    int wrong = 0;
+    for (size_t i = 0; i + 1 < board.parts.size(); ++i) {
+        const SimPartition &p = board.parts[i];
+        std::string want = oldFlash(board, i);
+        if (p.newImage) {
+            want = newImage(board, i);
+            want.resize(static_cast<size_t>(p.blocks) * board.eraseSize, '\xFF');
+            entries[i].dataLength = *p.newImage;
+        }
+        const bool same = standin::mtdFlash(p.mtd) == want;
+        wrong += same ? 0 : 1;
+        if (p.newImage)
+            std::printf("  %-15s %-10s rewritten: %s (%u bytes of %s, then erased flash)\n",
+                        p.name.c_str(), device(p).c_str(),
+                        same ? "holds the new image" : "DOES NOT hold the new image", *p.newImage,
+                        p.file.c_str());
+        else
+            std::printf("  %-15s %-10s kept: %s\n", p.name.c_str(), device(p).c_str(),
+                        same ? "unchanged" : "CHANGED");
+    }
+    const SimPartition &fis = board.parts.back();
+    std::string directory = fisDirectory(entries);
+    directory.resize(static_cast<size_t>(fis.blocks) * board.eraseSize, '\xFF');
+    const bool same = standin::mtdFlash(fis.mtd) == directory;
+    wrong += same ? 0 : 1;
+    std::printf("  %-15s %-10s %s\n", fis.name.c_str(), device(fis).c_str(),
+                same ? "entries hold the new data lengths" : "entries are NOT as expected");
+    return wrong == 0 ? 0 : 1;
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: simboard install|check|layout full|tinlet PATCHDIR SCALE\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 5)
+        return usage();
+    const std::string command = argv[1], kind = argv[2], patchDir = argv[3];
+    const uint32_t scale = static_cast<uint32_t>(std::strtoul(argv[4], nullptr, 10));
+    if ((kind != "full" && kind != "tinlet") || scale == 0)
+        return usage();
+    try {
+        const SimBoard board =
+            kind == "tinlet" ? tinletBoard(kEraseSize, scale) : fullBoard(kEraseSize, scale);
+        if (command == "install") {
+            installBoard(board, patchDir);
+            return 0;
+        }
+        if (command == "check")
+            return check(board);
+        if (command == "layout") {
+            for (const SimPartition &p : board.parts)
+                std::printf("%s %u %s\n", device(p).c_str(), p.blocks * board.eraseSize,
+                            p.newImage ? (patchDir + "/" + p.file).c_str() : "-");
+            return 0;
+        }
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "simboard: %s\n", e.what());
+        return 1;
+    }
+    return usage();
+}

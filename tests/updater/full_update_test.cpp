@@ -1,0 +1,749 @@
+// Whole full updates of a simulated board by the real program: the flash
+// rewritten from the patch's images with the old partitions backed up, and
+// put back byte for byte when a rewrite fails.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "testing/support/fis_bytes.h"
+#include "testing/support/fixture.h"
+#include "testing/support/log_lines.h"
+#include "testing/support/progress_records.h"
+#include "testing/support/sim_board.h"
+#include "testing/support/standin.h"
+#include "testing/support/standin_devices.h"
+#include "tests/updater/patch_fixture.h"
+#include "updt_report.h"
+#include "zelk_mtd.h"
+
+namespace {
+
+namespace standin = ylib_testing::standin;
+using ylib_testing::FisEntryBytes;
+using ylib_testing::SimBoard;
+using ylib_testing::SimPartition;
+using ylib_testing::SyslogCapture;
+
+const std::string kUpdater = YLIB_BUILD_DIR "/updater";
+constexpr uint32_t kWriteChunk = 16384;
+constexpr uint32_t kVerifyChunk = 8192;
+
+// ---- Running the program ----
+
+struct Outcome {
+    int status = -1;
+    std::string err;
+    std::vector<std::string> progress; // every record, in order
+    std::vector<std::string> log;      // update-log texts without their time stamps
+};
+
+std::vector<std::string> LogTexts()
+{
+    std::vector<std::string> texts;
+    std::istringstream in(ylib_testing::readFile(UPDT_UPDATE_LOG_FILE));
+    for (std::string line; std::getline(in, line);) {
+        const auto tab = line.find('\t');
+        texts.push_back(tab == std::string::npos ? "<no tab>" + line : line.substr(tab + 1));
+    }
+    return texts;
+}
+
+// Runs the program from the patch folder, as the patch carries it; under
+// `tracer` (a program and its arguments) when one is given.
+Outcome RunUpdate(const std::string &patchDir, const std::vector<std::string> &args,
+                  const std::vector<std::string> &tracer = {})
+{
+    std::remove(UPDT_UPDATE_LOG_FILE);
+    const std::string program = patchDir + "/updater";
+    ::unlink(program.c_str());
+    if (::symlink(kUpdater.c_str(), program.c_str()) != 0)
+        throw ylib_testing::FixtureError("symlink " + program);
+    Outcome o;
+    ylib_testing::ProgressRecords records;
+    std::vector<std::string> argv = tracer;
+    argv.push_back(program);
+    argv.insert(argv.end(), args.begin(), args.end());
+    const ylib_testing::RunResult r = ylib_testing::run(argv);
+    o.status = r.status;
+    o.err = r.err;
+    o.progress = records.records();
+    o.log = LogTexts();
+    return o;
+}
+
+std::string Joined(const std::vector<std::string> &items)
+{
+    std::string s;
+    for (const auto &i : items)
+        s += "[" + i + "] ";
+    return s;
+}
+
+// A tracer under which the program's reads of one file fail with EIO, on
+// the reads that `when` counts ("3", "5..7": the program's own reads of that
+// file only). The leak checker of a sanitized build cannot work under a
+// tracer: it is off for the traced run.
+std::vector<std::string> FailReads(const std::string &path, const std::string &when)
+{
+    const char *asan = std::getenv("ASAN_OPTIONS");
+    return {"/usr/bin/env",
+            "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":detect_leaks=0",
+            "/usr/bin/strace",
+            "-qq",
+            "-o",
+            "/dev/null",
+            "-e",
+            "trace=read",
+            "-e",
+            "inject=read:error=EIO:when=" + when,
+            "-P",
+            path,
+            "--"};
+}
+
+// ---- What the flash holds ----
+
+// Where the first difference is, or "" when equal.
+std::string Difference(const std::string &got, const std::string &want)
+{
+    if (got == want)
+        return "";
+    size_t i = 0;
+    while (i < got.size() && i < want.size() && got[i] == want[i])
+        ++i;
+    return "sizes " + std::to_string(got.size()) + "/" + std::to_string(want.size()) +
+           ", first difference at byte " + std::to_string(i);
+}
+
+// A board as the test expects to find it: the directory's entries and each
+// partition's flash.
+struct BoardState {
+    std::vector<FisEntryBytes> entries;
+    std::vector<std::string> flash; // all but the directory's own partition
+};
+
+BoardState OldState(const SimBoard &board)
+{
+    BoardState s{ylib_testing::fisEntries(board), {}};
+    for (size_t i = 0; i + 1 < board.parts.size(); ++i)
+        s.flash.push_back(ylib_testing::oldFlash(board, i));
+    return s;
+}
+
+// Partition i rewritten with its new image at this extent: the image, then
+// erased flash to the partition's end.
+void Rewrite(BoardState &s, const SimBoard &board, size_t i, uint32_t start, uint32_t size)
+{
+    std::string flash = ylib_testing::newImage(board, i);
+    s.entries[i].flashBase = start;
+    s.entries[i].size = size;
+    s.entries[i].dataLength = static_cast<uint32_t>(flash.size());
+    flash.resize(size, '\xFF');
+    s.flash[i] = flash;
+}
+
+void Rewrite(BoardState &s, const SimBoard &board, size_t i)
+{
+    Rewrite(s, board, i, s.entries[i].flashBase, s.entries[i].size);
+}
+
+void ExpectBoard(const SimBoard &board, const BoardState &want)
+{
+    for (size_t i = 0; i + 1 < board.parts.size(); ++i)
+        EXPECT_EQ(Difference(standin::mtdFlash(board.parts[i].mtd), want.flash[i]), "")
+            << board.parts[i].name;
+    std::string directory = ylib_testing::fisDirectory(want.entries);
+    directory.resize(board.parts.back().blocks * board.eraseSize, '\xFF');
+    EXPECT_EQ(Difference(standin::mtdFlash(board.parts.back().mtd), directory), "")
+        << "FIS directory";
+}
+
+// ---- The progress a run must report ----
+
+// The records of the rewrite: each try of a partition starts at the share
+// of the partitions before it, then one record after every chunk written
+// and every chunk read back. When `stop` names a partition, its first try
+// ends after that many chunks were written.
+struct FirstTryStop {
+    size_t partition;
+    uint32_t chunksWritten;
+};
+
+std::vector<std::string> RewriteProgress(const std::vector<uint32_t> &lengths,
+                                         std::optional<FirstTryStop> stop = std::nullopt)
+{
+    uint64_t total = 0;
+    for (uint32_t l : lengths)
+        total += 2ull * l;
+    std::vector<std::string> out;
+    auto record = [&](uint64_t done) {
+        out.push_back("P " + std::to_string(60 + done * 40 / total));
+    };
+    uint64_t before = 0;
+    for (size_t k = 0; k < lengths.size(); ++k) {
+        const uint32_t len = lengths[k];
+        if (stop && stop->partition == k) {
+            record(before);
+            for (uint32_t n = 1; n <= stop->chunksWritten; ++n)
+                record(before + std::min<uint64_t>(n * kWriteChunk, len));
+        }
+        record(before);
+        uint64_t done = before;
+        for (uint32_t chunk : {kWriteChunk, kVerifyChunk})
+            for (uint32_t at = 0; at < len; at += chunk) {
+                done += std::min(chunk, len - at);
+                record(done);
+            }
+        before = done;
+    }
+    return out;
+}
+
+std::vector<std::string> BackupProgress(size_t entries)
+{
+    std::vector<std::string> out;
+    for (size_t i = 0; i < entries; ++i)
+        out.push_back("P " + std::to_string(30 + 5 * i));
+    return out;
+}
+
+std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> parts)
+{
+    std::vector<std::string> all;
+    for (const auto &p : parts)
+        all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+// A fresh board and patch folder for every run of a test.
+void Install(const SimBoard &board, const std::string &patchDir)
+{
+    standin::clearFaults();
+    ylib_testing::run({"/bin/rm", "-rf", patchDir});
+    ylib_testing::installBoard(board, patchDir);
+    ylib_testing::makeDir("/initrd");
+    standin::clearTrace();
+}
+
+size_t Count(const std::vector<standin::TraceEntry> &trace, const std::string &device,
+             unsigned long request)
+{
+    return static_cast<size_t>(std::count_if(trace.begin(), trace.end(), [&](const auto &e) {
+        return e.call == "ioctl" && e.device == device && e.request == request;
+    }));
+}
+
+bool Exists(const std::string &path)
+{
+    return ::access(path.c_str(), F_OK) == 0;
+}
+
+bool Logged(const SyslogCapture &syslog, const std::string &text)
+{
+    for (const std::string &line : syslog.lines())
+        if (line.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+// ---- Success ----
+
+// What a run with the analysis and the move needs beyond the board: the
+// patch's "VERSION", archive and packages, the running system's version, the
+// partition tool's answers and the data volume.
+const std::string kArchive(96 * 1024, 'A');
+
+class PlainRun {
+public:
+    PlainRun(const SimBoard &board, const std::string &patchDir, uint64_t volumeBytes,
+             const patch_fixture::Edits &versionEdits = {})
+    {
+        const std::string model = ylib_testing::modelId(board);
+        patch_fixture::Edits edits = {{"unique", model}};
+        edits.insert(edits.end(), versionEdits.begin(), versionEdits.end());
+        ylib_testing::writeFile(patchDir + "/VERSION", patch_fixture::PatchVersion(edits));
+        ylib_testing::writeFile(patchDir + "/hda1.tgz", kArchive);
+        ylib_testing::writeFile(patchDir + "/packages/app one.spk", "package");
+        patch_fixture::WriteSystem("", patch_fixture::Unique(model),
+                                   patch_fixture::SystemVersion());
+        volume_ = std::make_unique<ylib_testing::Volume>("/volume1", volumeBytes);
+    }
+
+private:
+    patch_fixture::PartitionTool partitions_;
+    std::unique_ptr<ylib_testing::Volume> volume_;
+};
+
+const std::string kUpgradeLine = "Upgrade from version 4.1.0.2000 to version 4.2.0.2100";
+
+struct BoardCase {
+    const char *name;
+    bool tinlet;
+    bool analysis; // a plain run; else "-r": no analysis, no move
+    std::string patchDir;
+};
+
+TEST(FullUpdate, RewritesEveryChangedPartitionAndKeepsTheRest)
+{
+    // The patch folder's name reaches no shell: its blanks and shell
+    // characters are just a name.
+    const std::string oddDir =
+        "/tmp/new fw; touch /tmp/pwned1 $(touch /tmp/pwned2) `touch /tmp/pwned3`";
+    const BoardCase cases[] = {
+        {"full board", false, true, "/tmp/upd@te"},
+        {"tinlet board, patch folder named like shell commands", true, true, oddDir},
+        {"full board without analysis", false, false, "/tmp/upd@te"},
+        {"tinlet board without analysis", true, false, oddDir},
+    };
+    for (const BoardCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const SimBoard board = c.tinlet ? ylib_testing::tinletBoard() : ylib_testing::fullBoard();
+        Install(board, c.patchDir);
+        std::optional<PlainRun> plain;
+        if (c.analysis)
+            plain.emplace(board, c.patchDir, 16 << 20);
+        SyslogCapture syslog;
+        const Outcome o =
+            RunUpdate(c.patchDir, c.analysis ? std::vector<std::string>{}
+                                             : std::vector<std::string>{"-r", "/volume1"});
+        ASSERT_EQ(o.status, 0) << o.err;
+
+        BoardState want = OldState(board);
+        std::vector<uint32_t> lengths;
+        for (size_t i = 0; i < board.parts.size(); ++i)
+            if (board.parts[i].newImage) {
+                Rewrite(want, board, i);
+                lengths.push_back(*board.parts[i].newImage);
+            }
+        ExpectBoard(board, want);
+        const std::vector<std::string> start =
+            c.analysis ? std::vector<std::string>{"A 0", "A 10", "A 100"}
+                       : std::vector<std::string>{"A 0", "A 10"};
+        const std::vector<std::string> archive =
+            c.analysis ? std::vector<std::string>{"C 0", "C 70", "C 100"}
+                       : std::vector<std::string>{"C 0", "C 100"};
+        EXPECT_EQ(o.progress, Concat({start,
+                                      {"P 0", "P 10", "P 20"},
+                                      BackupProgress(board.parts.size()),
+                                      {"P 60"},
+                                      RewriteProgress(lengths),
+                                      {"P 100"},
+                                      archive,
+                                      {"R 0", "R 0"}}))
+            << Joined(o.progress);
+        std::vector<std::string> log = {"Start of the update..."};
+        if (c.analysis)
+            log.push_back(kUpgradeLine);
+        log.push_back("Congratulation!! The update has been completed!!");
+        EXPECT_EQ(o.log, log);
+        EXPECT_FALSE(Exists(c.patchDir + "/b@ckup"));
+        if (c.analysis) {
+            EXPECT_EQ(ylib_testing::readFile("/volume1/ZelkUpgrade.tar.gz"), kArchive);
+            EXPECT_EQ(ylib_testing::readFile("/volume1/ZelkUpgradePackages/app one.spk"),
+                      "package");
+            EXPECT_FALSE(Exists(c.patchDir + "/hda1.tgz"));
+        }
+        for (const char *p : {"/tmp/pwned1", "/tmp/pwned2", "/tmp/pwned3"})
+            EXPECT_FALSE(Exists(p)) << p;
+        // Each rewritten partition was unlocked and erased once, the kept
+        // ones never.
+        const auto trace = standin::trace();
+        for (const auto &p : board.parts) {
+            const std::string dev = "/dev/mtd" + std::to_string(p.mtd);
+            EXPECT_EQ(Count(trace, dev, MEMERASE), p.newImage ? 1u : 0u) << p.name;
+            EXPECT_EQ(Count(trace, dev, MEMUNLOCK), p.newImage ? 1u : 0u) << p.name;
+        }
+    }
+}
+
+// The rewrite fills P 60 to 100 whatever happens on the way: a kernel alone
+// reaches 80 with its last chunk written and 100 with its last chunk read
+// back; a partition whose first try ends half-way starts its second try at
+// its share again, so no record goes past 100.
+TEST(FullUpdate, RewriteProgressEdgeCases)
+{
+    const std::string patchDir = "/tmp/upd@te";
+    SimBoard kernelOnly = ylib_testing::fullBoard();
+    for (auto &p : kernelOnly.parts)
+        if (p.name != "zImage")
+            p.newImage.reset();
+    const SimBoard full = ylib_testing::fullBoard();
+    struct Case {
+        const char *name;
+        const SimBoard &board;
+        std::optional<FirstTryStop> stop;
+    };
+    const Case cases[] = {
+        {"only the kernel", kernelOnly, std::nullopt},
+        {"the ramdisk's first try fails after two chunks", full, FirstTryStop{2, 2}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Install(c.board, patchDir);
+        std::vector<uint32_t> lengths;
+        for (const auto &p : c.board.parts)
+            if (p.newImage)
+                lengths.push_back(*p.newImage);
+        std::vector<std::string> tracer;
+        if (c.stop) {
+            // The image's third read fails: two chunks are on the flash.
+            tracer = FailReads(patchDir + "/rd.bin", "3");
+        }
+        const Outcome o = RunUpdate(patchDir, {"-r", "/volume1"}, tracer);
+        ASSERT_EQ(o.status, 0) << o.err;
+        const std::vector<std::string> want = RewriteProgress(lengths, c.stop);
+        EXPECT_EQ(o.progress, Concat({{"A 0", "A 10", "P 0", "P 10", "P 20"},
+                                      BackupProgress(c.board.parts.size()),
+                                      {"P 60"},
+                                      want,
+                                      {"P 100", "C 0", "C 100", "R 0", "R 0"}}))
+            << Joined(o.progress);
+        if (!c.stop) {
+            const size_t writes = (lengths[0] + kWriteChunk - 1) / kWriteChunk;
+            ASSERT_GT(want.size(), writes);
+            EXPECT_EQ(want[writes], "P 80");
+            EXPECT_EQ(want.back(), "P 100");
+        }
+    }
+}
+
+// ---- Failures ----
+
+// How a step of one partition's rewrite is made to fail on every try (and
+// only there: the roll-back's own calls succeed).
+enum class Step { Unlock, Erase, Write, Verify, Extent, DirectoryEntry };
+
+struct FaultCase {
+    std::string part;
+    Step step;
+};
+
+const char *StepName(Step s)
+{
+    switch (s) {
+    case Step::Unlock:
+        return "unlock";
+    case Step::Erase:
+        return "erase";
+    case Step::Write:
+        return "write";
+    case Step::Verify:
+        return "verify";
+    case Step::Extent:
+        return "extent";
+    case Step::DirectoryEntry:
+        return "directory entry";
+    }
+    return "?";
+}
+
+// The log line that shows the step failed for this device.
+std::string StepFailure(Step s, const std::string &device)
+{
+    switch (s) {
+    case Step::Unlock:
+        return "UPDTDoPatch: unlock [" + device + "] fail";
+    case Step::Erase:
+        return "UPDTDoPatch: ZELKMTDErasePartition() fail";
+    case Step::Write:
+        return "(UPDTCopyFile) read file [";
+    case Step::Verify:
+        return "(UPDTVerifyFile) read file [" + device + "] error: (5) ";
+    case Step::Extent:
+        return "UPDTDoPatch: ZELKMTDModifyPartitionSize() fail";
+    case Step::DirectoryEntry:
+        return "UPDTDoPatch: ZELKMTDModifyFISEntry() fail";
+    }
+    return "?";
+}
+
+// The write and the read-back run in the program itself, so a tracer of
+// the program fails their reads: for the write, the first read of the image
+// in each try (the partition is erased by then); for the read-back, the
+// first read of the device in each try, after the backup's reads (one per
+// 16384 bytes of the partition and one at its end).
+std::vector<std::string> Tracer(const SimBoard &board, const std::string &patchDir,
+                                const FaultCase &c)
+{
+    if (c.step != Step::Write && c.step != Step::Verify)
+        return {};
+    const SimPartition &p = board.parts[ylib_testing::partIndex(board, c.part)];
+    std::string path, when;
+    if (c.step == Step::Write) {
+        path = patchDir + "/" + p.file;
+        when = "1..3";
+    } else {
+        path = "/dev/mtd" + std::to_string(p.mtd);
+        if (p.blocks * board.eraseSize % kWriteChunk != 0)
+            throw ylib_testing::FixtureError("the backup of " + p.name + " ends inside a chunk");
+        const uint32_t backupReads = p.blocks * board.eraseSize / kWriteChunk + 1;
+        when = std::to_string(backupReads + 1) + ".." + std::to_string(backupReads + 3);
+    }
+    return FailReads(path, when);
+}
+
+void AddFaults(const SimBoard &board, const FaultCase &c)
+{
+    const size_t i = ylib_testing::partIndex(board, c.part);
+    const std::string dev = "/dev/mtd" + std::to_string(board.parts[i].mtd);
+    const std::string fisDev = "/dev/mtd" + std::to_string(board.parts.back().mtd);
+    switch (c.step) {
+    case Step::Unlock:
+    case Step::Erase:
+        for (unsigned nth = 1; nth <= 3; ++nth)
+            standin::addFault(
+                {"ioctl", dev, c.step == Step::Unlock ? MEMUNLOCK : MEMERASE, nth, EIO});
+        break;
+    case Step::Write:
+    case Step::Verify:
+        break;
+    case Step::Extent:
+        standin::addFault({"ioctl", dev, ZELK_MTD_SET_EXTENT, 1, EINVAL});
+        break;
+    case Step::DirectoryEntry: {
+        // The directory entry of the k-th rewritten partition.
+        unsigned k = 0;
+        for (size_t j = 0; j <= i; ++j)
+            k += board.parts[j].newImage ? 1 : 0;
+        standin::addFault({"ioctl", fisDev, ZELK_MTD_MODIFY_FIS, k, EIO});
+        break;
+    }
+    }
+}
+
+TEST(FullUpdate, AFailedRewriteRestoresEveryRewrittenPartition)
+{
+    const SimBoard board = ylib_testing::fullBoard();
+    const std::string patchDir = "/volume1/upd@te";
+    std::vector<FaultCase> cases;
+    for (const auto &p : board.parts)
+        if (p.newImage)
+            for (Step s : {Step::Unlock, Step::Erase, Step::Write, Step::Verify, Step::Extent,
+                           Step::DirectoryEntry})
+                cases.push_back({p.name, s});
+    for (const FaultCase &c : cases) {
+        SCOPED_TRACE(c.part + ": " + StepName(c.step));
+        Install(board, patchDir);
+        AddFaults(board, c);
+        SyslogCapture syslog;
+        const Outcome o = RunUpdate(patchDir, {"-r", "/volume1"}, Tracer(board, patchDir, c));
+        EXPECT_EQ(o.status, 20) << o.err;
+        ExpectBoard(board, OldState(board));
+        ASSERT_FALSE(o.progress.empty());
+        EXPECT_EQ(o.progress.back(), "P -20");
+        EXPECT_EQ(o.log,
+                  (std::vector<std::string>{"Start of the update...",
+                                            "Failed to accomplish the update! (errno = 20)"}));
+        EXPECT_FALSE(Exists(patchDir + "/b@ckup"));
+        const size_t i = ylib_testing::partIndex(board, c.part);
+        const std::string dev = "/dev/mtd" + std::to_string(board.parts[i].mtd);
+        EXPECT_TRUE(syslog.waitFor(StepFailure(c.step, dev)));
+        EXPECT_TRUE(syslog.waitFor("fail to patch new binaries!!"));
+        // The run's last line is in: the roll-back said all it had to say.
+        EXPECT_TRUE(syslog.waitFor("Failed to accomplish the update! (errno = 20)"));
+        EXPECT_FALSE(Logged(syslog, "UPDTRollBack() fail"));
+        if (c.step == Step::Unlock) {
+            // Three refused unlocks, no erase until the roll-back's.
+            const auto trace = standin::trace();
+            EXPECT_EQ(Count(trace, dev, MEMUNLOCK), 4u);
+            EXPECT_EQ(Count(trace, dev, MEMERASE), 1u);
+            EXPECT_TRUE(ylib_testing::logLineHas(
+                syslog, {"Try to Update [" + dev + "] 3 counts failed ..."}));
+        }
+    }
+}
+
+// The flash is new, but the system archive does not fit the volume: the
+// flash is put back as it was.
+TEST(FullUpdate, AFailedMoveOfTheArchiveRestoresTheFlash)
+{
+    const SimBoard board = ylib_testing::fullBoard();
+    const std::string patchDir = "/tmp/upd@te";
+    Install(board, patchDir);
+    PlainRun plain(board, patchDir, 64 * 1024, {{"packageextractsize", "1"}});
+    SyslogCapture syslog;
+    const Outcome o = RunUpdate(patchDir, {});
+    EXPECT_EQ(o.status, 26) << o.err;
+    EXPECT_TRUE(syslog.waitFor("Fail to move/extract hda1 and packages!!"));
+    ExpectBoard(board, OldState(board));
+    ASSERT_FALSE(o.progress.empty());
+    EXPECT_EQ(o.progress.back(), "C -26");
+    EXPECT_EQ(o.log, (std::vector<std::string>{"Start of the update...", kUpgradeLine,
+                                               "Failed to accomplish the update! (errno = 26)"}));
+    EXPECT_FALSE(Exists(patchDir + "/b@ckup"));
+    EXPECT_FALSE(Exists("/volume1/ZelkUpgrade.tar.gz"));
+}
+
+// Partitions marked for rewriting without anything to write: an empty image
+// (the rewrite's progress then has no bytes to count and stays at 60), and
+// a partition that has to move for a larger kernel but whose image the
+// patch does not carry. Both fail and are rolled back.
+TEST(FullUpdate, RewritesWithNothingToWriteAreRolledBack)
+{
+    const std::string patchDir = "/tmp/upd@te";
+    SimBoard board = ylib_testing::fullBoard();
+    for (auto &p : board.parts)
+        p.newImage.reset();
+    struct Case {
+        const char *name;
+        std::function<void()> patch;
+        std::string logText;
+        bool countsNothing;
+    };
+    const size_t kernel = 1;
+    const Case cases[] = {
+        {"an empty kernel image", [&] { ylib_testing::writeFile(patchDir + "/zImage", ""); },
+         "Try to Update [/dev/mtd1] 3 counts failed", true},
+        {"a ramdisk that must move but has no image",
+         [&] {
+             ylib_testing::writeFile(
+                 patchDir + "/zImage",
+                 std::string((board.parts[kernel].blocks + 1) * board.eraseSize, 'k'));
+         },
+         "(UPDTCopyFile) open [" + patchDir + "/rd.bin] error: (2) ", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Install(board, patchDir);
+        c.patch();
+        SyslogCapture syslog;
+        const Outcome o = RunUpdate(patchDir, {"-r", "/volume1"});
+        EXPECT_EQ(o.status, 20) << o.err;
+        EXPECT_TRUE(syslog.waitFor(c.logText)) << c.logText;
+        ExpectBoard(board, OldState(board));
+        ASSERT_FALSE(o.progress.empty());
+        EXPECT_EQ(o.progress.back(), "P -20");
+        if (c.countsNothing) {
+            const auto from = std::find(o.progress.rbegin(), o.progress.rend(), "P 65").base();
+            EXPECT_EQ(std::vector<std::string>(from, o.progress.end()),
+                      (std::vector<std::string>{"P 60", "P 60", "P 60", "P 60", "P -20"}))
+                << Joined(o.progress);
+        }
+    }
+}
+
+// The roll-back goes on past a partition it cannot restore, and keeps the
+// backup, which then holds the only copy of that partition's old firmware.
+TEST(FullUpdate, AFailedRollBackKeepsTheBackup)
+{
+    const SimBoard board = ylib_testing::fullBoard();
+    const std::string patchDir = "/volume1/upd@te";
+    const size_t kernel = ylib_testing::partIndex(board, "zImage");
+    Install(board, patchDir);
+    // The ramdisk cannot be erased; the kernel, already rewritten, cannot be
+    // unlocked again for its roll-back.
+    for (unsigned nth = 1; nth <= 3; ++nth)
+        standin::addFault({"ioctl", "/dev/mtd2", MEMERASE, nth, EIO});
+    standin::addFault({"ioctl", "/dev/mtd1", MEMUNLOCK, 2, EIO});
+    SyslogCapture syslog;
+    const Outcome o = RunUpdate(patchDir, {"-r", "/volume1"});
+    EXPECT_EQ(o.status, 20);
+    EXPECT_TRUE(syslog.waitFor("UPDTRollBack() fail"));
+
+    // Everything but the kernel is back; the kernel keeps the new image
+    // and its directory entry.
+    BoardState want = OldState(board);
+    Rewrite(want, board, kernel);
+    ExpectBoard(board, want);
+    EXPECT_EQ(o.progress.back(), "P -20");
+
+    struct stat st;
+    ASSERT_EQ(::stat((patchDir + "/b@ckup").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    for (size_t i = 0; i < board.parts.size(); ++i)
+        EXPECT_EQ(
+            Difference(ylib_testing::readFile(patchDir + "/b@ckup/mtd_" + board.parts[i].name),
+                       ylib_testing::oldFlash(board, i)),
+            "")
+            << board.parts[i].name;
+}
+
+// A group update neither backs the flash up nor puts it back.
+TEST(FullUpdate, GroupUpdateNeitherBacksUpNorRestores)
+{
+    const SimBoard board = ylib_testing::fullBoard();
+    const std::string patchDir = "/volume1/upd@te";
+    Install(board, patchDir);
+    for (unsigned nth = 1; nth <= 3; ++nth)
+        standin::addFault({"ioctl", "/dev/mtd2", MEMERASE, nth, EIO});
+    SyslogCapture syslog;
+    const Outcome o = RunUpdate(patchDir, {"-g"});
+    EXPECT_EQ(o.status, 20);
+    // The boot loader and the kernel keep their new images, the rest is old.
+    BoardState want = OldState(board);
+    Rewrite(want, board, 0);
+    Rewrite(want, board, 1);
+    ExpectBoard(board, want);
+    // P 20 straight to P 60: no backup.
+    const std::vector<std::string> head = {"A 0", "A 10", "P 0", "P 10", "P 20", "P 60"};
+    ASSERT_GE(o.progress.size(), head.size());
+    EXPECT_EQ(std::vector<std::string>(o.progress.begin(), o.progress.begin() + head.size()), head)
+        << Joined(o.progress);
+    EXPECT_EQ(o.progress.back(), "P -20");
+    EXPECT_FALSE(Exists(patchDir + "/b@ckup"));
+    EXPECT_TRUE(syslog.waitFor("Failed to accomplish the update! (errno = 20)"));
+    EXPECT_FALSE(Logged(syslog, "skip recoverying"));
+}
+
+// The kernel's new image is two blocks larger than its partition: the
+// ramdisk, which has room to spare, gives them, so the kernel grows and the
+// ramdisk starts two blocks later, shrunk by two, before anything is
+// written. The boot loader's image is what the flash already holds: it stays.
+TEST(FullUpdate, AShortPartitionMovesTheExtentsAndAnUnchangedBootLoaderStays)
+{
+    SimBoard board = ylib_testing::fullBoard();
+    const uint32_t block = board.eraseSize;
+    const size_t kernel = 1, ramdisk = 2, libs = 3;
+    board.parts[kernel].newImage = (board.parts[kernel].blocks + 2) * block - 100;
+    board.parts[libs].newImage.reset();
+    const std::string patchDir = "/volume1/upd@te";
+    Install(board, patchDir);
+    // The boot loader image that the flash holds, without its erased tail.
+    ylib_testing::writeFile(patchDir + "/RedBoot.msys", ylib_testing::oldFirmware(board, 0));
+
+    SyslogCapture syslog;
+    const Outcome o = RunUpdate(patchDir, {"-r", "/volume1"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_TRUE(syslog.waitFor("Skipping RedBoot.msys due to the checksum matches"));
+    EXPECT_TRUE(syslog.waitFor("NEED RESIZE THE PARTITION"));
+
+    BoardState want = OldState(board);
+    const uint32_t kernelStart = ylib_testing::partStart(board, kernel);
+    const uint32_t ramdiskStart = ylib_testing::partStart(board, ramdisk);
+    Rewrite(want, board, kernel, kernelStart, (board.parts[kernel].blocks + 2) * block);
+    Rewrite(want, board, ramdisk, ramdiskStart + 2 * block,
+            (board.parts[ramdisk].blocks - 2) * block);
+    ExpectBoard(board, want);
+    // The partitions were given their new extents; the others kept theirs.
+    const auto k = standin::mtdExtent(1), r = standin::mtdExtent(2);
+    ASSERT_TRUE(k && r);
+    EXPECT_EQ(k->start, kernelStart);
+    EXPECT_EQ(k->size, (board.parts[kernel].blocks + 2) * block);
+    EXPECT_EQ(r->start, ramdiskStart + 2 * block);
+    const auto trace = standin::trace();
+    EXPECT_EQ(Count(trace, "/dev/mtd0", MEMERASE), 0u);
+    EXPECT_FALSE(standin::mtdExtent(0).has_value());
+    EXPECT_FALSE(standin::mtdExtent(3).has_value());
+    EXPECT_EQ(
+        o.progress,
+        Concat({{"A 0", "A 10", "P 0", "P 10", "P 20"},
+                BackupProgress(board.parts.size()),
+                {"P 60"},
+                RewriteProgress({*board.parts[kernel].newImage, *board.parts[ramdisk].newImage}),
+                {"P 100", "C 0", "C 100", "R 0", "R 0"}}))
+        << Joined(o.progress);
+}
+
+} // namespace
