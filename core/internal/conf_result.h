@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <source_location>
 #include <string_view>
 
 #include "core/internal/conf_rewrite.h"
@@ -16,15 +15,27 @@
 
 namespace ylib::conf {
 
-inline void SetError(int code, const std::source_location &where)
+// The caller's place. The builtins (rather than std::source_location) also
+// work with the clang that builds the fuzz target; as default arguments
+// they name the place of the outermost call.
+struct SourcePlace {
+    const char *file;
+    unsigned line;
+    static constexpr SourcePlace current(const char *file = __builtin_FILE(),
+                                         unsigned line = __builtin_LINE())
+    {
+        return {file, line};
+    }
+};
+
+inline void SetError(int code, const SourcePlace &where)
 {
-    const char *file = where.file_name();
-    const char *slash = std::strrchr(file, '/');
-    YLIBCErrorSet(code, slash != nullptr ? slash + 1 : file, static_cast<int>(where.line()));
+    const char *slash = std::strrchr(where.file, '/');
+    YLIBCErrorSet(code, slash != nullptr ? slash + 1 : where.file, static_cast<int>(where.line));
 }
 
 // -1 with the code in the error state.
-inline int Fail(int code, const std::source_location where = std::source_location::current())
+inline int Fail(int code, const SourcePlace where = SourcePlace::current())
 {
     SetError(code, where);
     return -1;
@@ -32,7 +43,7 @@ inline int Fail(int code, const std::source_location where = std::source_locatio
 
 // A reader's file, or false with 0x0900.
 inline bool OpenForReading(const char *path, UniqueFile &fp,
-                           const std::source_location where = std::source_location::current())
+                           const SourcePlace where = SourcePlace::current())
 {
     fp.Reset(std::fopen(path, "re"));
     if (!fp)
@@ -44,7 +55,7 @@ inline bool OpenForReading(const char *path, UniqueFile &fp,
 // openRc: a target that is missing (and only then) is created holding
 // content. 1, or -1 with the error state set.
 inline int CreateMissing(const char *path, const Source &src, int openRc, std::string_view content,
-                         const std::source_location where = std::source_location::current())
+                         const SourcePlace where = SourcePlace::current())
 {
     const int rc = src.openErrno == ENOENT ? CreateNewFile(path, content) : openRc;
     if (rc != 0) {
@@ -56,7 +67,7 @@ inline int CreateMissing(const char *path, const Source &src, int openRc, std::s
 
 // A rewrite's result as the writer returns it: done gives `done`,
 // kNothingChanged 0 with 0x2000, an error -1 with its code.
-inline int Outcome(int rc, int done, const std::source_location where = std::source_location::current())
+inline int Outcome(int rc, int done, const SourcePlace where = SourcePlace::current())
 {
     if (rc == 0)
         return done;
@@ -74,7 +85,7 @@ inline int Outcome(int rc, int done, const std::source_location where = std::sou
 // alone); -1 (a target that cannot be opened sets no code).
 template <typename Drop>
 int RemoveLines(const char *file, Drop &&drop,
-                const std::source_location where = std::source_location::current())
+                const SourcePlace where = SourcePlace::current())
 {
     Source src;
     int rc = OpenSource(file, "r", src);
