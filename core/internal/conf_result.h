@@ -1,6 +1,6 @@
 // The public edge of the configuration readers and writers: opening a file
 // to read, creating a missing target, and turning a rewrite's result into
-// the specified return value and error state. The error state names the
+// the public return value and error state. The error state names the
 // operation's own source file and line (the caller's place), not this one.
 #pragma once
 
