@@ -1,4 +1,4 @@
-#include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "ylib_error.h"
@@ -8,11 +8,11 @@ extern "C" int YLIBCErrorLogReset(const char *szPath)
     if (szPath == nullptr) {
         return 0;
     }
-    FILE *fp = fopen(szPath, "w");
-    if (fp == nullptr) {
+    // A missing log is created 0644, as the log writer creates it.
+    const int fd = open(szPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
         return 0;
     }
-    fflush(fp);
-    fsync(fileno(fp));
-    return fclose(fp) == 0 ? 0 : -1;
+    fsync(fd);
+    return close(fd) == 0 ? 0 : -1;
 }

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <fcntl.h>
 #include <memory>
 #include <unistd.h>
 
@@ -11,8 +12,12 @@ extern "C" int YLIBCErrorLogSet(const char *szPath, const char *szText)
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return -1;
     }
-    std::unique_ptr<FILE, decltype(&fclose)> fp(fopen(szPath, "a+"), &fclose);
+    // Created 0644 whatever the caller's umask: a log that others could
+    // write would let them put lines into the update's record.
+    const int fd = open(szPath, O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    std::unique_ptr<FILE, decltype(&fclose)> fp(fd < 0 ? nullptr : fdopen(fd, "a+"), &fclose);
     if (!fp) {
+        if (fd >= 0) close(fd);
         YLIB_SET_ERR(YLIB_ERR_OPEN);
         return -1;
     }

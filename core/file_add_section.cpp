@@ -56,7 +56,7 @@ extern "C" int YLIBCFileAddSection(const char *szFile, const char *szSection, YL
         YLIB_SET_ERR(YLIB_ERR_WRITE);
         return -1;
     }
-    rc = ylib::conf::WriteSection(fp.Get(), szSection, pshHash, szFormat, false);
+    rc = ylib::conf::WriteSection(fp.Get(), szSection, pshHash, szFormat, nullptr);
     if (rc == 0 && (std::fflush(fp.Get()) != 0 || fsync(fileno(fp.Get())) != 0 || !fp.Close()))
         rc = YLIB_ERR_WRITE;
     if (rc != 0)

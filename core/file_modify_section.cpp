@@ -1,3 +1,5 @@
+#include <set>
+#include <string>
 #include <string_view>
 
 #include "core/internal/conf_line.h"
@@ -26,6 +28,12 @@ extern "C" int YLIBCFileModifySection(const char *szFile, const char *szSection,
     if (rc != 0)
         return ylib::conf::Fail(rc);
     const std::string_view section(szSection);
+    std::set<std::string> commentKeys;
+    if (writing) {
+        rc = ylib::conf::SectionCommentKeys(src, section, commentKeys);
+        if (rc != 0)
+            return ylib::conf::Fail(rc);
+    }
     bool found = false;
     rc = ylib::conf::Rewrite(szFile, src.st, [&](FILE *out) {
         ylib::conf::LineReader lines(src.fp.Get());
@@ -37,7 +45,8 @@ extern "C" int YLIBCFileModifySection(const char *szFile, const char *szSection,
                 // repeated header of the same section is dropped with its
                 // pairs, so the section is written once.
                 if (writing && !found) {
-                    const int wrc = ylib::conf::WriteSection(out, name, pshHash, szFormat, true);
+                    const int wrc =
+                        ylib::conf::WriteSection(out, name, pshHash, szFormat, &commentKeys);
                     if (wrc != 0)
                         return wrc;
                 }

@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <string>
 
 #include "core/internal/conf_line.h"
@@ -21,8 +22,14 @@ extern "C" int YLIBCFileSetKeyValue(const char *szFile, const char *szKey, const
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return -1;
     }
+    // A key line of its own only for a key that is found again: any other
+    // would be added anew by every call (it can still replace a line the
+    // readers give as that key).
+    const bool appendable = ylib::conf::KeyReadsBack(szKey, false);
     ylib::conf::Source src;
     int rc = ylib::conf::OpenSource(szFile, "r", src);
+    if (rc != 0 && src.openErrno == ENOENT && !appendable)
+        return ylib::conf::Fail(YLIB_ERR_BAD_PARAM);
     if (rc != 0)
         return ylib::conf::CreateMissing(szFile, src, rc, newLine);
     const std::string_view key(szKey);
@@ -56,6 +63,8 @@ extern "C" int YLIBCFileSetKeyValue(const char *szFile, const char *szKey, const
             return YLIB_ERR_WRITE;
         if (!to.Write(lines.Skipped()))
             return YLIB_ERR_WRITE;
+        if (!done && !appendable)
+            return YLIB_ERR_BAD_PARAM;
         if (!done && ((to.LacksNewline() && !to.Write("\n")) || !to.Write(newLine)))
             return YLIB_ERR_WRITE;
         return 0;

@@ -15,7 +15,7 @@ extern "C" int YLIBCFileSetKeys(const char *szFile, YLIBSZHASH *pshSet, YLIBSZHA
         return -1;
     }
     const char *format = szFormat != nullptr ? szFormat : YLIB_FILE_DEFAULT_FORMAT;
-    if (!ylib::conf::HashWritable(pshSet) || !ylib::conf::KeyLineFormatUsable(format)) {
+    if (!ylib::conf::HashWritable(pshSet, true) || !ylib::conf::KeyLineFormatUsable(format)) {
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return -1;
     }

@@ -12,7 +12,7 @@ extern "C" int YLIBCFileSetSectionValue(const char *szFile, const char *szSectio
     YLIB_CHECK_ARG(((void *)0) != szKey, -1);
     YLIB_CHECK_ARG(((void *)0) != szValue, -1);
     YLIB_CHECK_ARG(NULL != szFormat, -1);
-    if (!ylib::conf::KeyWritable(szKey) || !ylib::conf::ValueWritable(szValue)) {
+    if (!ylib::conf::KeyReadsBack(szKey, true) || !ylib::conf::ValueWritable(szValue)) {
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return -1;
     }

@@ -45,16 +45,6 @@ int FindExact(const YLIBSZLIST *pList, int n, const char *sz)
     return -1;
 }
 
-// Found in a list sorted in mode: 1, 0, or -1 on a compare error.
-int FoundSorted(const YLIBSZLIST *pList, int mode, const char *sz)
-{
-    if (mode == YLIB_SZLIST_SORT_CASE && YLIBCSzListCaseFind(pList, sz) >= 0)
-        return 1;
-    if (mode == YLIB_SZLIST_SORT_CMP && YLIBCSzListFind(pList, sz) >= 0)
-        return 1;
-    return 0;
-}
-
 // Both unsorted: B's items that the searched list lacks are appended.
 bool OrUnsorted(PYLIBSZLIST *ppResult, const YLIBSZLIST *pSearch, bool searchIsResult,
                 const YLIBSZLIST *pB)
@@ -188,14 +178,14 @@ PYLIBSZLIST YLIBCSzListOr(PYLIBSZLIST *ppListA, const YLIBSZLIST *pListB, int fl
             for (int i = 0; ok && i < pA->nItem; ++i) {
                 if (sl::IsGap(pA, i))
                     continue;
-                if (!FoundSorted(pListB, modeB, pA->item[i]))
+                if (sl::Find(pListB, modeB, pA->item[i]) < 0)
                     ok = Append(&work, pA->item[i]);
             }
         } else if (ok) {
             // Remove from A's old part the items that B holds (they now sit in
             // B's part), walking down so the indexes stay right.
             for (int i = nA - 1; i >= 0; --i) {
-                if (FoundSorted(pListB, modeB, work->item[i]))
+                if (sl::Find(pListB, modeB, work->item[i]) >= 0)
                     YLIBCSzListRemove(work, i);
             }
         }

@@ -1,5 +1,3 @@
-#include <cstdlib>
-
 #include "core/internal/log.h"
 #include "core/internal/str_format.h"
 #include "ylib_string.h"
@@ -7,12 +5,8 @@
 char *YLIBCStrGet(const char *format, ...)
 {
     YLIB_CHECK_ARG(((void *)0) != format, nullptr);
-    size_t cb = 256;
-    char *buf = static_cast<char *>(std::malloc(cb));
-    if (!buf) {
-        YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
-        return nullptr;
-    }
+    size_t cb = 0;
+    char *buf = nullptr;
     va_list ap;
     va_start(ap, format);
     const bool ok = ylib::str::FormatLoop(&buf, &cb, nullptr, format, ap);

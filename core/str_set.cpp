@@ -1,5 +1,3 @@
-#include <cstdlib>
-
 #include "core/internal/log.h"
 #include "core/internal/str_format.h"
 #include "ylib_string.h"
@@ -7,17 +5,11 @@
 char *YLIBCStrSet(char *szBuf, size_t *pcbAlloc, size_t *pcchLen, const char *format, ...)
 {
     YLIB_CHECK_ARG(((void *)0) != format, nullptr);
-    size_t cb = 256;
+    size_t cb = 0;
     if (szBuf) {
         YLIB_CHECK_ARG(((void *)0) != pcbAlloc, nullptr);
         YLIB_CHECK_ARG(0 != *pcbAlloc, nullptr);
         cb = *pcbAlloc;
-    } else {
-        szBuf = static_cast<char *>(std::malloc(cb));
-        if (!szBuf) {
-            YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
-            return nullptr;
-        }
     }
     va_list ap;
     va_start(ap, format);

@@ -12,6 +12,6 @@ extern "C" int YLIBCSzHashWriteSection(FILE *fp, const char *szSection, YLIBSZHA
     }
     int rc = ylib::conf::CheckSectionText(szSection, pshHash, szFormat);
     if (rc == 0)
-        rc = ylib::conf::WriteSection(fp, szSection, pshHash, szFormat, false);
+        rc = ylib::conf::WriteSection(fp, szSection, pshHash, szFormat, nullptr);
     return rc != 0 ? ylib::conf::Fail(rc) : 0;
 }

@@ -87,8 +87,10 @@ int YLIBCFileLineMatch(const char *szLine, const char *szPattern, int flags);
 /* ---- Writers ---- */
 /* Every writer rewrites the file through "<file>.XXXXXX" beside it and renames
  * that over the file; text that would change the file's structure (CR or LF
- * in a key, value, name or line, "=" in a key, "]" in a section name) is
- * refused with 0x0D00. */
+ * in a key, value, name or line, "=" in a key or "[" at its start, "]" in a
+ * section name) is refused with 0x0D00, and so is a key that the key writers
+ * could never find again (empty, with outer blanks or quotes, or beginning
+ * with "#" or ";" where it would make a comment). */
 
 /* 1; -1. szFormat NULL means "%s=%s\n". */
 int YLIBCFileSetKeyValue(const char *szFile, const char *szKey, const char *szValue,

@@ -54,7 +54,6 @@ class Argv {
 public:
     Argv() = default;
     void Push(std::string text) { items_.push_back(std::move(text)); }
-    std::size_t Size() const { return items_.size(); }
     // Valid until the next Push; ends with a null pointer.
     char *const *Get();
 

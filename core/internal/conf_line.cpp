@@ -135,7 +135,14 @@ bool HasLineBreak(std::string_view text)
 
 bool KeyWritable(std::string_view key)
 {
-    return !HasLineBreak(key) && key.find('=') == std::string_view::npos;
+    return !HasLineBreak(key) && key.find('=') == std::string_view::npos &&
+           (key.empty() || key[0] != '[');
+}
+
+bool KeyReadsBack(std::string_view key, bool commentKeys)
+{
+    return KeyWritable(key) && !key.empty() && (commentKeys || !IsComment(key)) &&
+           Trimmed(key) == key;
 }
 
 bool ValueWritable(std::string_view value)
@@ -148,13 +155,17 @@ bool SectionNameWritable(std::string_view name)
     return !HasLineBreak(name) && name.find(']') == std::string_view::npos;
 }
 
-bool HashWritable(const YLIBSZHASH *hash)
+bool HashWritable(const YLIBSZHASH *hash, bool keyLines)
 {
     if (hash == nullptr)
         return true;
     for (int i = 0; i < hash->nBucket; ++i) {
         const YLIBSZHASH_BUCKET &b = hash->bucket[i];
-        if (b.key != nullptr && (!KeyWritable(b.key) || !ValueWritable(b.value)))
+        if (b.key == nullptr)
+            continue;
+        const bool keyOk =
+            keyLines && b.key[0] != '\0' ? KeyReadsBack(b.key, false) : KeyWritable(b.key);
+        if (!keyOk || !ValueWritable(b.value))
             return false;
     }
     return true;

@@ -62,13 +62,22 @@ bool NamesSection(std::string_view line, std::string_view name);
 bool LineMatches(std::string_view line, std::string_view pattern, int flags);
 
 // Checks on text about to be written into a file: a key holds no CR, LF
-// or "="; a value or a whole line no CR or LF; a section name no CR, LF or
-// "]". (A C string cannot hold a NUL.)
+// or "=" and does not begin with "[" (its line would end a section); a value
+// or a whole line no CR or LF; a section name no CR, LF or "]". (A C string
+// cannot hold a NUL.)
 bool KeyWritable(std::string_view key);
 bool ValueWritable(std::string_view value);
 bool SectionNameWritable(std::string_view name);
-// Every pair of the hash passes KeyWritable and ValueWritable.
-bool HashWritable(const YLIBSZHASH *hash);
+// A key that the readers give back as itself: writable, not empty, equal to
+// its trimmed form and, unless commentKeys, not the start of a comment (the
+// section readers read comment pairs too). A key writer given any other key
+// would report success, yet the key is never found and every later write
+// adds another line.
+bool KeyReadsBack(std::string_view key, bool commentKeys);
+// Every pair of the hash passes KeyWritable and ValueWritable; with keyLines
+// (pairs written as key lines of a whole file) every key that is not empty
+// reads back as itself (empty keys are skipped by that writer).
+bool HashWritable(const YLIBSZHASH *hash, bool keyLines = false);
 
 // Fills a line format of the key writers: the first "%s" takes the key, the
 // second the value, "%%" stands for "%". false when the format holds any

@@ -23,7 +23,7 @@ int CheckSectionText(const char *name, const YLIBSZHASH *hash, const char *forma
 }
 
 int WriteSection(FILE *out, const char *name, const YLIBSZHASH *hash, const char *format,
-                 bool skipCommentKeys)
+                 const std::set<std::string> *leaveOut)
 {
     if (format == nullptr)
         format = YLIB_FILE_DEFAULT_FORMAT;
@@ -37,7 +37,7 @@ int WriteSection(FILE *out, const char *name, const YLIBSZHASH *hash, const char
         return 0;
     for (int i = 0; i < hash->nBucket; ++i) {
         const YLIBSZHASH_BUCKET &b = hash->bucket[i];
-        if (b.key == nullptr || (skipCommentKeys && IsComment(b.key)))
+        if (b.key == nullptr || (leaveOut != nullptr && leaveOut->count(b.key) != 0))
             continue;
         if (!FormatKeyLine(format, b.key, b.value, line))
             return YLIB_ERR_BAD_PARAM;
@@ -45,6 +45,32 @@ int WriteSection(FILE *out, const char *name, const YLIBSZHASH *hash, const char
             return YLIB_ERR_WRITE;
     }
     return 0;
+}
+
+int SectionCommentKeys(Source &src, std::string_view section, std::set<std::string> &keys)
+{
+    {
+        LineReader lines(src.fp.Get());
+        bool inside = false;
+        while (lines.Next()) {
+            const std::string_view line = lines.Text();
+            if (!inside) {
+                inside = IsSectionHeader(line) && NamesSection(line, section);
+                continue;
+            }
+            if (!line.empty() && line[0] == '[')
+                break;
+            const std::size_t eq = line.find('=');
+            if (!IsComment(line) || eq == std::string_view::npos)
+                continue;
+            std::string key = Trimmed(line.substr(0, eq));
+            if (!key.empty())
+                keys.insert(std::move(key));
+        }
+        if (lines.Failed())
+            return YLIB_ERR_READ;
+    }
+    return std::fseek(src.fp.Get(), 0, SEEK_SET) == 0 ? 0 : YLIB_ERR_READ;
 }
 
 }  // namespace ylib::conf

@@ -2,7 +2,11 @@
 #pragma once
 
 #include <cstdio>
+#include <set>
+#include <string>
+#include <string_view>
 
+#include "core/internal/conf_rewrite.h"
 #include "ylib_hash.h"
 
 namespace ylib::conf {
@@ -14,11 +18,18 @@ namespace ylib::conf {
 int CheckSectionText(const char *name, const YLIBSZHASH *hash, const char *format);
 
 // Writes "[name]\n" when a name is given and one formatted line per pair in
-// bucket order. skipCommentKeys leaves out pairs whose key begins with "#" or
-// ";": they were read from comment lines of a section that is being
-// rewritten, and those comment lines are copied as they stand.
+// bucket order, but for the keys in leaveOut (when given).
 // 0 or YLIB_ERR_WRITE. The text must have passed CheckSectionText.
 int WriteSection(FILE *out, const char *name, const YLIBSZHASH *hash, const char *format,
-                 bool skipCommentKeys);
+                 const std::set<std::string> *leaveOut);
+
+// The keys that the comment lines of the section give as pairs, as
+// YLIBCFileGetSection reads them (first block of the section only). A
+// rewrite of the section copies those lines as they stand, so it leaves
+// these keys out of the pairs it writes: read and written back, a section
+// keeps each comment once. Any other key that begins with "#" or ";" (from
+// an indented line, or the caller's own) is written as a pair. The stream is
+// rewound afterwards. 0 or YLIB_ERR_READ.
+int SectionCommentKeys(Source &src, std::string_view section, std::set<std::string> &keys);
 
 }  // namespace ylib::conf

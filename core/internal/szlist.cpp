@@ -61,6 +61,25 @@ int BinarySearch(const YLIBSZLIST *pList, int mode, const char *sz)
     return ~low;
 }
 
+int Find(const YLIBSZLIST *pList, int mode, const char *sz)
+{
+    const int other = mode == YLIB_SZLIST_SORT_CMP ? YLIB_SZLIST_SORT_CASE : YLIB_SZLIST_SORT_CMP;
+    // A search cannot use the order of a list sorted by the other compare.
+    if (!pList || !sz || pList->sortMode == other) {
+        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
+        return -1;
+    }
+    if (pList->sortMode == mode) {
+        const int found = BinarySearch(pList, mode, sz);
+        return found >= 0 ? found : -1;
+    }
+    for (int i = 0; i < pList->nItem; ++i) {
+        if (!IsGap(pList, i) && Compare(mode, pList->item[i], sz) == 0)
+            return i;
+    }
+    return -1;
+}
+
 bool Reserve(PYLIBSZLIST *ppList, std::int64_t need)
 {
     if (need > std::numeric_limits<int>::max() - kHeader) {

@@ -38,6 +38,13 @@ int Compare(int mode, const char *a, const char *b);
 // among items [0, nItem). A compare error ends the search at the low bound.
 int BinarySearch(const YLIBSZLIST *pList, int mode, const char *sz);
 
+// The search of YLIBCSzListFind (mode 1, strcmp) and YLIBCSzListCaseFind
+// (mode 16, the case-insensitive compare): a list sorted in the other order
+// is refused (0x0D00, -1), one sorted in this order is searched by binary
+// search, an unsorted one from index 0 on, gaps skipped. The index of an
+// equal item, or -1.
+int Find(const YLIBSZLIST *pList, int mode, const char *sz);
+
 // Enlarges *ppList (doubling) until cbFree >= need. false with the error
 // state set; *ppList is then still valid.
 bool Reserve(PYLIBSZLIST *ppList, std::int64_t need);

@@ -10,7 +10,9 @@
 #define ZELK_STANDIN_DIR "/run/standin"
 /* One line per emulated call, appended by every process. */
 #define ZELK_STANDIN_TRACE ZELK_STANDIN_DIR "/trace"
-/* Fault rules, one per line: "<call> <device or *> <request> <nth> <errno>". */
+/* Fault rules, one per line: "<call> <device or *> <request> <nth> <errno>",
+ * optionally followed by "<call> <request>" of a call on the same device
+ * after whose first occurrence the rule starts counting. */
 #define ZELK_STANDIN_FAULTS ZELK_STANDIN_DIR "/faults"
 /* Per-rule counters of matching calls, so the Nth call counts across processes. */
 #define ZELK_STANDIN_COUNTS ZELK_STANDIN_DIR "/counts"

@@ -14,6 +14,12 @@
 #define ZELK_STANDIN_MTD_DIR ZELK_STANDIN_DIR "/mtd"
 #define ZELK_STANDIN_MTD_DEFAULT_ERASESIZE 65536u
 
+/* A board whose whole flash is one device: present, it holds one line of
+ * decimal numbers, the flash units the last format gave and the data length
+ * of each of the 8 partitions /dev/mtd0 to /dev/mtd7 (whose lengths are
+ * their files' sizes). Absent, the board's layout requests fail (ENOTTY). */
+#define ZELK_STANDIN_MTD_WHOLE ZELK_STANDIN_MTD_DIR "/whole"
+
 /* Per interface: "<name>.speed" holds the link speed (decimal Mbit/s) that
  * the link-settings request reports instead of the link's own. */
 #define ZELK_STANDIN_NET_DIR ZELK_STANDIN_DIR "/net"

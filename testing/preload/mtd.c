@@ -11,7 +11,9 @@
  *    file takes the new length, new flash reads as erased) and records it;
  *    its FIS request rewrites flash address, length and data length of the
  *    named entry of the directory on the device it is issued on, big-endian,
- *    leaving every other byte of the entry as it was.
+ *    leaving every other byte of the entry as it was;
+ *  - read() and write() on a device are traced ("read"/"write" lines with
+ *    offset and byte count) and can be failed by fault rules of those kinds.
  * The erase size, the lock flag and the last extent live in the control
  * folder (devices_control.h), so they hold across processes. */
 #define _GNU_SOURCE
@@ -26,15 +28,14 @@
 #include <unistd.h>
 
 #include "devices_control.h"
-#include "side_trace.h"
+#include "mtd_flash.h"
 #include "standin.h"
 #include "updater/internal/fis_codec.h"
 #include "zelk_mtd.h"
 
 /* ---- The device and its control files ---- */
 
-/* N of "/dev/mtdN", or -1 for any other path. */
-static int mtd_number(const char *path)
+int standin_mtd_number(const char *path)
 {
     static const char prefix[] = "/dev/mtd";
     if (path == NULL || strncmp(path, prefix, sizeof prefix - 1) != 0)
@@ -53,16 +54,49 @@ static void control_path(int n, const char *suffix, char *out, size_t size)
     snprintf(out, size, "%s/mtd%d.%s", ZELK_STANDIN_MTD_DIR, n, suffix);
 }
 
-static unsigned erase_size(int n)
+ssize_t standin_mtd_read_control(const char *path, char *text, size_t size)
 {
-    char path[128], text[32] = "";
-    control_path(n, "erasesize", path, sizeof path);
     int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return ZELK_STANDIN_MTD_DEFAULT_ERASESIZE;
-    ssize_t got = read(fd, text, sizeof text - 1);
+        return -1;
+    ssize_t got = read(fd, text, size - 1);
     close(fd);
     text[got > 0 ? got : 0] = '\0';
+    return got;
+}
+
+int standin_mtd_write_control(const char *path, const char *text)
+{
+    if (mkdir(ZELK_STANDIN_MTD_DIR, 0755) != 0 && errno != EEXIST)
+        return -1;
+    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return -1;
+    size_t len = strlen(text);
+    int ok = write(fd, text, len) == (ssize_t)len;
+    return close(fd) == 0 && ok ? 0 : -1;
+}
+
+int standin_mtd_fill_erased(int fd, off_t from, off_t to)
+{
+    char ff[4096];
+    memset(ff, 0xFF, sizeof ff);
+    while (from < to) {
+        size_t n = (size_t)(to - from) < sizeof ff ? (size_t)(to - from) : sizeof ff;
+        ssize_t put = pwrite(fd, ff, n, from);
+        if (put <= 0)
+            return -1;
+        from += put;
+    }
+    return 0;
+}
+
+static unsigned erase_size(int n)
+{
+    char path[128], text[32];
+    control_path(n, "erasesize", path, sizeof path);
+    if (standin_mtd_read_control(path, text, sizeof text) < 0)
+        return ZELK_STANDIN_MTD_DEFAULT_ERASESIZE;
     return (unsigned)strtoul(text, NULL, 10);
 }
 
@@ -77,14 +111,7 @@ static int write_control(int n, const char *suffix, const char *text)
 {
     char path[128];
     control_path(n, suffix, path, sizeof path);
-    if (mkdir(ZELK_STANDIN_MTD_DIR, 0755) != 0 && errno != EEXIST)
-        return -1;
-    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return -1;
-    size_t len = strlen(text);
-    int ok = write(fd, text, len) == (ssize_t)len;
-    return close(fd) == 0 && ok ? 0 : -1;
+    return standin_mtd_write_control(path, text);
 }
 
 static int set_locked(int n, int on)
@@ -94,20 +121,6 @@ static int set_locked(int n, int on)
     char path[128];
     control_path(n, "locked", path, sizeof path);
     return unlink(path) == 0 || errno == ENOENT ? 0 : -1;
-}
-
-static int fill_erased(int fd, off_t from, off_t to)
-{
-    char ff[4096];
-    memset(ff, 0xFF, sizeof ff);
-    while (from < to) {
-        size_t n = (size_t)(to - from) < sizeof ff ? (size_t)(to - from) : sizeof ff;
-        ssize_t put = pwrite(fd, ff, n, from);
-        if (put <= 0)
-            return -1;
-        from += put;
-    }
-    return 0;
 }
 
 /* A descriptor for the emulation's own reads and writes of the flash: the
@@ -163,7 +176,7 @@ static long erase(int fd, int n, const struct erase_info_user *range, char *deta
         errno = EIO;
         return -1;
     }
-    return fill_erased(fd, range->start, (off_t)range->start + range->length);
+    return standin_mtd_fill_erased(fd, range->start, (off_t)range->start + range->length);
 }
 
 static long lock(int fd, int n, int on, const struct erase_info_user *range, char *detail,
@@ -188,7 +201,7 @@ static long set_extent(int fd, int n, const ZELKMTDEXTENT *extent, char *detail,
         return -1;
     if (ftruncate(fd, extent->size) != 0)
         return -1;
-    return (off_t)extent->size > old ? fill_erased(fd, old, extent->size) : 0;
+    return (off_t)extent->size > old ? standin_mtd_fill_erased(fd, old, extent->size) : 0;
 }
 
 static long modify_fis(int fd, const FISENTRYMOD *mod, char *detail, size_t size)
@@ -213,7 +226,7 @@ static long modify_fis(int fd, const FISENTRYMOD *mod, char *detail, size_t size
 
 static int claims(const struct standin_request *request)
 {
-    if (mtd_number(request->device) < 0)
+    if (standin_mtd_number(request->device) < 0)
         return 0;
     switch (request->request) {
     case MEMGETINFO:
@@ -254,7 +267,7 @@ static long changing_request(const struct standin_request *request, int n, void 
 
 static long answer(const struct standin_request *request, char *detail, size_t size)
 {
-    const int n = mtd_number(request->device);
+    const int n = standin_mtd_number(request->device);
     void *arg = (void *)request->args[0];
     if (arg == NULL) {
         errno = EFAULT;
@@ -276,7 +289,7 @@ static const struct standin_emulation mtd_requests = {
     .name = "MTD", .call = STANDIN_IOCTL, .claims = claims, .answer = answer};
 STANDIN_REGISTER(mtd_requests)
 
-/* ---- Opening and writing ---- */
+/* ---- Opening, writing and reading ---- */
 
 static void *next_function(void **cache, const char *name)
 {
@@ -293,6 +306,7 @@ static void *next_function(void **cache, const char *name)
 typedef int (*open_fn)(const char *, int, ...);
 typedef int (*openat_fn)(int, const char *, int, ...);
 typedef ssize_t (*write_fn)(int, const void *, size_t);
+typedef ssize_t (*read_fn)(int, void *, size_t);
 
 static int needs_mode(int flags) { return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE; }
 
@@ -310,7 +324,7 @@ static int needs_mode(int flags) { return (flags & O_CREAT) || (flags & O_TMPFIL
 /* A device is never emptied by being opened for writing. */
 static int device_flags(const char *path, int flags)
 {
-    return mtd_number(path) >= 0 ? flags & ~O_TRUNC : flags;
+    return standin_mtd_number(path) >= 0 ? flags & ~O_TRUNC : flags;
 }
 
 int open(const char *path, int flags, ...)
@@ -346,11 +360,20 @@ int openat64(int dirfd, const char *path, int flags, ...)
                                                           mode);
 }
 
-static ssize_t refused(const char *device, const char *detail, int error)
+static ssize_t refused(const char *call, const char *device, const char *detail, int error)
 {
-    standin_side_trace("write", device, detail, -1, error);
+    standin_trace(call, device, 0, detail, -1, error);
     errno = error;
     return -1;
+}
+
+/* The device a descriptor names ("" for a path too long to be one). */
+static void descriptor_device(int fd, char *device, size_t size)
+{
+    char link[64];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t len = readlink(link, device, size - 1);
+    device[len > 0 ? len : 0] = '\0';
 }
 
 /* NOR programming at the descriptor's offset: bits only go from 1 to 0. */
@@ -360,17 +383,20 @@ static ssize_t program(int fd, int n, const char *device, const unsigned char *d
     off_t at = lseek(fd, 0, SEEK_CUR);
     off_t bytes = device_size(fd);
     snprintf(detail, sizeof detail, "offset=0x%llx bytes=0x%zx", (long long)at, count);
+    const int fault = standin_fault("write", device, 0);
+    if (fault != 0)
+        return refused("write", device, "fault", fault);
     if (at < 0 || bytes < 0)
-        return refused(device, detail, errno);
+        return refused("write", device, detail, errno);
     if (locked(n))
-        return refused(device, detail, EROFS);
+        return refused("write", device, detail, EROFS);
     if (count > 0 && at >= bytes)
-        return refused(device, detail, ENOSPC);
+        return refused("write", device, detail, ENOSPC);
     if ((off_t)count > bytes - at)
         count = (size_t)(bytes - at);
     int flash = flash_for_writing(fd, device);
     if (flash < 0)
-        return refused(device, detail, errno);
+        return refused("write", device, detail, errno);
     size_t done = 0;
     while (done < count) {
         unsigned char old[4096];
@@ -385,21 +411,44 @@ static ssize_t program(int fd, int n, const char *device, const unsigned char *d
     }
     close(flash);
     if (done < count)
-        return refused(device, detail, EIO);
+        return refused("write", device, detail, EIO);
     lseek(fd, at + (off_t)count, SEEK_SET);
-    standin_side_trace("write", device, detail, (long)count, 0);
+    standin_trace("write", device, 0, detail, (long)count, 0);
     return (ssize_t)count;
 }
 
 ssize_t write(int fd, const void *data, size_t count)
 {
-    char link[64], device[64];
-    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    ssize_t len = readlink(link, device, sizeof device - 1);
-    device[len > 0 ? len : 0] = '\0';
-    const int n = mtd_number(device);
+    char device[64];
+    descriptor_device(fd, device, sizeof device);
+    const int n = standin_mtd_number(device);
     if (n >= 0)
         return program(fd, n, device, data, count);
     static void *cache;
     return ((write_fn)next_function(&cache, "write"))(fd, data, count);
+}
+
+/* Reads of a device are the file's own; they are traced and may be failed,
+ * so a test can fail the read-back of a rewrite. Only read() itself: reads
+ * through stdio or pread pass unseen (the test side looks at the flash with
+ * pread, which must count against no fault). */
+ssize_t read(int fd, void *data, size_t count)
+{
+    static void *cache;
+    const read_fn next = (read_fn)next_function(&cache, "read");
+    char device[64];
+    descriptor_device(fd, device, sizeof device);
+    if (standin_mtd_number(device) < 0)
+        return next(fd, data, count);
+    char detail[128];
+    const off_t at = lseek(fd, 0, SEEK_CUR);
+    snprintf(detail, sizeof detail, "offset=0x%llx bytes=0x%zx", (long long)at, count);
+    const int fault = standin_fault("read", device, 0);
+    if (fault != 0)
+        return refused("read", device, "fault", fault);
+    const ssize_t got = next(fd, data, count);
+    const int error = errno;
+    standin_trace("read", device, 0, detail, (long)got, error);
+    errno = error;
+    return got;
 }

@@ -8,14 +8,14 @@
 #include <unistd.h>
 
 #include "devices_control.h"
-#include "side_trace.h"
+#include "standin.h"
 
 unsigned int sleep(unsigned int seconds)
 {
     if (access(ZELK_STANDIN_NO_PAUSE, F_OK) == 0) {
         char detail[32];
         snprintf(detail, sizeof detail, "seconds=%u", seconds);
-        standin_side_trace("sleep", "-", detail, 0, 0);
+        standin_trace("sleep", "", 0, detail, 0, 0);
         return 0;
     }
     static unsigned int (*next)(unsigned int);

@@ -5,7 +5,8 @@
  *  - It is loaded into every program of the throw-away root through the
  *    root's /etc/ld.so.preload, sanitized test programs and plain system
  *    programs alike, so it is C built without sanitizers and uses only the C
- *    library: open/read/write/flock, never the calls it interposes.
+ *    library: open/read/write/flock, never the calls it interposes (read
+ *    and write only for the emulated devices, which no control file is).
  *  - Its state lives in the control folder, not in memory or the environment:
  *    the product clears its children's environment, and a fault meant for
  *    "the second erase" must count the calls of every process.
@@ -110,9 +111,22 @@ static void name_descriptor(int fd, char *out, size_t size)
     out[n > 0 ? n : 0] = '\0';
 }
 
+/* Whether a rule's call, device and request fields name this call. */
+static int names_call(const char *rule_call, const char *rule_device, const char *rule_request,
+                      const char *call, const char *device, unsigned long request)
+{
+    return strcmp(rule_call, call) == 0 &&
+           (strcmp(rule_device, "*") == 0 || strcmp(rule_device, device) == 0) &&
+           (strcmp(rule_request, "*") == 0 || strtoul(rule_request, NULL, 0) == request);
+}
+
 /* Counts this call against every fault rule it matches; the errno of the
- * first rule whose turn it is, or 0. */
-static int injected_error(const struct standin_request *request, const char *device)
+ * first rule whose turn it is, or 0. `device` is escaped.
+ * A rule may name a second call on its device that arms it: it then counts
+ * only the calls made after the first such one (a read-back after the
+ * erase, not the backup's reads before it). Per rule the counts file holds
+ * two 64-bit words, the calls counted and whether it is armed. */
+static int injected_error(const char *call, const char *device, unsigned long request)
 {
     int rules = open(ZELK_STANDIN_FAULTS, O_RDONLY | O_CLOEXEC);
     if (rules < 0)
@@ -134,27 +148,39 @@ static int injected_error(const struct standin_request *request, const char *dev
     uint64_t index = 0;
     for (char *line = text, *next; *line != '\0'; line = next, ++index) {
         next = strchr(line, '\n');
-        next = next ? next + 1 : line + strlen(line);
-        char call[32], dev[512], number[32];
+        if (next != NULL)
+            *next++ = '\0'; /* the optional fields must not come from the next rule */
+        else
+            next = line + strlen(line);
+        char rule_call[32], dev[512], number[32], arm_call[32], arm_number[32];
         unsigned long nth;
         int err;
-        if (sscanf(line, "%31s %511s %31s %lu %d", call, dev, number, &nth, &err) != 5)
+        const int fields = sscanf(line, "%31s %511s %31s %lu %d %31s %31s", rule_call, dev,
+                                  number, &nth, &err, arm_call, arm_number);
+        if (fields != 5 && fields != 7)
             continue;
-        if (strcmp(call, call_names[request->call]) != 0 ||
-            (strcmp(dev, "*") != 0 && strcmp(dev, device) != 0) ||
-            (strcmp(number, "*") != 0 && strtoul(number, NULL, 0) != request->request))
+        const int counted = names_call(rule_call, dev, number, call, device, request);
+        const int arming = fields == 7 && names_call(arm_call, dev, arm_number, call, device,
+                                                     request);
+        if (!counted && !arming)
             continue;
         if (counts < 0)
             counts = open(ZELK_STANDIN_COUNTS, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        uint64_t seen = 0;
-        if (counts >= 0) {
-            if (pread(counts, &seen, sizeof seen, (off_t)(index * sizeof seen)) != sizeof seen)
-                seen = 0;
-            ++seen;
-            (void)!pwrite(counts, &seen, sizeof seen, (off_t)(index * sizeof seen));
+        /* Calls counted, and 1 once the arming call was seen; a rule not
+         * yet written reads as zeros (also from a hole a later rule left). */
+        uint64_t state[2] = {0, 0};
+        const off_t at = (off_t)(index * sizeof state);
+        if (counts >= 0 && pread(counts, state, sizeof state, at) != sizeof state)
+            state[0] = state[1] = 0;
+        if (counted && (fields == 5 || state[1] == 1)) {
+            ++state[0];
+            if (error == 0 && (nth == 0 || state[0] == nth))
+                error = err;
         }
-        if (error == 0 && (nth == 0 || seen == nth))
-            error = err;
+        if (arming)
+            state[1] = 1; /* the arming call itself is not counted */
+        if (counts >= 0)
+            (void)!pwrite(counts, state, sizeof state, at);
     }
     if (counts >= 0)
         close(counts);
@@ -182,6 +208,13 @@ void standin_trace(const char *call, const char *device, unsigned long request, 
     close(fd);
 }
 
+int standin_fault(const char *call, const char *device, unsigned long request)
+{
+    char escaped[1024];
+    escape(device, escaped, sizeof escaped);
+    return injected_error(call, escaped, request);
+}
+
 /* Answers the call when a fault or an emulation takes it; *taken says so. */
 static long dispatch(struct standin_request *request, int *taken)
 {
@@ -194,7 +227,7 @@ static long dispatch(struct standin_request *request, int *taken)
         if (emulations[i]->call == request->call && emulations[i]->claims(request))
             emulation = emulations[i];
 
-    const int fault = injected_error(request, device);
+    const int fault = injected_error(call_names[request->call], device, request->request);
     *taken = 1;
     if (fault != 0) {
         standin_trace(call_names[request->call], request->device, request->request, "fault", -1,

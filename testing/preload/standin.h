@@ -1,7 +1,8 @@
 /* How an emulated device or call plugs into the stand-in library.
  *
  * The library interposes ioctl, fcntl, syscall and settimeofday in every
- * program of the throw-away root. Each emulation lives in a file of its own
+ * program of the throw-away root (and read, write and open for the emulated
+ * MTD devices, in mtd.c). Each emulation lives in a file of its own
  * and registers itself with STANDIN_REGISTER; the core asks the registered
  * emulations of a call in turn, traces what one answers, and passes what none
  * claims on to the C library. Fault injection sits in the core, so it works
@@ -51,6 +52,11 @@ void standin_register(const struct standin_emulation *emulation);
  * device path ("" for none); for calls interposed outside the core. */
 void standin_trace(const char *call, const char *device, unsigned long request, const char *detail,
                    long result, int error);
+
+/* Counts a call interposed outside the core (a read or write of an emulated
+ * device, named by its kind: "read", "write") against the fault rules: the
+ * errno to fail it with, or 0 to let it go on. */
+int standin_fault(const char *call, const char *device, unsigned long request);
 
 /* The C library's own functions, for emulations that pass part of a call on. */
 int standin_real_ioctl(int fd, unsigned long request, void *arg);

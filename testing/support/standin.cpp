@@ -75,9 +75,15 @@ std::optional<TraceEntry> parsed(const std::string &line)
 
 void addFault(const Fault &fault)
 {
+    auto number = [](const std::optional<unsigned long> &n) {
+        return n ? std::to_string(*n) : std::string("*");
+    };
     std::string line = fault.call + " " + (fault.device == "*" ? "*" : escaped(fault.device)) +
-                       " " + (fault.request ? std::to_string(*fault.request) : "*") + " " +
-                       std::to_string(fault.nth) + " " + std::to_string(fault.error) + "\n";
+                       " " + number(fault.request) + " " + std::to_string(fault.nth) + " " +
+                       std::to_string(fault.error);
+    if (fault.after)
+        line += " " + fault.after->call + " " + number(fault.after->request);
+    line += "\n";
     const int fd = open(ZELK_STANDIN_FAULTS, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)
         throw FixtureError(std::string("add a fault: ") + std::strerror(errno));

@@ -10,14 +10,24 @@
 
 namespace ylib_testing::standin {
 
+// A call on a fault's device after whose first occurrence the fault starts
+// counting (the erase before a read-back).
+struct FaultArming {
+    std::string call;
+    std::optional<unsigned long> request; // none for any
+};
+
 // Fails a chosen call: the nth one (1 = the first; 0 = every one) of those
-// that match, counted across all processes from the moment the rule is added.
+// that match, counted across all processes from the moment the rule is added
+// (or is armed).
 struct Fault {
-    std::string call;                     // "ioctl", "fcntl", "syscall", "settimeofday"
+    std::string call;                     // "ioctl", "fcntl", "syscall", "settimeofday";
+                                          // "read", "write" of an emulated device
     std::string device = "*";             // the path the descriptor names; "*" for any
     std::optional<unsigned long> request; // request, command or call number; none for any
     unsigned nth = 1;
     int error = 0;                        // the errno the call fails with
+    std::optional<FaultArming> after;     // none: counts from the start
 };
 
 void addFault(const Fault &fault);

@@ -1,11 +1,14 @@
 #include "testing/support/standin_devices.h"
 
 #include <cstdio>
+#include <fcntl.h>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "testing/preload/devices_control.h"
 #include "testing/support/fixture.h"
+#include "include/updt_flash.h"
 
 namespace ylib_testing::standin {
 
@@ -32,7 +35,28 @@ void addMtdDevice(int n, std::string_view flash, uint32_t eraseSize)
     setMtdLocked(n, false);
 }
 
-std::string mtdFlash(int n) { return readFile(devicePath(n)); }
+std::string mtdFlash(int n)
+{
+    // With pread, which the stand-in does not see: looking at the flash
+    // leaves no trace and counts against no read fault.
+    const int fd = ::open(devicePath(n).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw FixtureError("open " + devicePath(n));
+    std::string flash;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t got = ::pread(fd, chunk, sizeof chunk, static_cast<off_t>(flash.size()));
+        if (got == 0)
+            break;
+        if (got < 0) {
+            ::close(fd);
+            throw FixtureError("read " + devicePath(n));
+        }
+        flash.append(chunk, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    return flash;
+}
 
 bool mtdLocked(int n) { return ::access(controlPath(n, "locked").c_str(), F_OK) == 0; }
 
@@ -53,6 +77,39 @@ std::optional<MtdExtent> mtdExtent(int n)
     if (std::sscanf(readFile(path).c_str(), "%x %x", &extent.start, &extent.size) != 2)
         throw FixtureError("unreadable extent record " + path);
     return extent;
+}
+
+void addWholeFlash(const std::vector<std::string> &partitions,
+                   const std::vector<uint32_t> &dataLengths, uint32_t units)
+{
+    if (partitions.size() != UPDT_MSYS_PARTITIONS || dataLengths.size() != UPDT_MSYS_PARTITIONS)
+        throw FixtureError("a whole flash has 8 partitions");
+    std::string line = std::to_string(units);
+    for (size_t i = 0; i < partitions.size(); ++i) {
+        if (partitions[i].size() % UPDT_MSYS_BLOCK_SIZE != 0)
+            throw FixtureError("partition " + std::to_string(i) + " is not whole blocks");
+        addMtdDevice(static_cast<int>(i), partitions[i], UPDT_MSYS_BLOCK_SIZE);
+        line += " " + std::to_string(dataLengths[i]);
+    }
+    writeFile(ZELK_STANDIN_MTD_WHOLE, line + "\n");
+}
+
+WholeFlashLayout wholeFlashLayout()
+{
+    WholeFlashLayout layout;
+    std::istringstream in(readFile(ZELK_STANDIN_MTD_WHOLE));
+    in >> layout.units;
+    for (int i = 0; i < UPDT_MSYS_PARTITIONS; ++i) {
+        uint32_t dataLength = 0;
+        in >> dataLength;
+        struct stat st;
+        layout.lengths.push_back(
+            ::stat(devicePath(i).c_str(), &st) == 0 ? static_cast<uint32_t>(st.st_size) : 0);
+        layout.dataLengths.push_back(dataLength);
+    }
+    if (!in)
+        throw FixtureError("unreadable whole-flash layout");
+    return layout;
 }
 
 void setLinkSpeed(const std::string &ifname, std::optional<int> mbits)

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ylib_testing::standin {
 
@@ -22,6 +23,20 @@ struct MtdExtent {
     uint32_t size = 0;
 };
 std::optional<MtdExtent> mtdExtent(int n);
+
+// A board whose whole flash is one device (testing/preload/mtd_whole.c):
+// /dev/mtd0 to /dev/mtd7 are its 8 partitions with this flash (each a whole
+// number of 16384-byte blocks) and these data lengths, formatted into
+// `units` blocks.
+struct WholeFlashLayout {
+    uint32_t units = 0;
+    std::vector<uint32_t> lengths;     // bytes of each partition
+    std::vector<uint32_t> dataLengths; // as the layout records them
+};
+void addWholeFlash(const std::vector<std::string> &partitions,
+                   const std::vector<uint32_t> &dataLengths, uint32_t units = 967);
+// The layout as the board's kernel would answer it now.
+WholeFlashLayout wholeFlashLayout();
 
 // The speed (Mbit/s) the link-settings request reports for the interface;
 // nullopt: the link's own.

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <deque>
 #include <cstdio>
 #include <dirent.h>
 #include <functional>
@@ -120,6 +121,12 @@ TEST(ConfWriter, KeyWritersGiveExactBytes)
         {"commented key is not the key", "#k=1\n",
          [](const char *f) { return YLIBCFileSetKeyValue(f, "k", "2", nullptr); }, 1, kNoCode,
          "#k=1\nk=2\n"},
+        {"indented # key is a key", "a=1\n #k=1\n",
+         [](const char *f) { return YLIBCFileSetKeyValue(f, "#k", "2", nullptr); }, 1, kNoCode,
+         "a=1\n #k=2\n"},
+        {"a key never found again makes no file", std::nullopt,
+         [](const char *f) { return YLIBCFileSetKeyValue(f, "#k", "2", nullptr); }, -1, 0x0D00,
+         std::nullopt},
         {"missing file is created", std::nullopt,
          [](const char *f) { return YLIBCFileSetKeyValue(f, "a", "1", nullptr); }, 1, kNoCode,
          "a=1\n"},
@@ -242,6 +249,15 @@ TEST(ConfWriter, SectionWritersGiveExactBytes)
              return first + YLIBCFileSetSectionValue(f, "s", "a", "3", "%s=%s\n");
          },
          0, kNoCode, "[s]\na=3\n#c=1\n[t]\n"},
+        // An indented "#" line is a pair, not a comment: it is written back
+        // as a pair (at the start of its line, where it reads as a comment
+        // pair from then on), never dropped.
+        {"an indented # pair survives", "[s]\n\t# valid users = bob\n#c=2\na=1\n[t]\n",
+         [](const char *f) {
+             const int first = YLIBCFileSetSectionValue(f, "s", "a", "2", "%s=%s\n");
+             return first + YLIBCFileSetSectionValue(f, "s", "a", "3", "%s=%s\n");
+         },
+         0, kNoCode, "[s]\na=3\n# valid users=bob\n#c=2\n[t]\n"},
         {"set a value of a missing section", "[t]\n",
          [](const char *f) { return YLIBCFileSetSectionValue(f, "s", "a", "2", "%s=%s\n"); }, -1,
          0x2200, "[t]\n"},
@@ -259,6 +275,13 @@ TEST(ConfWriter, StructureChangingTextIsRefused)
         refused("LF in a key", [](const char *f) { return YLIBCFileSetKeyValue(f, "a\nb", "1", nullptr); }),
         refused("CR in a value", [](const char *f) { return YLIBCFileSetKeyValue(f, "a", "1\r", nullptr); }),
         refused("= in a key", [](const char *f) { return YLIBCFileSetKeyValue(f, "a=b", "1", nullptr); }),
+        refused("[ at the start of a key",
+                [](const char *f) { return YLIBCFileSetKeyValue(f, "[x", "1", nullptr); }),
+        refused("[ at the start of a section key",
+                [](const char *f) {
+                    Hash h({{"[z", "1"}});
+                    return YLIBCFileSetSection(f, "s", nullptr, h.p, nullptr);
+                }),
         refused("format without newline",
                 [](const char *f) { return YLIBCFileSetKeyValue(f, "a", "2", "%s=%s"); }),
         refused("format with another conversion",
@@ -292,6 +315,31 @@ TEST(ConfWriter, StructureChangingTextIsRefused)
         refused("LF in a set line", [](const char *f) { return YLIBCFileSetLine(f, "a=", "x\ny", 0); }),
         refused("LF in a replacement", [](const char *f) { return YLIBCFileReplaceSubStr(f, "1", "\n"); }),
     });
+
+    // Keys the key writers would never find again: each write would report
+    // success and add one more line.
+    std::deque<std::string> names;
+    std::vector<Row> unreadable;
+    for (const char *key : {"", " a", "a\t", "\"a\"", "#a", ";a"}) {
+        names.push_back(std::string("key line of [") + key + "]");
+        unreadable.push_back(refused(names.back().c_str(), [key](const char *f) {
+            return YLIBCFileSetKeyValue(f, key, "1", nullptr);
+        }));
+        if (*key == '\0')
+            continue;  // an empty key of the hash is skipped, not refused
+        names.push_back(std::string("hash key of [") + key + "]");
+        unreadable.push_back(refused(names.back().c_str(), [key](const char *f) {
+            Hash h({{key, "1"}});
+            return YLIBCFileSetKeys(f, h.p, nullptr, nullptr);
+        }));
+    }
+    for (const char *key : {"", " a", "\"a\""}) {
+        names.push_back(std::string("section key of [") + key + "]");
+        unreadable.push_back(refused(names.back().c_str(), [key](const char *f) {
+            return YLIBCFileSetSectionValue(f, "s", key, "2", "%s=%s\n");
+        }));
+    }
+    RunRows(unreadable);
     EXPECT_EQ(YLIBCFileCheckFormat("%s=%s"), 0);
     EXPECT_EQ(YLIBCErrorGetCode(), 0x4000);
     EXPECT_EQ(YLIBCFileCheckFormat("%s = \"%s\"\n"), 1);

@@ -78,4 +78,30 @@ TEST(ErrorLog, BadArgumentsAndMissingFolders)
     std::remove("/tmp/error_log_new.log");
 }
 
+// A log the system creates is never writable by others, whatever the
+// umask of the program that writes it.
+TEST(ErrorLog, NewLogsAreCreated0644WhateverTheUmask)
+{
+    struct Case {
+        const char *name;
+        int (*create)(const char *path);
+    };
+    const Case cases[] = {
+        {"append", [](const char *path) { return YLIBCErrorLogSet(path, "line"); }},
+        {"reset", [](const char *path) { return YLIBCErrorLogReset(path); }},
+    };
+    const char *path = "/tmp/error_log_mode.log";
+    const mode_t old = umask(0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove(path);
+        EXPECT_EQ(c.create(path), 0);
+        struct stat st;
+        ASSERT_EQ(stat(path, &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0644u);
+    }
+    umask(old);
+    std::remove(path);
+}
+
 } // namespace

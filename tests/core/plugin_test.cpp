@@ -257,6 +257,23 @@ TEST(PluginAction, APreScriptThatRefusesTheChangeIsOnlyThat)
     ZELKPluginExit(&ctx);
 }
 
+TEST(PluginAction, AnArgumentThatCannotBeExportedFailsTheActionAndRunsNothing)
+{
+    script("/usr/libexec/net/ifname_change/s", "1.0", "touch /tmp/ran");
+    PLUGIN_COMMON_DATA ctx{};
+    ASSERT_EQ(ZELKPluginInit("net", "net/ifname_change", &ctx), 0);
+    ASSERT_EQ(plugins(ctx).size(), 1u);
+    // No environment variable can be named this.
+    ASSERT_EQ(ZELKPluginSetArg(&ctx, "IF=NAME", "eth0"), 0);
+    ylib_testing::SyslogCapture log;
+    callerError();
+    EXPECT_EQ(ZELKPluginAction(ZELK_PLUGIN_ACTION_PRE, &ctx), -1);
+    expectCallerError();
+    EXPECT_TRUE(log.waitFor("Plugin action Failed [0x8000 "));
+    EXPECT_FALSE(exists("/tmp/ran"));
+    ZELKPluginExit(&ctx);
+}
+
 // Runs the "--pre" action over a script that outlives the limit; the
 // script writes its own pid and its child's.
 void expectKilledAtTheLimit(const std::string &body)

@@ -183,6 +183,10 @@ TEST(ProcRunners, ExecChildIsDetachedWithOnlyPathAndFourArguments)
     auto pidAt = ids.find(" pid=");
     EXPECT_EQ(ids.substr(4, pidAt - 4), ids.substr(pidAt + 5, ids.find('\n') - pidAt - 5));
 
+    // A fifth argument is not passed.
+    EXPECT_EQ(YLIBCProcExec("/usr/bin/zelk_env_probe", "1", "2", "3", "4", "5", nullptr), 0);
+    EXPECT_NE(readFile("/tmp/probe.out").find("args=4:1 2 3 4\n"), std::string::npos);
+
     // Without PATH in the caller's environment the child has none at all.
     unsetenv("PATH");
     EXPECT_EQ(YLIBCProcExec("/usr/bin/zelk_env_probe", nullptr), 0);

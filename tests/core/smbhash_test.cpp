@@ -174,6 +174,11 @@ TEST(SmbHash, LmHashNeedsTheCodePageSetting)
     EXPECT_EQ(lm("Password"), "failed");
     useCodePage("nosuch");
     EXPECT_EQ(lm("Password"), "failed");
+    // A character the code page cannot hold fails the conversion.
+    useCodePage("enu");
+    YLIBCErrorSet(0, nullptr, 0);
+    EXPECT_EQ(lm("pass\xE4\xB8\xAD"), "failed");
+    EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_GENERIC);
 }
 
 TEST(SmbHash, BothRefuseShortOutputsAndMissingArguments)

@@ -2,6 +2,7 @@
 // root, child programs included; link speeds and pauses are the test's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -11,7 +12,10 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
+#include "testing/support/byte_compare.h"
 #include "testing/support/fixture.h"
 #include "testing/support/net_link.h"
 #include "testing/support/standin.h"
@@ -21,6 +25,7 @@
 namespace {
 
 namespace standin = ylib_testing::standin;
+using ylib_testing::firstDifference;
 
 constexpr uint32_t kBlock = 0x1000;
 
@@ -37,18 +42,6 @@ ssize_t WriteAt(const char *device, off_t at, const std::string &data, int *erro
     *error = n < 0 ? errno : 0;
     ::close(fd);
     return n;
-}
-
-// Where two flash images first differ, or "" when they are equal.
-std::string FirstDifference(const std::string &got, const std::string &want)
-{
-    if (got == want)
-        return "";
-    size_t i = 0;
-    while (i < got.size() && i < want.size() && got[i] == want[i])
-        ++i;
-    return "sizes " + std::to_string(got.size()) + "/" + std::to_string(want.size()) +
-           ", first difference at byte " + std::to_string(i);
 }
 
 int Request(const char *device, unsigned long request, void *arg)
@@ -68,7 +61,7 @@ TEST(StandinDevices, MtdKeepsNorRules)
     EXPECT_EQ(WriteAt("/dev/mtd3", 1, "\x3C\xFF", &error), 2);
     std::string want(2 * kBlock, '\xF0');
     want[1] = '\x30';
-    EXPECT_EQ(FirstDifference(standin::mtdFlash(3), want), "");
+    EXPECT_EQ(firstDifference(standin::mtdFlash(3), want), "");
     // The device ends where it ends.
     EXPECT_EQ(WriteAt("/dev/mtd3", 2 * kBlock - 1, "ab", &error), 1);
     EXPECT_EQ(WriteAt("/dev/mtd3", 2 * kBlock, "a", &error), -1);
@@ -83,16 +76,93 @@ TEST(StandinDevices, MtdKeepsNorRules)
     EXPECT_EQ(Request("/dev/mtd3", MEMUNLOCK, &second), 0);
     EXPECT_EQ(Request("/dev/mtd3", MEMERASE, &second), 0);
     want.replace(kBlock, kBlock, std::string(kBlock, '\xFF'));
-    EXPECT_EQ(FirstDifference(standin::mtdFlash(3), want), "");
+    EXPECT_EQ(firstDifference(standin::mtdFlash(3), want), "");
     // A child program sees the same device: dd neither truncates nor overwrites.
     ylib_testing::writeFile("/tmp/image", std::string(kBlock, '\x0F'));
     ASSERT_EQ(ylib_testing::run({"/bin/dd", "if=/tmp/image", "of=/dev/mtd3", "bs=1024"}).status, 0);
     want.replace(0, kBlock, std::string(kBlock, '\0')); // F0 AND 0F
-    EXPECT_EQ(FirstDifference(standin::mtdFlash(3), want), "");
+    EXPECT_EQ(firstDifference(standin::mtdFlash(3), want), "");
     // A new extent gives the device its length; new flash reads as erased.
     ZELKMTDEXTENT extent{0x100000, 3 * kBlock};
     EXPECT_EQ(Request("/dev/mtd3", ZELK_MTD_SET_EXTENT, &extent), 0);
-    EXPECT_EQ(FirstDifference(standin::mtdFlash(3), want + std::string(kBlock, '\xFF')), "");
+    EXPECT_EQ(firstDifference(standin::mtdFlash(3), want + std::string(kBlock, '\xFF')), "");
+}
+
+// The errno of one read of the device from its start (0: it read).
+int ReadFirst(const char *device)
+{
+    int fd = ::open(device, O_RDONLY);
+    char byte;
+    const ssize_t n = ::read(fd, &byte, 1);
+    const int error = n == 1 ? 0 : errno;
+    ::close(fd);
+    return error;
+}
+
+// Reads and writes of a device fail on the chosen try; a read fault can
+// wait for the erase, so the reads before it (a backup's) pass.
+TEST(StandinDevices, MtdReadsAndWritesFailOnTheChosenTry)
+{
+    enum class Op { Read3, Read4, Write3, Erase3, ChildRead3 };
+    const standin::FaultArming afterErase{"ioctl", MEMERASE};
+    const struct {
+        const char *name;
+        standin::Fault fault;
+        std::vector<std::pair<Op, int>> calls; // each call and the errno it must end with
+    } cases[] = {
+        {"the second write",
+         {.call = "write", .device = "/dev/mtd3", .nth = 2, .error = EIO},
+         {{Op::Write3, 0}, {Op::Read3, 0}, {Op::Write3, EIO}, {Op::Write3, 0}}},
+        {"the first read after the erase",
+         {.call = "read", .device = "/dev/mtd3", .nth = 1, .error = EIO, .after = afterErase},
+         {{Op::Read3, 0}, {Op::Read3, 0}, {Op::Erase3, 0}, {Op::Read3, EIO}, {Op::Read3, 0}}},
+        {"every read of one device, also a child's",
+         {.call = "read", .device = "/dev/mtd3", .nth = 0, .error = ENXIO},
+         {{Op::Read4, 0}, {Op::Read3, ENXIO}, {Op::ChildRead3, 1}, {Op::Write3, 0}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        standin::addMtdDevice(3, std::string(2 * kBlock, '\xF0'), kBlock);
+        standin::addMtdDevice(4, std::string(kBlock, '\xF0'), kBlock);
+        standin::clearFaults();
+        standin::clearTrace();
+        standin::addFault(c.fault);
+        int failures = 0;
+        for (size_t i = 0; i < c.calls.size(); ++i) {
+            int error = 0;
+            erase_info_user all{0, 2 * kBlock};
+            switch (c.calls[i].first) {
+            case Op::Read3:
+                error = ReadFirst("/dev/mtd3");
+                break;
+            case Op::Read4:
+                error = ReadFirst("/dev/mtd4");
+                break;
+            case Op::Write3:
+                WriteAt("/dev/mtd3", 0, "\x0F", &error);
+                break;
+            case Op::Erase3:
+                error = Request("/dev/mtd3", MEMERASE, &all);
+                break;
+            case Op::ChildRead3: // dd's exit status
+                error = ylib_testing::run({"/bin/dd", "if=/dev/mtd3", "of=/dev/null"}).status;
+                break;
+            }
+            EXPECT_EQ(error, c.calls[i].second) << "call " << i + 1;
+            failures += c.calls[i].second != 0;
+        }
+        const auto trace = standin::trace();
+        EXPECT_EQ(std::count_if(trace.begin(), trace.end(),
+                                [](const auto &e) { return e.detail == "fault"; }),
+                  failures);
+        // Reads that went through are traced with where they read.
+        EXPECT_NE(std::find_if(trace.begin(), trace.end(),
+                               [](const auto &e) {
+                                   return e.call == "read" && e.detail == "offset=0x0 bytes=0x1" &&
+                                          e.result == 1;
+                               }),
+                  trace.end());
+    }
 }
 
 TEST(StandinDevices, LinkSpeedAndPausesAreTheTestsToChoose)

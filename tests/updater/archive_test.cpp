@@ -66,6 +66,7 @@ TEST(UpgradeFiles, ArchiveAndPackagesMoveOntoTheVolume)
         int result;
         std::vector<std::string> volume;  // what the volume holds afterwards
         std::string progress;
+        bool earlierPackages = false;     // the volume holds an earlier update's packages
     };
     const Case cases[] = {
         {"archive and packages", true, true, 4 << 20, 0, {"ZelkUpgrade.tar.gz", "ZelkUpgradePackages"},
@@ -73,6 +74,10 @@ TEST(UpgradeFiles, ArchiveAndPackagesMoveOntoTheVolume)
         {"packages only: C 70 all the same", false, true, 4 << 20, 0, {"ZelkUpgradePackages"},
          "C:70:      "},
         {"archive only", true, false, 4 << 20, 0, {"ZelkUpgrade.tar.gz"}, "C:70:      "},
+        // Moved into the old folder, the new packages would lie unused
+        // below the old ones.
+        {"packages replace an earlier update's", false, true, 4 << 20, 0, {"ZelkUpgradePackages"},
+         "C:70:      ", true},
         {"nothing to move", false, false, 4 << 20, 0, {}, "C:70:      "},
         // The volume fills up half-way: what was there of an earlier update
         // goes too.
@@ -86,7 +91,7 @@ TEST(UpgradeFiles, ArchiveAndPackagesMoveOntoTheVolume)
         if (c.hasPackages) writeFile(patch + "/packages/app one.spk", "package");
         Volume volume(volumePath, c.volumeBytes);
         writeFile(volumePath + "/ZelkUpgrade.tar", "left from an earlier update");
-        if (c.result != 0) writeFile(volumePath + "/ZelkUpgradePackages/old.spk", "old");
+        if (c.result != 0 || c.earlierPackages) writeFile(volumePath + "/ZelkUpgradePackages/old.spk", "old");
         std::remove(UPDT_PROGRESS_FILE);
         std::snprintf(gszVolume, sizeof gszVolume, "%s", volumePath.c_str());
         ASSERT_EQ(std::string(gszVolume), volumePath);
@@ -121,9 +126,8 @@ TEST(UpgradeFiles, ArchiveAndPackagesMoveOntoTheVolume)
 TEST(UpgradeFiles, PackagesThatCannotMoveDoNotFailTheMove)
 {
     makeDir("/tmp/patch/packages");
-    writeFile("/tmp/patch/packages/a.spk", "package");
+    writeFile("/tmp/patch/packages/a.spk", std::string(2 << 20, 'p'));  // the volume has no room
     Volume volume("/volume1", 1 << 20);
-    makeDir("/volume1/ZelkUpgradePackages/packages/a.spk/in the way");  // mv cannot replace it
     SyslogCapture log;
     EXPECT_EQ(UPDTMoveUpgradeFiles("/tmp/patch", "/volume1"), 0);
     EXPECT_TRUE(log.waitFor("mv packages to /volume1/ZelkUpgradePackages fail."));

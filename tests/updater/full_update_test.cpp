@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <functional>
 #include <cstdint>
 #include <map>
@@ -17,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "testing/support/byte_compare.h"
 #include "testing/support/fis_bytes.h"
 #include "testing/support/fixture.h"
 #include "testing/support/log_lines.h"
@@ -32,6 +32,7 @@ namespace {
 
 namespace standin = ylib_testing::standin;
 using ylib_testing::FisEntryBytes;
+using ylib_testing::firstDifference;
 using ylib_testing::SimBoard;
 using ylib_testing::SimPartition;
 using ylib_testing::SyslogCapture;
@@ -60,10 +61,8 @@ std::vector<std::string> LogTexts()
     return texts;
 }
 
-// Runs the program from the patch folder, as the patch carries it; under
-// `tracer` (a program and its arguments) when one is given.
-Outcome RunUpdate(const std::string &patchDir, const std::vector<std::string> &args,
-                  const std::vector<std::string> &tracer = {})
+// Runs the program from the patch folder, as the patch carries it.
+Outcome RunUpdate(const std::string &patchDir, const std::vector<std::string> &args)
 {
     std::remove(UPDT_UPDATE_LOG_FILE);
     const std::string program = patchDir + "/updater";
@@ -72,8 +71,7 @@ Outcome RunUpdate(const std::string &patchDir, const std::vector<std::string> &a
         throw ylib_testing::FixtureError("symlink " + program);
     Outcome o;
     ylib_testing::ProgressRecords records;
-    std::vector<std::string> argv = tracer;
-    argv.push_back(program);
+    std::vector<std::string> argv = {program};
     argv.insert(argv.end(), args.begin(), args.end());
     const ylib_testing::RunResult r = ylib_testing::run(argv);
     o.status = r.status;
@@ -91,41 +89,7 @@ std::string Joined(const std::vector<std::string> &items)
     return s;
 }
 
-// A tracer under which the program's reads of one file fail with EIO, on
-// the reads that `when` counts ("3", "5..7": the program's own reads of that
-// file only). The leak checker of a sanitized build cannot work under a
-// tracer: it is off for the traced run.
-std::vector<std::string> FailReads(const std::string &path, const std::string &when)
-{
-    const char *asan = std::getenv("ASAN_OPTIONS");
-    return {"/usr/bin/env",
-            "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":detect_leaks=0",
-            "/usr/bin/strace",
-            "-qq",
-            "-o",
-            "/dev/null",
-            "-e",
-            "trace=read",
-            "-e",
-            "inject=read:error=EIO:when=" + when,
-            "-P",
-            path,
-            "--"};
-}
-
 // ---- What the flash holds ----
-
-// Where the first difference is, or "" when equal.
-std::string Difference(const std::string &got, const std::string &want)
-{
-    if (got == want)
-        return "";
-    size_t i = 0;
-    while (i < got.size() && i < want.size() && got[i] == want[i])
-        ++i;
-    return "sizes " + std::to_string(got.size()) + "/" + std::to_string(want.size()) +
-           ", first difference at byte " + std::to_string(i);
-}
 
 // A board as the test expects to find it: the directory's entries and each
 // partition's flash.
@@ -162,11 +126,11 @@ void Rewrite(BoardState &s, const SimBoard &board, size_t i)
 void ExpectBoard(const SimBoard &board, const BoardState &want)
 {
     for (size_t i = 0; i + 1 < board.parts.size(); ++i)
-        EXPECT_EQ(Difference(standin::mtdFlash(board.parts[i].mtd), want.flash[i]), "")
+        EXPECT_EQ(firstDifference(standin::mtdFlash(board.parts[i].mtd), want.flash[i]), "")
             << board.parts[i].name;
     std::string directory = ylib_testing::fisDirectory(want.entries);
     directory.resize(board.parts.back().blocks * board.eraseSize, '\xFF');
-    EXPECT_EQ(Difference(standin::mtdFlash(board.parts.back().mtd), directory), "")
+    EXPECT_EQ(firstDifference(standin::mtdFlash(board.parts.back().mtd), directory), "")
         << "FIS directory";
 }
 
@@ -396,12 +360,14 @@ TEST(FullUpdate, RewriteProgressEdgeCases)
         for (const auto &p : c.board.parts)
             if (p.newImage)
                 lengths.push_back(*p.newImage);
-        std::vector<std::string> tracer;
         if (c.stop) {
-            // The image's third read fails: two chunks are on the flash.
-            tracer = FailReads(patchDir + "/rd.bin", "3");
+            // The third write to the partition fails: two chunks are on the
+            // flash.
+            const SimPartition &p = c.board.parts[ylib_testing::partIndex(c.board, "rd.gz")];
+            standin::addFault({"write", "/dev/mtd" + std::to_string(p.mtd), std::nullopt,
+                               c.stop->chunksWritten + 1, EIO});
         }
-        const Outcome o = RunUpdate(patchDir, {"-r", "/volume1"}, tracer);
+        const Outcome o = RunUpdate(patchDir, {"-r", "/volume1"});
         ASSERT_EQ(o.status, 0) << o.err;
         const std::vector<std::string> want = RewriteProgress(lengths, c.stop);
         EXPECT_EQ(o.progress, Concat({{"A 0", "A 10", "P 0", "P 10", "P 20"},
@@ -458,7 +424,7 @@ std::string StepFailure(Step s, const std::string &device)
     case Step::Erase:
         return "UPDTDoPatch: ZELKMTDErasePartition() fail";
     case Step::Write:
-        return "(UPDTCopyFile) read file [";
+        return "(UPDTCopyFile) write file [" + device + "] error: (5) ";
     case Step::Verify:
         return "(UPDTVerifyFile) read file [" + device + "] error: (5) ";
     case Step::Extent:
@@ -467,31 +433,6 @@ std::string StepFailure(Step s, const std::string &device)
         return "UPDTDoPatch: ZELKMTDModifyFISEntry() fail";
     }
     return "?";
-}
-
-// The write and the read-back run in the program itself, so a tracer of
-// the program fails their reads: for the write, the first read of the image
-// in each try (the partition is erased by then); for the read-back, the
-// first read of the device in each try, after the backup's reads (one per
-// 16384 bytes of the partition and one at its end).
-std::vector<std::string> Tracer(const SimBoard &board, const std::string &patchDir,
-                                const FaultCase &c)
-{
-    if (c.step != Step::Write && c.step != Step::Verify)
-        return {};
-    const SimPartition &p = board.parts[ylib_testing::partIndex(board, c.part)];
-    std::string path, when;
-    if (c.step == Step::Write) {
-        path = patchDir + "/" + p.file;
-        when = "1..3";
-    } else {
-        path = "/dev/mtd" + std::to_string(p.mtd);
-        if (p.blocks * board.eraseSize % kWriteChunk != 0)
-            throw ylib_testing::FixtureError("the backup of " + p.name + " ends inside a chunk");
-        const uint32_t backupReads = p.blocks * board.eraseSize / kWriteChunk + 1;
-        when = std::to_string(backupReads + 1) + ".." + std::to_string(backupReads + 3);
-    }
-    return FailReads(path, when);
 }
 
 void AddFaults(const SimBoard &board, const FaultCase &c)
@@ -507,7 +448,16 @@ void AddFaults(const SimBoard &board, const FaultCase &c)
                 {"ioctl", dev, c.step == Step::Unlock ? MEMUNLOCK : MEMERASE, nth, EIO});
         break;
     case Step::Write:
+        // The first write of each try; the roll-back's writes come after.
+        for (unsigned nth = 1; nth <= 3; ++nth)
+            standin::addFault({"write", dev, std::nullopt, nth, EIO});
+        break;
     case Step::Verify:
+        // The first read of the device after each try's erase: the backup
+        // read it before the first erase, and the roll-back only writes.
+        for (unsigned nth = 1; nth <= 3; ++nth)
+            standin::addFault(
+                {"read", dev, std::nullopt, nth, EIO, standin::FaultArming{"ioctl", MEMERASE}});
         break;
     case Step::Extent:
         standin::addFault({"ioctl", dev, ZELK_MTD_SET_EXTENT, 1, EINVAL});
@@ -538,7 +488,7 @@ TEST(FullUpdate, AFailedRewriteRestoresEveryRewrittenPartition)
         Install(board, patchDir);
         AddFaults(board, c);
         SyslogCapture syslog;
-        const Outcome o = RunUpdate(patchDir, {"-r", "/volume1"}, Tracer(board, patchDir, c));
+        const Outcome o = RunUpdate(patchDir, {"-r", "/volume1"});
         EXPECT_EQ(o.status, 20) << o.err;
         ExpectBoard(board, OldState(board));
         ASSERT_FALSE(o.progress.empty());
@@ -662,12 +612,12 @@ TEST(FullUpdate, AFailedRollBackKeepsTheBackup)
     struct stat st;
     ASSERT_EQ(::stat((patchDir + "/b@ckup").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0700u);
-    for (size_t i = 0; i < board.parts.size(); ++i)
-        EXPECT_EQ(
-            Difference(ylib_testing::readFile(patchDir + "/b@ckup/mtd_" + board.parts[i].name),
-                       ylib_testing::oldFlash(board, i)),
-            "")
+    for (size_t i = 0; i < board.parts.size(); ++i) {
+        const std::string backup = patchDir + "/b@ckup/mtd_" + board.parts[i].name;
+        EXPECT_EQ(firstDifference(ylib_testing::readFile(backup), ylib_testing::oldFlash(board, i)),
+                  "")
             << board.parts[i].name;
+    }
 }
 
 // A group update neither backs the flash up nor puts it back.

@@ -9,6 +9,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 
+#include "updt_flash.h"
 #include "zelk_mtd.h"
 
 namespace {
@@ -76,6 +77,9 @@ const UsedRequest kUsed[] = {
     {"MEMUNLOCK", MEMUNLOCK, 0x80084d06, 0x40084d06},
     {"ZELK_MTD_SET_EXTENT", ZELK_MTD_SET_EXTENT, 0x80084d16, 0x40084d16},
     {"ZELK_MTD_MODIFY_FIS", ZELK_MTD_MODIFY_FIS, 0x801c4d17, 0x401c4d17},
+    {"ZELK_MTD_MSYS_FORMAT", ZELK_MTD_MSYS_FORMAT, 0x80044d18, 0x40044d18},
+    {"ZELK_MTD_MSYS_PARTITION", ZELK_MTD_MSYS_PARTITION, 0x80044d19, 0x40044d19},
+    {"ZELK_MTD_MSYS_GET_LAYOUT", ZELK_MTD_MSYS_GET_LAYOUT, 0x40044d1a, 0x80044d1a},
     {"BLKGETSIZE64", BLKGETSIZE64, 0x40041272, 0x80081272},
 };
 

@@ -14,6 +14,11 @@
 
 #include "testing/preload/control.h"
 #include "testing/support/fixture.h"
+#include "testing/support/net_link.h"
+#include "testing/support/progress_records.h"
+#include "testing/support/sim_board.h"
+#include "testing/support/standin.h"
+#include "testing/support/standin_devices.h"
 #include "updt_report.h"
 
 namespace {
@@ -309,6 +314,66 @@ TEST(UpdaterFullUpdate, StartingDirectoryThatCannotBeOpenedEndsWithCode1)
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_TRUE(syslog.waitFor("fail to open current directory. errno=13, "));
     EXPECT_EQ(readFile(UPDT_PROGRESS_FILE), "A:-1:      ");
+}
+
+// The clean-up of a run that got past the opening of the starting
+// directory: eth0 gets its MTU back however the run ended, and a release of
+// the MTD buffer that fails turns even a finished update into code 23,
+// reported under the stage the run had reached. A group update of a board
+// keeps the run short: no analysis, no backup, no move.
+TEST(UpdaterFullUpdate, CleanUpRestoresTheMtuAndAFailedReleaseEndsWith23)
+{
+    namespace standin = ylib_testing::standin;
+    struct Case {
+        const char *name;
+        unsigned failedCall;  // which call of system call 405 fails (1 reserve, 2 release); 0 none
+        int status;
+        std::vector<std::string> tail;  // the last progress records
+        std::vector<std::string> log;
+    };
+    const std::string done = "Congratulation!! The update has been completed!!";
+    const Case cases[] = {
+        {"finished", 0, 0, {"C 100", "R 0", "R 0"}, {"Start of the update...", done}},
+        {"release fails after the update", 2, 23, {"C 100", "R 0", "R -23"},
+         {"Start of the update...", done, "Failed to accomplish the update! (errno = 23)"}},
+        {"reservation fails", 1, 23, {"A 0", "A 10", "A -23"},
+         {"Start of the update...", "Failed to accomplish the update! (errno = 23)"}},
+    };
+    const ylib_testing::SimBoard board = ylib_testing::fullBoard();
+    const std::string patchDir = "/tmp/upd@te";
+    SetNetworkInstall(false);
+    standin::skipPauses();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        standin::clearFaults();
+        ylib_testing::run({"/bin/rm", "-rf", patchDir});
+        ylib_testing::installBoard(board, patchDir);
+        writeFile("/etc/zelkinfo.conf", "eth0_mtu=\"9000\"\n");
+        ylib_testing::run({"/sbin/ip", "link", "del", "eth0"});
+        ylib_testing::addEth0(9000);
+        if (c.failedCall) standin::addFault({"syscall", "*", 405, c.failedCall, EIO});
+        ASSERT_EQ(symlink(kUpdater.c_str(), (patchDir + "/updater").c_str()), 0);
+
+        SyslogCapture syslog;
+        std::vector<std::string> records;
+        Result r;
+        std::remove(UPDT_UPDATE_LOG_FILE);
+        {
+            ylib_testing::ProgressRecords progress;  // the FIFO stands in for the file: keep it
+            r = RunUpdater({"-g"}, {.argv0 = patchDir + "/updater", .freshFiles = false});
+            records = progress.records();
+        }
+        EXPECT_EQ(r.status, c.status) << r.err;
+        ASSERT_GE(records.size(), c.tail.size());
+        EXPECT_EQ(std::vector<std::string>(records.end() - static_cast<long>(c.tail.size()), records.end()),
+                  c.tail);
+        EXPECT_EQ(LogTexts(), c.log);
+        EXPECT_TRUE(syslog.waitFor("Change MTU Value of eth0 to 1500."));
+        EXPECT_TRUE(syslog.waitFor("Change MTU Value of eth0 to 9000."));
+        EXPECT_EQ(readFile("/etc/zelkinfo.conf"), "eth0_mtu=\"9000\"\n");
+        EXPECT_EQ(ylib_testing::linkMtu("eth0"), 9000);
+    }
+    standin::clearFaults();
 }
 
 } // namespace

@@ -104,7 +104,7 @@ int WalkImage(const char *szOp, const char *szImage, int64_t llLength, size_t cb
 }
 
 bool CopyWhole(const char *szOp, const std::string &from, const std::string &to, CopyTo kind,
-               size_t cbChunk)
+               size_t cbChunk, uint64_t cbRoom)
 {
     ylib::UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
     if (!in.Valid()) {
@@ -125,6 +125,7 @@ bool CopyWhole(const char *szOp, const std::string &from, const std::string &to,
         syslog(LOG_ERR, "%s: malloc [%zu] fail", szOp, cbChunk);
         return false;
     }
+    uint64_t done = 0;
     for (;;) {
         ssize_t got = ReadFull(in.Get(), chunk.get(), cbChunk);
         if (got < 0) {
@@ -134,11 +135,20 @@ bool CopyWhole(const char *szOp, const std::string &from, const std::string &to,
         }
         if (got == 0)
             break;
-        if (!WriteFull(out.Get(), chunk.get(), static_cast<size_t>(got))) {
+        const uint64_t room = done < cbRoom ? cbRoom - done : 0;
+        const size_t put = static_cast<size_t>(std::min<uint64_t>(room, static_cast<size_t>(got)));
+        if (put > 0 && !WriteFull(out.Get(), chunk.get(), put)) {
             syslog(LOG_ERR, "%s: write file [%s] error: (%d) %s.", szOp, to.c_str(), errno,
                    strerror(errno));
             return false;
         }
+        const char *const rest = chunk.get() + put, *const end = chunk.get() + got;
+        if (!std::all_of(rest, end, [](char c) { return c == '\xFF'; })) {
+            syslog(LOG_ERR, "%s: [%s] does not fit [%s] (%llu bytes)", szOp, from.c_str(),
+                   to.c_str(), static_cast<unsigned long long>(cbRoom));
+            return false;
+        }
+        done += static_cast<uint64_t>(got);
     }
     if (!out.Close()) {
         syslog(LOG_ERR, "%s: close [%s] error: (%d) %s.", szOp, to.c_str(), errno, strerror(errno));

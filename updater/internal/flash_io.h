@@ -44,9 +44,11 @@ int WalkImage(const char *szOp, const char *szImage, int64_t llLength, size_t cb
 enum class CopyTo { NewFile, Device };
 
 // Copies everything `from` holds into `to` in chunks of cbChunk bytes. A
-// failure is logged on behalf of szOp.
+// failure is logged on behalf of szOp. With cbRoom, only the first cbRoom
+// bytes are written: what `from` holds beyond them must be erased flash
+// (0xFF), as in the backup of a partition that has shrunk since.
 bool CopyWhole(const char *szOp, const std::string &from, const std::string &to, CopyTo kind,
-               size_t cbChunk);
+               size_t cbChunk, uint64_t cbRoom = UINT64_MAX);
 
 // The rewrite's progress record: P 60 + gullFlashDone x 40 / gullFlashTotal,
 // never past 100, and P 60 while there is nothing to count.
