@@ -125,8 +125,9 @@ void RoundTrip(const std::string &key, std::string_view content)
 {
     const std::string value = "v" + std::string(content.substr(0, 8));
     const int rc = YLIBCFileSetKeyValue(gFile.c_str(), key.c_str(), value.c_str(), nullptr);
+    // A key beginning with "[" would write a line that ends the section.
     const bool plainKey = !key.empty() && key == Trim(key) && key[0] != '#' && key[0] != ';' &&
-                          key.find_first_of("=\r\n") == std::string::npos;
+                          key[0] != '[' && key.find_first_of("=\r\n") == std::string::npos;
     const bool plainValue = value.find_first_of("\r\n") == std::string::npos &&
                             value.find('\0') == std::string::npos;
     if (!plainKey || !plainValue)
