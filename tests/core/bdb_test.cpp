@@ -20,6 +20,7 @@
 #include "ylib_bdb.h"
 #include "ylib_error.h"
 #include "ylib_list.h"
+#include "testing/support/list_items.h"
 
 namespace {
 
@@ -492,14 +493,6 @@ PYLIBSZLIST listOf(std::initializer_list<const char *> items)
     return l;
 }
 
-std::vector<std::string> itemsOf(const YLIBSZLIST *l)
-{
-    std::vector<std::string> v;
-    for (int i = 0; i < l->nItem; ++i)
-        v.emplace_back(l->item[i]);
-    return v;
-}
-
 TEST(ListDB, ListsRoundTripUnderTheirUpperCasedNames)
 {
     PYLIBBDB db = YLIBCBdbOpen("/tmp/lists.db", O_RDWR | O_CREAT, 0);
@@ -514,7 +507,7 @@ TEST(ListDB, ListsRoundTripUnderTheirUpperCasedNames)
 
     PYLIBSZLIST back = YLIBCListDBGet(db, "admins");
     ASSERT_NE(back, nullptr);
-    EXPECT_EQ(itemsOf(back), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(ylib_testing::listItems(back), (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(back->sortMode, YLIB_SZLIST_SORT_CMP);
     EXPECT_EQ(back->cbAlloc, sorted->cbAlloc);
     EXPECT_GE(YLIBCSzListPush(&back, "d"), 0) << "the unpacked block is a working list";
@@ -523,7 +516,7 @@ TEST(ListDB, ListsRoundTripUnderTheirUpperCasedNames)
 
     back = YLIBCListDBGet1(db, "USER1", 0);
     ASSERT_NE(back, nullptr);
-    EXPECT_EQ(itemsOf(back), (std::vector<std::string>{"", "", "third", ""}));
+    EXPECT_EQ(ylib_testing::listItems(back), (std::vector<std::string>{"<gap>", "<gap>", "third", ""}));
     EXPECT_EQ(back->item[0], back->pEmpty) << "gap items point at the shared empty string";
     YLIBCSzListFree(back);
 
@@ -563,7 +556,7 @@ TEST(ListDB, StoredFormHoldsOffsetsAndBadFormsAreRefused)
 
     PYLIBSZLIST back = YLIBCListDBUnpack(packed, cb);
     ASSERT_NE(back, nullptr);
-    EXPECT_EQ(itemsOf(back), (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(ylib_testing::listItems(back), (std::vector<std::string>{"one", "two"}));
     YLIBCSzListFree(back);
 
     // Damaged stored forms never become lists that point outside their block.

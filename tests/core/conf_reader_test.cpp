@@ -11,18 +11,11 @@
 #include "ylib_file.h"
 #include "ylib_hash.h"
 #include "ylib_list.h"
+#include "testing/support/list_items.h"
 
 namespace {
 
 const std::string kFixture = std::string(YLIB_TEST_DATA_DIR) + "/readers.conf";
-
-std::vector<std::string> Items(const YLIBSZLIST *list)
-{
-    std::vector<std::string> out;
-    for (int i = 0; i < list->nItem; ++i)
-        out.emplace_back(YLIBCSzListGet(list, i));
-    return out;
-}
 
 struct ListHolder {
     YLIBSZLIST *p = YLIBCSzListAlloc(512);
@@ -300,7 +293,7 @@ TEST(ConfReader, SectionsAndPairs)
 
     ListHolder l;
     EXPECT_EQ(YLIBCFileEnumSection(f.c_str(), &l.p), 4);
-    EXPECT_EQ(Items(l.p), (std::vector<std::string>{"alpha", " beta ", "beta", "delta"}));
+    EXPECT_EQ(ylib_testing::listItems(l.p), (std::vector<std::string>{"alpha", " beta ", "beta", "delta"}));
 
     HashHolder pairs;
     const int n = YLIBCFileGetPair(f.c_str(), &pairs.p);
@@ -349,7 +342,7 @@ TEST(ConfReader, LinesAndFolders)
     ylib_testing::writeFile("/tmp/lines.txt", content);
     ListHolder l;
     ASSERT_EQ(YLIBCFileReadLines("/tmp/lines.txt", &l.p), 0);
-    const std::vector<std::string> items = Items(l.p);
+    const std::vector<std::string> items = ylib_testing::listItems(l.p);
     ASSERT_EQ(items.size(), 5u);  // the long line comes in pieces of 1023 bytes
     EXPECT_EQ(items[1].size(), 1023u);
     EXPECT_EQ(items[3], std::string(454, 'x') + "\n");
@@ -378,7 +371,7 @@ TEST(ConfReader, LinesAndFolders)
         const int n = YLIBCFileEnumDir("/tmp/d", r.pattern, &names.p, r.flags);
         EXPECT_EQ(n, static_cast<int>(r.names.size()));
         YLIBCSzListSort(names.p, YLIB_SZLIST_SORT_CMP);
-        EXPECT_EQ(Items(names.p), r.names);
+        EXPECT_EQ(ylib_testing::listItems(names.p), r.names);
     }
     ListHolder none;
     EXPECT_EQ(YLIBCFileEnumDir("/tmp/no-such-dir", nullptr, &none.p, 0), -1);

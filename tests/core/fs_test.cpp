@@ -17,6 +17,7 @@
 #include "ylib_error.h"
 #include "ylib_fs.h"
 #include "ylib_list.h"
+#include "testing/support/list_items.h"
 
 namespace {
 
@@ -37,14 +38,6 @@ List listOf(const std::vector<std::string> &items)
     for (const auto &s : items)
         EXPECT_GE(YLIBCSzListPush(&psl, s.c_str()), 0);
     return List(psl);
-}
-
-std::vector<std::string> itemsOf(const YLIBSZLIST *psl)
-{
-    std::vector<std::string> out;
-    for (int i = 0; i < psl->nItem; ++i)
-        out.emplace_back(YLIBCSzListGet(psl, i));
-    return out;
 }
 
 void remountReadOnly(const std::string &path)
@@ -164,12 +157,12 @@ TEST(FSMounts, EnumerationFiltersAndMountPointTests)
         FS_PATH_ENUM_FILTER filter{c.prefix, c.flags};
         YLIBSZLIST *psl = YLIBCSzListAlloc(512);
         ASSERT_EQ(ZELKFSPathEnum(&filter, &psl), 0);
-        EXPECT_EQ(itemsOf(psl), c.want);
+        EXPECT_EQ(ylib_testing::listItems(psl), c.want);
         YLIBCSzListFree(psl);
     }
     YLIBSZLIST *all = YLIBCSzListAlloc(512);
     ASSERT_EQ(ZELKFSPathEnum(nullptr, &all), 0);
-    auto allItems = itemsOf(all);
+    auto allItems = ylib_testing::listItems(all);
     EXPECT_NE(std::find(allItems.begin(), allItems.end(), "/"), allItems.end());
     EXPECT_NE(std::find(allItems.begin(), allItems.end(), "/volume2"), allItems.end());
     YLIBCSzListFree(all);

@@ -5,6 +5,7 @@
 
 #include "ylib_error.h"
 #include "ylib_list.h"
+#include "testing/support/list_items.h"
 
 namespace {
 
@@ -14,14 +15,6 @@ struct ListFree {
 
 // Items as text; a gap (a slot made by inserting past the end) shows as "<gap>"
 // so that it never reads like a stored empty string.
-std::vector<std::string> Items(const YLIBSZLIST *l)
-{
-    std::vector<std::string> v;
-    for (int i = 0; i < l->nItem; ++i)
-        v.push_back(l->item[i] == l->pEmpty ? "<gap>" : l->item[i]);
-    return v;
-}
-
 // The byte accounting every operation must keep.
 void ExpectConsistent(const YLIBSZLIST *l)
 {
@@ -75,7 +68,7 @@ void RunSteps(const char *name, int mode, const std::vector<Step> &steps)
             EXPECT_EQ(YLIBCErrorGetCode(), s.wantCode);
         }
         if (!s.after.empty()) {
-            EXPECT_EQ(Items(l), s.after);
+            EXPECT_EQ(ylib_testing::listItems(l), s.after);
         }
         ExpectConsistent(l);
     }
@@ -174,7 +167,7 @@ TEST(SzList, SortModesOrderAnUnsortedList)
             YLIBCSzListPush(&l, s);
         YLIBCSzListSort(l, r.mode);
         EXPECT_EQ(l->sortMode, r.mode);
-        EXPECT_EQ(Items(l), r.want);
+        EXPECT_EQ(ylib_testing::listItems(l), r.want);
         ExpectConsistent(l);
         YLIBCSzListFree(l);
     }
@@ -256,7 +249,7 @@ TEST(SzList, StringTakenFromTheSameListSurvivesTheBlockMoving)
     want.push_back("<gap>");
     want.push_back(want[1]);
 
-    EXPECT_EQ(Items(l), want);
+    EXPECT_EQ(ylib_testing::listItems(l), want);
     ExpectConsistent(l);
     YLIBCSzListFree(l);
 }
@@ -324,7 +317,7 @@ TEST(SzList, OrAddsWhatTheFirstListLacks)
         SCOPED_TRACE(c.name);
         PYLIBSZLIST a = Build(c.a, c.modeA);
         PYLIBSZLIST b = Build(c.b, c.modeB);
-        const std::vector<std::string> aBefore = Items(a);
+        const std::vector<std::string> aBefore = ylib_testing::listItems(a);
         YLIBCErrorSetCode(0);
         PYLIBSZLIST r = YLIBCSzListOr(&a, b, c.flag);
         if (c.wantFail) {
@@ -332,12 +325,12 @@ TEST(SzList, OrAddsWhatTheFirstListLacks)
             EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_BAD_PARAM);
         } else {
             ASSERT_NE(r, nullptr);
-            EXPECT_EQ(Items(r), c.want);
+            EXPECT_EQ(ylib_testing::listItems(r), c.want);
             EXPECT_EQ(r->sortMode, c.wantMode);
             ExpectConsistent(r);
             if (c.flag & NEW) {
                 EXPECT_NE(r, a);
-                EXPECT_EQ(Items(a), aBefore);
+                EXPECT_EQ(ylib_testing::listItems(a), aBefore);
                 YLIBCSzListFree(r);
             } else {
                 EXPECT_EQ(r, a);

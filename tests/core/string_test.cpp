@@ -9,16 +9,9 @@
 #include "ylib_list.h"
 #include "ylib_mem.h"
 #include "ylib_string.h"
+#include "testing/support/list_items.h"
 
 namespace {
-
-std::vector<std::string> Items(const YLIBSZLIST *l)
-{
-    std::vector<std::string> v;
-    for (int i = 0; i < l->nItem; ++i)
-        v.push_back(l->item[i]);
-    return v;
-}
 
 TEST(StrTrimSpace, BlanksAndOnePairOfQuotes)
 {
@@ -78,7 +71,7 @@ TEST(StrSplit, TokensPairsAndNonEmptyTokens)
         SCOPED_TRACE(r.name);
         PYLIBSZLIST l = YLIBCSzListAlloc(0);
         EXPECT_EQ(r.fn(r.in, r.delim, &l), r.want);
-        EXPECT_EQ(Items(l), r.items);
+        EXPECT_EQ(ylib_testing::listItems(l), r.items);
         YLIBCSzListFree(l);
     }
     EXPECT_EQ(YLIBCStrSep("a", ",", nullptr), -1);
@@ -99,7 +92,7 @@ TEST(StrSplit, TokensPairsAndNonEmptyTokens)
         PYLIBSZLIST l = YLIBCSzListAlloc(0);
         YLIBCErrorSetCode(0);
         EXPECT_EQ(YLIBCStrSepPair(p.line, &l), p.want);
-        EXPECT_EQ(Items(l), p.items);
+        EXPECT_EQ(ylib_testing::listItems(l), p.items);
         if (p.want < 0) {
             EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_BAD_PARAM);
         }
