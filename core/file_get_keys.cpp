@@ -23,7 +23,7 @@ extern "C" int YLIBCFileGetKeys(const char *szFile, YLIBSZLIST *pslKeys, YLIBSZH
         return -1;
     const bool selective = pslKeys != nullptr && pslKeys->nItem > 0;
     if (selective) {
-        YLIBSZLIST *res = ylib::WithListAddress(
+        YLIBSZLIST *res = ylib::WithBlockAddress(
             wanted, [pslKeys](YLIBSZLIST **pp) { return YLIBCSzListOr(pp, pslKeys, 0); });
         if (res == nullptr) {
             YLOG_ERR("YLIBCSzListOr() failed!! zelkerr=[0x%04X]", YLIBCErrorGetCode());

@@ -22,7 +22,7 @@ extern "C" int YLIBCFileSetSectionValue(const char *szFile, const char *szSectio
         YLIB_SET_ERR(YLIB_ERR_SECTION);
     if (n <= 0)
         return -1;
-    if (ylib::WithHashAddress(hash, [&](YLIBSZHASH **pp) {
+    if (ylib::WithBlockAddress(hash, [&](YLIBSZHASH **pp) {
             return YLIBCSzHashSetValue(pp, szKey, szValue);
         }) < 0)
         return -1;

@@ -21,7 +21,7 @@ bool PairSplitter::Init()
 bool PairSplitter::Split(const char *line, const char *&key, const char *&value)
 {
     YLIBCSzListClear(work_.get());
-    const int rc = WithListAddress(work_, [line](YLIBSZLIST **pp) { return YLIBCStrSepPair(line, pp); });
+    const int rc = WithBlockAddress(work_, [line](YLIBSZLIST **pp) { return YLIBCStrSepPair(line, pp); });
     if (rc != 0 || work_->nItem < 2)
         return false;
     key = YLIBCSzListGet(work_.get(), 0);
@@ -57,7 +57,7 @@ int ReadSectionHash(const char *file, const char *section, SzHashPtr &hash)
         YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
         return -1;
     }
-    return WithHashAddress(hash, [&](YLIBSZHASH **pp) { return YLIBCFileGetSection(file, section, pp); });
+    return WithBlockAddress(hash, [&](YLIBSZHASH **pp) { return YLIBCFileGetSection(file, section, pp); });
 }
 
 }  // namespace ylib::conf

@@ -19,23 +19,14 @@ struct SzHashFree {
 using SzListPtr = std::unique_ptr<YLIBSZLIST, SzListFree>;
 using SzHashPtr = std::unique_ptr<YLIBSZHASH, SzHashFree>;
 
-// Calls fn(&raw) on the list's block (an operation that may move it) and
-// keeps owning whatever block it ends up as.
-template <typename Fn>
-auto WithListAddress(SzListPtr &list, Fn &&fn)
+// Calls fn(&raw) on the block of a list or hash (an operation that may
+// move it) and keeps owning whatever block it ends up as.
+template <typename Record, typename Free, typename Fn>
+auto WithBlockAddress(std::unique_ptr<Record, Free> &block, Fn &&fn)
 {
-    YLIBSZLIST *raw = list.release();
+    Record *raw = block.release();
     auto result = fn(&raw);
-    list.reset(raw);
-    return result;
-}
-
-template <typename Fn>
-auto WithHashAddress(SzHashPtr &hash, Fn &&fn)
-{
-    YLIBSZHASH *raw = hash.release();
-    auto result = fn(&raw);
-    hash.reset(raw);
+    block.reset(raw);
     return result;
 }
 
