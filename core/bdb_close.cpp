@@ -40,6 +40,6 @@ extern "C" int YLIBCBdbClose(PYLIBBDB pDb)
         return -1;
     }
     const int r = pDb->db != nullptr ? write_and_close(pDb->db) : 0;
-    delete pDb;
+    delete &ylib::bdb::HandleOf(pDb);
     return r;
 }

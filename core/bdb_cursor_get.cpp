@@ -42,9 +42,14 @@ extern "C" int YLIBCBdbCursorGet(PYLIBBDB pDb, int blSkipMeta, void **ppKey, siz
             key.data = *ppKey;
             key.size = *pcbKey;
         }
+        if (pDb->cursorType != YLIB_BDB_CURSOR_NEXT && pDb->cursorType != YLIB_BDB_CURSOR_PREV)
+            ylib::bdb::HandleOf(pDb).walkSteps = 0;
         const int r = pDb->db->seq(pDb->db, &key, &value, seq_flag(pDb->cursorType));
         if (ylib::bdb::check(r, ylib::bdb::Op::Get, "seq", YLIB_ERR_DB_END, __FILE_NAME__,
                              __LINE__) != 0)
+            return -1;
+        if (!ylib::bdb::CountWalkStep(pDb) || !ylib::bdb::SizeBelievable(pDb, key.size) ||
+            !ylib::bdb::SizeBelievable(pDb, value.size))
             return -1;
         if (blSkipMeta == 1 && ylib::bdb::is_meta(key.data, key.size)) {
             pDb->cursorType = move_after_skip(pDb->cursorType);

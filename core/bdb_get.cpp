@@ -14,5 +14,7 @@ extern "C" int YLIBCBdbGet(PYLIBBDB pDb, const void *pKey, size_t cbKey, void **
     if (ylib::bdb::check(pDb->db->get(pDb->db, &key, &value, 0), ylib::bdb::Op::Get, "get",
                          YLIB_ERR_NOT_FOUND, __FILE_NAME__, __LINE__) != 0)
         return -1;
+    if (!ylib::bdb::SizeBelievable(pDb, value.size))
+        return -1;
     return ylib::bdb::copy_value_out(value, ppData, pcbData);
 }

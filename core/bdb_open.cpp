@@ -1,11 +1,16 @@
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
 #include <new>
+#include <string>
 #include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
 
+#include "core/internal/bdb_io.h"
 #include "core/internal/db185.h"
+#include "core/internal/fd.h"
+#include "core/internal/shared_folder.h"
 #include "core/internal/log.h"
 #include "ylib_bdb.h"
 
@@ -33,6 +38,78 @@ void fix_mode(int fd, const struct stat &st, bool existed)
         YLOG_ERR("errno=%d/%m, chmod failed.", errno);
 }
 
+void set_open_error(int err)
+{
+    switch (err) {
+    case ENOENT:
+        YLIB_SET_ERR(YLIB_ERR_NOT_EXIST);
+        break;
+    case EACCES:
+        YLIB_SET_ERR(YLIB_ERR_PERMISSION);
+        break;
+    case ENOSPC:
+        YLIB_SET_ERR(YLIB_ERR_NO_SPACE);
+        break;
+    default:
+        syslog(LOG_NOTICE, "%s:%d errno=%d/%m, dbopen failed.", __FILE_NAME__, __LINE__, err);
+        YLIB_SET_ERR(YLIB_ERR_OPEN);
+        break;
+    }
+}
+
+// The table file, opened by us and checked on its descriptor before the
+// database library sees it: never through a link, never a FIFO waited on,
+// and in a folder others can write only a regular file of root's that
+// group and others cannot write. Anything else there counts as missing
+// (ENOENT), and an open that may create refuses to make a table over it
+// (EEXIST). -1 with errno.
+int open_table(const char *path, int flags, bool &created)
+{
+    created = false;
+    const bool shared = ylib::InSharedFolder(path);
+    const int base = (flags & O_ACCMODE) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    ylib::UniqueFd fd(open(path, base));
+    if (fd.Valid()) {
+        struct stat st {};
+        if (flags & O_EXCL) {
+            errno = EEXIST;
+            return -1;
+        }
+        if (fstat(fd.Get(), &st) != 0)
+            return -1;
+        if (S_ISREG(st.st_mode) && (!shared || ylib::PrivateRegularFile(st))) {
+            if ((flags & O_TRUNC) && ftruncate(fd.Get(), 0) != 0)
+                return -1;
+            return fd.Release();
+        }
+        if (!shared) {
+            YLOG_ERR("[%s] is not a regular file.", path);
+            errno = EINVAL;
+            return -1;
+        }
+        YLOG_ERR("[%s] is not a table of root's; taken as missing.", path);
+        fd.Reset();
+    } else if (errno == ELOOP && shared) {
+        YLOG_ERR("[%s] is a link; taken as missing.", path);
+    } else if (const int err = errno; err != ENOENT) {
+        if (err == ELOOP)
+            YLOG_ERR("[%s] is not a regular file.", path);
+        errno = err;
+        return -1;
+    }
+    if (!(flags & O_CREAT)) {
+        errno = ENOENT;
+        return -1;
+    }
+    // A new table only where the name is free: what someone else put there
+    // is left alone (EEXIST), for the caller's rebuild to replace.
+    fd.Reset(open(path, base | O_CREAT | O_EXCL, 0644));
+    if (!fd.Valid())
+        return -1;
+    created = true;
+    return fd.Release();
+}
+
 }  // namespace
 
 extern "C" PYLIBBDB YLIBCBdbOpen(const char *szFile, int flags, int blDup)
@@ -43,73 +120,63 @@ extern "C" PYLIBBDB YLIBCBdbOpen(const char *szFile, int flags, int blDup)
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return nullptr;
     }
-    auto *pDb = new (std::nothrow) YLIBBDB{};
-    if (pDb == nullptr) {
+    std::unique_ptr<ylib::bdb::Handle> pDb(new (std::nothrow) ylib::bdb::Handle{});
+    if (!pDb) {
         YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
         return nullptr;
     }
 
-    // The files live in shared folders such as /tmp: never follow a link or
-    // open anything but a regular file.
-    struct stat before {};
-    const bool existed = lstat(szFile, &before) == 0;
-    if (existed && !S_ISREG(before.st_mode)) {
-        YLOG_ERR("[%s] is not a regular file.", szFile);
-        YLIB_SET_ERR(YLIB_ERR_OPEN);
-        delete pDb;
+    bool created = false;
+    ylib::UniqueFd own(open_table(szFile, flags, created));
+    if (!own.Valid()) {
+        set_open_error(errno);
+        return nullptr;
+    }
+    struct stat st {};
+    if (fstat(own.Get(), &st) != 0) {
+        set_open_error(errno);
         return nullptr;
     }
 
+    // The library opens the very file checked above, through its
+    // descriptor's name: a link flipped at the path meanwhile is never seen.
+    const std::string viaFd = "/proc/self/fd/" + std::to_string(own.Get());
     db185_btreeinfo info{};
     info.flags = DB185_R_DUP;
-    db185 *db = dbopen(szFile, flags, 0644, DB185_BTREE, blDup == 1 ? &info : nullptr);
+    db185 *db = dbopen(viaFd.c_str(), flags & (O_ACCMODE | O_NONBLOCK), 0644, DB185_BTREE,
+                       blDup == 1 ? &info : nullptr);
     if (db == nullptr) {
         const int err = errno;
-        struct stat now {};
-        switch (err) {
-        case ENOENT:
-            YLIB_SET_ERR(YLIB_ERR_NOT_EXIST);
-            break;
-        case EACCES:
-            YLIB_SET_ERR(YLIB_ERR_PERMISSION);
-            break;
-        case EINVAL:
-            // Not a B-tree of this format: remove it so that it is rebuilt.
-            if (lstat(szFile, &now) == 0 && S_ISREG(now.st_mode))
+        if (err == EINVAL) {
+            // Not a B-tree of this format: remove it so that it is rebuilt
+            // (the file checked above, not whatever the path names now).
+            struct stat now {};
+            if (lstat(szFile, &now) == 0 && same_file(now, st))
                 unlink(szFile);
             YLOG_ERR("[%s] format error, remove it.", szFile);
             YLIB_SET_ERR(YLIB_ERR_DB_FORMAT);
-            break;
-        case ENOSPC:
-            YLIB_SET_ERR(YLIB_ERR_NO_SPACE);
-            break;
-        default:
-            syslog(LOG_NOTICE, "%s:%d errno=%d/%m, dbopen failed.", __FILE_NAME__, __LINE__, err);
-            YLIB_SET_ERR(YLIB_ERR_OPEN);
-            break;
+        } else {
+            if (created)
+                unlink(szFile);
+            set_open_error(err);
         }
-        delete pDb;
         return nullptr;
     }
 
-    // What was opened must still be the regular file at the path.
     const int fd = db->fd(db);
-    struct stat st {};
-    struct stat at {};
-    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || lstat(szFile, &at) != 0 ||
-        !S_ISREG(at.st_mode) || !same_file(st, at) || (existed && !same_file(st, before))) {
+    struct stat opened {};
+    if (fd < 0 || fstat(fd, &opened) != 0 || !same_file(opened, st)) {
         YLOG_ERR("[%s] changed while it was opened.", szFile);
         db->close(db);
         YLIB_SET_ERR(YLIB_ERR_OPEN);
-        delete pDb;
         return nullptr;
     }
     // Programs that the caller runs must not inherit the database.
     fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
     if (geteuid() == 0)
-        fix_mode(fd, st, existed);
+        fix_mode(fd, opened, !created);
 
     pDb->db = db;
     pDb->cursorType = YLIB_BDB_CURSOR_NEXT;
-    return pDb;
+    return pDb.release();
 }

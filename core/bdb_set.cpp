@@ -36,5 +36,8 @@ extern "C" int YLIBCBdbSet(PYLIBBDB pDb, const void *pKey, size_t cbKey, const v
         ylib::bdb::fail(ylib::bdb::Op::Put, "put", __FILE_NAME__, __LINE__);
         return -1;
     }
+    ylib::bdb::Handle &h = ylib::bdb::HandleOf(pDb);
+    h.puts += 1;
+    h.bytesPut += cbKey + cbData;
     return 0;
 }

@@ -1,4 +1,8 @@
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -7,7 +11,32 @@
 #include "core/internal/conf_result.h"
 #include "core/internal/conf_section.h"
 #include "core/internal/log.h"
+#include "core/internal/shared_folder.h"
 #include "ylib_file.h"
+
+namespace {
+
+// What a missing file receives: an empty line, then the section.
+int SectionText(const char *szSection, const YLIBSZHASH *pshHash, const char *szFormat,
+                std::string &content)
+{
+    char *buf = nullptr;
+    std::size_t size = 0;
+    FILE *mem = open_memstream(&buf, &size);
+    if (mem == nullptr)
+        return YLIB_ERR_NO_MEMORY;
+    int rc = ylib::WriteAll(mem, "\n") ? ylib::conf::WriteSection(mem, szSection, pshHash, szFormat,
+                                                                   nullptr)
+                                       : YLIB_ERR_WRITE;
+    if (std::fclose(mem) != 0 && rc == 0)
+        rc = YLIB_ERR_NO_MEMORY;
+    if (rc == 0)
+        content.assign(buf, size);
+    std::free(buf);
+    return rc;
+}
+
+}  // namespace
 
 extern "C" int YLIBCFileAddSection(const char *szFile, const char *szSection, YLIBSZHASH *pshHash,
                                    const char *szFormat)
@@ -19,14 +48,25 @@ extern "C" int YLIBCFileAddSection(const char *szFile, const char *szSection, YL
     int rc = ylib::conf::CheckSectionText(szSection, pshHash, szFormat);
     if (rc != 0)
         return ylib::conf::Fail(rc);
-    // Appended in place: the file is opened for reading and appending, and
-    // made when missing (never through a planted link).
-    const int flags = O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC;
-    bool created = false;
-    ylib::UniqueFd fd(open(szFile, flags));
+    // Appended in place: the file is opened for reading and appending (in a
+    // folder others can write, never through a planted link, and only when
+    // it is root's own regular file). A missing file is made whole: the
+    // empty line and the section, linked into place in one step.
+    const bool shared = ylib::InSharedFolder(szFile);
+    ylib::UniqueFd fd(ylib::OpenMaybeShared(szFile, O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC,
+                                            shared));
     if (!fd.Valid() && errno == ENOENT) {
-        fd.Reset(open(szFile, flags | O_CREAT | O_EXCL, 0644));
-        created = fd.Valid();
+        std::string content;
+        rc = SectionText(szSection, pshHash, szFormat, content);
+        if (rc == 0)
+            rc = ylib::CreateNewFile(szFile, content);
+        return rc == 0 ? 1 : ylib::conf::Fail(rc);
+    }
+    struct stat st {};
+    if (fd.Valid() && shared &&
+        (fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || !ylib::OwnedByUs(st))) {
+        YLOG_ERR("%s in a shared folder is not a regular file of root's; refused.", szFile);
+        fd.Reset();
     }
     ylib::UniqueFile fp(fd.Valid() ? fdopen(fd.Get(), "a+") : nullptr);
     if (!fp) {
@@ -61,7 +101,5 @@ extern "C" int YLIBCFileAddSection(const char *szFile, const char *szSection, YL
         rc = YLIB_ERR_WRITE;
     if (rc != 0)
         return ylib::conf::Fail(rc);
-    if (created)
-        ylib::SyncFolderOf(szFile);
     return 1;
 }

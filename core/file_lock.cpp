@@ -1,6 +1,7 @@
 #include <array>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -54,9 +55,15 @@ Attempt TryOnce(uint32_t bits, int op)
             continue;
         }
         // O_CLOEXEC: a program this process runs never inherits the lock.
-        const int fd = open(row->szPath, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        // O_NONBLOCK: a FIFO put there meanwhile never holds the call up.
+        const int fd = open(row->szPath, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
+        struct stat st {};
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            close(fd);
+            continue;
+        }
         row->fp = fdopen(fd, "r");
         if (row->fp == nullptr) {
             close(fd);
@@ -64,7 +71,11 @@ Attempt TryOnce(uint32_t bits, int op)
         }
         row->refCount = 1;
         touched[static_cast<std::size_t>(n++)] = {row, false};
-        if (flock(fd, op) != 0) {
+        // A lock file replaced meanwhile (see YLIBCFileLockCheckDir) locks
+        // nobody out: only a lock on the file now at the path counts.
+        struct stat now {};
+        if (flock(fd, op) != 0 || lstat(row->szPath, &now) != 0 || now.st_dev != st.st_dev ||
+            now.st_ino != st.st_ino) {
             Undo(touched, n);
             return Attempt::Busy;
         }

@@ -35,11 +35,18 @@ extern "C" int YLIBCFileModifySection(const char *szFile, const char *szSection,
             return ylib::conf::Fail(rc);
     }
     bool found = false;
+    // Renaming onto the name of another section would leave two headers of
+    // one name, and a later write of it would drop the other's pairs.
+    const bool renaming = writing && szNewName != nullptr && section != szNewName;
+    bool clash = false;
     rc = ylib::conf::Rewrite(szFile, src.st, [&](FILE *out) {
         ylib::conf::LineReader lines(src.fp.Get());
         bool inside = false;
         while (lines.Next()) {
             const std::string_view line = lines.Text();
+            if (renaming && ylib::conf::IsSectionHeader(line) &&
+                ylib::conf::NamesSection(line, szNewName))
+                clash = true;
             if (ylib::conf::IsSectionHeader(line) && ylib::conf::NamesSection(line, section)) {
                 // The new content stands where the first header stood; a
                 // repeated header of the same section is dropped with its
@@ -62,7 +69,9 @@ extern "C" int YLIBCFileModifySection(const char *szFile, const char *szSection,
             if (!ylib::WriteAll(out, lines.Bytes()))
                 return YLIB_ERR_WRITE;
         }
-        return lines.Failed() ? YLIB_ERR_READ : 0;
+        if (lines.Failed())
+            return YLIB_ERR_READ;
+        return found && clash ? YLIB_ERR_EXISTS : 0;
     });
     // Not found: the file is rewritten all the same, and 0 tells it.
     return ylib::conf::Outcome(rc == 0 && !found ? ylib::conf::kNothingChanged : rc, 1);

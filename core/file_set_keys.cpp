@@ -21,16 +21,12 @@ extern "C" int YLIBCFileSetKeys(const char *szFile, YLIBSZHASH *pshSet, YLIBSZHA
     }
     ylib::conf::Source src;
     int rc = ylib::conf::OpenSource(szFile, "r", src);
-    if (rc != 0) {
-        if (src.openErrno != ENOENT)
-            return ylib::conf::Fail(rc);
-        // A missing file is made through the same temporary file.
-        src.st.st_uid = geteuid();
-        src.st.st_gid = getegid();
-        src.st.st_mode = 0644;
-    }
+    if (rc != 0 && src.openErrno != ENOENT)
+        return ylib::conf::Fail(rc);
+    // A missing file is made through the same temporary file, linked into
+    // place whole (0644, this process's user and group).
     long count = 0;
-    rc = ylib::conf::Rewrite(szFile, src.st, [&](FILE *out) {
+    auto pass = [&](FILE *out) {
         bool lastLacksNewline = false;
         if (src.fp) {
             ylib::conf::LineReader lines(src.fp.Get());
@@ -69,6 +65,7 @@ extern "C" int YLIBCFileSetKeys(const char *szFile, YLIBSZHASH *pshSet, YLIBSZHA
             ++count;
         }
         return 0;
-    });
+    };
+    rc = ylib::conf::RewriteFrom(szFile, src.fp ? &src.st : nullptr, pass);
     return ylib::conf::Outcome(rc, static_cast<int>(count));
 }

@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <string>
 
 #include "core/internal/conf_line.h"
@@ -16,8 +17,12 @@ extern "C" int YLIBCFileSetLine(const char *szFile, const char *szPattern, const
     const std::string newLine = szText != nullptr ? std::string(szText) + "\n" : std::string();
     ylib::conf::Source src;
     int rc = ylib::conf::OpenSource(szFile, "r", src);
-    if (rc != 0)
+    if (rc != 0) {
+        // Dropping a line from a missing file: nothing to drop, nothing made.
+        if (szText == nullptr && src.openErrno == ENOENT)
+            return ylib::conf::Outcome(ylib::conf::kNothingChanged, 1);
         return ylib::conf::CreateMissing(szFile, src, rc, newLine);
+    }
     long target = 0;
     rc = ylib::conf::FindMatchingLine(src, szPattern, flags, target);
     if (rc != 0)

@@ -16,7 +16,7 @@ extern "C" int YLIBCFileTouch(const char *szPath)
     if (stat(szPath, &st) == 0 && S_ISREG(st.st_mode))
         return 0;
     // Never through a planted link; an existing file is not emptied.
-    const int fd = open(szPath, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int fd = open(szPath, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
     if (fd < 0 || close(fd) != 0) {
         YLOG_ERR("file exist: %s, errno=%m", szPath);
         return -1;

@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/internal/list_db_form.h"
 #include "core/internal/log.h"
@@ -9,12 +11,14 @@ using namespace ylib::listdb;
 
 namespace {
 
-// A stored form comes from a file: its offsets must stay inside the block
-// before they become pointers, and its free count must not reach into the
-// strings, or the list would write over them.
+// A stored form comes from a file that may be damaged or planted: it is
+// taken only when it is a list these operations could have made. Its
+// offsets stay inside the block, its counts agree with them, and no two
+// items share string bytes (one string spread over forty items would
+// outgrow the block on the first enlargement).
 bool well_formed(const char *data, size_t cb)
 {
-    if (cb < item_at(0) || cb > static_cast<size_t>(INT32_MAX))
+    if (cb < item_at(0) + 1 || cb > static_cast<size_t>(INT32_MAX))
         return false;
     YLIBSZLIST head;
     std::memcpy(&head, data, item_at(0));
@@ -27,16 +31,31 @@ bool well_formed(const char *data, size_t cb)
         return false;
     const size_t lowest = field(data, lowest_at());
     const size_t end = item_at(head.nItem);
-    if (lowest < end || lowest > cb || static_cast<size_t>(head.cbFree) > lowest - end)
+    // The free count is exactly the room between the items and the strings.
+    if (lowest < end || lowest > cb || static_cast<size_t>(head.cbFree) != lowest - end)
         return false;
-    if (field(data, empty_at()) != cb - 1 || data[cb - 1] != '\0')
+    const size_t empty = cb - 1;
+    if (field(data, empty_at()) != empty || data[empty] != '\0')
         return false;
+    std::vector<size_t> starts;
+    starts.reserve(items);
     for (size_t i = 0; i < items; ++i) {
         const size_t at = field(data, item_at(static_cast<int>(i)));
-        // A string of the area or the shared empty string (gap items point
-        // there even when no string is stored); the block's last byte is a
-        // zero, so every item ends inside.
-        if (at > cb - 1 || (at < lowest && at != cb - 1))
+        // Gap items point at the shared empty string, which owns no bytes.
+        if (at == empty)
+            continue;
+        if (at < lowest || at > empty)
+            return false;
+        starts.push_back(at);
+    }
+    std::sort(starts.begin(), starts.end());
+    for (size_t i = 0; i < starts.size(); ++i) {
+        // The block's last byte is a zero, so every string ends inside; the
+        // next item must begin after this one's zero.
+        const char *nul = static_cast<const char *>(
+            std::memchr(data + starts[i], '\0', cb - starts[i]));
+        const size_t stop = static_cast<size_t>(nul - data);
+        if (i + 1 < starts.size() && starts[i + 1] <= stop)
             return false;
     }
     return true;

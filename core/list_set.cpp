@@ -26,7 +26,10 @@ int YLIBCSzListSet(PYLIBSZLIST *ppList, int idx, const char *szItem)
         if (!sl::Reserve(ppList, sl::StringCost(list, len)))
             return -1;
         list = *ppList;
-        list->item[idx] = sl::StoreString(list, szItem, len);
+        char *copy = sl::StoreString(list, szItem, len);
+        if (!copy)
+            return -1;
+        list->item[idx] = copy;
     }
     const int mode = list->sortMode;
     if (!sl::IsSortMode(mode))

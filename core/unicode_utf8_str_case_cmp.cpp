@@ -1,3 +1,5 @@
+#include <unicode/ustring.h>
+
 #include "core/internal/log.h"
 #include "core/internal/unicode.h"
 #include "ylib_unicode.h"
@@ -17,5 +19,11 @@ int YLIBCUnicodeUTF8StrCaseCmp(const char *szA, const char *szB)
         !uc::UpperUtf16(b, &upperB))
         return -2;
     const UCollationResult r = ucol_strcoll(col, upperA.text.get(), -1, upperB.text.get(), -1);
-    return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);
+    if (r != UCOL_EQUAL)
+        return r == UCOL_LESS ? -1 : 1;
+    // The collator ignores some characters ("AD" U+200B "MIN", control
+    // bytes): names it calls equal are told apart by their upper-cased code
+    // units, so that only case differs between names that compare equal.
+    const int units = u_strcmp(upperA.text.get(), upperB.text.get());
+    return units < 0 ? -1 : (units > 0 ? 1 : 0);
 }

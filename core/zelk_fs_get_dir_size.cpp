@@ -1,6 +1,8 @@
 #include "ylib_fs.h"
 
 #include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -27,7 +29,8 @@ extern "C" long long ZELKFSGetDirSize(const char *szPath)
         return 0;
     }
     const std::string shown = std::string("/usr/bin/du -slk ") + szPath;
-    ylib::child::ProgramReader du({"/usr/bin/du", "-slk", szPath});
+    // "--": a path that begins with "-" is a path, not an option.
+    ylib::child::ProgramReader du({"/usr/bin/du", "-slk", "--", szPath});
     if (!du.Stream()) {
         syslog(LOG_ERR, "%s(%d)Cannot allocate memory for 'popen'", __func__, __LINE__);
         return 0;
@@ -41,7 +44,15 @@ extern "C" long long ZELKFSGetDirSize(const char *szPath)
         syslog(LOG_ERR, "%s(%d)failed to get size by popen(%s), maybe error occurred, result=%s",
                __func__, __LINE__, shown.c_str(), line.c_str());
     } else {
-        size = strtoll(line.c_str(), nullptr, 10) * 1024;
+        // A count of kilobytes that does not fit the result in bytes is
+        // refused, not wrapped into a small or negative size.
+        errno = 0;
+        const long long kib = strtoll(line.c_str(), nullptr, 10);
+        if (errno == ERANGE || kib > LLONG_MAX / 1024)
+            syslog(LOG_ERR, "%s(%d)size of %s too large, result=%s", __func__, __LINE__,
+                   szPath, line.c_str());
+        else
+            size = kib * 1024;
     }
     du.Close();
     return size;

@@ -37,6 +37,7 @@ extern "C" {
 #define YLIB_ERR_NOT_DIR_ENTRY  0xA000
 #define YLIB_ERR_PATH_NOT_DIR   0xA100
 #define YLIB_ERR_NO_DIR         0xBE00
+#define YLIB_ERR_EXISTS         0xC000  /* the name asked for is taken */
 /* Key/value database files. */
 #define YLIB_ERR_NO_SPACE       0x2900
 #define YLIB_ERR_IO             0x6C00

@@ -107,7 +107,8 @@ int YLIBILineKeyMoveHash2File(FILE *fpOut, const char *szLine, YLIBSZHASH *pshSe
 int YLIBCFileRemoveKey(const char *szFile, const char *szKey);
 /* 1; 0 with 0x2000 when the anchor is not found; -1. */
 int YLIBCFileAddLine(const char *szFile, const char *szAnchor, const char *szText, int flags);
-/* 1; 0 with 0x2000 when no line matches; -1. szText NULL drops the line. */
+/* 1; 0 with 0x2000 when no line matches; -1. szText NULL drops the line (a
+ * missing file is then left missing: 0 with 0x2000). */
 int YLIBCFileSetLine(const char *szFile, const char *szPattern, const char *szText, int flags);
 /* Number of lines removed; 0 with 0x2000; -1. */
 int YLIBCFileRemoveLine(const char *szFile, const char *szText);
@@ -116,7 +117,8 @@ int YLIBCFileReplaceSubStr(const char *szFile, const char *szOld, const char *sz
 /* 1 when added; 0 when the section already exists; -1. */
 int YLIBCFileAddSection(const char *szFile, const char *szSection, YLIBSZHASH *pshHash,
                         const char *szFormat);
-/* 1; 0 with 0x2000 when the section is missing; -1. */
+/* 1; 0 with 0x2000 when the section is missing; -1 (0xC000 when szNewName
+ * names another section of the file, which is then left as it was). */
 int YLIBCFileSetSection(const char *szFile, const char *szSection, const char *szNewName,
                         YLIBSZHASH *pshHash, const char *szFormat);
 /* 1; 0 with 0x2000 when the section is missing; -1. */

@@ -1,6 +1,12 @@
 #include "core/internal/atomic_file.h"
 
+#include <cctype>
 #include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdint>
+#include <dirent.h>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,20 +19,86 @@ namespace ylib {
 
 namespace {
 
-// Room for the target's path, ".XXXXXX" and the NUL.
+// Room for the temporary file's name and its NUL.
 constexpr std::size_t kTempNameSize = 4096;
-constexpr char kTempSuffix[] = ".XXXXXX";
+constexpr char kTempRandom[] = "XXXXXX";
+
+std::string FolderOf(const std::string &path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string &path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The writer's pid when name is "<base>.<pid>.XXXXXX" (six letters or
+// digits), else 0.
+pid_t TempOwner(std::string_view name, std::string_view base)
+{
+    if (name.size() < base.size() + 1 + 1 + 1 + 6 || name.substr(0, base.size()) != base ||
+        name[base.size()] != '.')
+        return 0;
+    std::string_view rest = name.substr(base.size() + 1);
+    const std::size_t dot = rest.find('.');
+    if (dot == std::string_view::npos || dot == 0 || dot > 10 || rest.size() != dot + 1 + 6)
+        return 0;
+    long pid = 0;
+    for (const char c : rest.substr(0, dot)) {
+        if (c < '0' || c > '9')
+            return 0;
+        pid = pid * 10 + (c - '0');
+    }
+    for (const char c : rest.substr(dot + 1)) {
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            return 0;
+    }
+    return pid > 0 && pid <= INT32_MAX ? static_cast<pid_t>(pid) : 0;
+}
+
+// Removes the temporary files of target left by writers that were killed:
+// regular files of this user whose writer's process is gone.
+void RemoveDeadTemporaries(const std::string &target)
+{
+    const std::string base = BaseOf(target);
+    UniqueFd dirFd(open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dirFd.Valid())
+        return;
+    DIR *dir = fdopendir(dirFd.Get());
+    if (dir == nullptr)
+        return;
+    const int dfd = dirFd.Release();
+    const pid_t self = getpid();
+    while (const dirent *entry = readdir(dir)) {
+        const pid_t pid = TempOwner(entry->d_name, base);
+        if (pid == 0 || pid == self || kill(pid, 0) == 0 || errno != ESRCH)
+            continue;
+        struct stat st {};
+        if (fstatat(dfd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            st.st_uid == geteuid())
+            unlinkat(dfd, entry->d_name, 0);
+    }
+    closedir(dir);
+}
 
 }  // namespace
 
 int AtomicFile::Create(const char *target)
 {
     Discard();
-    const std::size_t len = std::strlen(target);
-    if (len + sizeof kTempSuffix > kTempNameSize)
-        return YLIB_ERR_OPEN;
     std::string name(target);
-    name += kTempSuffix;
+    name += '.';
+    name += std::to_string(getpid());
+    name += '.';
+    name += kTempRandom;
+    if (name.size() + 1 > kTempNameSize)
+        return YLIB_ERR_OPEN;
+    RemoveDeadTemporaries(target);
     const int fd = mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0)
         return YLIB_ERR_OPEN;
@@ -44,14 +116,14 @@ int AtomicFile::Create(const char *target)
     return 0;
 }
 
-int AtomicFile::Commit(uid_t owner, gid_t group, mode_t mode)
+int AtomicFile::Finish(uid_t owner, gid_t group, mode_t mode, bool changeOwner)
 {
     if (!out_)
         return YLIB_ERR_WRITE;
     FILE *fp = out_.Get();
     const int fd = fileno(fp);
-    if (std::ferror(fp) || std::fflush(fp) != 0 || fsync(fd) != 0 || fchown(fd, owner, group) != 0 ||
-        fchmod(fd, mode & 07777) != 0) {
+    if (std::ferror(fp) || std::fflush(fp) != 0 || fsync(fd) != 0 ||
+        (changeOwner && fchown(fd, owner, group) != 0) || fchmod(fd, mode & 07777) != 0) {
         Discard();
         return YLIB_ERR_WRITE;
     }
@@ -59,6 +131,14 @@ int AtomicFile::Commit(uid_t owner, gid_t group, mode_t mode)
         Discard();
         return YLIB_ERR_WRITE;
     }
+    return 0;
+}
+
+int AtomicFile::Commit(uid_t owner, gid_t group, mode_t mode)
+{
+    int rc = Finish(owner, group, mode, true);
+    if (rc != 0)
+        return rc;
     if (rename(temp_.c_str(), target_.c_str()) != 0) {
         Discard();
         return YLIB_ERR_RENAME;
@@ -66,6 +146,31 @@ int AtomicFile::Commit(uid_t owner, gid_t group, mode_t mode)
     temp_.clear();
     SyncFolderOf(target_);
     return 0;
+}
+
+int AtomicFile::CommitNew(mode_t mode)
+{
+    int rc = Finish(0, 0, mode, false);
+    if (rc != 0)
+        return rc;
+    // A hard link takes the name only while it is free. Where the file
+    // system has no hard links, a rename that refuses to replace does.
+    if (link(temp_.c_str(), target_.c_str()) == 0) {
+        Discard();  // the temporary name only
+        SyncFolderOf(target_);
+        return 0;
+    }
+    int err = errno;
+    if (err == EPERM || err == EOPNOTSUPP || err == EMLINK) {
+        if (renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) == 0) {
+            temp_.clear();
+            SyncFolderOf(target_);
+            return 0;
+        }
+        err = errno;
+    }
+    Discard();
+    return err == EEXIST ? YLIB_ERR_OPEN : YLIB_ERR_WRITE;
 }
 
 void AtomicFile::Discard()
@@ -91,40 +196,18 @@ int ReplaceFileContent(const char *target, std::string_view content, uid_t owner
 
 int CreateNewFile(const char *target, std::string_view content)
 {
-    UniqueFd fd(open(target, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-    if (!fd.Valid())
-        return YLIB_ERR_OPEN;
-    std::size_t done = 0;
-    bool ok = true;
-    while (ok && done < content.size()) {
-        const ssize_t n = write(fd.Get(), content.data() + done, content.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            done += static_cast<std::size_t>(n);
-    }
-    ok = ok && fsync(fd.Get()) == 0;
-    ok = fd.Close() && ok;
-    if (!ok) {
-        // The file did not exist before this call: leave none behind.
-        unlink(target);
+    AtomicFile tmp;
+    int rc = tmp.Create(target);
+    if (rc != 0)
+        return rc;
+    if (!WriteAll(tmp.Stream(), content))
         return YLIB_ERR_WRITE;
-    }
-    SyncFolderOf(target);
-    return 0;
+    return tmp.CommitNew(0644);
 }
 
 void SyncFolderOf(const std::string &path)
 {
-    const std::size_t slash = path.find_last_of('/');
-    std::string folder;
-    if (slash == std::string::npos)
-        folder = ".";
-    else if (slash == 0)
-        folder = "/";
-    else
-        folder = path.substr(0, slash);
+    const std::string folder = FolderOf(path);
     UniqueFd dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir.Valid() || fsync(dir.Get()) != 0)
         YLOG_ERR("fsync(%s) failed, errno=%m", folder.c_str());

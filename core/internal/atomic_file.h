@@ -1,11 +1,13 @@
-// Replacing a file as one step. The new content goes into "<target>.XXXXXX"
-// beside the target (same folder, so the rename cannot cross file systems);
-// Commit() flushes and syncs it, gives it the wanted owner and mode, renames
-// it over the target and syncs the folder so that the rename itself survives
-// a power cut. A reader sees the old file or the new one, never a mix, and a
-// writer killed at any moment leaves the target as it was. Until Commit()
-// succeeds the target is untouched; an unfinished temporary file is removed
-// when the object goes.
+// Replacing a file as one step. The new content goes into a temporary file
+// "<target>.<pid>.XXXXXX" beside the target (same folder, so the rename
+// cannot cross file systems); Commit() flushes and syncs it, gives it the
+// wanted owner and mode, renames it over the target and syncs the folder so
+// that the rename itself survives a power cut. A reader sees the old file or
+// the new one, never a mix, and a writer killed at any moment leaves the
+// target as it was. Until Commit() succeeds the target is untouched; an
+// unfinished temporary file is removed when the object goes. The writer's
+// pid in the name lets a later writer of the same target remove what a
+// killed one left behind.
 #pragma once
 
 #include <cstdio>
@@ -24,9 +26,10 @@ public:
     AtomicFile(const AtomicFile &) = delete;
     AtomicFile &operator=(const AtomicFile &) = delete;
 
-    // Makes the temporary file (mode 0600) and a writing stream on it.
-    // 0, or YLIB_ERR_OPEN when the name does not fit in 4096 bytes or the
-    // file cannot be made.
+    // Removes the temporaries of this target whose writer is gone, then
+    // makes its own (mode 0600) and a writing stream on it. 0, or
+    // YLIB_ERR_OPEN when the name does not fit in 4096 bytes or the file
+    // cannot be made.
     int Create(const char *target);
     FILE *Stream() const { return out_.Get(); }
     const std::string &TempPath() const { return temp_; }
@@ -37,10 +40,18 @@ public:
     // either way.
     int Commit(uid_t owner, gid_t group, mode_t mode);
 
+    // For a target that does not exist: as Commit(), but the file is linked
+    // into place only while the name is free (never over a file that
+    // appeared meanwhile), owned by this process. 0, YLIB_ERR_WRITE, or
+    // YLIB_ERR_OPEN when the target exists by now.
+    int CommitNew(mode_t mode);
+
     // Drops the temporary file; the target stays as it was.
     void Discard();
 
 private:
+    int Finish(uid_t owner, gid_t group, mode_t mode, bool changeOwner);
+
     std::string target_;
     std::string temp_;
     UniqueFile out_;
@@ -51,10 +62,10 @@ private:
 int ReplaceFileContent(const char *target, std::string_view content, uid_t owner, gid_t group,
                        mode_t mode);
 
-// Creates a target that does not exist yet and writes content straight into
-// it (O_EXCL and O_NOFOLLOW, so an existing file or a planted link is never
-// followed; mode 0644), then syncs it and its folder. On a failure the file
-// made here is removed again. 0, YLIB_ERR_OPEN or YLIB_ERR_WRITE.
+// Creates a target that does not exist yet, whole or not at all: the content
+// goes into a temporary file that is synced and then linked to the target's
+// name only while that name is free (an existing file or a planted link is
+// never replaced or followed); mode 0644. 0, YLIB_ERR_OPEN or YLIB_ERR_WRITE.
 int CreateNewFile(const char *target, std::string_view content);
 
 // fsync of the folder that holds path; a failure is only logged (the data

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <syslog.h>
 
 #include "core/internal/bdb_scramble.h"
@@ -57,6 +58,43 @@ int check(int r, Op op, const char *what, int absentCode, const char *file, int 
     else
         YLIBCErrorSet(absentCode, file, line);
     return -1;
+}
+
+namespace {
+
+// No record of this layer takes less than this many bytes of its file (a
+// leaf entry's sizes and flags, aligned, and its index slot).
+constexpr std::uint64_t kMinRecordBytes = 8;
+
+std::uint64_t FileSize(PYLIBBDB pDb)
+{
+    struct stat st {};
+    const int fd = pDb->db->fd(pDb->db);
+    return fd >= 0 && fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size)
+                                                            : 0;
+}
+
+}  // namespace
+
+bool SizeBelievable(PYLIBBDB pDb, std::size_t cb)
+{
+    const Handle &h = HandleOf(pDb);
+    if (cb <= FileSize(pDb) + h.bytesPut)
+        return true;
+    YLOG_ERR("record of %zu bytes in a table that cannot hold it; damaged file.", cb);
+    YLIB_SET_ERR(YLIB_ERR_DB_GET);
+    return false;
+}
+
+bool CountWalkStep(PYLIBBDB pDb)
+{
+    Handle &h = HandleOf(pDb);
+    ++h.walkSteps;
+    if (h.walkSteps <= FileSize(pDb) / kMinRecordBytes + h.puts + 1)
+        return true;
+    YLOG_ERR("cursor walk longer than the table can hold; damaged file.");
+    YLIB_SET_ERR(YLIB_ERR_DB_GET);
+    return false;
 }
 
 namespace {

@@ -11,6 +11,32 @@
 
 namespace ylib::bdb {
 
+// What YLIBCBdbOpen hands out: the public record and what this layer needs
+// to read a file it cannot fully trust (a damaged table, or a crafted one
+// that got past the open's checks) without looping or allocating without
+// bound.
+struct Handle : YLIBBDB {
+    // Records read by the cursor since its walk began (a first, last or
+    // at-key move).
+    std::uint64_t walkSteps = 0;
+    // Records and bytes stored through this handle since the open: they may
+    // still sit in the library's page cache rather than in the file.
+    std::uint64_t puts = 0;
+    std::uint64_t bytesPut = 0;
+};
+
+inline Handle &HandleOf(PYLIBBDB pDb) { return *static_cast<Handle *>(pDb); }
+
+// A key or value of cb bytes can stand in this table: no larger than its
+// file plus what was stored through the handle. A larger size comes from a
+// damaged page and is never allocated or copied. false with 0xB200 logged.
+bool SizeBelievable(PYLIBBDB pDb, std::size_t cb);
+
+// Counts one record read by the cursor; false with 0xB200 once a walk has
+// read more records than the file and the handle's own stores can hold (a
+// damaged tree whose pages point back at each other).
+bool CountWalkStep(PYLIBBDB pDb);
+
 enum class Op { Get, Put, Del, Close };
 
 // The code of a failed B-tree operation, from errno.

@@ -6,6 +6,8 @@
 #include <fcntl.h>
 
 #include "core/internal/conf_line.h"
+#include "core/internal/log.h"
+#include "core/internal/shared_folder.h"
 #include "ylib_error.h"
 
 namespace ylib::conf {
@@ -114,8 +116,16 @@ int OpenSource(const char *path, const char *mode, Source &src)
 {
     src.openErrno = 0;
     const int flags = (mode[1] == '+' ? O_RDWR : O_RDONLY) | O_CLOEXEC;
-    UniqueFd fd(open(path, flags));
+    // In a folder others can write, a planted link or a file of someone
+    // else's would make root copy or change what it points to: such a
+    // target is refused and left alone.
+    const bool shared = InSharedFolder(path);
+    UniqueFd fd(OpenMaybeShared(path, flags, shared));
     if (!fd.Valid()) {
+        if (shared && errno == ELOOP) {
+            YLOG_ERR("%s is a link in a shared folder; refused.", path);
+            return YLIB_ERR_OPEN;
+        }
         src.openErrno = errno;
         return YLIB_ERR_OPEN;
     }
@@ -123,6 +133,10 @@ int OpenSource(const char *path, const char *mode, Source &src)
         return YLIB_ERR_STAT;
     if (S_ISDIR(src.st.st_mode))
         return YLIB_ERR_OPEN;
+    if (shared && (!S_ISREG(src.st.st_mode) || !OwnedByUs(src.st))) {
+        YLOG_ERR("%s in a shared folder is not a regular file of root's; refused.", path);
+        return YLIB_ERR_OPEN;
+    }
     FILE *fp = fdopen(fd.Get(), mode);
     if (fp == nullptr) {
         src.openErrno = errno;

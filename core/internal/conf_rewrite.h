@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <sys/stat.h>
 
 #include "core/internal/atomic_file.h"
@@ -105,7 +106,9 @@ struct Source {
 
 // Opens path with the stdio mode ("r" or "r+") and reads its status.
 // 0; YLIB_ERR_OPEN when it cannot be opened (openErrno tells why) or is a
-// folder; YLIB_ERR_STAT when its status cannot be read.
+// folder; YLIB_ERR_STAT when its status cannot be read. In a folder that
+// others can write, a link, a non-regular file or a file not owned by root
+// is refused with YLIB_ERR_OPEN (openErrno 0: it is not missing).
 int OpenSource(const char *path, const char *mode, Source &src);
 
 // Result of a rewrite pass that changed nothing: the temporary file is
@@ -122,10 +125,13 @@ int FindMatchingLine(Source &src, const char *pattern, int flags, long &index);
 
 // The common rewrite: pass(out) writes the new content and returns 0,
 // kNothingChanged or an error code; then the copy is synced, given the
-// target's owner and mode and renamed over it. Returns 0, kNothingChanged or
-// the error code. The target is untouched unless 0 is returned.
+// target's owner and mode and renamed over it. With no status (st NULL: the
+// target was missing) the copy is linked into place only while the name is
+// still free, owned by this process with mode 0644. Returns 0,
+// kNothingChanged or the error code. The target is untouched unless 0 is
+// returned.
 template <typename Pass>
-int Rewrite(const char *target, const struct stat &st, Pass &&pass)
+int RewriteFrom(const char *target, const struct stat *st, Pass &&pass)
 {
     AtomicFile tmp;
     int rc = tmp.Create(target);
@@ -134,7 +140,13 @@ int Rewrite(const char *target, const struct stat &st, Pass &&pass)
     rc = pass(tmp.Stream());
     if (rc != 0)
         return rc;
-    return tmp.Commit(st.st_uid, st.st_gid, st.st_mode);
+    return st != nullptr ? tmp.Commit(st->st_uid, st->st_gid, st->st_mode) : tmp.CommitNew(0644);
+}
+
+template <typename Pass>
+int Rewrite(const char *target, const struct stat &st, Pass &&pass)
+{
+    return RewriteFrom(target, &st, std::forward<Pass>(pass));
 }
 
 // Copies the source's lines into out, dropping those for which drop(line)

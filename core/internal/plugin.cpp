@@ -46,6 +46,12 @@ int ms_left(double deadline)
     return left <= 0 ? 0 : static_cast<int>(left * 1000) + 1;
 }
 
+// What root may run: owned by root, writable by nobody else.
+bool root_only(const struct stat &st)
+{
+    return st.st_uid == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 bool is_regular(const char *path)
 {
     struct stat st {};
@@ -170,12 +176,14 @@ bool ZELKPluginICheckSdkModVer(const char *szPath, int major, int minor)
 
 int ZELKPluginIEnumDir(const char *szDir, int major, int minor, PYLIBSZLIST *ppList)
 {
-    // Scripts run as root: a folder that root does not own is not trusted.
+    // Scripts run as root: a folder that someone else owns or may write is
+    // not trusted.
     struct stat st {};
     if (stat(szDir, &st) != 0 || !S_ISDIR(st.st_mode))
         return 0;
-    if (st.st_uid != 0) {
-        YLOG_ERR("%s is not owned by root; its plug-ins are not run.", szDir);
+    if (!root_only(st)) {
+        YLOG_ERR("%s is not owned by root or is writable by others; its plug-ins are not run.",
+                 szDir);
         return 0;
     }
     PYLIBSZLIST names = YLIBCSzListAlloc(1024);
@@ -188,6 +196,11 @@ int ZELKPluginIEnumDir(const char *szDir, int major, int minor, PYLIBSZLIST *ppL
     int result = 0;
     for (int i = 0; i < names->nItem && result == 0; ++i) {
         const std::string path = std::string(szDir) + "/" + names->item[i];
+        struct stat script {};
+        if (stat(path.c_str(), &script) != 0 || !root_only(script)) {
+            YLOG_ERR("%s is not owned by root or is writable by others; not run.", path.c_str());
+            continue;
+        }
         if (ZELKPluginICheckSdkModVer(path.c_str(), major, minor) &&
             YLIBCSzListPush(ppList, path.c_str()) < 0)
             result = -1;

@@ -14,6 +14,9 @@ namespace ylib::szlist {
 void InitEmpty(YLIBSZLIST *pList, int cbAlloc, int sortMode)
 {
     char *base = reinterpret_cast<char *>(pList);
+    // The whole block is stored byte for byte in database files: no leftover
+    // heap bytes (a freed password buffer) may stand in its free part.
+    std::memset(base, 0, static_cast<std::size_t>(cbAlloc));
     pList->cbAlloc = cbAlloc;
     pList->nItem = 0;
     pList->cbFree = cbAlloc - kHeader;
@@ -104,6 +107,12 @@ std::int64_t StringCost(const YLIBSZLIST *pList, std::size_t len)
 char *StoreString(YLIBSZLIST *pList, const char *sz, std::size_t len)
 {
     const std::int64_t cost = StringCost(pList, len);
+    // The last guard of the block: a list whose counts lie never gets a
+    // string written past its free bytes.
+    if (cost > pList->cbFree) {
+        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
+        return nullptr;
+    }
     pList->pLowest -= cost;
     pList->cbFree -= static_cast<int>(cost);
     std::memcpy(pList->pLowest, sz, len);
@@ -138,7 +147,13 @@ int Insert(PYLIBSZLIST *ppList, int idx, const char *sz)
     if (!Reserve(ppList, need))
         return -1;
     list = *ppList;
+    if (list->cbFree - StringCost(list, len) < slots * kSlot) {
+        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
+        return -1;
+    }
     char *copy = StoreString(list, sz, len);
+    if (!copy)
+        return -1;
     if (idx < list->nItem) {
         std::memmove(&list->item[idx + 1], &list->item[idx],
                      static_cast<std::size_t>(list->nItem - idx) * sizeof(char *));

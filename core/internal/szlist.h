@@ -16,7 +16,7 @@ namespace ylib::szlist {
 constexpr int kHeader = YLIB_SZLIST_HEADER_SIZE;
 constexpr int kSlot = static_cast<int>(sizeof(char *));
 
-// Lays out an empty list over a block of cbAlloc bytes.
+// Lays out an empty list over a block of cbAlloc bytes, all of them zeroed.
 void InitEmpty(YLIBSZLIST *pList, int cbAlloc, int sortMode);
 
 // A gap is a slot made by inserting past the end; it points at pEmpty and
@@ -49,8 +49,9 @@ int Find(const YLIBSZLIST *pList, int mode, const char *sz);
 // state set; *ppList is then still valid.
 bool Reserve(PYLIBSZLIST *ppList, std::int64_t need);
 
-// Copies sz (len bytes plus NUL) below pLowest; cbFree must already cover it.
-// The returned copy never aliases pEmpty.
+// Copies sz (len bytes plus NUL) below pLowest. The returned copy never
+// aliases pEmpty. NULL with 0x0D00, nothing written, when cbFree does not
+// cover it.
 char *StoreString(YLIBSZLIST *pList, const char *sz, std::size_t len);
 
 // Bytes a string copy takes: the empty string takes a second byte when it

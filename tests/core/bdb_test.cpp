@@ -415,12 +415,16 @@ TEST(BdbOpen, NewFilesAre0644AndKeptModesLoseOnlyWriteBitsForOthers)
     EXPECT_TRUE(fcntl(fd, F_GETFD) & FD_CLOEXEC) << "programs run later must not inherit it";
     ASSERT_EQ(YLIBCBdbClose(db), 0);
 
+    // Tables that others could have written are mended only in a folder of
+    // root's own; in /tmp they are not trusted at all (see the planted files
+    // below).
+    ylib_testing::makeDir("/etc/dbmodes");
     struct Case {
         const char *path;
         mode_t before;  // 0: the file is new
         mode_t after;
     } cases[] = {{"/tmp/new.db", 0, 0644}, {"/tmp/private.db", 0600, 0600},
-                 {"/tmp/open.db", 0666, 0644}, {"/tmp/group.db", 0660, 0640}};
+                 {"/etc/dbmodes/open.db", 0666, 0644}, {"/etc/dbmodes/group.db", 0660, 0640}};
     for (const auto &c : cases) {
         if (c.before != 0) {
             writeFile(c.path, "", c.before);

@@ -447,17 +447,19 @@ TEST(ConfWriter, FailedWritesLeaveTheTargetIdentical)
     ylib_testing::makeDir(kDir + "/adir");
     EXPECT_EQ(YLIBCFileSetKeyValue((kDir + "/adir").c_str(), "a", "1", nullptr), -1);
     EXPECT_EQ(YLIBCErrorGetCode(), 0x0900);
-    // A path of 4089 characters leaves no room for the temporary suffix in
-    // 4096 bytes; one of 4088 still does.
+    // The temporary name is the path, ".<pid>" and ".XXXXXX": a path one
+    // character longer than leaves room for both in 4096 bytes is refused,
+    // the longest that fits is written.
+    const std::size_t longest = 4095 - (1 + std::to_string(getpid()).size()) - 7;
     std::string deep = "/tmp";
     for (int i = 0; i < 20; ++i)
-        deep += "/" + std::string(200, 'd');
+        deep += "/" + std::string(199, 'd');
     ylib_testing::makeDir(deep);
-    for (const std::size_t len : {std::size_t{4089}, std::size_t{4088}}) {
+    for (const std::size_t len : {longest + 1, longest}) {
         const std::string path = deep + "/" + std::string(len - deep.size() - 1, 'f');
         ASSERT_EQ(path.size(), len);
         writeFile(path, "a=0\n");
-        const bool fits = len == 4088;
+        const bool fits = len == longest;
         YLIBCErrorSetCode(0);
         EXPECT_EQ(YLIBCFileSetKeyValue(path.c_str(), "a", "1", nullptr), fits ? 1 : -1);
         EXPECT_EQ(readFile(path), fits ? "a=1\n" : "a=0\n");
@@ -467,51 +469,228 @@ TEST(ConfWriter, FailedWritesLeaveTheTargetIdentical)
     }
 }
 
-// A writer killed at any moment leaves the old file or the new one.
+// A child that writes when told: each byte on `go` starts one write, each
+// finished write is reported with a byte on `done`. The kill can then land
+// at a random moment after a known number of finished writes, however long
+// the child takes to start or to write.
+struct Writer {
+    pid_t pid = -1;
+    int go = -1;
+    int done = -1;
+
+    template <typename Write>
+    explicit Writer(Write write)
+    {
+        int goPipe[2];
+        int donePipe[2];
+        if (pipe(goPipe) != 0 || pipe(donePipe) != 0)
+            return;
+        pid = fork();
+        if (pid == 0) {
+            close(goPipe[1]);
+            close(donePipe[0]);
+            char c;
+            for (long n = 1; read(goPipe[0], &c, 1) == 1; ++n) {
+                write(n);
+                if (::write(donePipe[1], "w", 1) != 1)
+                    break;
+            }
+            _exit(0);
+        }
+        close(goPipe[0]);
+        close(donePipe[1]);
+        go = goPipe[1];
+        done = donePipe[0];
+    }
+    bool Start() { return ::write(go, "g", 1) == 1; }
+    bool Finished()
+    {
+        char c;
+        return read(done, &c, 1) == 1;
+    }
+    // Kills it; the number of writes it reported finished meanwhile.
+    int Kill()
+    {
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        close(go);
+        int late = 0;
+        while (Finished())
+            ++late;
+        close(done);
+        return late;
+    }
+};
+
+// A writer killed at any moment leaves the old file or the new one, and a
+// later writer removes the temporary files the killed ones left.
 TEST(ConfWriter, KilledWriterLeavesOldOrNewContent)
 {
     Prepare(std::nullopt);
     std::string body;
     for (int i = 0; i < 3000; ++i)
         body += "key" + std::to_string(i) + "=\"some value " + std::to_string(i) + "\"\n";
+    // Write n sets B when n is odd, A when it is even.
     const std::string withA = body + "flip=A\n";
     const std::string withB = body + "flip=B\n";
+    const auto after = [&](long n) -> const std::string & { return n % 2 ? withB : withA; };
     writeFile(kFile, withA);
 
     std::mt19937 rng(12345);
-    std::uniform_int_distribution<int> delayUs(0, 4000);
+    std::uniform_int_distribution<int> finishedFirst(1, 4);
+    std::uniform_int_distribution<int> delayUs(0, 3000);
     int sawA = 0;
     int sawB = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    int rounds = 0;
-    while (std::chrono::steady_clock::now() < deadline && rounds < 400) {
-        ++rounds;
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            for (bool b = true;; b = !b)
-                YLIBCFileSetKeyValue(kFile.c_str(), "flip", b ? "B" : "A", nullptr);
-        }
+    for (int round = 1; round <= 60; ++round) {
+        Writer w([](long n) { YLIBCFileSetKeyValue(kFile.c_str(), "flip", n % 2 ? "B" : "A", nullptr); });
+        ASSERT_GT(w.pid, 0);
+        const int k = finishedFirst(rng);
+        for (int i = 0; i < k; ++i)
+            ASSERT_TRUE(w.Start() && w.Finished());
+        // One more write, killed at some moment of it (or after it ended).
+        ASSERT_TRUE(w.Start());
         usleep(static_cast<useconds_t>(delayUs(rng)));
-        kill(pid, SIGKILL);
-        int status = 0;
-        waitpid(pid, &status, 0);
+        const int late = w.Kill();
         const std::string now = readFile(kFile);
-        if (now == withA) {
-            ++sawA;
-        } else if (now == withB) {
-            ++sawB;
-        } else {
-            ADD_FAILURE() << "round " << rounds << ": mixed content of " << now.size() << " bytes";
+        if (late == 1) {
+            EXPECT_EQ(now == after(k + 1), true) << "round " << round << ": a finished write is kept";
+        } else if (now != after(k) && now != after(k + 1)) {
+            ADD_FAILURE() << "round " << round << ": mixed content of " << now.size() << " bytes";
             break;
         }
-        // What a killed writer can leave is its own temporary file.
-        for (const std::string &name : Leftovers(kDir, kFile))
-            unlink((kDir + "/" + name).c_str());
+        ++(now == withA ? sawA : sawB);
     }
-    EXPECT_GT(rounds, 50);
     EXPECT_GT(sawA, 0);
     EXPECT_GT(sawB, 0);
+    ASSERT_EQ(YLIBCFileSetKeyValue(kFile.c_str(), "flip", "A", nullptr), 1);
+    EXPECT_EQ(Leftovers(kDir, kFile), std::vector<std::string>{});
+}
+
+// A writer killed while it makes a missing file leaves no file or the whole
+// one, never an empty or a short one.
+TEST(ConfWriter, KilledCreatorLeavesNoFileOrTheWholeFile)
+{
+    Prepare(std::nullopt);
+    const std::string value(300000, 'v');
+    const std::string whole = "big=" + value + "\n";
+    std::mt19937 rng(777);
+    std::uniform_int_distribution<int> delayUs(0, 4000);
+    int absent = 0;
+    int complete = 0;
+    for (int round = 1; round <= 40; ++round) {
+        unlink(kFile.c_str());
+        Writer w([&](long) { YLIBCFileSetKeyValue(kFile.c_str(), "big", value.c_str(), nullptr); });
+        ASSERT_GT(w.pid, 0);
+        ASSERT_TRUE(w.Start());
+        usleep(static_cast<useconds_t>(delayUs(rng)));
+        const int late = w.Kill();
+        const std::optional<std::string> now = Content(kFile);
+        if (!now) {
+            EXPECT_EQ(late, 0) << "round " << round << ": a finished creation is kept";
+            ++absent;
+        } else if (*now == whole) {
+            ++complete;
+        } else {
+            ADD_FAILURE() << "round " << round << ": " << now->size() << " of " << whole.size()
+                          << " bytes";
+            break;
+        }
+    }
+    EXPECT_EQ(absent + complete, 40);
+    // Whatever the killed creators left is gone after the next write.
+    ASSERT_EQ(YLIBCFileSetKeyValue(kFile.c_str(), "small", "1", nullptr), 1);
+    EXPECT_EQ(Leftovers(kDir, kFile), std::vector<std::string>{});
+}
+
+// In /tmp, where anyone can plant a name, a writer refuses a target that is
+// a link, someone else's file or not a regular file, leaves it and what it
+// points to alone, and never waits on a FIFO. A missing target is made.
+TEST(ConfWriter, PlantedTargetsInASharedFolderAreRefused)
+{
+    ylib_testing::makeDir("/etc/secret");
+    writeFile("/etc/secret/key", "PASSWORD=hunter2\n", 0600);
+    ylib_testing::makeDir("/tmp/planted", 01777);
+    Hash pairs{{"a", "1"}};
+    using WriteFn = std::function<int(const char *)>;
+    const std::vector<std::pair<const char *, WriteFn>> writers = {
+        {"set key", [](const char *f) { return YLIBCFileSetKeyValue(f, "a", "1", nullptr); }},
+        {"set keys", [&](const char *f) {
+             Hash set{{"a", "1"}};
+             return YLIBCFileSetKeys(f, set.p, nullptr, nullptr);
+         }},
+        {"add line", [](const char *f) { return YLIBCFileAddLine(f, nullptr, "a=1", 0x200); }},
+        {"set line", [](const char *f) { return YLIBCFileSetLine(f, "PASSWORD", "x", 0); }},
+        {"remove key", [](const char *f) { return YLIBCFileRemoveKey(f, "PASSWORD"); }},
+        {"replace", [](const char *f) { return YLIBCFileReplaceSubStr(f, "PASS", "x"); }},
+        {"add section", [&](const char *f) { return YLIBCFileAddSection(f, "s", pairs.p, nullptr); }},
+        {"set section", [&](const char *f) { return YLIBCFileSetSection(f, "s", nullptr, pairs.p, nullptr); }},
+    };
+    struct Plant {
+        const char *name;
+        std::function<void(const std::string &)> make;
+    };
+    const std::vector<Plant> plants = {
+        {"link to a root-only file",
+         [](const std::string &p) { ASSERT_EQ(symlink("/etc/secret/key", p.c_str()), 0); }},
+        {"dangling link",
+         [](const std::string &p) { ASSERT_EQ(symlink("/etc/secret/new", p.c_str()), 0); }},
+        {"file of another user", [](const std::string &p) {
+             writeFile(p, "PASSWORD=planted\n", 0644);
+             ASSERT_EQ(chown(p.c_str(), 1000, 1000), 0);
+         }},
+        {"FIFO", [](const std::string &p) { ASSERT_EQ(mkfifo(p.c_str(), 0666), 0); }},
+    };
+    for (const auto &plant : plants) {
+        for (const auto &[what, write] : writers) {
+            const std::string target = std::string("/tmp/planted/update.message");
+            unlink(target.c_str());
+            plant.make(target);
+            struct stat before {};
+            ASSERT_EQ(lstat(target.c_str(), &before), 0);
+            YLIBCErrorSetCode(0);
+            EXPECT_EQ(write(target.c_str()), -1) << plant.name << ", " << what;
+            EXPECT_EQ(YLIBCErrorGetCode(), 0x0900) << plant.name << ", " << what;
+            struct stat now {};
+            ASSERT_EQ(lstat(target.c_str(), &now), 0) << plant.name << ", " << what;
+            EXPECT_EQ(now.st_ino, before.st_ino) << plant.name << ", " << what;
+            EXPECT_EQ(now.st_mtime, before.st_mtime) << plant.name << ", " << what;
+            EXPECT_EQ(readFile("/etc/secret/key"), "PASSWORD=hunter2\n");
+            EXPECT_FALSE(Content("/etc/secret/new")) << plant.name << ", " << what;
+            EXPECT_EQ(Leftovers("/tmp/planted", target), std::vector<std::string>{})
+                << plant.name << ", " << what;
+        }
+    }
+    // Root's own file there is written, and a missing one made.
+    const std::string mine = "/tmp/planted/mine.conf";
+    writeFile(mine, "a=0\n", 0644);
+    EXPECT_EQ(YLIBCFileSetKeyValue(mine.c_str(), "a", "1", nullptr), 1);
+    EXPECT_EQ(readFile(mine), "a=1\n");
+    const std::string fresh = "/tmp/planted/fresh.conf";
+    EXPECT_EQ(YLIBCFileSetKeyValue(fresh.c_str(), "a", "1", nullptr), 1);
+    EXPECT_EQ(readFile(fresh), "a=1\n");
+}
+
+// Writes that would lose something are refused: dropping a line of a
+// missing file makes no file, and a section is never renamed onto another
+// section's name (two headers of one name, whose pairs a later write drops).
+TEST(ConfWriter, NoEmptyFileFromADropAndNoRenameOntoAnotherSection)
+{
+    Prepare(std::nullopt);
+    YLIBCErrorSetCode(0);
+    EXPECT_EQ(YLIBCFileSetLine(kFile.c_str(), "a=", nullptr, 0), 0);
+    EXPECT_EQ(YLIBCErrorGetCode(), 0x2000);
+    EXPECT_FALSE(Content(kFile));
+
+    const std::string two = "[a]\nx=1\n[b]\ny=2\n";
+    writeFile(kFile, two);
+    Hash pairs{{"z", "3"}};
+    EXPECT_EQ(YLIBCFileSetSection(kFile.c_str(), "a", "b", pairs.p, nullptr), -1);
+    EXPECT_EQ(YLIBCErrorGetCode(), 0xC000);
+    EXPECT_EQ(readFile(kFile), two);
+    EXPECT_EQ(Leftovers(kDir, kFile), std::vector<std::string>{});
+    EXPECT_EQ(YLIBCFileSetSection(kFile.c_str(), "a", "c", pairs.p, nullptr), 1);
+    EXPECT_EQ(readFile(kFile), "[c]\nz=3\n[b]\ny=2\n");
 }
 
 TEST(ConfWriter, SmallFileOperations)
