@@ -15,6 +15,9 @@ const char *YLIBCSzListRemove(PYLIBSZLIST pList, int idx)
     std::memmove(&pList->item[idx], &pList->item[idx + 1],
                  static_cast<std::size_t>(pList->nItem - idx - 1) * sizeof(char *));
     pList->nItem -= 1;
+    // The slot given back is part of the free bytes a stored list carries
+    // into its file: no stale address stays there.
+    pList->item[pList->nItem] = nullptr;
     pList->cbFree += ylib::szlist::kSlot;
     return removed;
 }

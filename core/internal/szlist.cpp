@@ -176,6 +176,9 @@ void DropGaps(YLIBSZLIST *pList)
             pList->item[kept++] = pList->item[i];
     }
     pList->cbFree += (pList->nItem - kept) * kSlot;
+    // Freed slots hold no stale addresses (they are stored with the block).
+    for (int i = kept; i < pList->nItem; ++i)
+        pList->item[i] = nullptr;
     pList->nItem = kept;
 }
 

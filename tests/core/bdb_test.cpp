@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -584,6 +585,242 @@ TEST(ListDB, StoredFormHoldsOffsetsAndBadFormsAreRefused)
     EXPECT_EQ(YLIBCListDBPack(list, 0), nullptr);
     std::free(packed);
     YLIBCSzListFree(list);
+}
+
+// The bytes of a stored form, with a pointer-sized or 32-bit field changed.
+struct StoredForm {
+    std::vector<char> bytes;
+    size_t at(size_t off) const
+    {
+        uintptr_t v;
+        std::memcpy(&v, bytes.data() + off, sizeof v);
+        return v;
+    }
+    void put(size_t off, uintptr_t v) { std::memcpy(bytes.data() + off, &v, sizeof v); }
+    void put32(size_t off, int32_t v) { std::memcpy(bytes.data() + off, &v, sizeof v); }
+    static size_t item(int i) { return offsetof(YLIBSZLIST, item) + static_cast<size_t>(i) * sizeof(char *); }
+};
+
+StoredForm pack(const YLIBSZLIST *list)
+{
+    const size_t cb = static_cast<size_t>(list->cbAlloc);
+    auto *packed = static_cast<char *>(YLIBCListDBPack(list, cb));
+    StoredForm f{std::vector<char>(packed, packed + cb)};
+    std::free(packed);
+    return f;
+}
+
+// A stored form read from a file is taken only when a list could look like
+// it: one string shared by forty items (which the first enlargement would
+// copy forty times into a block twice the size), items that overlap or
+// leave the string area, and counts that disagree with the offsets are all
+// refused, before any push can run over the heap.
+TEST(ListDB, StoredFormsThatShareBytesOrMisstateCountsAreRefused)
+{
+    // One string of 150 bytes, then items up to index 39 (gaps, then "y").
+    PYLIBSZLIST list = YLIBCSzListAlloc(512);
+    ASSERT_EQ(YLIBCSzListPush(&list, std::string(150, 's').c_str()), 0);
+    ASSERT_EQ(YLIBCSzListInsert(&list, 39, "y"), 39);
+    ASSERT_EQ(list->cbAlloc, 512);
+    const StoredForm good = pack(list);
+    const size_t cb = good.bytes.size();
+    const size_t first = good.at(StoredForm::item(0));
+    const size_t lowest = good.at(offsetof(YLIBSZLIST, pLowest));
+    YLIBCSzListFree(list);
+
+    struct Case {
+        const char *name;
+        std::function<void(StoredForm &)> damage;
+    } cases[] = {
+        {"forty items on one string",
+         [&](StoredForm &f) {
+             for (int i = 0; i < 40; ++i)
+                 f.put(StoredForm::item(i), first);
+         }},
+        {"an item inside another's string", [&](StoredForm &f) { f.put(StoredForm::item(39), first + 10); }},
+        {"an item below the string area", [&](StoredForm &f) { f.put(StoredForm::item(39), lowest - 1); }},
+        {"an item in the item table", [&](StoredForm &f) { f.put(StoredForm::item(39), StoredForm::item(0)); }},
+        {"an item past the block", [&](StoredForm &f) { f.put(StoredForm::item(39), cb + 100); }},
+        {"more items than the table holds", [&](StoredForm &f) { f.put32(offsetof(YLIBSZLIST, nItem), 1000); }},
+        {"more items than stand before the strings", [&](StoredForm &f) { f.put32(offsetof(YLIBSZLIST, nItem), 45); }},
+        {"negative count", [&](StoredForm &f) { f.put32(offsetof(YLIBSZLIST, nItem), -1); }},
+        {"free count past the end", [&](StoredForm &f) { f.put32(offsetof(YLIBSZLIST, cbFree), static_cast<int32_t>(cb)); }},
+        {"free count short of the gap", [&](StoredForm &f) {
+             f.put32(offsetof(YLIBSZLIST, cbFree), static_cast<int32_t>(lowest - StoredForm::item(40) - 8));
+         }},
+        {"lowest string byte in the items", [&](StoredForm &f) { f.put(offsetof(YLIBSZLIST, pLowest), 8); }},
+        {"shared empty string not the last byte", [&](StoredForm &f) { f.put(offsetof(YLIBSZLIST, pEmpty), cb - 2); }},
+        {"last byte not a zero", [&](StoredForm &f) { f.bytes[cb - 1] = 'x'; }},
+        {"block size not the record's", [&](StoredForm &f) { f.put32(offsetof(YLIBSZLIST, cbAlloc), 1024); }},
+    };
+    for (const auto &c : cases) {
+        StoredForm bad = good;
+        c.damage(bad);
+        YLIBCErrorSet(0, nullptr, 0);
+        PYLIBSZLIST back = YLIBCListDBUnpack(bad.bytes.data(), cb);
+        EXPECT_EQ(back, nullptr) << c.name;
+        EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_BAD_PARAM) << c.name;
+        if (back != nullptr) {
+            // What a caller would do next; under ASan this is where the heap goes.
+            YLIBCSzListPush(&back, std::string(199, 'p').c_str());
+            YLIBCSzListFree(back);
+        }
+    }
+    PYLIBSZLIST back = YLIBCListDBUnpack(good.bytes.data(), cb);
+    ASSERT_NE(back, nullptr) << "the undamaged form";
+    ASSERT_GE(YLIBCSzListPush(&back, std::string(199, 'p').c_str()), 0);
+    EXPECT_EQ(back->nItem, 41);
+    YLIBCSzListFree(back);
+}
+
+// Every state the list operations leave is a stored form that unpacks to
+// the same items, and the free part of a stored block holds only zeros,
+// whatever the heap held before (a freed password buffer, here).
+TEST(ListDB, ListsOfEveryShapeRoundTripAndTheirFreeBytesAreZero)
+{
+    const auto dirtyHeap = [] {
+        for (size_t size : {512, 1024, 2048, 4096}) {
+            char *p = static_cast<char *>(std::malloc(size));
+            std::memset(p, 'P', size);
+            std::memcpy(p, "PASSWORD=", 9);
+            std::free(p);
+        }
+    };
+    dirtyHeap();
+    PYLIBSZLIST list = YLIBCSzListAlloc(512);
+    const auto check = [&](const char *step) {
+        const StoredForm f = pack(list);
+        const size_t end = StoredForm::item(list->nItem);
+        const size_t lowest = f.at(offsetof(YLIBSZLIST, pLowest));
+        EXPECT_EQ(std::count(f.bytes.begin() + static_cast<long>(end),
+                             f.bytes.begin() + static_cast<long>(lowest), '\0'),
+                  static_cast<long>(lowest - end))
+            << step << ": leftover bytes in the free part";
+        PYLIBSZLIST back = YLIBCListDBUnpack(f.bytes.data(), f.bytes.size());
+        ASSERT_NE(back, nullptr) << step;
+        EXPECT_EQ(ylib_testing::listItems(back), ylib_testing::listItems(list)) << step;
+        YLIBCSzListFree(back);
+    };
+    check("new");
+    ASSERT_GE(YLIBCSzListPush(&list, "alpha"), 0);
+    ASSERT_GE(YLIBCSzListPush(&list, ""), 0);
+    ASSERT_EQ(YLIBCSzListInsert(&list, 6, "gap before"), 6);
+    check("pushes and gaps");
+    YLIBCSzListRemove(list, 0);
+    ASSERT_GE(YLIBCSzListSet(&list, 0, "a longer string than before"), 0);
+    check("removed and set");
+    dirtyHeap();
+    for (int i = 0; i < 60; ++i)
+        ASSERT_GE(YLIBCSzListPush(&list, ("item" + std::to_string(i)).c_str()), 0);
+    ASSERT_GT(list->cbAlloc, 512) << "the block has grown";
+    check("grown");
+    YLIBCSzListSort(list, YLIB_SZLIST_SORT_CMP);
+    check("sorted");
+    YLIBCSzListClear(list);
+    check("cleared");
+    YLIBCSzListFree(list);
+}
+
+// A table at a path others can plant is used only when it is root's own
+// regular file that group and others cannot write; anything else is taken
+// as missing (its records are never read), an open that may create leaves
+// it alone, nothing it points to is touched, and nothing blocks.
+TEST(BdbOpen, PlantedTablesInASharedFolderCountAsMissing)
+{
+    // A real table with one record, copied to each planted place.
+    ylib_testing::makeDir("/etc/dbsrc");
+    PYLIBBDB db = YLIBCBdbOpen("/etc/dbsrc/t.db", O_RDWR | O_CREAT, 0);
+    ASSERT_NE(db, nullptr);
+    ASSERT_EQ(set(db, "admin", "planted record"), 0);
+    ASSERT_EQ(YLIBCBdbClose(db), 0);
+    const std::string table = readFile("/etc/dbsrc/t.db");
+    writeFile("/etc/dbsrc/root-only", "secret\n", 0600);
+
+    struct Case {
+        const char *name;
+        std::function<void(const std::string &)> plant;
+    } cases[] = {
+        {"link to a root-only file",
+         [](const std::string &p) { ASSERT_EQ(symlink("/etc/dbsrc/root-only", p.c_str()), 0); }},
+        {"link to a table of root's",
+         [](const std::string &p) { ASSERT_EQ(symlink("/etc/dbsrc/t.db", p.c_str()), 0); }},
+        {"table of another user", [&](const std::string &p) {
+             writeFile(p, table, 0644);
+             ASSERT_EQ(chown(p.c_str(), 1000, 1000), 0);
+         }},
+        {"group-writable table", [&](const std::string &p) { writeFile(p, table, 0664); }},
+        {"table others can write", [&](const std::string &p) { writeFile(p, table, 0646); }},
+        {"FIFO", [](const std::string &p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+    };
+    const std::string path = "/tmp/.db.zelkshare.1";
+    for (const auto &c : cases) {
+        for (const int flags : {O_RDONLY, O_RDWR, O_RDWR | O_CREAT, O_RDWR | O_CREAT | O_TRUNC}) {
+            unlink(path.c_str());
+            c.plant(path);
+            struct stat before {};
+            ASSERT_EQ(lstat(path.c_str(), &before), 0);
+            YLIBCErrorSet(0, nullptr, 0);
+            EXPECT_EQ(YLIBCBdbOpen(path.c_str(), flags, 0), nullptr) << c.name << " " << flags;
+            EXPECT_EQ(YLIBCErrorGetCode(), flags & O_CREAT ? YLIB_ERR_OPEN : YLIB_ERR_NOT_EXIST)
+                << c.name << " " << flags;
+            struct stat now {};
+            ASSERT_EQ(lstat(path.c_str(), &now), 0) << c.name;
+            EXPECT_EQ(now.st_ino, before.st_ino) << c.name << ": left alone";
+            EXPECT_EQ(now.st_size, before.st_size) << c.name;
+            EXPECT_EQ(now.st_mode, before.st_mode) << c.name;
+            EXPECT_EQ(readFile("/etc/dbsrc/root-only"), "secret\n") << c.name;
+            EXPECT_EQ(readFile("/etc/dbsrc/t.db"), table) << c.name;
+        }
+    }
+    // Root's own private table there is read as usual.
+    unlink(path.c_str());
+    writeFile(path, table, 0644);
+    db = YLIBCBdbOpen(path.c_str(), O_RDONLY, 0);
+    ASSERT_NE(db, nullptr);
+    EXPECT_EQ(get(db, "admin"), "planted record");
+    YLIBCBdbClose(db);
+}
+
+// A damaged table whose one leaf page names itself as the next page: a walk
+// over it ends with an error instead of reading the same records for ever.
+TEST(BdbCursor, AWalkOverAPageChainThatLoopsEnds)
+{
+    ylib_testing::makeDir("/etc/dbloop");
+    const std::string path = "/etc/dbloop/loop.db";
+    db185_btreeinfo info{};
+    info.psize = 512;
+    db185 *raw = dbopen(path.c_str(), O_RDWR | O_CREAT, 0644, DB185_BTREE, &info);
+    ASSERT_NE(raw, nullptr);
+    for (const char *k : {"#meta", "key"}) {
+        db185_dbt dk{const_cast<char *>(k), std::strlen(k)};
+        db185_dbt dv{const_cast<char *>("v"), 1};
+        ASSERT_EQ(raw->put(raw, &dk, &dv, 0), 0);
+    }
+    ASSERT_EQ(raw->close(raw), 0);
+    PYLIBBDB db = nullptr;
+    std::string bytes = readFile(path);
+    ASSERT_EQ(bytes.size(), 1024u) << "a meta page and one leaf";
+    const uint32_t self = 1;
+    std::memcpy(&bytes[512 + 8], &self, sizeof self);  // the leaf's next page
+    writeFile(path, bytes, 0644);
+
+    for (const int skip : {0, 1}) {
+        db = YLIBCBdbOpen(path.c_str(), O_RDONLY, 0);
+        ASSERT_NE(db, nullptr);
+        void *k = nullptr, *v = nullptr;
+        size_t ck = 0, cv = 0;
+        int reads = 0;
+        YLIBCBdbCursorSetType(db, YLIB_BDB_CURSOR_FIRST);
+        while (reads < 10000 && YLIBCBdbCursorGet(db, skip, &k, &ck, &v, &cv) == 0) {
+            ++reads;
+            YLIBCBdbCursorSetType(db, YLIB_BDB_CURSOR_NEXT);
+        }
+        EXPECT_LT(reads, 10000) << "skip " << skip;
+        EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_DB_GET) << "skip " << skip;
+        YLIBCBdbFree(k);
+        YLIBCBdbFree(v);
+        YLIBCBdbClose(db);
+    }
 }
 
 }  // namespace

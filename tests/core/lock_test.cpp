@@ -175,6 +175,80 @@ TEST(NamedLock, FolderAndFilesAreMadeAndChecked)
     EXPECT_EQ(YLIBCErrorGetCode(), 0x0C00);
 }
 
+// Lock files are 0600 root: one that another user could open (and so hold
+// its lock through a read-only descriptor) or that is not root's is
+// replaced; a FIFO or any other non-regular file fails the call at once,
+// never blocking it.
+TEST(NamedLock, LockFilesOthersCouldHoldAreReplacedAndFifosRefused)
+{
+    ASSERT_EQ(YLIBCFileLockCheckDir(), 0);
+    struct stat st;
+    for (const YLIBFILELOCK *r = ylib::lock::gTable; r->bit != 0; ++r) {
+        ASSERT_EQ(lstat(r->szPath, &st), 0) << r->szPath;
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << r->szPath;
+        EXPECT_EQ(st.st_uid, 0u) << r->szPath;
+    }
+    const char *path = Row(0x800).szPath;
+    struct Case {
+        const char *name;
+        mode_t mode;
+        uid_t owner;
+    } replaced[] = {{"0644, as the old files were", 0644, 0},
+                    {"group may open it", 0640, 0},
+                    {"another user's", 0600, 1000}};
+    for (const auto &c : replaced) {
+        unlink(path);
+        ylib_testing::writeFile(path, "", c.mode);
+        ASSERT_EQ(chown(path, c.owner, c.owner), 0);
+        // Another user opens it read-only and holds the lock for ever.
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t squatter = fork();
+        if (squatter == 0) {
+            int fd = open(path, O_RDONLY);
+            if (fd < 0 || setuid(1000) != 0 || flock(fd, LOCK_EX) != 0)
+                _exit(1);
+            if (write(ready[1], "y", 1) != 1)
+                _exit(2);
+            pause();
+            _exit(0);
+        }
+        close(ready[1]);
+        char c1 = 'n';
+        ASSERT_EQ(read(ready[0], &c1, 1), 1) << c.name;
+        close(ready[0]);
+        EXPECT_EQ(YLIBCFileLock(0x806, 0), 0) << c.name;
+        ASSERT_EQ(lstat(path, &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << c.name;
+        EXPECT_EQ(st.st_uid, 0u) << c.name;
+        EXPECT_EQ(YLIBCFileUnlock(0x800), 0);
+        kill(squatter, SIGKILL);
+        waitpid(squatter, nullptr, 0);
+    }
+
+    struct Refused {
+        const char *name;
+        std::function<void()> plant;
+    } refused[] = {
+        {"FIFO", [&] { ASSERT_EQ(mkfifo(path, 0600), 0); }},
+        {"folder", [&] { ASSERT_EQ(mkdir(path, 0700), 0); }},
+        {"link to a root file", [&] { ASSERT_EQ(symlink("/etc/passwd", path), 0); }},
+    };
+    for (const auto &c : refused) {
+        ASSERT_EQ(system("rm -rf /tmp/lock/lock_zelkinfo"), 0);
+        c.plant();
+        struct stat before_;
+        ASSERT_EQ(lstat(path, &before_), 0);
+        const auto start = Clock::now();
+        EXPECT_EQ(YLIBCFileLock(0x806, 3), -1) << c.name;
+        EXPECT_EQ(YLIBCErrorGetCode(), 0x0900) << c.name;
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(2)) << c.name << ": never waited on";
+        ASSERT_EQ(lstat(path, &st), 0);
+        EXPECT_EQ(st.st_ino, before_.st_ino) << c.name << ": left alone";
+    }
+    ASSERT_EQ(system("rm -rf /tmp/lock/lock_zelkinfo"), 0);
+}
+
 TEST(NamedLock, NestingCountsAndHoldsUntilTheLastUnlock)
 {
     ASSERT_EQ(YLIBCFileLock(0x806, 0), 0);

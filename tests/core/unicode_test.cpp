@@ -8,6 +8,7 @@
 
 #include "core/internal/unicode.h"
 #include "ylib_error.h"
+#include "ylib_list.h"
 #include "ylib_unicode.h"
 
 namespace {
@@ -141,6 +142,41 @@ TEST(Unicode, CaseInsensitiveCollationOfNamesInTwoLocales)
     EXPECT_NE(YLIBCUnicodeOpenCollator(), nullptr);
     EXPECT_EQ(YLIBCUnicodeOpenCollator(), YLIBCUnicodeOpenCollator());
     UseLocale("");
+}
+
+// The collator ignores some characters; names that differ only by them are
+// different names all the same (one account must never be found for
+// another), while case alone still makes no difference.
+TEST(Unicode, NamesThatDifferByIgnorableCharactersStayDifferent)
+{
+    UseLocale("");
+    const char *lookalikes[][2] = {
+        {"ADMIN", "AD\xe2\x80\x8bMIN"},  // zero-width space
+        {"admin", "ad\x01min"},            // a control character
+        {"admin", "admin\x7f"},
+        {"admin", "ad\xc2\xadmin"},       // soft hyphen
+        {"Admin", "ad\xe2\x80\x8dmIN"},  // zero-width joiner, other case
+    };
+    for (const auto &pair : lookalikes) {
+        SCOPED_TRACE(std::string(pair[0]) + " / " + pair[1]);
+        const int ab = YLIBCUnicodeUTF8StrCaseCmp(pair[0], pair[1]);
+        EXPECT_NE(ab, 0);
+        EXPECT_NE(ab, -2);
+        EXPECT_EQ(YLIBCUnicodeUTF8StrCaseCmp(pair[1], pair[0]), -ab) << "one order both ways";
+
+        for (const int mode : {YLIB_SZLIST_UNSORTED, YLIB_SZLIST_SORT_CASE}) {
+            PYLIBSZLIST list = YLIBCSzListAlloc(512);
+            YLIBCSzListSort(list, mode);
+            ASSERT_GE(YLIBCSzListPush(&list, pair[1]), 0);
+            EXPECT_EQ(YLIBCSzListCaseFind(list, pair[0]), -1) << "mode " << mode;
+            ASSERT_GE(YLIBCSzListPush(&list, pair[0]), 0);
+            EXPECT_EQ(list->nItem, 2);
+            EXPECT_GE(YLIBCSzListCaseFind(list, pair[0]), 0) << "mode " << mode;
+            YLIBCSzListFree(list);
+        }
+    }
+    EXPECT_EQ(YLIBCUnicodeUTF8StrCaseCmp("Admin", "ADMIN"), 0);
+    EXPECT_EQ(YLIBCUnicodeUTF8StrCaseCmp("stra\xc3\x9f" "e", "STRASSE"), 0);
 }
 
 TEST(Unicode, ConversionToWindowsAndMacCodePages)
