@@ -78,6 +78,24 @@ TEST(ErrorLog, BadArgumentsAndMissingFolders)
     std::remove("/tmp/error_log_new.log");
 }
 
+// A link planted at the log's path is not followed: what it points to is
+// not emptied. A FIFO there does not hold the reset up.
+TEST(ErrorLog, ResetNeverEmptiesThroughALinkNorWaitsOnAFifo)
+{
+    mkdir("/etc/logsrc", 0755);
+    {
+        std::ofstream("/etc/logsrc/secret") << "root only\n";
+    }
+    std::remove("/tmp/planted.log");
+    ASSERT_EQ(symlink("/etc/logsrc/secret", "/tmp/planted.log"), 0);
+    EXPECT_EQ(YLIBCErrorLogReset("/tmp/planted.log"), 0);
+    EXPECT_EQ(slurp("/etc/logsrc/secret"), "root only\n");
+    std::remove("/tmp/planted.log");
+    ASSERT_EQ(mkfifo("/tmp/planted.log", 0600), 0);
+    EXPECT_EQ(YLIBCErrorLogReset("/tmp/planted.log"), 0);
+    std::remove("/tmp/planted.log");
+}
+
 // A log the system creates is never writable by others, whatever the
 // umask of the program that writes it.
 TEST(ErrorLog, NewLogsAreCreated0644WhateverTheUmask)

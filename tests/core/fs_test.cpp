@@ -274,6 +274,37 @@ TEST(FSDirSize, DiskUsageToolWithPathsAShellWouldMisread)
     EXPECT_TRUE(log.waitFor("Failed to encode param for /usr/bin/du -sk"));
 }
 
+// A folder whose name begins with "-" is a path to the tool, not options.
+TEST(FSDirSize, APathThatLooksLikeAnOptionIsAPath)
+{
+    writeFile("/tmp/-sh/f", std::string(64 * 1024, 'f'));
+    ASSERT_EQ(chdir("/tmp"), 0);
+    EXPECT_GE(ZELKFSGetDirSize("-sh"), 64 * 1024);
+}
+
+// A count of kilobytes that does not fit the size in bytes is refused, not
+// wrapped into a small or negative size.
+TEST(FSDirSize, ASizeThatWouldOverflowIsRefused)
+{
+    struct Row {
+        const char *printed;
+        long long want;
+    } rows[] = {
+        {"5", 5 * 1024},
+        {"9007199254740991", 9007199254740991LL * 1024},  // the largest that fits
+        {"9007199254740992", 0},
+        {"9223372036854775807", 0},
+        {"99999999999999999999999", 0},
+    };
+    for (const Row &r : rows) {
+        ylib_testing::StandinProgram du("/usr/bin/du", std::string("echo '") + r.printed + "	/x'");
+        EXPECT_EQ(ZELKFSGetDirSize("/x"), r.want) << r.printed;
+        const auto calls = du.calls();
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls.back().args, (std::vector<std::string>{"-slk", "--", "/x"}));
+    }
+}
+
 TEST(FSMkdirP, CreatesReplacesAndReportsWhereItStopped)
 {
     umask(077);

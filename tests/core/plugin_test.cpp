@@ -102,9 +102,14 @@ TEST(PluginInit, TheVersionAnswerDecidesWhichScriptsRun)
         {"silent", "", 0755, false},
         {"words", "two", 0755, false},
         {"not_executable", "2.0", 0644, false},
+        // Root runs them: a script that others may change is not run.
+        {"group_writable", "2.0", 0775, false},
+        {"world_writable", "2.0", 0757, false},
     };
     for (const auto &c : share)
         script(std::string("/usr/libexec/share_set/") + c.name, c.version, "", c.mode);
+    script("/usr/libexec/share_set/someone_elses", "2.0");
+    ASSERT_EQ(chown("/usr/libexec/share_set/someone_elses", 1000, 1000), 0);
     script("/usr/local/libexec/share_set/local", "2.0");
     // Run directly, never through a shell: the name is only a name.
     script("/usr/libexec/share_set/x;touch${IFS}pwned", "2.0");
@@ -136,6 +141,17 @@ TEST(PluginInit, TheVersionAnswerDecidesWhichScriptsRun)
         EXPECT_EQ(plugins(ctx).size(), c.accepted ? 1u : 0u) << "user answering " << c.version;
         ZELKPluginExit(&ctx);
     }
+
+    // Nor is anything in a folder that others may write to.
+    script("/usr/libexec/group_set/fine", "1.0");
+    ASSERT_EQ(chmod("/usr/libexec/group_set", 0775), 0);
+    ASSERT_EQ(ZELKPluginInit("group", "group_set", &ctx), 0);
+    EXPECT_EQ(plugins(ctx), std::vector<std::string>{});
+    ZELKPluginExit(&ctx);
+    ASSERT_EQ(chmod("/usr/libexec/group_set", 0755), 0);
+    ASSERT_EQ(ZELKPluginInit("group", "group_set", &ctx), 0);
+    EXPECT_EQ(plugins(ctx), std::vector<std::string>{"/usr/libexec/group_set/fine"});
+    ZELKPluginExit(&ctx);
 }
 
 TEST(PluginInit, WithoutFoldersNothingRunsAndFailuresKeepTheCallersCode)
