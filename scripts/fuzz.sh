@@ -1,18 +1,20 @@
 #!/bin/sh
-# Builds the fuzz target of the configuration-file readers with clang
-# (libFuzzer under AddressSanitizer and UndefinedBehaviorSanitizer) in
-# build-fuzz and runs it for a fixed time inside a throw-away root, so its
-# scratch files never reach this machine:
+# Builds the fuzz targets (the configuration-file readers, the stored string
+# list, the database open on a damaged file) with clang (libFuzzer under
+# AddressSanitizer and UndefinedBehaviorSanitizer) in build-fuzz and runs
+# each for a fixed time inside a throw-away root, so their scratch files
+# never reach this machine:
 #   fuzz.sh [seconds (20)] [build folder whose sandbox_run to use (build)]
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 secs=${1:-20}
 sandbox_build="$top/${2:-build}"
 dir="$top/build-fuzz"
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=4
 
 CC=clang CXX=clang++ cmake -S "$top/tests/fuzz" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$dir" -j "$jobs" --target conf_reader_fuzz -- --no-print-directory >/dev/null
+cmake --build "$dir" -j "$jobs" --target conf_reader_fuzz list_unpack_fuzz bdb_open_fuzz \
+    -- --no-print-directory >/dev/null
 
 # The throw-away root of the normal build (its sandbox_run sees the source
 # tree, build-fuzz included, read-only).
@@ -36,4 +38,20 @@ UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     exec "$2" -max_total_time="$3" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 /tmp/corpus
 ' sh "$top/tests/core/data/readers.conf" "$dir/conf_reader_fuzz" "$secs" >"$log" 2>&1 || status=$?
 tail -n 12 "$log"
+
+# The other targets write their own seeds (real stored lists and tables)
+# into the corpus folder before they start.
+for target in list_unpack_fuzz bdb_open_fuzz; do
+    echo "== fuzz: $target for $secs s"
+    log="$dir/$target.log"
+    ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1 \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    "$sandbox" --preload "" -- /bin/sh -c '
+        set -e
+        mkdir /tmp/corpus
+        YLIB_FUZZ_SEEDS=/tmp/corpus exec "$1" -max_total_time="$2" -timeout=10 \
+            -rss_limit_mb=2048 -print_final_stats=1 /tmp/corpus
+    ' sh "$dir/$target" "$secs" >"$log" 2>&1 || status=$?
+    tail -n 12 "$log"
+done
 exit $status

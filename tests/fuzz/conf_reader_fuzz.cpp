@@ -11,27 +11,17 @@
 #include <string_view>
 #include <unistd.h>
 
+#include "fuzz_check.h"
 #include "ylib_error.h"
 #include "ylib_file.h"
 #include "ylib_hash.h"
 #include "ylib_list.h"
 
-// The readers log some failures: keep this machine's system log out of it.
-extern "C" void syslog(int, const char *, ...) {}
-extern "C" void vsyslog(int, const char *, va_list) {}
 
 namespace {
 
 std::string gDir;
 std::string gFile;
-
-void Check(bool ok, const char *what)
-{
-    if (!ok) {
-        std::fprintf(stderr, "check failed: %s\n", what);
-        std::abort();
-    }
-}
 
 void WriteFile(std::string_view content)
 {
