@@ -76,7 +76,16 @@ void WriteSeed(const std::string &dir, const char *name, int dup, int records)
         YLIBCBdbSet(db, key.c_str(), key.size() + 1, value.c_str(), value.size());
     }
     Check(YLIBCBdbClose(db) == 0, "close a seed table");
-    Check(rename(path.c_str(), (dir + "/" + name).c_str()) == 0, "place a seed");
+    // Copied: the corpus folder may lie on another file system.
+    FILE *in = std::fopen(path.c_str(), "r");
+    FILE *out = std::fopen((dir + "/" + name).c_str(), "w");
+    Check(in != nullptr && out != nullptr, "open a seed's copy");
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, in)) > 0)
+        Check(std::fwrite(buf, 1, n, out) == n, "copy a seed");
+    Check(std::fclose(in) == 0 && std::fclose(out) == 0, "close a seed's copy");
+    unlink(path.c_str());
 }
 
 }  // namespace
