@@ -1,5 +1,6 @@
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -14,54 +15,58 @@ namespace {
 constexpr int kLockRetries = 20;
 constexpr useconds_t kLockPauseUs = 337;
 
-using File = ylib::UniqueFile;
+using Fd = ylib::UniqueFd;
 
-// "r+" at the start of the file, else a new file. These files live in
+// Read-write at the start of the file, else a new file. These files live in
 // /tmp, which everybody may write: a link planted there is never followed
-// and a file is only created where none is.
-File OpenOverwrite(const char *szPath)
+// and a file is only created where none is. A plain descriptor, not a
+// stream: the record goes out in one write(), and a run writes one after
+// every chunk of flash it writes or reads back.
+Fd OpenOverwrite(const char *szPath)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
-        int fd = open(szPath, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-        if (fd >= 0) {
-            File fp(fdopen(fd, "r+"));
-            if (!fp) close(fd);
-            return fp;
-        }
-        if (errno != ENOENT) return File();
-        fd = open(szPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            File fp(fdopen(fd, "w"));
-            if (!fp) close(fd);
-            return fp;
-        }
+        Fd fd(open(szPath, O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+        if (fd.Valid() || errno != ENOENT) return fd;
+        fd.Reset(open(szPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
         // Another writer created it between the two opens: open that one.
-        if (errno != EEXIST) return File();
+        if (fd.Valid() || errno != EEXIST) return fd;
     }
-    return File();
+    return Fd();
 }
 
-bool TryLock(FILE *fp) { return flock(fileno(fp), LOCK_EX | LOCK_NB) == 0; }
+bool TryLock(int fd) { return flock(fd, LOCK_EX | LOCK_NB) == 0; }
+
+// The whole text from the start of the file (it is never truncated).
+bool WriteText(int fd, const char *szText)
+{
+    size_t left = strlen(szText);
+    while (left > 0) {
+        const ssize_t put = write(fd, szText, left);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        szText += put;
+        left -= static_cast<size_t>(put);
+    }
+    return true;
+}
 
 } // namespace
 
 extern "C" int UPDTWriteLockedFile(const char *szPath, const char *szText, int blRetry)
 {
     if (szPath == nullptr || szText == nullptr) return -1;
-    File fp = OpenOverwrite(szPath);
-    if (!fp) return -1;
+    Fd fd = OpenOverwrite(szPath);
+    if (!fd.Valid()) return -1;
 
-    bool locked = TryLock(fp.Get());
+    bool locked = TryLock(fd.Get());
     for (int retry = 0; !locked && blRetry && retry < kLockRetries; ++retry) {
-        locked = TryLock(fp.Get());
+        locked = TryLock(fd.Get());
         if (!locked) usleep(kLockPauseUs);
     }
     if (!locked) return -2;
 
-    // The record must be complete in the file before a reader can take the
-    // lock, so the stream is flushed while it is still held.
-    int result = 0;
-    if (fputs(szText, fp.Get()) == EOF || fflush(fp.Get()) != 0) result = -3;
-    flock(fileno(fp.Get()), LOCK_UN);
+    // The record is complete in the file before a reader can take the lock.
+    const int result = WriteText(fd.Get(), szText) ? 0 : -3;
+    flock(fd.Get(), LOCK_UN);
     return result;
 }

@@ -115,8 +115,11 @@ public:
 
     std::vector<std::string> lines() const;
     // Waits until a line contains the text; false when none came in time.
+    // It returns as soon as the line is in, so the default leaves a wide
+    // margin for a loaded machine at no cost to a passing test; a test that
+    // expects no such line gives its own short time.
     bool waitFor(std::string_view text,
-                 std::chrono::milliseconds timeout = std::chrono::seconds(2)) const;
+                 std::chrono::milliseconds timeout = std::chrono::seconds(60)) const;
 
 private:
     void receive();

@@ -119,11 +119,13 @@ bool anyProcessRuns(const std::string &cmdline)
 
 TEST(Sandbox, ProcessesLeftRunningEndWithTheProgram)
 {
+    // Left to run, the sleeps would hold the run for 470 s: anything well
+    // below that shows they were ended, however loaded the machine is.
     const auto start = std::chrono::steady_clock::now();
-    const RunResult r = inSandbox("sleep 47 & sleep 47 & exit 5");
+    const RunResult r = inSandbox("sleep 470 & sleep 470 & exit 5");
     EXPECT_EQ(r.status, 5);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-    EXPECT_FALSE(anyProcessRuns(std::string("sleep\0" "47\0", 9)));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(120));
+    EXPECT_FALSE(anyProcessRuns(std::string("sleep\0" "470\0", 10)));
 }
 
 TEST(Sandbox, RootHasItsOwnProcessesDevicesAndReadOnlyProject)

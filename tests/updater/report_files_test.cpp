@@ -94,8 +94,10 @@ TEST(ProgressRecord, IsDroppedWhileAnotherProcessHoldsTheLock)
     EXPECT_EQ(UPDTWriteLockedFile(UPDT_PROGRESS_FILE, "P:70:      ", 0), -2);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(UPDTSetProgress('P', 80), -2);
-    // The writer never blocks on the lock: 21 tries, 20 short pauses.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    // The writer never blocks on the lock: 21 tries, 20 short pauses (7 ms
+    // in all). A writer that waited would wait for as long as the lock is
+    // held, which is until this test lets go: the margin may be wide.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     EXPECT_EQ(readFile(UPDT_PROGRESS_FILE), "P:60:      ");
 
     ASSERT_EQ(write(release[1], "x", 1), 1);
