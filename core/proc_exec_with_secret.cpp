@@ -7,6 +7,7 @@
 
 #include "core/internal/child.h"
 #include "core/internal/log.h"
+#include "core/internal/spawn.h"
 
 namespace {
 
@@ -67,24 +68,14 @@ extern "C" int YLIBCProcExecWithSecret(const char *szProg, const char *const arg
     int result = -1;
     {
         SigchldGuard guard;
-        pid_t pid = fork();
-        if (pid == 0) {
-            if (SetStdStreams(fdIn, fdOut, fdErr)) {
-                // Quiet streams are already in place; the rest of a
-                // detached start.
-                setsid();
-                if (chdir("/") == 0)
-                    execve(szProg, av, ev);
-            }
-            _exit(255);
-        }
+        ylib::spawn::Setup setup = ylib::spawn::Detached(ev);
+        setup.in = fdIn;
+        setup.out = fdOut;
+        setup.err = fdErr;
+        ylib::spawn::Child child(szProg, av, setup);
         if (fdIn >= 0)
             close(fdIn);
-        if (pid > 0) {
-            int status = 0;
-            if (WaitRetry(pid, status))
-                result = StatusResult(status);
-        }
+        result = child.WaitResult(-1);
     }
     if (result == -1)
         YLIB_SET_ERR(YLIB_ERR_COMMAND);
