@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "core/internal/child.h"
+#include "core/internal/fd_io.h"
 #include "core/internal/log.h"
 #include "core/internal/spawn.h"
 
@@ -23,17 +24,10 @@ int SecretPipe(const char *szSecret, std::size_t cb)
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
         return -1;
-    std::size_t done = 0;
-    while (done < cb) {
-        ssize_t n = write(fds[1], szSecret + done, cb - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            close(fds[0]);
-            close(fds[1]);
-            return -1;
-        }
-        done += static_cast<std::size_t>(n);
+    if (!ylib::WriteFull(fds[1], szSecret, cb)) {
+        close(fds[0]);
+        close(fds[1]);
+        return -1;
     }
     close(fds[1]);
     return fds[0];

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/internal/fd_io.h"
 #include "core/internal/log.h"
 #include "ylib_error.h"
 
@@ -94,16 +95,7 @@ int CreateNewFile(const char *target, std::string_view content)
     UniqueFd fd(open(target, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (!fd.Valid())
         return YLIB_ERR_OPEN;
-    std::size_t done = 0;
-    bool ok = true;
-    while (ok && done < content.size()) {
-        const ssize_t n = write(fd.Get(), content.data() + done, content.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            done += static_cast<std::size_t>(n);
-    }
+    bool ok = WriteFull(fd.Get(), content.data(), content.size());
     ok = ok && fsync(fd.Get()) == 0;
     ok = fd.Close() && ok;
     if (!ok) {
