@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr std::size_t kPathSize = 512;
+constexpr std::size_t kPatchVersionPathSize = 512;
 constexpr int kSizeSize = 128;
 
 // The file must be a non-empty regular file its owner may read.
@@ -28,7 +28,7 @@ extern "C" int UPDTReadPatchVersion(const char *szFolder, UPDTVERSION *pVersion,
         return -1;
     }
     std::string path;
-    if (!updt::JoinPath(path, szFolder, "VERSION", kPathSize) || !UsableVersionFile(path)) {
+    if (!updt::JoinPath(path, szFolder, "VERSION", kPatchVersionPathSize) || !UsableVersionFile(path)) {
         YLOG_ERR("the file [%s]", path.empty() ? szFolder : path.c_str());
         *pCode = UPDT_RESULT_PATCH_VERSION;
         return -1;

@@ -23,8 +23,8 @@ namespace updt {
 
 namespace {
 
-constexpr int kProgressFrom = 60;
-constexpr int kProgressSpan = 40;
+constexpr int kRewriteProgressFrom = 60;
+constexpr int kRewriteProgressSpan = 40;
 
 } // namespace
 
@@ -123,10 +123,10 @@ bool CopyWhole(const char *szOp, const std::string &from, const std::string &to,
 
 void SetFlashProgress()
 {
-    uint64_t percent = kProgressFrom;
+    uint64_t percent = kRewriteProgressFrom;
     if (gullFlashTotal != 0) {
         const uint64_t done = gullFlashDone < gullFlashTotal ? gullFlashDone : gullFlashTotal;
-        percent += done * kProgressSpan / gullFlashTotal;
+        percent += done * kRewriteProgressSpan / gullFlashTotal;
     }
     UPDTSetProgress(UPDT_STAGE_FLASH, static_cast<int>(percent));
 }
