@@ -5,7 +5,7 @@
 #include "ylib_string.h"
 
 namespace {
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsTrimmedSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 } // namespace
 
 int YLIBCStrTrimSpace(char *szStr, char *szOut)
@@ -26,10 +26,10 @@ int YLIBCStrTrimSpace(char *szStr, char *szOut)
         return -1;
     }
     const char *begin = szStr;
-    while (IsBlank(*begin))
+    while (IsTrimmedSpace(*begin))
         ++begin;
     const char *end = szStr + len;
-    while (end > begin && IsBlank(end[-1]))
+    while (end > begin && IsTrimmedSpace(end[-1]))
         --end;
     if (end - begin > 1 && *begin == '"' && end[-1] == '"') {
         ++begin;

@@ -12,7 +12,7 @@
 
 namespace {
 constexpr size_t kEncodedMax = 8192; // room the escaped path was given
-constexpr size_t kLineMax = 4128;
+constexpr size_t kDuLineMax = 4128;
 } // namespace
 
 extern "C" long long ZELKFSGetDirSize(const char *szPath)
@@ -37,7 +37,7 @@ extern "C" long long ZELKFSGetDirSize(const char *szPath)
     }
     std::string line;
     long long size = 0;
-    if (!du.ReadLine(line, kLineMax)) {
+    if (!du.ReadLine(line, kDuLineMax)) {
         syslog(LOG_ERR, "%s(%d)failed to get string from popen(%s)", __func__, __LINE__,
                shown.c_str());
     } else if (!isdigit(static_cast<unsigned char>(line[0]))) {

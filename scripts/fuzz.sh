@@ -1,26 +1,21 @@
 #!/bin/sh
 # Builds the fuzz targets (the configuration-file readers, the stored string
-# list, the database open on a damaged file) with clang (libFuzzer under
-# AddressSanitizer and UndefinedBehaviorSanitizer) in build-fuzz and runs
-# each for a fixed time inside a throw-away root, so their scratch files
-# never reach this machine:
-#   fuzz.sh [seconds (20)] [build folder whose sandbox_run to use (build)]
+# list, the database open on a damaged file; libFuzzer under AddressSanitizer
+# and UndefinedBehaviorSanitizer) in the clang sanitizer tree, build-sanitize,
+# and runs each for a fixed time inside that tree's throw-away root, so their
+# scratch files never reach this machine:
+#   fuzz.sh [seconds (20)]
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 secs=${1:-20}
-sandbox_build="$top/${2:-build}"
-dir="$top/build-fuzz"
-jobs=4
+dir="$top/build-sanitize"
+jobs=$(nproc 2>/dev/null || echo 2)
 
-CC=clang CXX=clang++ cmake -S "$top/tests/fuzz" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$dir" -j "$jobs" --target conf_reader_fuzz list_unpack_fuzz bdb_open_fuzz \
+cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DYLIB_SANITIZE=ON \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build "$dir" -j "$jobs" --target conf_reader_fuzz list_unpack_fuzz bdb_open_fuzz sandbox_run \
     -- --no-print-directory >/dev/null
-
-# The throw-away root of the normal build (its sandbox_run sees the source
-# tree, build-fuzz included, read-only).
-cmake -S "$top" -B "$sandbox_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$sandbox_build" --target sandbox_run -- --no-print-directory >/dev/null
-sandbox="$sandbox_build/testing/sandbox_run"
+sandbox="$dir/testing/sandbox_run"
 
 # Seeds: "key\n", a flag byte, then the reader fixture as the file.
 echo "== fuzz: configuration readers for $secs s"
@@ -36,7 +31,7 @@ UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         { printf "%s\n%s" "$4" "$5"; cat "$1"; } > "/tmp/corpus/$4"
     done
     exec "$2" -max_total_time="$3" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 /tmp/corpus
-' sh "$top/tests/core/data/readers.conf" "$dir/conf_reader_fuzz" "$secs" >"$log" 2>&1 || status=$?
+' sh "$top/tests/core/data/readers.conf" "$dir/tests/fuzz/conf_reader_fuzz" "$secs" >"$log" 2>&1 || status=$?
 tail -n 12 "$log"
 
 # The other targets write their own seeds (real stored lists and tables)
@@ -56,7 +51,7 @@ for target in list_unpack_fuzz bdb_open_fuzz; do
         mkdir /tmp/corpus
         YLIB_FUZZ_SEEDS=/tmp/corpus exec "$1" -max_total_time="$2" -timeout=10 \
             -rss_limit_mb=2048 -print_final_stats=1 $3 /tmp/corpus
-    ' sh "$dir/$target" "$secs" "$extra" >"$log" 2>&1 || status=$?
+    ' sh "$dir/tests/fuzz/$target" "$secs" "$extra" >"$log" 2>&1 || status=$?
     tail -n 12 "$log"
     hangs=$(grep -c "ERROR: libFuzzer: timeout" "$log" || true)
     [ "$hangs" -eq 0 ] || echo "($hangs inputs hung inside the database library and were passed over)"

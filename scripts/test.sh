@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs what is missing, then builds and runs every test: once in a
-# normal build, once under AddressSanitizer and UndefinedBehaviorSanitizer.
+# normal build, once under AddressSanitizer and UndefinedBehaviorSanitizer
+# (built with clang, a tree that also carries the fuzz target), then fuzzes.
 set -u
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh" || exit 1
@@ -13,7 +14,7 @@ for variant in normal sanitize; do
     opts=""
     if [ "$variant" = sanitize ]; then
         dir=build-sanitize
-        opts="-DYLIB_SANITIZE=ON"
+        opts="-DYLIB_SANITIZE=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++"
     fi
     echo "== $variant build"
     # shellcheck disable=SC2086

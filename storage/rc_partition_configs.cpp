@@ -14,9 +14,9 @@
 namespace {
 
 constexpr std::size_t kCommandMax = 64; // the tool's command line always fit in this
-constexpr std::size_t kLineMax = 256;
+constexpr std::size_t kSfdiskLineMax = 256;
 
-bool IsBlank(char c)
+bool IsFieldBlank(char c)
 {
     return c == ' ' || c == '\t';
 }
@@ -31,13 +31,13 @@ bool FiveFields(const std::string &line, std::vector<std::string> &fields)
     std::size_t pos = 0;
     while (fields.size() < 5) {
         std::size_t end = pos;
-        while (end < line.size() && !IsBlank(line[end]) && line[end] != '\n')
+        while (end < line.size() && !IsFieldBlank(line[end]) && line[end] != '\n')
             ++end;
-        if (end >= line.size() || !IsBlank(line[end]))
+        if (end >= line.size() || !IsFieldBlank(line[end]))
             return false;
         fields.push_back(line.substr(pos, end - pos));
         pos = end;
-        while (pos < line.size() && IsBlank(line[pos]))
+        while (pos < line.size() && IsFieldBlank(line[pos]))
             ++pos;
     }
     return true;
@@ -91,7 +91,7 @@ extern "C" long long RCPartitionConfigs(int n, const char *szDisk, unsigned long
     long long size = -1;
     unsigned long long start = 0, id = 0;
     long long count = 0;
-    if (sfdisk.ReadLine(line, kLineMax) && FiveFields(line, fields) &&
+    if (sfdisk.ReadLine(line, kSfdiskLineMax) && FiveFields(line, fields) &&
         Unsigned(fields[1], 10, ~0ULL, start) && Signed(fields[3], count) &&
         Unsigned(fields[4], 16, 0xFFFFFFFFULL, id)) {
         if (pullStart)

@@ -18,7 +18,7 @@
 namespace {
 
 constexpr size_t kBackupChunk = 16384;
-constexpr int kProgressFrom = 30;
+constexpr int kBackupProgressFrom = 30;
 constexpr int kProgressStep = 5;
 
 // A "b@ckup" left by an earlier run is the only copy of the flash as it was
@@ -88,7 +88,7 @@ extern "C" int UPDTBackupOldPartition(const FISENTRY *pEntries, int nEntries)
         UPDT_LOG_OP("copy [%s] to [%s], bs=%zu", szDevice, file.c_str(), kBackupChunk);
         if (!updt::CopyWhole(__func__, szDevice, file, updt::CopyTo::NewFile, kBackupChunk))
             return -1;
-        UPDTSetProgress(UPDT_STAGE_FLASH, kProgressFrom + kProgressStep * i);
+        UPDTSetProgress(UPDT_STAGE_FLASH, kBackupProgressFrom + kProgressStep * i);
     }
     if (!updt::SyncPath(__func__, build))
         return -1;

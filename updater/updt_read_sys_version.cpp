@@ -7,10 +7,7 @@
 
 namespace {
 
-constexpr std::size_t kPathSize = 128;
-constexpr int kNumberSize = 5;
-constexpr int kPhaseSize = 17;
-constexpr int kBuildSize = 9;
+constexpr std::size_t kSysVersionPathSize = 128;
 
 } // namespace
 
@@ -23,14 +20,15 @@ extern "C" int UPDTReadSysVersion(const char *szRoot, UPDTSYSVERSION *pSys, int 
     // Formed "%s/%s" with the absolute paths, so the running system's begin
     // with three slashes.
     std::string info, version;
-    if (!updt::JoinPath(info, szRoot, "/etc.defaults/zelkinfo.conf", kPathSize) ||
+    if (!updt::JoinPath(info, szRoot, "/etc.defaults/zelkinfo.conf", kSysVersionPathSize) ||
         !updt::ReadVersionKey(info.c_str(), "unique", pSys->unique, sizeof pSys->unique)) {
         YLOG_ERR("fail to read company in %s", info.empty() ? szRoot : info.c_str());
         *pCode = UPDT_RESULT_SYS_UNIQUE;
         return -1;
     }
 
-    char szMajor[kNumberSize], szMinor[kNumberSize], szPhase[kPhaseSize], szBuild[kBuildSize];
+    char szMajor[updt::kVersionNumberSize], szMinor[updt::kVersionNumberSize];
+    char szPhase[updt::kVersionPhaseSize], szBuild[updt::kVersionBuildSize];
     struct Key {
         const char *name;
         char *value;
@@ -38,12 +36,12 @@ extern "C" int UPDTReadSysVersion(const char *szRoot, UPDTSYSVERSION *pSys, int 
         const char *what;
     };
     const Key keys[] = {
-        {"majorversion", szMajor, kNumberSize, "major version"},
-        {"minorversion", szMinor, kNumberSize, "minor version"},
-        {"buildphase", szPhase, kPhaseSize, "buildphase"},
-        {"buildnumber", szBuild, kBuildSize, "buildnumber"},
+        {"majorversion", szMajor, updt::kVersionNumberSize, "major version"},
+        {"minorversion", szMinor, updt::kVersionNumberSize, "minor version"},
+        {"buildphase", szPhase, updt::kVersionPhaseSize, "buildphase"},
+        {"buildnumber", szBuild, updt::kVersionBuildSize, "buildnumber"},
     };
-    const bool blPath = updt::JoinPath(version, szRoot, "/etc.defaults/VERSION", kPathSize);
+    const bool blPath = updt::JoinPath(version, szRoot, "/etc.defaults/VERSION", kSysVersionPathSize);
     for (const Key &k : keys) {
         if (!blPath || !updt::ReadVersionKey(version.c_str(), k.name, k.value, k.size)) {
             YLOG_ERR("fail to read %s in %s", k.what, blPath ? version.c_str() : szRoot);

@@ -230,7 +230,11 @@ TEST(StrFormat, GrowsUntilTheTextFits)
 
     YLIBCErrorSetCode(0);
     const char *noFormat = nullptr;
+    // A missing format on purpose.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-security"
     EXPECT_EQ(YLIBCStrSet(nullptr, nullptr, nullptr, noFormat), nullptr);
+#pragma GCC diagnostic pop
     EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_BAD_PARAM);
 }
 

@@ -13,7 +13,7 @@ namespace updt {
 
 namespace {
 
-constexpr int kProgressFrom = 65;
+constexpr int kMsysProgressFrom = 65;
 constexpr int kProgressStep = 5;
 
 } // namespace
@@ -36,7 +36,7 @@ bool MsysRewritePartition(const char *szOp, int i, const char *szPart, const std
            device.c_str(), UPDT_MSYS_BLOCK_SIZE);
     if (!CopyWhole(szOp, source, device, CopyTo::Device, UPDT_MSYS_BLOCK_SIZE, info.size))
         return false;
-    UPDTSetProgress(UPDT_STAGE_FLASH, kProgressFrom + kProgressStep * i);
+    UPDTSetProgress(UPDT_STAGE_FLASH, kMsysProgressFrom + kProgressStep * i);
     syslog(LOG_ERR, "%s: Finish updating [%s]", szOp, szPart);
     return true;
 }
