@@ -25,5 +25,7 @@ int NetBackupDelSecret(const char *szUser)
                __FILE_NAME__, __func__, __LINE__, ZELK_RSYNCD_SECRETS, key.c_str());
         return -1;
     }
+    // The file's rights are the same after every change.
+    ylib::netbkp::FixSecretsRights();
     return 0;
 }
