@@ -78,8 +78,9 @@ typedef struct _tag_ZELKSHAREDB {
  * missing and rebuilding it when out of date; its cursor starts at the first
  * record. NULL on failure. */
 PZELKSHAREDB ZELKShareDBOpen(void);
-/* Closes and frees the handle; NULL sets 0x0D00. */
-void ZELKShareDBClose(PZELKSHAREDB pDb);
+/* Closes and frees the handle. 0; -1 when the close failed (the database
+ * writes its tree there) or with 0x0D00 for NULL. */
+int ZELKShareDBClose(PZELKSHAREDB pDb);
 /* The next shared folder (meta records skipped) unpacked into the caller's
  * block, which it grows as needed. 0; -1 at the end (0xB500) or on failure. */
 int ZELKShareDBCursorGet(PZELKSHAREDB pDb, PZELKSHARE *ppShare);

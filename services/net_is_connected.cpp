@@ -73,6 +73,8 @@ int ZELKNetIsConnected(const char *szHost, int port, int timeout)
         syslog(LOG_ERR, "%s:%d bad parameter, szHost is NULL", __FILE_NAME__, __LINE__);
         return 0;
     }
+    if (port < 0 || port > 65535)
+        return 0;
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;

@@ -103,7 +103,8 @@ TEST(PowerSchedule, UnreadableScheduleFailsTheSetAndStays)
     struct stat st {};
     ASSERT_EQ(stat(ZELK_POWER_SCHED_FILE, &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
-    EXPECT_EQ(ZELKPowerScheduleGet(ZELK_POWER_SCHED_ON, 1, nullptr), -1);
+    ZELKPOWERSCHED got{};
+    EXPECT_EQ(ZELKPowerScheduleGet(ZELK_POWER_SCHED_ON, 1, &got), -1);
     // Nothing is left beside the target.
     std::vector<std::string> left;
     for (const std::string &name : {std::string("/etc"), std::string("/tmp")})
