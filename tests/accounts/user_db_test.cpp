@@ -9,7 +9,6 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <regex>
 #include <string>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -43,6 +42,14 @@ std::vector<std::string> lines(const std::string &text)
     }
     return out;
 }
+
+// Only characters of the given class, n of them (no std::regex: its
+// headers trip the sanitizer build's warnings).
+bool allOf(const std::string &s, size_t n, const char *chars)
+{
+    return s.size() == n && s.find_first_not_of(chars) == std::string::npos;
+}
+const char kSaltChars[] = "./0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 
 std::string firstField(const std::string &line) { return line.substr(0, line.find(':')); }
 
@@ -130,7 +137,8 @@ TEST(UserDatabase, CreatedUserDumpsToTheFiveFilesExactlyAndTheSystemToolsReadThe
     const auto shadowLines = lines(now.shadow);
     ASSERT_EQ(shadowLines.size(), 4u);
     const std::string hash = shadowLines[3].substr(5, shadowLines[3].find(':', 5) - 5);
-    EXPECT_TRUE(std::regex_match(hash, std::regex(R"(\$1\$[./0-9A-Za-z]{8}\$[./0-9A-Za-z]{22})")))
+    EXPECT_TRUE(hash.size() == 34 && hash.substr(0, 3) == "$1$" && hash[11] == '$' &&
+                allOf(hash.substr(3, 8), 8, kSaltChars) && allOf(hash.substr(12), 22, kSaltChars))
         << hash;
     EXPECT_STREQ(crypt("password", hash.c_str()), hash.c_str());
     EXPECT_EQ(now.shadow, base.shadow + "dave:" + hash + ":" + today() + ":0:99999:7:::\n");
@@ -139,8 +147,10 @@ TEST(UserDatabase, CreatedUserDumpsToTheFiveFilesExactlyAndTheSystemToolsReadThe
                                   "dave:1030:E52CAC67419A9A224A3B108F3FA6CB6D:"
                                   "8846F7EAEE8FB117AD06BDD830B7586C:[U          ]:LCT-";
     ASSERT_EQ(now.smbpasswd.substr(0, smbPrefix.size()), smbPrefix);
-    EXPECT_TRUE(std::regex_match(now.smbpasswd.substr(smbPrefix.size()),
-                                 std::regex("[0-9A-F]{8}:\n")));
+    const std::string lct = now.smbpasswd.substr(smbPrefix.size());
+    EXPECT_TRUE(lct.size() == 10 && allOf(lct.substr(0, 8), 8, "0123456789ABCDEF") &&
+                lct.substr(8) == ":\n")
+        << lct;
     EXPECT_EQ(now.appPrivilege, "");
     expectToolsAccept("dave");
     const auto pw = run({"getent", "passwd", "dave"});
