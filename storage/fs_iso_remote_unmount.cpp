@@ -21,7 +21,7 @@ bool IsAtOrBelow(const std::string &point, const std::string &path)
            (point.size() == path.size() || point[path.size()] == '/');
 }
 
-std::size_t Depth(const std::string &point)
+std::size_t MountPointDepth(const std::string &point)
 {
     return static_cast<std::size_t>(std::count(point.begin(), point.end(), '/'));
 }
@@ -69,7 +69,7 @@ extern "C" int ZELKFSIsoRemoteUnmount(const char *szPath, unsigned int uMask, in
     }
     // A mount inside another goes first, or the outer one would be busy.
     std::stable_sort(points.begin(), points.end(), [](const std::string &a, const std::string &b) {
-        return Depth(a) > Depth(b);
+        return MountPointDepth(a) > MountPointDepth(b);
     });
     for (const std::string &point : points) {
         if (YLIBCProcExec(ZELK_MOUNT_TOOL, "--remove", point.c_str(), nullptr) != 0) {
