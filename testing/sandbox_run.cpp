@@ -141,12 +141,14 @@ bool isDirectory(const char *path)
 
 // The machine's loop devices, so a test can give an image a real block
 // device: loop-control and the loopN nodes there are now (a free one is
-// looked up among them).
-void bindLoopDevices(const std::string &dev)
+// looked up among them), bound into a folder of their own, not into /dev.
+void bindLoopDevices(const std::string &root)
 {
     DIR *host = opendir("/dev");
     if (host == nullptr)
         return;
+    const std::string dir = root + ZELK_STANDIN_LOOP_DIR;
+    mkdirsOrFail(dir, 0755);
     while (const dirent *entry = readdir(host)) {
         const std::string name = entry->d_name;
         const bool loop = name == "loop-control" ||
@@ -156,8 +158,8 @@ void bindLoopDevices(const std::string &dev)
         if (!loop || stat(("/dev/" + name).c_str(), &st) != 0 ||
             !(S_ISBLK(st.st_mode) || S_ISCHR(st.st_mode)))
             continue;
-        writeOrFail(dev + "/" + name, "", 0600);
-        bindOrFail("/dev/" + name, dev + "/" + name);
+        writeOrFail(dir + "/" + name, "", 0600);
+        bindOrFail("/dev/" + name, dir + "/" + name);
     }
     closedir(host);
 }
@@ -171,7 +173,6 @@ void buildDev(const std::string &root)
         writeOrFail(target, "", 0666);
         bindOrFail(std::string("/dev/") + name, target);
     }
-    bindLoopDevices(dev);
     mkdirOrFail(dev + "/shm", 01777);
     mountOrFail("tmpfs", dev + "/shm", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777");
     mkdirOrFail(dev + "/pts", 0755);
@@ -235,6 +236,7 @@ void buildRoot(const std::string &preload, const std::string &cwd)
     mountOrFail("tmpfs", root + "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777");
     mkdirOrFail(root + "/run", 0755);
     mountOrFail("tmpfs", root + "/run", "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755");
+    bindLoopDevices(root);
 
     for (const char *dir : kProjectDirs) {
         if (!isDirectory(dir))

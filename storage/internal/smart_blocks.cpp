@@ -1,6 +1,7 @@
 #include "storage/internal/smart_blocks.h"
 
 #include <cctype>
+#include <cstddef>
 #include <cstring>
 #include <endian.h>
 
@@ -16,22 +17,25 @@ uint8_t Sum8(const void *data, std::size_t size)
 }
 
 namespace {
-void WordToHost(uint16_t &word)
+// By byte position: the words of the packed block may sit at odd addresses.
+void WordToHost(unsigned char *block, std::size_t at)
 {
     uint16_t raw;
-    std::memcpy(&raw, &word, sizeof raw);
+    std::memcpy(&raw, block + at, sizeof raw);
     raw = le16toh(raw);
-    std::memcpy(&word, &raw, sizeof raw);
+    std::memcpy(block + at, &raw, sizeof raw);
 }
 } // namespace
 
 void ValuesToHostOrder(ZELK_SMART_DATA &values)
 {
-    WordToHost(values.revision);
-    WordToHost(values.offline_time);
-    WordToHost(values.capability);
-    for (ZELK_SMART_ATTRIBUTE &attr : values.attributes)
-        WordToHost(attr.flags);
+    auto *block = reinterpret_cast<unsigned char *>(&values);
+    WordToHost(block, offsetof(ZELK_SMART_DATA, revision));
+    WordToHost(block, offsetof(ZELK_SMART_DATA, offline_time));
+    WordToHost(block, offsetof(ZELK_SMART_DATA, capability));
+    for (std::size_t i = 0; i < ZELK_SMART_ATTRIBUTES; ++i)
+        WordToHost(block, offsetof(ZELK_SMART_DATA, attributes) + i * sizeof(ZELK_SMART_ATTRIBUTE) +
+                              offsetof(ZELK_SMART_ATTRIBUTE, flags));
 }
 
 void IdentifyText(const unsigned char *field, std::size_t length, char *out)

@@ -1,6 +1,6 @@
 /* Disks: a regular file /dev/<name> of the throw-away root stands for a disk
- * drive. The library answers the block-size requests on it from its size
- * (or one the test chose) and the drive commands from the disk's SMART and
+ * drive once the test has made it one. The library answers the block-size
+ * requests on it from its size (or one the test chose) and the drive commands from the disk's SMART and
  * identify blocks (disk_control.h), through each of the roads the product
  * uses: plain ATA commands (HDIO_DRIVE_CMD, HDIO_GET_IDENTITY), ATA
  * PASS-THROUGH (16) in SG_IO, and the SoC SATA driver's vendor command in
@@ -276,7 +276,9 @@ static int claims(const struct standin_request *r)
         return 0;
     }
     struct stat st;
-    return strncmp(r->device, "/dev/", 5) == 0 && fstat(r->fd, &st) == 0 && S_ISREG(st.st_mode);
+    char marker[1];
+    return strncmp(r->device, "/dev/", 5) == 0 && fstat(r->fd, &st) == 0 &&
+           S_ISREG(st.st_mode) && read_disk_file(r->device, "disk", marker, 0) >= 0;
 }
 
 static long answer(const struct standin_request *r, char *detail, size_t size)

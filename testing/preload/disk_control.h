@@ -2,7 +2,10 @@
  * the stand-in library (C) and the test-side API (C++).
  *
  * An emulated disk is a regular file /dev/<name> of the throw-away root
- * (device nodes made in the root never open). Per disk, in the disk folder:
+ * (device nodes made in the root never open) that the test made one: any
+ * other file stays a plain file, whose device requests fail as the kernel's
+ * do. Per disk, in the disk folder:
+ *   <name>.disk        present: /dev/<name> is an emulated disk
  *   <name>.size        decimal bytes the size requests report (absent: the
  *                      file's own size)
  *   <name>.smart       the 512-byte SMART values the drive sends

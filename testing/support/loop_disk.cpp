@@ -8,6 +8,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include "testing/preload/control.h"
 #include "testing/support/fixture.h"
 
 namespace ylib_testing {
@@ -33,17 +34,18 @@ LoopDisk::LoopDisk(std::string devicePath, const std::string &imagePath, std::ui
     const int image = ::open(imagePath.c_str(), O_RDWR | O_CLOEXEC);
     if (image < 0)
         loopFailed("open " + imagePath);
-    const int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
+    const std::string loops = ZELK_STANDIN_LOOP_DIR;
+    const int control = ::open((loops + "/loop-control").c_str(), O_RDWR | O_CLOEXEC);
     if (control < 0) {
         ::close(image);
-        loopFailed("open /dev/loop-control");
+        loopFailed("open " + loops + "/loop-control");
     }
     std::string node;
     for (int attempt = 0; attempt < kLoopTries && loop_ < 0; ++attempt) {
         const int n = ::ioctl(control, LOOP_CTL_GET_FREE);
         if (n < 0)
             break;
-        node = "/dev/loop" + std::to_string(n);
+        node = loops + "/loop" + std::to_string(n);
         const int loop = ::open(node.c_str(), O_RDWR | O_CLOEXEC);
         if (loop < 0)
             break; // not reachable in this root

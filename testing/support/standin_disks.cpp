@@ -33,6 +33,7 @@ void addDisk(const std::string &name, std::uint64_t fileBytes)
     writeFile(path, "", 0660);
     if (::truncate(path.c_str(), static_cast<off_t>(fileBytes)) != 0)
         throw FixtureError("size of " + path);
+    writeFile(diskFile(name, "disk"), "");
 }
 
 void setDiskSize(const std::string &name, std::optional<std::uint64_t> bytes)

@@ -9,7 +9,8 @@
 
 namespace ylib_testing::standin {
 
-// /dev/<name> as a regular (sparse) file of this many bytes.
+// /dev/<name> as a regular (sparse) file of this many bytes, answered as a
+// disk (other files under /dev stay plain files).
 void addDisk(const std::string &name, std::uint64_t fileBytes = 1 << 20);
 // The size in bytes the size requests report for /dev/<name> (0 included);
 // nullopt: the file's own size.

@@ -142,10 +142,10 @@ TEST(SmartDataRead, WordsInHostOrderAndThresholdChecksum)
     // A values block carries no checksum test.
     standin::setSmartThresholds("sdq", smartBlock({{5, {0}}}));
     ASSERT_EQ(SmartDataRead("/dev/sdq", &values, &thresholds), 0);
-    EXPECT_EQ(values.revision, 16);
-    EXPECT_EQ(values.attributes[0].flags, 0x0132);
-    EXPECT_EQ(values.offline_time, 300);
-    EXPECT_EQ(values.capability, 3);
+    EXPECT_EQ(static_cast<int>(values.revision), 16);
+    EXPECT_EQ(static_cast<int>(values.attributes[0].flags), 0x0132);
+    EXPECT_EQ(static_cast<int>(values.offline_time), 300);
+    EXPECT_EQ(static_cast<int>(values.capability), 3);
     EXPECT_EQ(ioctls().back().detail, "args=b001d101");
 
     SyslogCapture log;

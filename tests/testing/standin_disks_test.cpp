@@ -42,13 +42,18 @@ TEST(StandinDisks, SizeRequestsOnARegularFileUnderDev)
     EXPECT_EQ(bytes, 0u);
     ::close(fd);
 
-    // A regular file elsewhere is no disk: the kernel answers as it would.
+    // A file the test did not make a disk is none, under /dev or elsewhere:
+    // the kernel answers as it would.
+    ylib_testing::writeFile("/dev/md0", "x");
     ylib_testing::writeFile("/tmp/plain", "x");
-    const int plain = ::open("/tmp/plain", O_RDONLY);
-    ASSERT_GE(plain, 0);
-    EXPECT_EQ(::ioctl(plain, BLKGETSIZE64, &bytes), -1);
-    EXPECT_EQ(errno, ENOTTY);
-    ::close(plain);
+    for (const char *path : {"/dev/md0", "/tmp/plain"}) {
+        SCOPED_TRACE(path);
+        const int plain = ::open(path, O_RDONLY);
+        ASSERT_GE(plain, 0);
+        EXPECT_EQ(::ioctl(plain, BLKGETSIZE64, &bytes), -1);
+        EXPECT_EQ(errno, ENOTTY);
+        ::close(plain);
+    }
 }
 
 TEST(StandinDisks, RefusedOpensForEveryProgram)
