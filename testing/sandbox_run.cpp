@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <net/if.h>
@@ -139,6 +140,31 @@ bool isDirectory(const char *path)
     return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The machine's loop devices, so a test can give an image a real block
+// device: loop-control and the loopN nodes there are now (a free one is
+// looked up among them), bound into a folder of their own, not into /dev.
+void bindLoopDevices(const std::string &root)
+{
+    DIR *host = opendir("/dev");
+    if (host == nullptr)
+        return;
+    const std::string dir = root + ZELK_STANDIN_LOOP_DIR;
+    mkdirsOrFail(dir, 0755);
+    while (const dirent *entry = readdir(host)) {
+        const std::string name = entry->d_name;
+        const bool loop = name == "loop-control" ||
+                          (name.rfind("loop", 0) == 0 && name.size() > 4 &&
+                           name.find_first_not_of("0123456789", 4) == std::string::npos);
+        struct stat st;
+        if (!loop || stat(("/dev/" + name).c_str(), &st) != 0 ||
+            !(S_ISBLK(st.st_mode) || S_ISCHR(st.st_mode)))
+            continue;
+        writeOrFail(dir + "/" + name, "", 0600);
+        bindOrFail("/dev/" + name, dir + "/" + name);
+    }
+    closedir(host);
+}
+
 void buildDev(const std::string &root)
 {
     const std::string dev = root + "/dev";
@@ -237,6 +263,7 @@ void buildRoot(const std::string &preload, const std::string &cwd)
     mountOrFail("tmpfs", root + "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777");
     mkdirOrFail(root + "/run", 0755);
     mountOrFail("tmpfs", root + "/run", "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755");
+    bindLoopDevices(root);
 
     for (const HeldDir &dir : projectDirs) {
         mkdirsOrFail(root + dir.path, 0755);

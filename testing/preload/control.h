@@ -20,4 +20,8 @@
 /* Calls that installed stand-in programs recorded (one folder per call). */
 #define ZELK_STANDIN_CALLS ZELK_STANDIN_DIR "/calls"
 
+/* The machine's loop devices (loop-control, loopN), bound in by the root
+ * builder with or without the library, kept out of /dev. */
+#define ZELK_STANDIN_LOOP_DIR ZELK_STANDIN_DIR "/loop"
+
 #endif
