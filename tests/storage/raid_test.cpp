@@ -334,3 +334,180 @@ TEST(RaidInfo, RebuildProgressSumsRunningAndWaitingArrays)
 }
 
 } // namespace
+
+namespace {
+
+const char kListing090[] =
+    "/dev/sda5:\n"
+    "          Magic : a92b4efc\n"
+    "        Version : 0.90.00\n"
+    "           UUID : 3b8a1c2d:5e6f7a8b:9c0d1e2f:30415263 (local to host nas)\n"
+    "  Creation Time : Mon Jan  1 00:00:00 2024\n"
+    "     Raid Level : raid1\n"
+    "   Raid Devices : 2   \n"
+    "Preferred Minor : 0\n"
+    "         Events : 42\n"
+    "      Number   Major   Minor   RaidDevice State\n"
+    "this     0       8        5        0      active sync   /dev/sda5\n"
+    "   0     0       8        5        0      active sync   /dev/sda5\n";
+
+const char kListing12[] =
+    "/dev/sdb5:\n"
+    "          Magic : a92b4efc\n"
+    "        Version : 1.2\n"
+    "    Feature Map : 0x0\n"
+    "     Array UUID : 11112222:33334444:55556666:77778888\n"
+    "           Name : nas:2\n"
+    "     Raid Level : raid5\n"
+    "   Raid Devices : 4\n"
+    "    Device UUID : aaaabbbb:ccccdddd:eeeeffff:00001111\n"
+    "         Events : 7\n"
+    "    Device Role : Active device 2\n";
+
+TEST(RaidSuperblock, ListingsOfBothVersions)
+{
+    auto mdadm = standin::mdadmStandin();
+    std::string spare = kListing12;
+    spare.replace(spare.find("Active device 2"), 15, "spare");
+    struct Case {
+        const char *what;
+        std::string listing;
+        int result;
+        RAID_SUPERBLOCK want;
+    } cases[] = {
+        {"0.90", kListing090, 1,
+         {0, 90, "3b8a1c2d:5e6f7a8b:9c0d1e2f:30415263", "/dev/md0", ZELK_RAID_LEVEL_1, 2, 0, 42}},
+        {"1.2", kListing12, 1,
+         {1, 2, "11112222:33334444:55556666:77778888", "/dev/md2", ZELK_RAID_LEVEL_5, 4, 2, 7}},
+        {"1.2 spare", spare, 1,
+         {1, 2, "11112222:33334444:55556666:77778888", "/dev/md2", ZELK_RAID_LEVEL_5, 4, -1, 7}},
+        {"a UUID that is only a remark, an unknown level",
+         "   UUID : (no uuid)\n Raid Level : raid4\n", 1,
+         {0, 0, "", "", ZELK_RAID_LEVEL_5, 0, 0, 0}},
+        {"no superblock: nothing printed", "", 0, {}},
+        {"a version without a point", "Version : 1\n", -1, {}},
+        {"a device role of another form", "Device Role : Journal\n", -1, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        standin::setMdadmListing("sdq5", c.listing);
+        RAID_SUPERBLOCK sb {};
+        ASSERT_EQ(ZELKRaidSuperblockGet("/dev/sdq5", &sb), c.result);
+        if (c.result != 1)
+            continue;
+        EXPECT_EQ(sb.major, c.want.major);
+        EXPECT_EQ(sb.minor, c.want.minor);
+        EXPECT_STREQ(sb.szUUID, c.want.szUUID);
+        EXPECT_STREQ(sb.szMdPath, c.want.szMdPath);
+        EXPECT_EQ(sb.levelBit, c.want.levelBit);
+        EXPECT_EQ(sb.raidDevices, c.want.raidDevices);
+        EXPECT_EQ(sb.deviceRole, c.want.deviceRole);
+        EXPECT_EQ(sb.events, c.want.events);
+    }
+    // Paths that are no plain device path never reach the tool.
+    const std::size_t before = mdadm.calls().size();
+    for (const char *bad : {"/dev/sda5; reboot", "/dev/sd a5", "/dev/../etc/passwd", "-S",
+                            "/dev/-S", "/dev/"}) {
+        SCOPED_TRACE(bad);
+        RAID_SUPERBLOCK sb {};
+        EXPECT_EQ(ZELKRaidSuperblockGet(bad, &sb), -1);
+        EXPECT_EQ(RaidZeroSuperblock(bad), -1);
+        EXPECT_EQ(ZELKRaidStop(bad), -1);
+    }
+    EXPECT_EQ(mdadm.calls().size(), before);
+}
+
+std::vector<std::string> mdadmCallLines(const ylib_testing::StandinProgram &mdadm)
+{
+    std::vector<std::string> lines;
+    for (const auto &call : mdadm.calls()) {
+        std::string line;
+        for (const std::string &a : call.args)
+            line += (line.empty() ? "" : " ") + a;
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST(RaidRemove, StopsThenZeroesExactlyThePartitionsWithTheUUID)
+{
+    SysTree sys;
+    auto mdadm = standin::mdadmStandin();
+    ylib_testing::ProcFileLines partitions(
+        "/proc/partitions",
+        "major minor  #blocks  name\n\n"
+        "   8        0  976762584 sda\n"
+        "   8        5  976762584 sda5  \n"
+        "   8       16  976762584 sdb\n"
+        "   8       21  976762584 sdb5\n"
+        "   8       37  976762584 sdc5\n"
+        "   9        2  976762584 md2\n");
+    std::string other = kListing12;
+    other.replace(other.find("11112222"), 8, "99998888");
+    standin::setMdadmListing("sda5", kListing12);
+    standin::setMdadmListing("sdb5", kListing12);
+    standin::setMdadmListing("sdc5", other);
+    standin::addMdArray({.md = 2, .level = 1, .members = {inSync("sda5", "0"), inSync("sdb5", "1")}});
+
+    char uuid[64] = "";
+    ASSERT_EQ(ZELKRaidUUIDGet("/dev/md2", uuid, sizeof uuid), 1);
+    EXPECT_STREQ(uuid, "11112222:33334444:55556666:77778888");
+    RAID_INFO *raid = nullptr;
+    ASSERT_EQ(ZELKRaidInfoGet("/dev/md2", &raid), 1);
+    const std::size_t before = mdadmCallLines(mdadm).size();
+    ASSERT_EQ(ZELKRaidRemove(raid), 0);
+    std::vector<std::string> calls = mdadmCallLines(mdadm);
+    calls.erase(calls.begin(), calls.begin() + static_cast<long>(before));
+    // The UUID from the member whose folder sorts last, the stop, then the
+    // partition walk (whole disks asked too) zeroing only the UUID's own.
+    EXPECT_EQ(calls, (std::vector<std::string>{
+                         "-E /dev/sdb5", "-S /dev/md2", "-E /dev/sda", "-E /dev/sda5",
+                         "--zero-superblock /dev/sda5", "-E /dev/sdb", "-E /dev/sdb5",
+                         "--zero-superblock /dev/sdb5", "-E /dev/sdc5"}));
+    EXPECT_FALSE(standin::mdArrayRunning(2));
+    EXPECT_FALSE(standin::hasMdadmListing("sda5"));
+    EXPECT_FALSE(standin::hasMdadmListing("sdb5"));
+    EXPECT_TRUE(standin::hasMdadmListing("sdc5"));
+    ZELKRaidInfoFree(raid);
+}
+
+TEST(RaidRemove, AFailedStopOrAMissingUUIDZeroesNothing)
+{
+    SysTree sys;
+    auto mdadm = standin::mdadmStandin();
+    ylib_testing::ProcFileLines partitions("/proc/partitions",
+                                           "   8        5  976762584 sda5\n");
+    standin::setMdadmListing("sda5", kListing12);
+    standin::addMdArray({.md = 2, .level = 1, .members = {inSync("sda5", "0")}});
+    RAID_INFO *raid = nullptr;
+    ASSERT_EQ(ZELKRaidInfoGet("/dev/md2", &raid), 1);
+
+    standin::failMdadmStop();
+    EXPECT_EQ(ZELKRaidRemove(raid), -1);
+    EXPECT_EQ(mdadmCallLines(mdadm), (std::vector<std::string>{"-E /dev/sda5", "-S /dev/md2"}));
+    EXPECT_TRUE(standin::hasMdadmListing("sda5"));
+    ::unlink("/run/standin/mdadm/stop.fail");
+
+    // A member without a superblock: no UUID, so the array is stopped and
+    // no partition is touched.
+    standin::setMdadmListing("sda5", "");
+    ::unlink("/run/standin/mdadm/sda5.examine");
+    char uuid[64] = "x";
+    EXPECT_EQ(ZELKRaidUUIDGet("/dev/md2", uuid, sizeof uuid), -1);
+    EXPECT_EQ(ZELKRaidRemove(raid), 0);
+    const std::vector<std::string> calls = mdadmCallLines(mdadm);
+    EXPECT_EQ(calls.back(), "-S /dev/md2");
+    for (const std::string &c : calls)
+        EXPECT_EQ(c.find("--zero-superblock"), std::string::npos) << c;
+    ZELKRaidInfoFree(raid);
+
+    // An array without members has no UUID to give.
+    standin::addMdArray({.md = 3, .level = 1});
+    YLIBCErrorSetCode(0);
+    EXPECT_EQ(ZELKRaidUUIDGet("/dev/md3", uuid, sizeof uuid), -1);
+    EXPECT_EQ(YLIBCErrorGetCode(), 0x6100);
+    standin::stopMdArray(3);
+    EXPECT_EQ(ZELKRaidUUIDGet("/dev/md3", uuid, sizeof uuid), 0);
+}
+
+} // namespace
