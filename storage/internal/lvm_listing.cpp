@@ -1,0 +1,55 @@
+#include "storage/internal/lvm_listing.h"
+
+#include <cstdlib>
+
+#include "core/internal/program_reader.h"
+#include "storage/internal/tool_run.h"
+
+namespace ylib::lvm {
+
+bool ReadListing(const std::vector<std::string> &argv, std::size_t maxLine,
+                 const std::function<bool(const std::string &)> &each)
+{
+    child::ProgramReader tool(argv);
+    if (tool.Stream() == nullptr)
+        return false;
+    std::string line;
+    while (tool.ReadLine(line, maxLine)) {
+        const std::string trimmed(tool::TrimBlanks(line));
+        if (!each(trimmed))
+            return false;
+    }
+    return true;
+}
+
+std::vector<std::string> Tokens(std::string_view line, std::string_view delims)
+{
+    std::vector<std::string> tokens;
+    std::size_t at = 0;
+    while (at <= line.size()) {
+        const std::size_t end = line.find_first_of(delims, at);
+        const std::string_view token =
+            line.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+        if (!token.empty())
+            tokens.emplace_back(token);
+        if (end == std::string_view::npos)
+            break;
+        at = end + 1;
+    }
+    return tokens;
+}
+
+std::string CommandText(const std::vector<std::string> &argv)
+{
+    std::string text;
+    for (const std::string &a : argv) {
+        if (!text.empty())
+            text += ' ';
+        text += a;
+    }
+    return text;
+}
+
+long long LeadingNumber(const std::string &text) { return std::strtoll(text.c_str(), nullptr, 10); }
+
+} // namespace ylib::lvm

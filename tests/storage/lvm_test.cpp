@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testing/support/fixture.h"
+#include "ylib_error.h"
+#include "zelk_external_disk.h"
+#include "zelk_lvm.h"
+
+namespace {
+
+using ylib_testing::StandinProgram;
+
+std::vector<std::string> callLines(const StandinProgram &program)
+{
+    std::vector<std::string> lines;
+    for (const auto &call : program.calls()) {
+        std::string line;
+        for (const std::string &a : call.args)
+            line += (line.empty() ? "" : " ") + a;
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST(LvmPath, ParseTable)
+{
+    struct Case {
+        const char *path;
+        int result;
+        int number;
+        const char *lv;
+    } cases[] = {
+        {"/dev/vg2", 0, 2, ""},
+        {"/dev/vg2/volume_1", 0, 2, "volume_1"},
+        {"/dev/vg12/iscsi_0", 0, 12, "iscsi_0"},
+        {"/dev/md2", -1, 0, ""},
+        {"/dev/vg", -1, 0, ""},
+        {"/dev/vg-1", -1, 0, ""},
+        {"/dev/vg1/", -1, 0, ""},
+        {"/dev/vg1/..", -1, 0, ""},
+        {"/dev/vg1/a b", -1, 0, ""},
+        {"/dev/vg1/a/b", -1, 0, ""},
+        {"/dev/vg1/$(reboot)", -1, 0, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        LVM_PATH_INFO info {};
+        ASSERT_EQ(ZELKLvmPathParse(c.path, &info), c.result);
+        if (c.result != 0)
+            continue;
+        EXPECT_EQ(info.vgNum, c.number);
+        EXPECT_EQ(std::string(info.szVGName), "vg" + std::to_string(c.number));
+        EXPECT_EQ(std::string(info.szVGPath), "/dev/vg" + std::to_string(c.number));
+        EXPECT_STREQ(info.szLVName, c.lv);
+    }
+}
+
+TEST(LvmRecords, SharedGroupIsFreedByItsLastHolder)
+{
+    LVM_VG_INFO *vg = ZELKLvmVGInfoAlloc();
+    ASSERT_NE(vg, nullptr);
+    ASSERT_NE(vg->pPVList, nullptr);
+    for (const char *name : {"volume_1", "volume_2"}) {
+        LVM_LV_INFO *lv = LvmLVInfoAlloc();
+        std::snprintf(lv->szLVName, sizeof lv->szLVName, "%s", name);
+        LvmLVInfoListAppend(&vg->pLVs, lv);
+    }
+    LVM_LV_INFO *copy = LvmLVInfoListDup(vg->pLVs);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_STREQ(copy->szLVName, "volume_1");
+    ASSERT_NE(copy->next, nullptr);
+    EXPECT_STREQ(copy->next->szLVName, "volume_2");
+    LvmLVInfoListFree(copy);
+    vg->refCount = 3;
+    ZELKLvmVGInfoFree(vg);
+    EXPECT_EQ(vg->refCount, 2);
+    ZELKLvmVGInfoFree(vg);
+    EXPECT_EQ(vg->refCount, 1);
+    ZELKLvmVGInfoFree(vg); // frees (the sanitizer build sees a leak otherwise)
+}
+
+TEST(LvmListings, PhysicalVolumesAndTheVolumeOfAPhysicalVolume)
+{
+    StandinProgram pvs("/sbin/pvs",
+                       "case \"$*\" in\n"
+                       "*pv_count*) printf '  /dev/md20|vg3|U3|1  \\n  /dev/md3|||0\\n"
+                       "  /dev/sdq1|other|U9|1\\n' ;;\n"
+                       "*lv_name*) printf '  /dev/md20:vg3:volume_3:\\n  /dev/md2:vg1:volume_1:\\n"
+                       "  /dev/md4:vg4::\\n  /dev/md5:vg5:..:\\n' ;;\n"
+                       "esac\n");
+    LVM_PV_SB_LIST *list = nullptr;
+    ASSERT_EQ(ZELKLvmPVSbEnum(&list), 3);
+    std::vector<std::string> got;
+    for (LVM_PV_SB_LIST *n = list; n != nullptr; n = n->next)
+        got.push_back(std::string(n->pPV->szPVName) + "," + n->pPV->szVGPath + "," +
+                      n->pPV->szVGUUID + "," + std::to_string(n->pPV->pvCount));
+    EXPECT_EQ(got, (std::vector<std::string>{"/dev/sdq1,,U9,1", "/dev/md3,,,0",
+                                             "/dev/md20,/dev/vg3,U3,1"}));
+    LvmPVSbListFree(list);
+
+    struct Case {
+        const char *pv;
+        int result;
+        const char *path;
+    } cases[] = {
+        {"/dev/md2", 0, "/dev/vg1/volume_1"},   // the md20 line comes first
+        {"/dev/md20", 0, "/dev/vg3/volume_3"},
+        {"/dev/md", -1, ""},
+        {"/dev/md4", -1, ""},                    // a group without volumes
+        {"/dev/md5", -1, ""},                    // a name no removal may take
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pv);
+        char buf[256] = "";
+        EXPECT_EQ(ZELKLvmGetLVPath(c.pv, buf, sizeof buf), c.result);
+        EXPECT_STREQ(buf, c.path);
+    }
+    // A physical volume without a logical volume: nothing is run.
+    StandinProgram lvremove("/sbin/lvremove", "exit 0\n");
+    EXPECT_EQ(ZELKLvmRmLVPath("/dev/md4"), 0);
+    EXPECT_TRUE(lvremove.calls().empty());
+}
+
+TEST(LvmListings, GroupsWithUnitsShortLinesAndAnEmptyPVList)
+{
+    StandinProgram vgs("/sbin/vgs",
+                       "case \"$*\" in\n"
+                       "*vg_extent_size*) printf '  vg1|U1|1000B|400B|4194304B\\n  vg9|U9|1B|1B\\n' ;;\n"
+                       "*'pv_name /dev/vg1'*) printf '  /dev/md2\\n  /dev/md3  \\n' ;;\n"
+                       "*lv_name*) printf '  volume_1|L1|600\\n' ;;\n"
+                       "esac\n");
+    ylib_testing::StandinProgram info("/bin/get_key_value", "echo yes");
+    LVM_VG_SB_LIST *list = nullptr;
+    ASSERT_EQ(ZELKLvmVGSbEnum(&list), 1);
+    ASSERT_NE(list, nullptr);
+    const LVM_VG_SB *vg = list->pVG;
+    EXPECT_STREQ(vg->szVGName, "vg1");
+    EXPECT_STREQ(vg->szVGPath, "/dev/vg1");
+    EXPECT_EQ(vg->size, 1000u);
+    EXPECT_EQ(vg->free, 400u);
+    EXPECT_EQ(vg->extentSize, 4194304u);
+    ASSERT_EQ(vg->pPVList->nItem, 2);
+    EXPECT_STREQ(YLIBCSzListGet(vg->pPVList, 1), "/dev/md3");
+    ASSERT_NE(vg->pLVs, nullptr);
+    EXPECT_STREQ(vg->pLVs->szLVPath, "/dev/vg1/volume_1");
+    EXPECT_EQ(vg->pLVs->size, 600u);
+    LVM_VG_SB_FILTER byPV {nullptr, "/dev/md3"};
+    LVM_VG_SB *found = nullptr;
+    EXPECT_EQ(ZELKLvmVGSbListSearch(list, &byPV, &found), 1);
+    EXPECT_EQ(found, vg);
+    LVM_VG_SB_FILTER none {"U7", "/dev/md7"};
+    EXPECT_EQ(ZELKLvmVGSbListSearch(list, &none, &found), 0);
+    EXPECT_EQ(found, nullptr);
+    ZELKLvmVGSbListFree(list);
+
+    // A group whose physical volumes cannot be listed fails the enumeration.
+    StandinProgram empty("/sbin/vgs", "case \"$*\" in\n"
+                                      "*vg_extent_size*) printf '  vg1|U1|1000B|400B|4194304B\\n' ;;\n"
+                                      "esac\n");
+    list = nullptr;
+    EXPECT_EQ(ZELKLvmVGSbEnum(&list), -1);
+    EXPECT_EQ(list, nullptr);
+}
+
+TEST(LvmRemoveAll, OnlyTheSpaceOwnVolumesAndPassesEnd)
+{
+    ylib_testing::writeFile(ZELK_PORT_CONF,
+                            "internalportcfg=\"0xf\"\nusbportcfg=\"0x10000\"\n");
+    StandinProgram lvm("/sbin/lvm", "exit 0\n");
+    // pvremove reports success but every volume stays listed.
+    StandinProgram pvs("/sbin/pvs",
+                       "printf '  /dev/md2|vg1|U1|1\\n  /dev/sda5|||0\\n  /dev/sdq1|vg7|U7|1\\n"
+                       "  /dev/md3|vg2|U2|1\\n'\n");
+    StandinProgram pvremove("/sbin/pvremove", "exit 0\n");
+    StandinProgram vgremove("/sbin/vgremove", "exit 0\n");
+    PYLIBSZLIST own = YLIBCSzListAlloc(128);
+    for (const char *d : {"/dev/md2", "/dev/sda5", "/dev/sdb5"})
+        YLIBCSzListPush(&own, d);
+    EXPECT_EQ(ZELKLvmPVRemoveAll(own), 0);
+    const std::vector<std::string> removed = callLines(pvremove);
+    // Four listed: at most five passes, each removing only the space's own.
+    ASSERT_EQ(removed.size(), 10u);
+    for (std::size_t i = 0; i < removed.size(); ++i)
+        EXPECT_EQ(removed[i], i % 2 == 0 ? "-ff -y /dev/sda5" : "-ff -y /dev/md2"); // listing order reversed
+    for (const std::string &line : callLines(vgremove))
+        EXPECT_EQ(line, "-f /dev/vg1");
+    YLIBCSzListFree(own);
+    EXPECT_EQ(ZELKLvmPVRemoveAll(nullptr), -1);
+}
+
+TEST(LvmRemove, RefusedPathsRunNothing)
+{
+    StandinProgram lvremove("/sbin/lvremove", "exit 0\n");
+    StandinProgram vgremove("/sbin/vgremove", "exit 0\n");
+    StandinProgram pvremove("/sbin/pvremove", "exit 0\n");
+    EXPECT_EQ(ZELKLvmLVRemove("/dev/vg1", "a b"), -1);
+    EXPECT_EQ(ZELKLvmLVRemove("/dev/vg1", ".."), -1);
+    EXPECT_EQ(ZELKLvmLVRemove("/dev/vg1", ""), -1);
+    EXPECT_EQ(ZELKLvmLVRemove("/dev/vg1/x", "y"), -1);
+    EXPECT_EQ(ZELKLvmVGRemove("/dev/"), -1);
+    EXPECT_EQ(ZELKLvmVGRemove("/dev/vg1/"), -1);
+    EXPECT_EQ(ZELKLvmVGRemove("/dev/vg1;rm -rf /"), -1);
+    EXPECT_EQ(ZELKLvmPVRemove("/dev/md2 /dev/md3"), -1);
+    EXPECT_EQ(ZELKLvmRmLVPath("/dev/md2`reboot`"), -1);
+    EXPECT_TRUE(lvremove.calls().empty());
+    EXPECT_TRUE(vgremove.calls().empty());
+    EXPECT_TRUE(pvremove.calls().empty());
+    EXPECT_EQ(ZELKLvmLVRemove("/dev/vg1", "volume_1"), 0);
+    EXPECT_EQ(callLines(lvremove), (std::vector<std::string>{"-f /dev/vg1/volume_1"}));
+}
+
+} // namespace
