@@ -56,7 +56,7 @@ extern "C" int UPDTBackupOldPartition(const FISENTRY *pEntries, int nEntries)
             return -1;
         UPDT_LOG_OP("keep the backup of an earlier run [%s]", dir.c_str());
         for (int i = 0; i < nEntries; ++i)
-            UPDTSetProgress(UPDT_STAGE_FLASH, kProgressFrom + kProgressStep * i);
+            UPDTSetProgress(UPDT_STAGE_FLASH, kBackupProgressFrom + kProgressStep * i);
         return 0;
     }
 
