@@ -263,7 +263,6 @@ void buildRoot(const std::string &preload, const std::string &cwd)
     mountOrFail("tmpfs", root + "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777");
     mkdirOrFail(root + "/run", 0755);
     mountOrFail("tmpfs", root + "/run", "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755");
-    bindLoopDevices(root);
 
     for (const HeldDir &dir : projectDirs) {
         mkdirsOrFail(root + dir.path, 0755);
@@ -276,6 +275,9 @@ void buildRoot(const std::string &preload, const std::string &cwd)
     if (!preload.empty()) {
         writeOrFail(preloadList, preload + "\n", 0644);
         mkdirOrFail(root + ZELK_STANDIN_DIR, 0755);
+        // Loop disks are a stand-in too: without the stand-in library the
+        // control folder, which they live in, must not exist.
+        bindLoopDevices(root);
     } else if (unlink(preloadList.c_str()) != 0 && errno != ENOENT) {
         fail("remove " + preloadList);
     }
