@@ -13,7 +13,7 @@ int UPDTGetCksum(const char *szPath, char *szCksum, char *szLength)
         return -1;
     }
     // The path is the tool's own argument; no shell ever sees it.
-    ylib::child::ProgramReader tool({"/usr/bin/cksum", szPath});
+    ylib::child::ProgramReader tool({"/usr/bin/cksum", "--", szPath});
     if (tool.Stream() == nullptr) {
         syslog(LOG_ERR, "Fail to get checksum of %s\n", szPath);
         return -1;
