@@ -1,90 +1,92 @@
 #!/bin/sh
-# The flash stage of a full update on a simulated board with 16 MiB of flash
-# (full board class), against a baseline that moves the same bytes with dd:
-# every partition read once (the backup), every image written, and every
-# image read back once from its partition (the verify). Both run in a
+# The flash stage of a full update on simulated boards of 16, 64 and 128 MiB
+# of flash (full board class), against a floor: the same flash I/O done by
+# one process (testing/simboard floor) with nothing else, i.e. every
+# partition read once (the backup), the blocks of each partition with a new
+# image erased, every image written and read back once. Both run in a
 # throw-away root on the stand-in library's flash, so both pay the same
-# emulated NOR writes. Prints the best of RUNS times of each and the ratio.
+# emulated NOR writes. Prints the best of RUNS times of each and the ratio
+# per size.
 #
-#   bench/full_update_bench.sh [build folder] [runs]    (default: build, 5)
+#   bench/full_update_bench.sh [build folder] [runs]    (default: build, 3)
 #
 # The update runs with "-r" (no patch analysis, no move onto the volume): what
 # is measured is the board class, the FIS directory, the partition records,
-# the backup, the rewrite with its read-back, the directory entries and the
-# removal of the backup.
+# the backup (written and synced), the rewrite with its read-back and its
+# progress records, the directory entries and the removal of the backup.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
-SCALE=2
 
 now_us() { echo $(( $(date +%s%N) / 1000 )); }
 
-in_root() {
+# SCALE x 8 MiB of flash (64 KiB erase blocks).
+bench_size() {
     build=$1
     runs=$2
-    if [ ! -d /run/standin ] || ! grep -q '^overlay / overlay ' /proc/mounts; then
-        echo "full_update_bench.sh: --in-root runs only inside sandbox_run" >&2
-        return 1
-    fi
+    scale=$3
     simboard="$build/testing/simboard"
     patch=/tmp/upd@te
-    mkdir -p /initrd /volume1
     best_update=""
-    best_dd=""
+    best_floor=""
     i=0
     while [ $i -lt "$runs" ]; do
         i=$((i + 1))
 
         # The update.
-        rm -rf "$patch" /run/standin/mtd /tmp/update.progress
-        "$simboard" install full "$patch" $SCALE
+        rm -rf "$patch" /run/standin/mtd /run/standin/trace /tmp/update.progress
+        "$simboard" install full "$patch" "$scale"
         cp "$build/updater" "$patch/updater"
         sync
         t0=$(now_us)
         "$patch/updater" -r /volume1 >/dev/null 2>&1 || { echo "the update failed" >&2; return 1; }
         t1=$(now_us)
-        "$simboard" check full "$patch" $SCALE >/dev/null || { echo "the flash is wrong" >&2; return 1; }
+        "$simboard" check full "$patch" "$scale" >/dev/null || { echo "the flash is wrong" >&2; return 1; }
         update=$((t1 - t0))
 
-        # The same bytes with dd, on a fresh board.
-        rm -rf "$patch" /run/standin/mtd /tmp/base
-        "$simboard" install full "$patch" $SCALE
-        "$simboard" layout full "$patch" $SCALE >/tmp/layout
-        mkdir -p /tmp/base
+        # The floor, on a fresh board.
+        rm -rf "$patch" /run/standin/mtd /run/standin/trace
+        "$simboard" install full "$patch" "$scale"
         sync
         t0=$(now_us)
-        while read -r dev bytes image; do
-            dd if="$dev" of="/tmp/base/${dev##*/}" bs=16384 2>/dev/null
-        done </tmp/layout
-        while read -r dev bytes image; do
-            [ "$image" = - ] || dd if="$image" of="$dev" bs=16384 2>/dev/null
-        done </tmp/layout
-        while read -r dev bytes image; do
-            [ "$image" = - ] && continue
-            size=$(wc -c <"$image")
-            dd if="$dev" of=/dev/null bs=8192 count=$(( (size + 8191) / 8192 )) 2>/dev/null
-        done </tmp/layout
+        # It compares what it reads back itself; the directory it leaves alone.
+        "$simboard" floor full "$patch" "$scale" || { echo "the floor run failed" >&2; return 1; }
         t1=$(now_us)
-        dd_time=$((t1 - t0))
+        floor=$((t1 - t0))
 
-        echo "run $i: update $((update / 1000)) ms, dd $((dd_time / 1000)) ms"
         if [ -z "$best_update" ] || [ $update -lt $best_update ]; then best_update=$update; fi
-        if [ -z "$best_dd" ] || [ $dd_time -lt $best_dd ]; then best_dd=$dd_time; fi
+        if [ -z "$best_floor" ] || [ $floor -lt $best_floor ]; then best_floor=$floor; fi
     done
-    ratio=$(( best_update * 100 / best_dd ))
-    echo "full update of 16 MiB of flash: $((best_update / 1000)) ms (best of $runs)"
-    echo "dd baseline of the same bytes:  $((best_dd / 1000)) ms (best of $runs)"
-    echo "ratio update/baseline: $((ratio / 100)).$(printf '%02d' $((ratio % 100)))"
+    rm -rf "$patch" /run/standin/mtd /run/standin/trace
+    ratio=$(( best_update * 100 / best_floor ))
+    printf '%4d MiB of flash: update %6d ms, floor %6d ms (best of %d), ratio %d.%02d\n' \
+        $((scale * 8)) $((best_update / 1000)) $((best_floor / 1000)) "$runs" \
+        $((ratio / 100)) $((ratio % 100))
+}
+
+in_root() {
+    build=$1
+    runs=$2
+    shift 2
+    if [ ! -d /run/standin ] || ! grep -q '^overlay / overlay ' /proc/mounts; then
+        echo "full_update_bench.sh: --in-root runs only inside sandbox_run" >&2
+        return 1
+    fi
+    mkdir -p /initrd /volume1
+    for scale in "$@"; do
+        bench_size "$build" "$runs" "$scale"
+    done
 }
 
 if [ "${1:-}" = --in-root ]; then
-    in_root "$2" "$3"
+    shift
+    in_root "$@"
     exit $?
 fi
 
 build=${1:-$top/build}
-runs=${2:-5}
+runs=${2:-3}
 case "$build" in /*) ;; *) build=$top/$build ;; esac
 if [ ! -x "$build/updater" ] || [ ! -x "$build/testing/simboard" ]; then
     "$top/scripts/build.sh" "${build#"$top"/}"
 fi
-exec "$build/testing/sandbox_run" -- /bin/sh "$top/bench/full_update_bench.sh" --in-root "$build" "$runs"
+exec "$build/testing/sandbox_run" -- /bin/sh "$top/bench/full_update_bench.sh" --in-root "$build" "$runs" ${BENCH_SCALES:-2 8 16}

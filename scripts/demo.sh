@@ -109,11 +109,14 @@ EOF
     while :; do
         running=1
         kill -0 "$pid" 2>/dev/null || running=0
-        # The record is "%c:%d:" and blanks; "read" is built into the
-        # shell, so the loop looks often enough to see most records.
+        # The record is "%c:%d:" and blanks, written over the file's start
+        # under an exclusive lock: it is read under the shared lock, as
+        # every reader must, or a record half over an older one shows (a
+        # "P:70" read between "P:79" and "P:80"). The lock goes with the
+        # descriptor, held only for the one built-in "read".
         line=""
         if [ -s /tmp/update.progress ]; then
-            IFS= read -r line </tmp/update.progress || true
+            { flock -s 3 && IFS= read -r line <&3; } 3</tmp/update.progress || true
         fi
         record=${line%:*}
         if [ -n "$record" ]; then

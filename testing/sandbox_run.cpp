@@ -12,7 +12,8 @@
 //    and /run are fresh mounts, and the source and build folders are bound
 //    read-only at their own paths: they may lie on another file system, and a
 //    bind keeps a build running beside us from changing a layer under the
-//    overlay.
+//    overlay. They are held open before the work folder covers /tmp, so a
+//    checkout under /tmp works too.
 //  - Our child is process 1 of a new PID namespace: it reaps orphans, hands the
 //    program's status back (death by signal as 128+signal), and when it leaves
 //    the kernel kills whatever the program left running. It dies with us.
@@ -178,11 +179,37 @@ void bringUpLoopback()
     close(fd);
 }
 
+// A project folder, held open from before the work folder hides /tmp: a
+// checkout may live anywhere, /tmp included.
+struct HeldDir {
+    std::string path;
+    int fd;
+};
+
+std::vector<HeldDir> holdProjectDirs()
+{
+    std::vector<HeldDir> held;
+    for (const char *dir : kProjectDirs) {
+        if (!isDirectory(dir))
+            continue;
+        const int fd = open(dir, O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            fail("open " + std::string(dir));
+        held.push_back({dir, fd});
+    }
+    return held;
+}
+
 // Builds the root in the new mount namespace and moves into it.
 void buildRoot(const std::string &preload, const std::string &cwd)
 {
     if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
         fail("make / private");
+    // Everything needed from this machine's /tmp is looked at or held open
+    // before the work folder goes over it.
+    if (!preload.empty() && access(preload.c_str(), R_OK) != 0)
+        fail("preload library " + preload);
+    const std::vector<HeldDir> projectDirs = holdProjectDirs();
 
     // The work folder hides the parent's /tmp in this namespace only; the
     // overlay's lower layer is the root file system alone, so it does not show.
@@ -211,18 +238,15 @@ void buildRoot(const std::string &preload, const std::string &cwd)
     mkdirOrFail(root + "/run", 0755);
     mountOrFail("tmpfs", root + "/run", "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755");
 
-    for (const char *dir : kProjectDirs) {
-        if (!isDirectory(dir))
-            continue;
-        mkdirsOrFail(root + dir, 0755);
-        bindOrFail(dir, root + dir, kReadOnly);
+    for (const HeldDir &dir : projectDirs) {
+        mkdirsOrFail(root + dir.path, 0755);
+        bindOrFail("/proc/self/fd/" + std::to_string(dir.fd), root + dir.path, kReadOnly);
+        close(dir.fd);
     }
 
     writeOrFail(root + "/etc/nsswitch.conf", kNsswitch, 0644);
     const std::string preloadList = root + "/etc/ld.so.preload";
     if (!preload.empty()) {
-        if (access(preload.c_str(), R_OK) != 0)
-            fail("preload library " + preload);
         writeOrFail(preloadList, preload + "\n", 0644);
         mkdirOrFail(root + ZELK_STANDIN_DIR, 0755);
     } else if (unlink(preloadList.c_str()) != 0 && errno != ENOENT) {

@@ -4,6 +4,7 @@
 //   simboard install full|tinlet PATCHDIR SCALE   the flash and the patch's images
 //   simboard check   full|tinlet PATCHDIR SCALE   what the update made of the flash
 //   simboard layout  full|tinlet PATCHDIR SCALE   "device bytes image" per partition
+//   simboard floor   full|tinlet PATCHDIR SCALE   the flash I/O of an update, alone
 //
 // The boards are those of testing/support/sim_board.h with 64 KiB erase
 // blocks: SCALE 2 makes 16 MiB of flash.
@@ -11,7 +12,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <fcntl.h>
+#include <mtd/mtd-user.h>
 #include <string>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#include <vector>
 
 #include "testing/support/fis_bytes.h"
 #include "testing/support/fixture.h"
@@ -65,9 +71,56 @@ int check(const SimBoard &board)
     return wrong == 0 ? 0 : 1;
 }
 
+// What no update can do with less, in one process, on the same emulated
+// flash: every partition read once (the backup), every partition with a new
+// image unlocked and its blocks erased, the image written in 16384-byte
+// chunks and read back in 8192-byte chunks for comparison. The devices are
+// regular files of the throw-away root: a read returns all it is asked for
+// before their end.
+int floorRun(const SimBoard &board, const std::string &patchDir)
+{
+    std::vector<char> chunk(16384), image(8192), flash(8192);
+    for (const SimPartition &p : board.parts) {
+        const int fd = ::open(device(p).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return 1;
+        ssize_t got;
+        while ((got = ::read(fd, chunk.data(), chunk.size())) > 0) {
+        }
+        ::close(fd);
+        if (got < 0)
+            return 1;
+    }
+    for (const SimPartition &p : board.parts) {
+        if (!p.newImage)
+            continue;
+        const int fd = ::open(device(p).c_str(), O_RDWR | O_CLOEXEC);
+        const int in = ::open((patchDir + "/" + p.file).c_str(), O_RDONLY | O_CLOEXEC);
+        mtd_info_user info{};
+        if (fd < 0 || in < 0 || ::ioctl(fd, MEMGETINFO, &info) != 0)
+            return 1;
+        erase_info_user all{0, info.size};
+        if (::ioctl(fd, MEMUNLOCK, &all) != 0 || ::ioctl(fd, MEMERASE, &all) != 0)
+            return 1;
+        ssize_t got;
+        while ((got = ::read(in, chunk.data(), chunk.size())) > 0)
+            if (::write(fd, chunk.data(), static_cast<size_t>(got)) != got)
+                return 1;
+        if (got < 0 || ::lseek(fd, 0, SEEK_SET) != 0 || ::lseek(in, 0, SEEK_SET) != 0)
+            return 1;
+        while ((got = ::read(in, image.data(), image.size())) > 0)
+            if (::read(fd, flash.data(), static_cast<size_t>(got)) != got ||
+                std::memcmp(image.data(), flash.data(), static_cast<size_t>(got)) != 0)
+                return 1;
+        ::close(in);
+        ::close(fd);
+    }
+    return 0;
+}
+
 int usage()
 {
-    std::fprintf(stderr, "usage: simboard install|check|layout full|tinlet PATCHDIR SCALE\n");
+    std::fprintf(stderr, "usage: simboard install|check|layout|floor full|tinlet PATCHDIR SCALE\n");
     return 2;
 }
 
@@ -90,6 +143,8 @@ int main(int argc, char **argv)
         }
         if (command == "check")
             return check(board);
+        if (command == "floor")
+            return floorRun(board, patchDir);
         if (command == "layout") {
             for (const SimPartition &p : board.parts)
                 std::printf("%s %u %s\n", device(p).c_str(), p.blocks * board.eraseSize,

@@ -2,6 +2,7 @@
 
 #include "core/internal/log.h"
 #include "updater/internal/disk_root.h"
+#include "updater/internal/disk_sync.h"
 #include "updt_analysis.h"
 #include "updt_archive.h"
 #include "ylib_volume.h"
@@ -39,6 +40,10 @@ int Backup()
     if ((rc = UPDTCopyPatchFiles(nFiles, szNames, target.c_str())) != 0) {
         YLOG_ERR("fail to back up image to %s", target.c_str());
         return rc;
+    }
+    if (!updt::SyncFileSystemOf("UPDTBackupMigrationImage", target)) {
+        YLOG_ERR("fail to back up image to %s", target.c_str());
+        return -1;
     }
     YLOG_ERR("successfully backup image for System Migration in path (%s).", target.c_str());
     return 0;

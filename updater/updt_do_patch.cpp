@@ -6,6 +6,8 @@
 
 #include "updater.h"
 #include "updater/internal/flash_io.h"
+#include "updater/internal/flash_plan.h"
+#include "updater/internal/part_name.h"
 #include "updater/internal/op_log.h"
 #include "updt_flash.h"
 #include "updt_patchinfo.h"
@@ -49,8 +51,10 @@ extern "C" int UPDTDoPatch(const FISENTRY *pEntries, int nEntries)
         return -1;
     }
     const int nRows = std::clamp(gnPartitions, 0, UPDT_PARTITION_ROWS);
-    // Extents move before the first write, so a failure here leaves the
-    // flash as it was.
+    // Extents move and the plan is checked before the first write, so a
+    // failure here leaves the flash as it was.
+    if (!updt::FixedImagesFit(__func__, gPatchInfo, nRows))
+        return -1;
     if (UPDTIsResizeNeeded(gPatchInfo, nRows) == 1) {
         UPDT_LOG_OP("NEED RESIZE THE PARTITION");
         if (ErrUPDTAdjustPartitionSize(gPatchInfo, nRows) == -1) {
@@ -58,6 +62,8 @@ extern "C" int UPDTDoPatch(const FISENTRY *pEntries, int nEntries)
             return -1;
         }
     }
+    if (!updt::PlannedLayoutHolds(__func__, gPatchInfo, nRows, pEntries, nEntries))
+        return -1;
 
     // Every byte is written once and read back once.
     uint64_t total = 0;
@@ -74,7 +80,8 @@ extern "C" int UPDTDoPatch(const FISENTRY *pEntries, int nEntries)
             continue;
         }
         const char *szDevice = SzUPDTGetDeviceByName(row.part);
-        if (szDevice == nullptr || row.file == nullptr) {
+        const int idx = GetIdxByName(row.part, pEntries, nEntries);
+        if (szDevice == nullptr || row.file == nullptr || idx < 0) {
             UPDT_LOG_OP("fail to get device path");
             return -1;
         }
@@ -96,9 +103,13 @@ extern "C" int UPDTDoPatch(const FISENTRY *pEntries, int nEntries)
             return -1;
         }
 
+        // The request names the entry as the directory spells it: the
+        // board table's spelling may differ in case.
         FISENTRYMOD mod;
         std::memset(&mod, 0, sizeof mod);
-        std::strncpy(mod.name, row.part, sizeof mod.name - 1);
+        std::memcpy(mod.name, pEntries[idx].name,
+                    std::min<size_t>(static_cast<size_t>(updt::FisEntryNameLength(pEntries[idx])),
+                                     sizeof mod.name - 1));
         mod.flash_base = row.start;
         mod.size = row.size;
         mod.data_length = row.datalen;

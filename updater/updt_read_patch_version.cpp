@@ -78,6 +78,13 @@ extern "C" int UPDTReadPatchVersion(const char *szFolder, UPDTVERSION *pVersion,
     pVersion->version = updt::VersionOf(pVersion->majorversion, pVersion->minorversion);
     pVersion->extractsize = updt::ParseDecimal64(szExtract);
     pVersion->packageextractsize = updt::ParseDecimal64(szPackage);
+    // A negative size would pass every room check.
+    if (pVersion->extractsize < 0 || pVersion->packageextractsize < 0) {
+        YLOG_ERR("bad extractsize or packageextractsize of patch in [%s]: %s, %s", szFile,
+                 szExtract, szPackage);
+        *pCode = UPDT_RESULT_PATCH_VERSION;
+        return -1;
+    }
     if (!updt::IsValidVersion(pVersion->buildnumber, pVersion->version)) {
         YLOG_ERR("bad buildnumber or version of patch in [%s]: %s, %s, %s", szFile, szBuild, szMajor,
                  szMinor);

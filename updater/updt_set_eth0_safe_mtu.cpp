@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 #include "core/internal/log.h"
 #include "updt_board.h"
@@ -32,15 +33,26 @@ int UPDTSetEth0SafeMTU(char *szOldMtu, int cbOldMtu)
     }
     if (std::strcmp(szMtu, "1500") == 0)
         return 0;
-    if (ZELKNetSetMTUValue("1500", "eth0") < 0) {
+    // Only the interface is lowered; the stored "eth0_mtu" keeps the
+    // configured value. Were it set to 1500 too, a run killed before its
+    // clean-up would leave 1500 stored, and the next run would find nothing
+    // to restore. Slow links do not take an MTU on the interface at all.
+    NETETHINFO info{0, -1, -1};
+    if (ZELKNetGetEthInfo(&info, "eth0") != 0) {
+        YLOG_ERR("Can not get EthInfo(%X).", YLIBCErrorGetCode());
         YLOG_ERR("Failed to ifconfig MTU Value(1500) of eth0. ZELK_ERR=[0x%04X %s:%d]",
                  YLIBCErrorGetCode(), ErrFile(), YLIBCErrorGetLine());
-        // Part of the change may have happened (the stored setting is written
-        // even when the interface refuses): put the old value back, or the
-        // configured MTU would be lost with nobody left to restore it.
-        UPDTRestoreEth0MTU(szMtu);
         return 0;
     }
+    if (info.speed != 1000 && info.speed != 10000)
+        return 0;
+    if (ZELKNetSetMTUEth("1500", "eth0") != 0) {
+        YLOG_ERR("Failed to ifconfig MTU Value(1500) of eth0. ZELK_ERR=[0x%04X %s:%d]",
+                 YLIBCErrorGetCode(), ErrFile(), YLIBCErrorGetLine());
+        return 0;
+    }
+    // The link needs a moment to come back.
+    ::sleep(5);
     YLOG_ERR("Change MTU Value of eth0 to 1500.");
     std::snprintf(szOldMtu, static_cast<size_t>(cbOldMtu), "%s", szMtu);
     return 1;

@@ -12,7 +12,8 @@
 #define ZELK_STANDIN_TRACE ZELK_STANDIN_DIR "/trace"
 /* Fault rules, one per line: "<call> <device or *> <request> <nth> <errno>",
  * optionally followed by "<call> <request>" of a call on the same device
- * after whose first occurrence the rule starts counting. */
+ * after whose first occurrence the rule starts counting. A negative errno
+ * -N sends signal N to the calling process at that call instead. */
 #define ZELK_STANDIN_FAULTS ZELK_STANDIN_DIR "/faults"
 /* Per-rule counters of matching calls, so the Nth call counts across processes. */
 #define ZELK_STANDIN_COUNTS ZELK_STANDIN_DIR "/counts"

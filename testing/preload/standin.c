@@ -17,6 +17,7 @@
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <stdarg.h>
 #include <stdint.h>
@@ -186,6 +187,10 @@ static int injected_error(const char *call, const char *device, unsigned long re
         close(counts);
     close(rules); /* releases the lock */
     busy = 0;
+    /* A negative errno is a kill: the caller dies at this very call, as a
+     * process killed with -9 at that moment would, with its counts saved. */
+    if (error < 0)
+        kill(getpid(), -error);
     return error;
 }
 

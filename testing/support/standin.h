@@ -26,7 +26,8 @@ struct Fault {
     std::string device = "*";             // the path the descriptor names; "*" for any
     std::optional<unsigned long> request; // request, command or call number; none for any
     unsigned nth = 1;
-    int error = 0;                        // the errno the call fails with
+    int error = 0;                        // the errno the call fails with; -N: the
+                                          // calling process gets signal N there
     std::optional<FaultArming> after;     // none: counts from the start
 };
 

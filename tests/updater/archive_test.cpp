@@ -67,6 +67,7 @@ TEST(UpgradeFiles, ArchiveAndPackagesMoveOntoTheVolume)
         std::vector<std::string> volume;  // what the volume holds afterwards
         std::string progress;
         bool earlierPackages = false;     // the volume holds an earlier update's packages
+        bool archiveNamedFolder = false;  // a folder stands at "ZelkUpgrade.tar.gz"
     };
     const Case cases[] = {
         {"archive and packages", true, true, 4 << 20, 0, {"ZelkUpgrade.tar.gz", "ZelkUpgradePackages"},
@@ -79,6 +80,9 @@ TEST(UpgradeFiles, ArchiveAndPackagesMoveOntoTheVolume)
         {"packages replace an earlier update's", false, true, 4 << 20, 0, {"ZelkUpgradePackages"},
          "C:70:      ", true},
         {"nothing to move", false, false, 4 << 20, 0, {}, "C:70:      "},
+        // Moved into that folder, the archive would never be found.
+        {"archive replaces a folder of its name", true, false, 4 << 20, 0, {"ZelkUpgrade.tar.gz"},
+         "C:70:      ", false, true},
         // The volume fills up half-way: what was there of an earlier update
         // goes too.
         {"archive does not fit", true, true, 64 * 1024, -1, {}, ""},
@@ -92,6 +96,7 @@ TEST(UpgradeFiles, ArchiveAndPackagesMoveOntoTheVolume)
         Volume volume(volumePath, c.volumeBytes);
         writeFile(volumePath + "/ZelkUpgrade.tar", "left from an earlier update");
         if (c.result != 0 || c.earlierPackages) writeFile(volumePath + "/ZelkUpgradePackages/old.spk", "old");
+        if (c.archiveNamedFolder) writeFile(volumePath + "/ZelkUpgrade.tar.gz/old.tgz", "old");
         std::remove(UPDT_PROGRESS_FILE);
         std::snprintf(gszVolume, sizeof gszVolume, "%s", volumePath.c_str());
         ASSERT_EQ(std::string(gszVolume), volumePath);

@@ -158,13 +158,17 @@ struct SpeedCase {
     bool linkFollows;         // the interface itself takes the MTU (after a pause)
 };
 
+// Only the interface is held at 1500: the stored "eth0_mtu" keeps the
+// configured value all along, so a run killed before its clean-up leaves
+// the setting a restart brings back. A slow link takes no MTU on the
+// interface, so there is nothing to hold or restore.
 TEST(MtuGuard, HeldAt1500AndRestoredAtEveryLinkSpeed)
 {
     const SpeedCase cases[] = {
         {"10 gigabit", std::nullopt, true},
         {"gigabit", 1000, true},
-        {"100 Mbit/s: only the stored setting", 100, false},
-        {"10 Mbit/s: only the stored setting", 10, false},
+        {"100 Mbit/s: nothing to hold", 100, false},
+        {"10 Mbit/s: nothing to hold", 10, false},
         {"a speed of no known kind counts as slow", 2500, false},
     };
     for (const SpeedCase &c : cases) {
@@ -172,17 +176,21 @@ TEST(MtuGuard, HeldAt1500AndRestoredAtEveryLinkSpeed)
         Prepare({"YES", "9000", 9000, c.speed});
         SyslogCapture log;
         char old[UPDT_MTU_TEXT_SIZE] = "";
-        ASSERT_EQ(UPDTSetEth0SafeMTU(old, sizeof old), 1);
-        EXPECT_STREQ(old, "9000");
+        ASSERT_EQ(UPDTSetEth0SafeMTU(old, sizeof old), c.linkFollows ? 1 : 0);
         EXPECT_EQ(ylib_testing::linkMtu("eth0"), c.linkFollows ? 1500 : 9000);
-        EXPECT_EQ(readFile("/etc/zelkinfo.conf"), Conf("1500"));
+        EXPECT_EQ(readFile("/etc/zelkinfo.conf"), Conf("9000"));
         EXPECT_EQ(Pauses(), c.linkFollows ? 1 : 0);
+        if (!c.linkFollows) {
+            EXPECT_STREQ(old, "");
+            continue;
+        }
+        EXPECT_STREQ(old, "9000");
         EXPECT_TRUE(log.waitFor("Change MTU Value of eth0 to 1500."));
 
         ASSERT_EQ(UPDTRestoreEth0MTU(old), 1);
         EXPECT_EQ(ylib_testing::linkMtu("eth0"), 9000);
         EXPECT_EQ(readFile("/etc/zelkinfo.conf"), Conf("9000"));
-        EXPECT_EQ(Pauses(), c.linkFollows ? 2 : 0);
+        EXPECT_EQ(Pauses(), 2);
         EXPECT_TRUE(log.waitFor("Change MTU Value of eth0 to 9000."));
     }
 }

@@ -122,29 +122,56 @@ std::vector<FISENTRY> LoadBoard(const ylib_testing::SimBoard &board, const std::
     return entries;
 }
 
-// The backup folder is made afresh for each run, for root alone, with one
-// copy per directory entry.
-TEST(FlashStage, BackupCopiesEveryPartitionIntoAFreshPrivateFolder)
+// The backup is built for root alone in a folder of its own, one copy per
+// directory entry, and counts as "b@ckup" only once whole: what a killed
+// backup left behind goes first, while a "b@ckup" already there is the copy
+// of the flash before an earlier run changed it, and is never replaced.
+TEST(FlashStage, BackupIsBuiltApartAndAKeptBackupIsNeverReplaced)
 {
     const ylib_testing::SimBoard board = ylib_testing::fullBoard();
     const std::string patchDir = "/tmp/patch dir";
     std::vector<FISENTRY> entries = LoadBoard(board, patchDir);
     ASSERT_EQ(entries.size(), board.parts.size());
-    writeFile(patchDir + "/b@ckup/mtd_stale", "from an earlier run", 0666);
+    writeFile(patchDir + "/b@ckup.tmp/mtd_stale", "from a killed backup", 0666);
     ::umask(0);
 
     ASSERT_EQ(UPDTBackupOldPartition(entries.data(), static_cast<int>(entries.size())), 0);
     struct stat st;
     ASSERT_EQ(::stat((patchDir + "/b@ckup").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_NE(::access((patchDir + "/b@ckup.tmp").c_str(), F_OK), 0);
     EXPECT_NE(::access((patchDir + "/b@ckup/mtd_stale").c_str(), F_OK), 0);
-    for (size_t i = 0; i < board.parts.size(); ++i) {
-        const std::string copy = patchDir + "/b@ckup/mtd_" + board.parts[i].name;
-        EXPECT_EQ(readFile(copy), ylib_testing::oldFlash(board, i)) << copy;
-        ASSERT_EQ(::stat(copy.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 077, 0u) << copy;
-    }
+    auto expectOldFlashInBackup = [&] {
+        for (size_t i = 0; i < board.parts.size(); ++i) {
+            const std::string copy = patchDir + "/b@ckup/mtd_" + board.parts[i].name;
+            EXPECT_EQ(readFile(copy), ylib_testing::oldFlash(board, i)) << copy;
+            ASSERT_EQ(::stat(copy.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 077, 0u) << copy;
+        }
+    };
+    expectOldFlashInBackup();
     EXPECT_EQ(readFile("/tmp/update.progress"), "P:65:      ");
+
+    // The flash changes (a rewrite began); a second backup keeps the first.
+    standin::addMtdDevice(1, std::string(board.parts[1].blocks * board.eraseSize, 'N'),
+                          board.eraseSize);
+    {
+        SyslogCapture log;
+        ASSERT_EQ(UPDTBackupOldPartition(entries.data(), static_cast<int>(entries.size())), 0);
+        EXPECT_TRUE(log.waitFor("keep the backup of an earlier run"));
+    }
+    expectOldFlashInBackup();
+
+    // A "b@ckup" without a copy of every entry is left as it is, and the
+    // backup fails.
+    ASSERT_EQ(::unlink((patchDir + "/b@ckup/mtd_zImage").c_str()), 0);
+    {
+        SyslogCapture log;
+        EXPECT_EQ(UPDTBackupOldPartition(entries.data(), static_cast<int>(entries.size())), -1);
+        EXPECT_TRUE(log.waitFor("lacks [" + patchDir + "/b@ckup/mtd_zImage]"));
+    }
+    EXPECT_EQ(readFile(patchDir + "/b@ckup/mtd_rd.gz"), ylib_testing::oldFlash(board, 2));
+    ylib_testing::run({"/bin/rm", "-rf", patchDir + "/b@ckup"});
 
     // An entry the board does not have cannot be backed up.
     std::strcpy(entries[3].name, "extra");

@@ -9,6 +9,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <random>
+#include <csignal>
 #include <set>
 #include <sstream>
 #include <string>
@@ -505,10 +507,11 @@ TEST(FullUpdate, AFailedRewriteRestoresEveryRewrittenPartition)
         EXPECT_TRUE(syslog.waitFor("Failed to accomplish the update! (errno = 20)"));
         EXPECT_FALSE(Logged(syslog, "UPDTRollBack() fail"));
         if (c.step == Step::Unlock) {
-            // Three refused unlocks, no erase until the roll-back's.
+            // Three refused unlocks and no erase: the partition is as the
+            // backup holds it, so the roll-back leaves it alone too.
             const auto trace = standin::trace();
-            EXPECT_EQ(Count(trace, dev, MEMUNLOCK), 4u);
-            EXPECT_EQ(Count(trace, dev, MEMERASE), 1u);
+            EXPECT_EQ(Count(trace, dev, MEMUNLOCK), 3u);
+            EXPECT_EQ(Count(trace, dev, MEMERASE), 0u);
             EXPECT_TRUE(ylib_testing::logLineHas(
                 syslog, {"Try to Update [" + dev + "] 3 counts failed ..."}));
         }
@@ -536,10 +539,9 @@ TEST(FullUpdate, AFailedMoveOfTheArchiveRestoresTheFlash)
     EXPECT_FALSE(Exists("/volume1/ZelkUpgrade.tar.gz"));
 }
 
-// Partitions marked for rewriting without anything to write: an empty image
-// (the rewrite's progress then has no bytes to count and stays at 60), and
-// a partition that has to move for a larger kernel but whose image the
-// patch does not carry. Both fail and are rolled back.
+// A partition marked for rewriting without anything to write: an empty
+// image (the rewrite's progress then has no bytes to count and stays at 60)
+// fails and is rolled back.
 TEST(FullUpdate, RewritesWithNothingToWriteAreRolledBack)
 {
     const std::string patchDir = "/tmp/upd@te";
@@ -552,17 +554,9 @@ TEST(FullUpdate, RewritesWithNothingToWriteAreRolledBack)
         std::string logText;
         bool countsNothing;
     };
-    const size_t kernel = 1;
     const Case cases[] = {
         {"an empty kernel image", [&] { ylib_testing::writeFile(patchDir + "/zImage", ""); },
          "Try to Update [/dev/mtd1] 3 counts failed", true},
-        {"a ramdisk that must move but has no image",
-         [&] {
-             ylib_testing::writeFile(
-                 patchDir + "/zImage",
-                 std::string((board.parts[kernel].blocks + 1) * board.eraseSize, 'k'));
-         },
-         "(UPDTCopyFile) open [" + patchDir + "/rd.bin] error: (2) ", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -694,6 +688,266 @@ TEST(FullUpdate, AShortPartitionMovesTheExtentsAndAnUnchangedBootLoaderStays)
                 RewriteProgress({*board.parts[kernel].newImage, *board.parts[ramdisk].newImage}),
                 {"P 100", "C 0", "C 100", "R 0", "R 0"}}))
         << Joined(o.progress);
+}
+
+
+// ---- Hand-built layouts ----
+
+// A board whose directory lays the partitions out as given: the start of
+// each in erase blocks from the board's flash base (board order), and the
+// name the directory spells it with. Returns the board as installed.
+struct LayoutPart {
+    uint32_t startBlock;
+    std::string spelling; // "" keeps the board table's name
+};
+
+BoardState InstallLayout(const SimBoard &board, const std::string &patchDir,
+                         const std::vector<LayoutPart> &layout)
+{
+    Install(board, patchDir);
+    BoardState s = OldState(board);
+    for (size_t i = 0; i < layout.size(); ++i) {
+        s.entries[i].flashBase = board.flashBase + layout[i].startBlock * board.eraseSize;
+        if (!layout[i].spelling.empty())
+            s.entries[i].name = layout[i].spelling;
+    }
+    std::string directory = ylib_testing::fisDirectory(s.entries);
+    directory.resize(board.parts.back().blocks * board.eraseSize, '\xFF');
+    standin::addMtdDevice(board.parts.back().mtd, directory, board.eraseSize);
+    standin::clearTrace();
+    return s;
+}
+
+// Starts, in blocks, of partitions lying back to back in board order.
+std::vector<LayoutPart> BackToBack(const SimBoard &board)
+{
+    std::vector<LayoutPart> layout;
+    uint32_t at = 0;
+    for (const auto &p : board.parts) {
+        layout.push_back({at, ""});
+        at += p.blocks;
+    }
+    return layout;
+}
+
+// What the flash stage did to the flash itself, from the trace.
+size_t FlashChanges(const std::vector<standin::TraceEntry> &trace)
+{
+    return static_cast<size_t>(std::count_if(trace.begin(), trace.end(), [](const auto &e) {
+        return e.call == "write" ||
+               (e.call == "ioctl" && (e.request == MEMUNLOCK || e.request == MEMERASE ||
+                                      e.request == ZELK_MTD_SET_EXTENT ||
+                                      e.request == ZELK_MTD_MODIFY_FIS));
+    }));
+}
+
+// The plan is checked before anything is unlocked: a layout whose movable
+// partitions do not lie back to back in table order, a kernel that already
+// reaches into its neighbour, a partition that must move without an image
+// to write into it, or an image larger than its fixed partition, fails the
+// flash stage with code 20 and leaves every byte of the flash, and no
+// unlock, erase, write, extent or directory request in the trace. Layouts
+// the adjustment does fit (gaps, another flash order with nothing to move,
+// a directory that spells the names in upper case) are updated.
+TEST(FullUpdate, PlannedLayoutsAreCheckedBeforeTheFirstUnlock)
+{
+    const std::string patchDir = "/volume1/upd@te";
+    const SimBoard plain = ylib_testing::fullBoard();
+    const uint32_t block = plain.eraseSize;
+    const size_t kernel = 1, ramdisk = 2, libs = 3, vendor = 4;
+    SimBoard bigKernel = plain; // two blocks too large: the ramdisk gives them
+    bigKernel.parts[kernel].newImage = (plain.parts[kernel].blocks + 2) * block - 100;
+    SimBoard bigKernelKeptRamdisk = bigKernel;
+    bigKernelKeptRamdisk.parts[ramdisk].newImage.reset();
+    SimBoard bigVendor = plain;
+    bigVendor.parts[vendor].newImage = 2 * block - 7;
+
+    // Flash order RedBoot, zImage, AllLib.tgz, rd.gz, then the fixed ones.
+    std::vector<LayoutPart> swapped = BackToBack(plain);
+    swapped[libs].startBlock = swapped[ramdisk].startBlock;
+    swapped[ramdisk].startBlock = swapped[libs].startBlock + plain.parts[libs].blocks;
+    // The kernel's entry already two blocks longer, over the ramdisk.
+    std::vector<LayoutPart> grown = BackToBack(plain);
+    // Two unused blocks between the kernel and the ramdisk.
+    std::vector<LayoutPart> gap = BackToBack(plain);
+    for (size_t i = ramdisk; i < gap.size(); ++i)
+        gap[i].startBlock += 2;
+    std::vector<LayoutPart> upper = BackToBack(plain);
+    upper[kernel].spelling = "ZIMAGE";
+    upper[ramdisk].spelling = "RD.GZ";
+
+    struct Case {
+        const char *name;
+        const SimBoard &board;
+        std::vector<LayoutPart> layout;
+        std::function<void(BoardState &)> edit; // changes to the directory before the run
+        std::vector<std::string> args;
+        const char *refusal; // nullptr: the update succeeds
+    };
+    const Case cases[] = {
+        {"flash order unlike table order, nothing moves", plain, swapped, nullptr, {"-r", "/volume1"},
+         nullptr},
+        {"flash order unlike table order, a kernel grown into its neighbour", bigKernel, swapped,
+         nullptr, {"-r", "/volume1"}, "overlaps [AllLib.tgz]"},
+        {"a kernel entry that already covers the ramdisk", plain, grown,
+         [&](BoardState &s) { s.entries[kernel].size += 2 * block; }, {"-r", "/volume1"},
+         "overlaps [rd.gz]"},
+        {"a kept partition that must move", bigKernelKeptRamdisk, BackToBack(plain), nullptr,
+         {"-r", "/volume1"}, "[rd.gz] is to be rewritten, but the patch has no image"},
+        {"a kept partition that must move, group update", bigKernelKeptRamdisk, BackToBack(plain),
+         nullptr, {"-g"}, "[rd.gz] is to be rewritten, but the patch has no image"},
+        {"an image larger than its fixed partition", bigVendor, BackToBack(plain), nullptr,
+         {"-r", "/volume1"}, "the image of the fixed partition [vendor]"},
+        {"an image larger than its fixed partition, group update", bigVendor, BackToBack(plain),
+         nullptr, {"-g"}, "the image of the fixed partition [vendor]"},
+        {"a gap that the grown kernel fills", bigKernel, gap, nullptr, {"-r", "/volume1"}, nullptr},
+        {"a directory in upper case", plain, upper, nullptr, {"-r", "/volume1"}, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        BoardState before = InstallLayout(c.board, patchDir, c.layout);
+        if (c.edit) {
+            c.edit(before);
+            std::string directory = ylib_testing::fisDirectory(before.entries);
+            directory.resize(c.board.parts.back().blocks * block, '\xFF');
+            standin::addMtdDevice(c.board.parts.back().mtd, directory, block);
+        }
+        SyslogCapture syslog;
+        const Outcome o = RunUpdate(patchDir, c.args);
+        if (c.refusal != nullptr) {
+            EXPECT_EQ(o.status, 20) << o.err;
+            EXPECT_TRUE(syslog.waitFor(c.refusal)) << c.refusal;
+            ASSERT_FALSE(o.progress.empty());
+            EXPECT_EQ(o.progress.back(), "P -20");
+            ExpectBoard(c.board, before);
+            EXPECT_EQ(FlashChanges(standin::trace()), 0u);
+            EXPECT_FALSE(Exists(patchDir + "/b@ckup"));
+            continue;
+        }
+        ASSERT_EQ(o.status, 0) << o.err;
+        BoardState want = before;
+        const bool resized = *c.board.parts[kernel].newImage > c.board.parts[kernel].blocks * block;
+        for (size_t i = 0; i < c.board.parts.size(); ++i) {
+            if (!c.board.parts[i].newImage)
+                continue;
+            uint32_t start = want.entries[i].flashBase, size = want.entries[i].size;
+            if (resized && i == kernel)
+                size += 2 * block;
+            if (resized && i == ramdisk) {
+                start += 2 * block;
+                size -= 2 * block;
+            }
+            Rewrite(want, c.board, i, start, size);
+        }
+        ExpectBoard(c.board, want);
+        EXPECT_FALSE(Exists(patchDir + "/b@ckup"));
+    }
+}
+
+// ---- Kills and retries ----
+
+// The board of the retries: a kernel two blocks too large, so a killed run
+// may leave the extents half moved as well as partitions half written.
+SimBoard RetryBoard()
+{
+    SimBoard board = ylib_testing::fullBoard();
+    board.parts[1].newImage = (board.parts[1].blocks + 2) * board.eraseSize - 100;
+    return board;
+}
+
+BoardState NewState(const SimBoard &board)
+{
+    BoardState want = OldState(board);
+    const uint32_t block = board.eraseSize;
+    for (size_t i = 0; i < board.parts.size(); ++i) {
+        if (!board.parts[i].newImage)
+            continue;
+        uint32_t start = want.entries[i].flashBase, size = want.entries[i].size;
+        if (i == 1)
+            size += 2 * block;
+        if (i == 2) {
+            start += 2 * block;
+            size -= 2 * block;
+        }
+        Rewrite(want, board, i, start, size);
+    }
+    return want;
+}
+
+// A run killed (-9) at a random moment of a full update, at a read, a
+// write or a request of the flash, then run again. A retry that fails on a
+// chosen partition (its erase refused three times) leaves every partition
+// and the directory byte for byte as they were before the first run; a
+// retry that succeeds leaves the new flash and no backup. The moments come
+// from a fixed seed, so a failure can be run again.
+TEST(FullUpdate, AKilledRunThenARetryNeverLosesTheOldFlash)
+{
+    const std::string patchDir = "/volume1/upd@te";
+    const SimBoard board = RetryBoard();
+
+    // How many calls of each kind a whole update makes.
+    Install(board, patchDir);
+    ASSERT_EQ(RunUpdate(patchDir, {"-r", "/volume1"}).status, 0);
+    ExpectBoard(board, NewState(board));
+    const auto reference = standin::trace();
+    struct Kind {
+        const char *call;
+        std::optional<unsigned long> request;
+        unsigned count;
+    };
+    // Requests by number: a fault on any ioctl would count the terminal
+    // requests of every program the update runs too.
+    std::vector<Kind> kinds = {{"read", std::nullopt, 0},
+                               {"write", std::nullopt, 0},
+                               {"ioctl", MEMGETINFO, 0},
+                               {"ioctl", MEMUNLOCK, 0},
+                               {"ioctl", MEMERASE, 0},
+                               {"ioctl", ZELK_MTD_SET_EXTENT, 0},
+                               {"ioctl", ZELK_MTD_MODIFY_FIS, 0}};
+    for (auto &k : kinds)
+        k.count = static_cast<unsigned>(
+            std::count_if(reference.begin(), reference.end(), [&](const auto &e) {
+                return e.call == k.call && (!k.request || e.request == *k.request);
+            }));
+    for (const auto &k : kinds)
+        ASSERT_GT(k.count, 0u) << k.call;
+
+    // The partitions every retry rewrites: the boot loader is skipped once
+    // the killed run has written all of it.
+    const std::vector<size_t> rewritten = {1, 2, 3};
+    std::mt19937 random(20261215);
+    for (int trial = 0; trial < 20; ++trial) {
+        const Kind &kind = kinds[random() % kinds.size()];
+        const unsigned nth = 1 + static_cast<unsigned>(random() % kind.count);
+        const size_t failing = rewritten[random() % rewritten.size()];
+        const bool retryFails = trial % 4 != 3;
+        SCOPED_TRACE("trial " + std::to_string(trial) + ": killed at " + kind.call + " " +
+                     std::to_string(nth) + " of " + std::to_string(kind.count) +
+                     (retryFails ? ", retry fails at " + board.parts[failing].name
+                                 : ", retry succeeds"));
+        Install(board, patchDir);
+        standin::addFault({kind.call, "*", kind.request, nth, -SIGKILL});
+        const Outcome killed = RunUpdate(patchDir, {"-r", "/volume1"});
+        ASSERT_EQ(killed.status, 128 + SIGKILL) << killed.err;
+
+        standin::clearFaults();
+        const std::string dev = "/dev/mtd" + std::to_string(board.parts[failing].mtd);
+        if (retryFails)
+            for (unsigned n = 1; n <= 3; ++n)
+                standin::addFault({"ioctl", dev, MEMERASE, n, EIO});
+        const Outcome retry = RunUpdate(patchDir, {"-r", "/volume1"});
+        if (retryFails) {
+            EXPECT_EQ(retry.status, 20) << retry.err;
+            ExpectBoard(board, OldState(board));
+        } else {
+            EXPECT_EQ(retry.status, 0) << retry.err;
+            ExpectBoard(board, NewState(board));
+        }
+        EXPECT_FALSE(Exists(patchDir + "/b@ckup"));
+        EXPECT_FALSE(Exists(patchDir + "/b@ckup.tmp"));
+        if (HasFailure())
+            break;
+    }
 }
 
 } // namespace

@@ -109,6 +109,11 @@ TEST(PatchAnalysis, RefusalsAndPassesWithTheirCodesMessagesAndLogLines)
         {"build number without digits", {.patch = PatchVersion({{"buildnumber", "abc"}})}, 7, "",
          "bad buildnumber or version of patch in [/tmp/patch/VERSION]: abc, 4, 2"},
         {"build number 0", {.patch = PatchVersion({{"buildnumber", "0"}})}, 7, ""},
+        // A negative size would pass both room checks.
+        {"negative extractsize", {.patch = PatchVersion({{"extractsize", "-400000"}})}, 7, "",
+         "bad extractsize or packageextractsize of patch in [/tmp/patch/VERSION]: -400000, 2048"},
+        {"negative packageextractsize", {.patch = PatchVersion({{"packageextractsize", "-1"}})}, 7,
+         "", "bad extractsize or packageextractsize of patch in [/tmp/patch/VERSION]: 100000, -1"},
         {"system partition too small", {.patch = PatchVersion({{"extractsize", "400000"}})}, 16,
          MessageLine(UPDT_MSG_SYS_VOLUME), "System Partition is not sufficient. (361431 < 410240)"},
         {"system partition unreadable", {.hda1 = -1}, 16, MessageLine(UPDT_MSG_SYS_VOLUME),

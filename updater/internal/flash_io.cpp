@@ -150,6 +150,11 @@ bool CopyWhole(const char *szOp, const std::string &from, const std::string &to,
         }
         done += static_cast<uint64_t>(got);
     }
+    // A backup file counts only once it is on the disk.
+    if (kind == CopyTo::NewFile && ::fsync(out.Get()) != 0) {
+        syslog(LOG_ERR, "%s: fsync [%s] error: (%d) %s.", szOp, to.c_str(), errno, strerror(errno));
+        return false;
+    }
     if (!out.Close()) {
         syslog(LOG_ERR, "%s: close [%s] error: (%d) %s.", szOp, to.c_str(), errno, strerror(errno));
         return false;

@@ -39,8 +39,8 @@ int WalkImage(const char *szOp, const char *szImage, int64_t llLength, size_t cb
               const ImageChunkFn &onChunk);
 
 // Where CopyWhole writes: a new file of the backup folder (created 0600 or
-// emptied; a link there is never followed), or a flash device (written from
-// its start, as it is).
+// emptied; a link there is never followed; synced before it counts as
+// written), or a flash device (written from its start, as it is).
 enum class CopyTo { NewFile, Device };
 
 // Copies everything `from` holds into `to` in chunks of cbChunk bytes. A

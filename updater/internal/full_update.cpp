@@ -6,10 +6,15 @@
 #include <fcntl.h>
 #include <memory>
 #include <new>
+#include <string>
+#include <algorithm>
+#include <vector>
 #include <unistd.h>
 
 #include "core/internal/fd.h"
 #include "core/internal/log.h"
+#include "updater/internal/flash_backup.h"
+#include "updater/internal/flash_io.h"
 #include "updater.h"
 #include "updt_analysis.h"
 #include "updt_archive.h"
@@ -126,6 +131,32 @@ bool ReadFisDirectory(Run &run)
     return true;
 }
 
+// A "b@ckup" that an earlier run left (killed half-way, or kept by a
+// failed roll-back) holds the flash as it was before that run changed it;
+// the directory on the flash may already describe part of the new layout.
+// This run then plans, backs up and rolls back from the directory in the
+// backup, so its plan is the one the backup belongs to. False when a
+// backup folder is there but cannot be used: it is left alone.
+bool AdoptKeptBackup(Run &run)
+{
+    const std::string dir = BackupDir("UPDTBackupOldPartition");
+    if (dir.empty() || !BackupDirExists(dir))
+        return true;
+    std::vector<FISENTRY> old;
+    if (!LoadBackedUpDirectory(dir, run.fis.get(), run.nEntries, old)) {
+        YLOG_ERR("the backup folder %s of an earlier run cannot be used; it is kept", dir.c_str());
+        return false;
+    }
+    std::unique_ptr<FISENTRY[]> copy(new (std::nothrow) FISENTRY[old.size()]);
+    if (!copy)
+        return false;
+    std::copy(old.begin(), old.end(), copy.get());
+    run.fis = std::move(copy);
+    run.nEntries = static_cast<int>(old.size());
+    YLOG_ERR("using the backup of an earlier run in %s (%d partitions)", dir.c_str(), run.nEntries);
+    return true;
+}
+
 // The stages from the change into the patch directory to the end of a
 // successful run.
 Leave RunStages(Run &run, const char *szProgram, bool blNoMtdUpdate, bool blSkipAnalysis)
@@ -169,6 +200,11 @@ Leave RunStages(Run &run, const char *szProgram, bool blNoMtdUpdate, bool blSkip
 
     if (!blNoMtdUpdate) {
         if (!ReadFisDirectory(run)) return Leave::CleanUp;
+
+        if (!gblGroupUpdate && !AdoptKeptBackup(run)) {
+            run.code = UPDT_RESULT_BACKUP;
+            return Leave::CleanUp;
+        }
 
         run.Progress(UPDT_STAGE_FLASH, 10);
         if (UPDTInitPatchInfo(run.fis.get(), run.nEntries) < 0) {
@@ -221,7 +257,14 @@ Leave RunStages(Run &run, const char *szProgram, bool blNoMtdUpdate, bool blSkip
 
 void RollBack(Run &run)
 {
-    if (!gblGroupUpdate && UPDTRollBack(run.fis.get(), run.nEntries) < 0) {
+    if (gblGroupUpdate) {
+        // A group update made no backup; one that is there was left by an
+        // earlier run and still holds the only copy of its old flash.
+        if (BackupDirExists(BackupDir("UPDTRemoveBackup")))
+            YLOG_ERR("keeping %s/%s: the flash is not verified", gszPatchDir, UPDT_BACKUP_DIR);
+        return;
+    }
+    if (UPDTRollBack(run.fis.get(), run.nEntries) < 0) {
         // The backup is then the only copy of the old flash: keep it.
         YLOG_ERR("UPDTRollBack() fail");
         YLOG_ERR("keeping %s/%s: it holds the only copy of the old flash", gszPatchDir,
