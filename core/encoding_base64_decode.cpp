@@ -1,11 +1,11 @@
 #include <array>
 #include <cstdint>
 
+#include "core/internal/base64.h"
 #include "ylib_cipher.h"
 
 namespace {
 
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr int8_t kInvalid = -1;
 
 // Character to six-bit value, built from the alphabet on first use; every
@@ -16,7 +16,7 @@ const std::array<int8_t, 256> &decode_table()
         std::array<int8_t, 256> t;
         t.fill(kInvalid);
         for (int i = 0; i < 64; ++i)
-            t[static_cast<uint8_t>(kAlphabet[i])] = static_cast<int8_t>(i);
+            t[static_cast<uint8_t>(ylib::kBase64Alphabet[i])] = static_cast<int8_t>(i);
         return t;
     }();
     return table;

@@ -1,11 +1,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/internal/base64.h"
 #include "ylib_cipher.h"
-
-namespace {
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-}
 
 extern "C" int ZELKEncodingBase64Encode(const void *pSrc, size_t cbSrc, char *szOut, size_t cbOut,
                                         int blStopAtZero)
@@ -25,10 +22,10 @@ extern "C" int ZELKEncodingBase64Encode(const void *pSrc, size_t cbSrc, char *sz
             bits |= static_cast<uint32_t>(src[in + 1]) << 8;
         if (n > 2)
             bits |= src[in + 2];
-        szOut[out++] = kAlphabet[(bits >> 18) & 0x3F];
-        szOut[out++] = kAlphabet[(bits >> 12) & 0x3F];
-        szOut[out++] = n > 1 ? kAlphabet[(bits >> 6) & 0x3F] : '=';
-        szOut[out++] = n > 2 ? kAlphabet[bits & 0x3F] : '=';
+        szOut[out++] = ylib::kBase64Alphabet[(bits >> 18) & 0x3F];
+        szOut[out++] = ylib::kBase64Alphabet[(bits >> 12) & 0x3F];
+        szOut[out++] = n > 1 ? ylib::kBase64Alphabet[(bits >> 6) & 0x3F] : '=';
+        szOut[out++] = n > 2 ? ylib::kBase64Alphabet[bits & 0x3F] : '=';
         in += n;
     }
     return 1;

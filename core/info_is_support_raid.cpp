@@ -1,29 +1,19 @@
-#include <cstdio>
-#include <memory>
 #include <strings.h>
 
 #include "core/internal/log.h"
+#include "core/internal/program_reader.h"
 #include "ylib_info.h"
-
-namespace {
-
-struct PipeClose {
-    void operator()(FILE *fp) const { pclose(fp); }
-};
-
-}  // namespace
 
 extern "C" int YLIBCINFOIsSupportRaid(void)
 {
-    // A literal command line: nothing from outside reaches the shell.
-    static const char kCmd[] = "/bin/get_key_value " YLIB_INFO_DEFAULTS_CONF " supportraid";
-    std::unique_ptr<FILE, PipeClose> pipe(popen(kCmd, "re"));
-    if (!pipe) {
-        YLOG_ERR("Failed to popen cmd = '%s', errno=%m", kCmd);
+    ylib::child::ProgramReader tool({"/bin/get_key_value", YLIB_INFO_DEFAULTS_CONF, "supportraid"});
+    if (!tool.Stream()) {
+        YLOG_ERR("Failed to popen cmd = '%s', errno=%m",
+                 "/bin/get_key_value " YLIB_INFO_DEFAULTS_CONF " supportraid");
         return 0;
     }
-    char szLine[8] = {};
-    if (std::fgets(szLine, sizeof szLine, pipe.get()) == nullptr)
+    std::string line;
+    if (!tool.ReadLine(line, 8))
         return 0;
-    return strncasecmp(szLine, "yes", 3) == 0 ? 1 : 0;
+    return strncasecmp(line.c_str(), "yes", 3) == 0 ? 1 : 0;
 }

@@ -1,11 +1,10 @@
 #include "ylib_proc.h"
 
-#include <cerrno>
 #include <cstdarg>
-#include <unistd.h>
 
 #include "core/internal/child.h"
 #include "core/internal/log.h"
+#include "core/internal/spawn.h"
 
 extern "C" int YLIBCProcExec(const char *szProg, ...)
 {
@@ -14,7 +13,6 @@ extern "C" int YLIBCProcExec(const char *szProg, ...)
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return -1;
     }
-    // Everything the child needs is built before the fork.
     Argv args;
     args.Push(szProg);
     va_list ap;
@@ -28,24 +26,12 @@ extern "C" int YLIBCProcExec(const char *szProg, ...)
     va_end(ap);
     Argv env = PathOnlyEnvironment();
     char *const *argv = args.Get();
-    char *const *envp = env.Get();
 
     int result = -1;
     {
         SigchldGuard guard;
-        pid_t pid = fork();
-        if (pid == 0) {
-            DetachedStart();
-            execve(argv[0], argv, envp);
-            _exit(255);
-        }
-        if (pid > 0) {
-            int status = 0;
-            if (WaitRetry(pid, status))
-                result = StatusResult(status);
-            else
-                result = errno == ECHILD ? 0 : -1;
-        }
+        ylib::spawn::Child child(argv[0], argv, ylib::spawn::Detached(env.Get()));
+        result = child.WaitResult(0);
     }
     if (result == -1)
         YLIB_SET_ERR(YLIB_ERR_COMMAND);

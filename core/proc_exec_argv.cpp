@@ -1,35 +1,27 @@
 #include "ylib_proc.h"
 
-#include <csignal>
-#include <unistd.h>
-
 #include "core/internal/child.h"
+#include "core/internal/spawn.h"
 
 extern "C" int YLIBCProcExecArgv(const char *szProg, char *const argv[], int blWait)
 {
-    using namespace ylib::child;
+    using ylib::spawn::Child;
     if (!szProg || !argv)
         return -1;
-    SigchldGuard guard;
-    pid_t pid = fork();
-    if (pid < 0)
+    ylib::child::SigchldGuard guard;
+    // Only the streams go quiet: the session, folder, environment and the
+    // other descriptors stay the caller's.
+    Child child(szProg, argv, ylib::spawn::Setup{});
+    switch (child.State()) {
+    case Child::Start::NoProcess:
         return -1;
-    if (pid == 0) {
-        QuietStdStreams();
-        execv(szProg, argv);
-        // A waiting parent is to see an end by a signal.
-        sigset_t abrt;
-        sigemptyset(&abrt);
-        sigaddset(&abrt, SIGABRT);
-        sigprocmask(SIG_UNBLOCK, &abrt, nullptr);
-        signal(SIGABRT, SIG_DFL);
-        raise(SIGABRT);
-        _exit(255);
+    case Child::Start::NotRunnable:
+        // A process was made, so without a wait this counts as started.
+        return blWait ? -1 : 0;
+    case Child::Start::Running:
+        break;
     }
     if (!blWait)
         return 0;
-    int status = 0;
-    if (!WaitRetry(pid, status))
-        return -1;
-    return StatusResult(status);
+    return child.WaitResult(-1);
 }

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include "core/internal/child.h"
+#include "core/internal/fd_io.h"
 #include "core/internal/log.h"
+#include "core/internal/spawn.h"
 
 namespace {
 
@@ -22,17 +24,10 @@ int SecretPipe(const char *szSecret, std::size_t cb)
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
         return -1;
-    std::size_t done = 0;
-    while (done < cb) {
-        ssize_t n = write(fds[1], szSecret + done, cb - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            close(fds[0]);
-            close(fds[1]);
-            return -1;
-        }
-        done += static_cast<std::size_t>(n);
+    if (!ylib::WriteFull(fds[1], szSecret, cb)) {
+        close(fds[0]);
+        close(fds[1]);
+        return -1;
     }
     close(fds[1]);
     return fds[0];
@@ -67,24 +62,14 @@ extern "C" int YLIBCProcExecWithSecret(const char *szProg, const char *const arg
     int result = -1;
     {
         SigchldGuard guard;
-        pid_t pid = fork();
-        if (pid == 0) {
-            if (SetStdStreams(fdIn, fdOut, fdErr)) {
-                // Quiet streams are already in place; the rest of a
-                // detached start.
-                setsid();
-                if (chdir("/") == 0)
-                    execve(szProg, av, ev);
-            }
-            _exit(255);
-        }
+        ylib::spawn::Setup setup = ylib::spawn::Detached(ev);
+        setup.in = fdIn;
+        setup.out = fdOut;
+        setup.err = fdErr;
+        ylib::spawn::Child child(szProg, av, setup);
         if (fdIn >= 0)
             close(fdIn);
-        if (pid > 0) {
-            int status = 0;
-            if (WaitRetry(pid, status))
-                result = StatusResult(status);
-        }
+        result = child.WaitResult(-1);
     }
     if (result == -1)
         YLIB_SET_ERR(YLIB_ERR_COMMAND);

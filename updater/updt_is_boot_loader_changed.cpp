@@ -12,6 +12,7 @@
 #include "core/internal/log.h"
 #include "updater/internal/op_log.h"
 #include "core/internal/fd.h"
+#include "core/internal/fd_io.h"
 #include "updt_patchinfo.h"
 #include "ylib_proc.h"
 
@@ -49,13 +50,10 @@ bool PadWithErasedBytes(const char *szPath, uint64_t count)
         return false;
     std::vector<unsigned char> block(65536, 0xFF);
     while (count > 0) {
-        size_t n = count < block.size() ? static_cast<size_t>(count) : block.size();
-        ssize_t put = ::write(fd.Get(), block.data(), n);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
+        const size_t n = count < block.size() ? static_cast<size_t>(count) : block.size();
+        if (!ylib::WriteFull(fd.Get(), block.data(), n))
             return false;
-        count -= static_cast<uint64_t>(put);
+        count -= n;
     }
     return true;
 }

@@ -10,11 +10,6 @@
 namespace {
 
 constexpr std::size_t kPathSize = 512;
-
-// The key buffers, terminator included.
-constexpr int kNumberSize = 5;
-constexpr int kPhaseSize = 17;
-constexpr int kBuildSize = 9;
 constexpr int kSizeSize = 128;
 
 // The file must be a non-empty regular file its owner may read.
@@ -46,7 +41,8 @@ extern "C" int UPDTReadPatchVersion(const char *szFolder, UPDTVERSION *pVersion,
         return -1;
     }
 
-    char szMajor[kNumberSize], szMinor[kNumberSize], szPhase[kPhaseSize], szBuild[kBuildSize];
+    char szMajor[updt::kVersionNumberSize], szMinor[updt::kVersionNumberSize];
+    char szPhase[updt::kVersionPhaseSize], szBuild[updt::kVersionBuildSize];
     char szExtract[kSizeSize], szPackage[kSizeSize];
     struct Key {
         const char *name;
@@ -55,10 +51,10 @@ extern "C" int UPDTReadPatchVersion(const char *szFolder, UPDTVERSION *pVersion,
         const char *missing;
     };
     const Key keys[] = {
-        {"majorversion", szMajor, kNumberSize, "Fail to read new major version"},
-        {"minorversion", szMinor, kNumberSize, "Fail to read new minor version"},
-        {"buildphase", szPhase, kPhaseSize, "Fail to read new build phase"},
-        {"buildnumber", szBuild, kBuildSize, "Fail to read new build number"},
+        {"majorversion", szMajor, updt::kVersionNumberSize, "Fail to read new major version"},
+        {"minorversion", szMinor, updt::kVersionNumberSize, "Fail to read new minor version"},
+        {"buildphase", szPhase, updt::kVersionPhaseSize, "Fail to read new build phase"},
+        {"buildnumber", szBuild, updt::kVersionBuildSize, "Fail to read new build number"},
         {"extractsize", szExtract, kSizeSize, "Fail to get patch size"},
         {"packageextractsize", szPackage, kSizeSize, "Fail to get package size"},
     };

@@ -8,9 +8,6 @@
 namespace {
 
 constexpr std::size_t kPathSize = 128;
-constexpr int kNumberSize = 5;
-constexpr int kPhaseSize = 17;
-constexpr int kBuildSize = 9;
 
 } // namespace
 
@@ -30,7 +27,8 @@ extern "C" int UPDTReadSysVersion(const char *szRoot, UPDTSYSVERSION *pSys, int 
         return -1;
     }
 
-    char szMajor[kNumberSize], szMinor[kNumberSize], szPhase[kPhaseSize], szBuild[kBuildSize];
+    char szMajor[updt::kVersionNumberSize], szMinor[updt::kVersionNumberSize];
+    char szPhase[updt::kVersionPhaseSize], szBuild[updt::kVersionBuildSize];
     struct Key {
         const char *name;
         char *value;
@@ -38,10 +36,10 @@ extern "C" int UPDTReadSysVersion(const char *szRoot, UPDTSYSVERSION *pSys, int 
         const char *what;
     };
     const Key keys[] = {
-        {"majorversion", szMajor, kNumberSize, "major version"},
-        {"minorversion", szMinor, kNumberSize, "minor version"},
-        {"buildphase", szPhase, kPhaseSize, "buildphase"},
-        {"buildnumber", szBuild, kBuildSize, "buildnumber"},
+        {"majorversion", szMajor, updt::kVersionNumberSize, "major version"},
+        {"minorversion", szMinor, updt::kVersionNumberSize, "minor version"},
+        {"buildphase", szPhase, updt::kVersionPhaseSize, "buildphase"},
+        {"buildnumber", szBuild, updt::kVersionBuildSize, "buildnumber"},
     };
     const bool blPath = updt::JoinPath(version, szRoot, "/etc.defaults/VERSION", kPathSize);
     for (const Key &k : keys) {

@@ -6,8 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "ylib_lock.h"
-
 namespace ylib::child {
 
 void QuietStdStreams()
@@ -20,39 +18,6 @@ void QuietStdStreams()
     dup2(fd, 2);
     if (fd > 2)
         close(fd);
-}
-
-void DetachedStart()
-{
-    QuietStdStreams();
-    YLIBCFileLockCloseAll();
-    setsid();
-    if (chdir("/") != 0) {
-        // Nothing sensible to do: the child runs where it is.
-    }
-}
-
-bool SetStdStreams(int fdIn, int fdOut, int fdErr)
-{
-    // Lift every source above the standard numbers first, so that a source
-    // that is itself 0, 1 or 2 is not overwritten before it is copied.
-    constexpr int kLow = 10;
-    int null = open("/dev/null", O_RDWR | O_CLOEXEC);
-    if (null < 0)
-        return false;
-    int src[3] = {fdIn, fdOut, fdErr};
-    int lifted[3];
-    for (int i = 0; i < 3; ++i) {
-        lifted[i] = fcntl(src[i] < 0 ? null : src[i], F_DUPFD_CLOEXEC, kLow);
-        if (lifted[i] < 0)
-            return false;
-    }
-    for (int i = 0; i < 3; ++i) {
-        if (dup2(lifted[i], i) != i)
-            return false;
-    }
-    close_range(3, ~0U, 0);
-    return true;
 }
 
 SigchldGuard::SigchldGuard()

@@ -1,6 +1,7 @@
-// What every runner of other programs shares: the set-up of a freshly forked
-// child, the SIGCHLD guard that keeps a child's status collectable, and the
-// wait that turns a status into the library's result.
+// What every runner of other programs shares: the SIGCHLD guard that keeps a
+// child's status collectable, the wait that turns a status into the library's
+// result, argument vectors, and the set-up of a child that goes on in our own
+// code after a fork (programs are started through core/internal/spawn.h).
 #pragma once
 
 #include <csignal>
@@ -15,15 +16,6 @@ namespace ylib::child {
 // Child side, right after fork: /dev/null on descriptors 0, 1 and 2 (left as
 // they are when /dev/null cannot be opened).
 void QuietStdStreams();
-
-// Child side: quiet streams, the named lock files closed so the child keeps
-// none of its parent's locks, a new session, working directory "/".
-void DetachedStart();
-
-// Child side: makes fdIn, fdOut and fdErr (-1: /dev/null) descriptors 0, 1
-// and 2 and closes every other descriptor. false when a descriptor could not
-// be set up (the child should then end).
-bool SetStdStreams(int fdIn, int fdOut, int fdErr);
 
 // While it lives, the exit status of a child stays collectable by waitpid:
 // SA_NOCLDWAIT is dropped and an ignored SIGCHLD is set to its default

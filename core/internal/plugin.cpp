@@ -1,22 +1,22 @@
 #include "core/internal/plugin.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <optional>
 #include <poll.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "core/internal/child.h"
 #include "core/internal/fd.h"
 #include "core/internal/log.h"
+#include "core/internal/spawn.h"
 #include "ylib_file.h"
 #include "ylib_proc.h"
 #include "ylib_string.h"
@@ -33,17 +33,11 @@ constexpr PLUGIN_MOD_VER kModVer[] = {
 // Longest version line read (as a 1024-byte line buffer would hold).
 constexpr size_t kLineMax = 1023;
 
-double now()
+int ms_left(std::chrono::steady_clock::time_point deadline)
 {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
-
-int ms_left(double deadline)
-{
-    const double left = deadline - now();
-    return left <= 0 ? 0 : static_cast<int>(left * 1000) + 1;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline -
+                                                                   std::chrono::steady_clock::now());
+    return left.count() <= 0 ? 0 : static_cast<int>(left.count());
 }
 
 // What root may run: owned by root, writable by nobody else.
@@ -72,25 +66,23 @@ std::optional<std::string> version_answer(const char *path)
     UniqueFd rd(fds[0]);
     UniqueFd wr(fds[1]);
     child::SigchldGuard guard;
-    const double deadline = now() + ZELK_PLUGIN_TIMEOUT;
-    const pid_t pid = fork();
-    if (pid < 0) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(ZELK_PLUGIN_TIMEOUT);
+    char *const argv[] = {const_cast<char *>(path), const_cast<char *>("--sdk-mod-ver"), nullptr};
+    char *const envp[] = {const_cast<char *>("PATH=" ZELK_PLUGIN_PATH), nullptr};
+    spawn::Setup setup;
+    setup.out = wr.Get();
+    // Its own process group, so that the kill reaches what it started.
+    setup.newSession = true;
+    setup.closeOthers = true;
+    setup.envp = envp;
+    spawn::Child script(path, argv, setup);
+    wr.Reset();
+    if (script.State() == spawn::Child::Start::NoProcess) {
         YLOG_ERR("fork error, errno=%m");
         YLIB_SET_ERR(YLIB_ERR_OPEN);
         return std::nullopt;
     }
-    if (pid == 0) {
-        // Its own process group, so that the kill reaches what it started.
-        setsid();
-        if (!child::SetStdStreams(-1, wr.Get(), -1))
-            _exit(127);
-        char *const argv[] = {const_cast<char *>(path), const_cast<char *>("--sdk-mod-ver"),
-                              nullptr};
-        char *const envp[] = {const_cast<char *>("PATH=" ZELK_PLUGIN_PATH), nullptr};
-        execve(path, argv, envp);
-        _exit(127);
-    }
-    wr.Reset();
 
     std::string line;
     bool ended = false;  // end of output, newline or line limit reached
@@ -120,23 +112,15 @@ std::optional<std::string> version_answer(const char *path)
 
     // Give it the rest of the limit to end, then end it.
     int status = 0;
-    bool reaped = false;
-    while (!reaped) {
-        const pid_t got = waitpid(pid, &status, WNOHANG);
-        if (got == pid || (got < 0 && errno != EINTR)) {
-            reaped = true;
-            break;
-        }
-        if (ms_left(deadline) == 0)
-            break;
-        usleep(10000);
-    }
-    if (!reaped) {
+    const auto waited = script.State() == spawn::Child::Start::Running
+                            ? script.WaitUntil(deadline, status)
+                            : spawn::Child::Waited::Ended;
+    if (waited == spawn::Child::Waited::TimedOut)
         YLOG_ERR("%s does not answer its version in %d seconds; killed.", path,
                  ZELK_PLUGIN_TIMEOUT);
-        kill(-pid, SIGKILL);
-        kill(pid, SIGKILL);
-        child::WaitRetry(pid, status);
+    if (waited != spawn::Child::Waited::Ended) {
+        script.Signal(SIGKILL);
+        script.Wait(status);
     }
     if (line.empty()) {
         YLIB_SET_ERR(YLIB_ERR_READ);

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "core/internal/fd.h"
+
 namespace ylib::child {
 
 ProgramReader::ProgramReader(const std::vector<std::string> &argv)
@@ -17,22 +19,22 @@ ProgramReader::ProgramReader(const std::vector<std::string> &argv)
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
         return;
-    pid_t pid = fork();
-    if (pid < 0) {
-        close(fds[0]);
-        close(fds[1]);
+    UniqueFd rd(fds[0]);
+    spawn::Setup setup;
+    setup.out = fds[1];
+    setup.closeOthers = true;
+    {
+        UniqueFd wr(fds[1]);
+        child_.emplace(av[0], av, setup);
+    }
+    if (child_->State() == spawn::Child::Start::NoProcess) {
+        child_.reset();
         return;
     }
-    if (pid == 0) {
-        if (SetStdStreams(-1, fds[1], -1))
-            execv(av[0], av);
-        _exit(255);
-    }
-    close(fds[1]);
-    pid_ = pid;
-    fp_ = fdopen(fds[0], "r");
-    if (!fp_)
-        close(fds[0]);
+    // A program that could not be run: its output is empty, its status 255.
+    fp_ = fdopen(rd.Get(), "r");
+    if (fp_)
+        rd.Release();
 }
 
 ProgramReader::~ProgramReader()
@@ -58,14 +60,11 @@ int ProgramReader::Close()
         fclose(fp_);
         fp_ = nullptr;
     }
-    if (pid_ < 0)
+    if (!child_)
         return -1;
-    int status = 0;
-    pid_t pid = pid_;
-    pid_ = -1;
-    if (!WaitRetry(pid, status))
-        return -1;
-    return StatusResult(status);
+    const int result = child_->WaitResult(-1);
+    child_.reset();
+    return result;
 }
 
 } // namespace ylib::child

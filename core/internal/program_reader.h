@@ -3,18 +3,21 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
 #include "core/internal/child.h"
+#include "core/internal/spawn.h"
 
 namespace ylib::child {
 
 class ProgramReader {
 public:
     // Starts argv[0] with argv (the environment unchanged, standard input and
-    // error on /dev/null). Stream() is NULL when the pipe or fork failed.
+    // error on /dev/null). Stream() is NULL when the pipe or the process
+    // could not be made.
     explicit ProgramReader(const std::vector<std::string> &argv);
     ~ProgramReader(); // closes and waits when Close() was not called
     ProgramReader(const ProgramReader &) = delete;
@@ -30,8 +33,8 @@ public:
 
 private:
     SigchldGuard guard_;
+    std::optional<spawn::Child> child_;
     FILE *fp_ = nullptr;
-    pid_t pid_ = -1;
 };
 
 } // namespace ylib::child

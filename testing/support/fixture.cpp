@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "core/internal/fd_io.h"
 #include "testing/preload/control.h"
 
 namespace ylib_testing {
@@ -58,30 +59,16 @@ void makeParents(const std::string &path)
 
 void writeAll(int fd, std::string_view content, const std::string &what)
 {
-    while (!content.empty()) {
-        ssize_t n = write(fd, content.data(), content.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            fixtureFailed("write " + what);
-        content.remove_prefix(static_cast<size_t>(n));
-    }
+    if (!ylib::WriteFull(fd, content.data(), content.size()))
+        fixtureFailed("write " + what);
 }
 
 std::string readAll(int fd, const std::string &what)
 {
     std::string content;
-    char buf[65536];
-    for (;;) {
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            fixtureFailed("read " + what);
-        if (n == 0)
-            return content;
-        content.append(buf, static_cast<size_t>(n));
-    }
+    if (!ylib::ReadAll(fd, content))
+        fixtureFailed("read " + what);
+    return content;
 }
 
 int memoryFile(const char *name)

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/internal/db185.h"
+#include "testing/support/byte_compare.h"
 #include "testing/support/fixture.h"
 #include "ylib_bdb.h"
 #include "ylib_error.h"
@@ -25,20 +26,10 @@
 
 namespace {
 
+using ylib_testing::hex;
 using ylib_testing::readFile;
 using ylib_testing::run;
 using ylib_testing::writeFile;
-
-std::string hex(const std::string &bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string s;
-    for (unsigned char b : bytes) {
-        s += digits[b >> 4];
-        s += digits[b & 0xF];
-    }
-    return s;
-}
 
 std::string unhex(const std::string &text)
 {

@@ -6,23 +6,14 @@
 #include <unistd.h>
 #include <vector>
 
+#include "testing/support/byte_compare.h"
 #include "testing/support/fixture.h"
 #include "ylib_cipher.h"
 #include "ylib_error.h"
 
 namespace {
 
-std::string hex(const void *data, size_t n)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string s;
-    for (size_t i = 0; i < n; ++i) {
-        const auto b = static_cast<const uint8_t *>(data)[i];
-        s += digits[b >> 4];
-        s += digits[b & 0xF];
-    }
-    return s;
-}
+using ylib_testing::hex;
 
 std::string encode(const std::string &src, size_t cbOut, int stopAtZero)
 {

@@ -6,22 +6,14 @@
 
 #include "core/internal/des.h"
 #include "core/internal/md4.h"
+#include "testing/support/byte_compare.h"
 #include "testing/support/fixture.h"
 #include "ylib_error.h"
 #include "ylib_smbhash.h"
 
 namespace {
 
-std::string hex(const uint8_t *b, size_t n)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string s;
-    for (size_t i = 0; i < n; ++i) {
-        s += digits[b[i] >> 4];
-        s += digits[b[i] & 0xF];
-    }
-    return s;
-}
+using ylib_testing::hex;
 
 std::string nt(const std::string &password)
 {

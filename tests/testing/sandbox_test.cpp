@@ -164,6 +164,32 @@ TEST(Sandbox, RootHasItsOwnProcessesDevicesAndReadOnlyProject)
     EXPECT_STRNE(name, "inner");
 }
 
+// A test program started anywhere but a throw-away root with the stand-in
+// control folder refuses before its first test, gtest's own listing included.
+TEST(Sandbox, TestProgramsRunOnlyInsideTheRoot)
+{
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe");
+    const struct {
+        std::vector<std::string> options;
+        int status;
+        bool listed;
+    } cases[] = {
+        {{}, 0, true},
+        {{"--preload", ""}, 2, false},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> argv = {kSandbox};
+        argv.insert(argv.end(), c.options.begin(), c.options.end());
+        argv.insert(argv.end(), {"--", self, "--gtest_list_tests"});
+        const RunResult r = run(argv);
+        SCOPED_TRACE(r.err);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out.find("TestProgramsRunOnlyInsideTheRoot") != std::string::npos, c.listed);
+        EXPECT_EQ(r.err.find("refusing to run outside the throw-away root") != std::string::npos,
+                  !c.listed);
+    }
+}
+
 // This test's own root: the loopback link is up and carries datagrams.
 TEST(Sandbox, LoopbackIsUp)
 {

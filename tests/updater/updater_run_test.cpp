@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/internal/fd_io.h"
 #include "testing/preload/control.h"
 #include "testing/support/fixture.h"
 #include "testing/support/net_link.h"
@@ -67,12 +68,7 @@ struct Result {
 std::string ReadAll(int fd)
 {
     std::string text;
-    char buf[4096];
-    for (ssize_t n; (n = read(fd, buf, sizeof buf)) != 0;) {
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) break;
-        text.append(buf, static_cast<size_t>(n));
-    }
+    ylib::ReadAll(fd, text);
     return text;
 }
 

@@ -28,42 +28,6 @@ constexpr int kProgressSpan = 40;
 
 } // namespace
 
-ssize_t ReadFull(int fd, void *pBuf, size_t cb)
-{
-    auto *p = static_cast<char *>(pBuf);
-    size_t done = 0;
-    while (done < cb) {
-        ssize_t got = ::read(fd, p + done, cb - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return -1;
-        if (got == 0)
-            break;
-        done += static_cast<size_t>(got);
-    }
-    return static_cast<ssize_t>(done);
-}
-
-bool WriteFull(int fd, const void *pBuf, size_t cb)
-{
-    const auto *p = static_cast<const char *>(pBuf);
-    size_t done = 0;
-    while (done < cb) {
-        ssize_t put = ::write(fd, p + done, cb - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put < 0)
-            return false;
-        if (put == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        done += static_cast<size_t>(put);
-    }
-    return true;
-}
-
 int WalkImage(const char *szOp, const char *szImage, int64_t llLength, size_t cbChunk,
               const ImageChunkFn &onChunk)
 {

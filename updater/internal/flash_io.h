@@ -10,6 +10,8 @@
 #include <sys/types.h>
 #include <syslog.h>
 
+#include "core/internal/fd_io.h"
+
 // "%s:%d(%s) ...": source file, line and the name of the operation the
 // line speaks for (in a lambda, __func__ would not be it).
 #define UPDT_LOG_AS(op, fmt, ...)                                                                  \
@@ -18,14 +20,10 @@
 
 namespace updt {
 
-// Reads until cb bytes are in or the file ends: the bytes read, or -1 with
-// errno set. A device may hand over less than asked in one read; that is
-// not its end.
-ssize_t ReadFull(int fd, void *pBuf, size_t cb);
-
-// Writes all cb bytes; false (errno set, ENOSPC for a write that the device
-// took only in part) when it cannot.
-bool WriteFull(int fd, const void *pBuf, size_t cb);
+// A device may hand over or take less than asked in one call; that is not
+// its end (core/internal/fd_io.h).
+using ylib::ReadFull;
+using ylib::WriteFull;
 
 // The image side of the rewrite and of its read-back: hands the first
 // llLength bytes of the image to onChunk in pieces of at most cbChunk bytes

@@ -9,6 +9,12 @@
 
 namespace updt {
 
+// The value buffers of the version keys of a patch and of a system,
+// terminator included.
+inline constexpr int kVersionNumberSize = 5; // majorversion, minorversion
+inline constexpr int kVersionPhaseSize = 17; // buildphase
+inline constexpr int kVersionBuildSize = 9;  // buildnumber
+
 // The key's value into szValue (cbValue bytes, terminator included). True
 // when the key has a value that fits; an absent key, a file that cannot be
 // read and a value too long for the buffer all give false and leave
