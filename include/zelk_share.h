@@ -1,0 +1,112 @@
+/* Shared folders: the record of one shared folder, the share database that
+ * indexes the Samba configuration, and the read operations on them. */
+#ifndef ZELK_SHARE_H
+#define ZELK_SHARE_H
+
+#include <stdint.h>
+
+#include "ylib_bdb.h"
+#include "ylib_list.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Bits of a shared folder's flags word. */
+typedef uint32_t ZELKSHARE_FLAGS;
+#define ZELKSHARE_FLAG_ENC_MASK      0x003u /* 0 plain, 2 encrypted and mounted, 3 encrypted and locked */
+#define ZELKSHARE_FLAG_ENC_MOUNTED   0x002u
+#define ZELKSHARE_FLAG_ENC_LOCKED    0x003u
+#define ZELKSHARE_FLAG_AUTODECRYPT   0x004u
+#define ZELKSHARE_FLAG_FORBIDDEN     0x008u
+#define ZELKSHARE_FLAG_SERVICE       0x010u
+#define ZELKSHARE_FLAG_MEDIAINDEX    0x020u
+#define ZELKSHARE_FLAG_FILEINDEX     0x040u
+#define ZELKSHARE_FLAG_ACL           0x080u
+#define ZELKSHARE_FLAG_RECYCLE       0x100u
+#define ZELKSHARE_FLAG_RECYCLE_ADMIN 0x200u
+#define ZELKSHARE_FLAG_HIDE_UNREAD   0x400u
+
+/* Access of the group "users" (fType). */
+#define ZELKSHARE_FTYPE_RO   1
+#define ZELKSHARE_FTYPE_RW   2
+#define ZELKSHARE_FTYPE_NONE 4
+
+/* Not-found code of the share look-ups; a name already present. */
+#define ZELK_ERR_SHARE_NOT_FOUND 0x1400
+#define ZELK_ERR_SHARE_EXISTS    0x1300
+
+/* One shared folder: a single heap block, header then packed strings. The
+ * string fields point inside the block (an absent one at its last byte, a
+ * NUL); lists are names separated by ",", a group written "@" and its name. */
+typedef struct _tag_ZELKSHARE {
+    char *szName;          /* as the user spelled it */
+    char *szComment;
+    char *szPath;          /* absolute, such as /volume1/music */
+    char *szDenyList;
+    char *szWriteList;
+    char *szReadList;
+    int fType;             /* ZELKSHARE_FTYPE_* */
+    int browseable;        /* 1 shown in browse lists */
+    int ftpDisable;        /* 0x1 no listing, 0x2 no modification, 0x4 no download */
+    ZELKSHARE_FLAGS flags;
+    int cbAlloc;           /* bytes of the whole block */
+    int cbLen;             /* bytes used by header and strings */
+    int lenEncKey;         /* key length of an encrypted share: 16 or 32 */
+} ZELKSHARE, *PZELKSHARE;
+
+/* The open share database; the key/value handle comes first. */
+typedef struct _tag_ZELKSHAREDB {
+    PYLIBBDB pBdb;
+} ZELKSHAREDB, *PZELKSHAREDB;
+
+/* The share database and the list record of the Samba global section
+ * ("global": after its first item, "key=value" texts). */
+#define ZELK_SHARE_DB_PATH "/tmp/.db.zelkshare.2668"
+#define ZELK_SHARE_DB_GLOBAL_KEY "global"
+#define ZELK_SMB_CONF "/usr/zelk/etc/smb.conf"
+#define ZELK_SHARE_MAP_FILE "/usr/zelk/etc/share_right.map"
+
+/* Kinds of ZELKShareEnum. */
+#define ZELK_SHARE_KIND_LOCAL      0x001
+#define ZELK_SHARE_KIND_USB        0x002
+#define ZELK_SHARE_KIND_SATA       0x004
+#define ZELK_SHARE_KIND_ENC_LOCKED 0x100
+#define ZELK_SHARE_KIND_ENC_MOUNTED 0x200
+
+/* Opens the share database, building it from the Samba configuration when
+ * missing and rebuilding it when out of date; its cursor starts at the first
+ * record. NULL on failure. */
+PZELKSHAREDB ZELKShareDBOpen(void);
+/* Closes and frees the handle. 0; -1 when the close failed (the database
+ * writes its tree there) or with 0x0D00 for NULL. */
+int ZELKShareDBClose(PZELKSHAREDB pDb);
+/* The next shared folder (meta records skipped) unpacked into the caller's
+ * block, which it grows as needed. 0; -1 at the end (0xB500) or on failure. */
+int ZELKShareDBCursorGet(PZELKSHAREDB pDb, PZELKSHARE *ppShare);
+/* Stores the record under its upper-cased name; with an old name the old
+ * record goes first, without one an existing name fails with 0x1300. The
+ * string fields may point anywhere; cbAlloc, cbLen and lenEncKey may be 0.
+ * 0; -1. */
+int ZELKShareDBSet(PZELKSHAREDB pDb, const char *szOldName, const ZELKSHARE *pShare);
+/* Writes every shared folder back into the Samba configuration. 0; -1. */
+int ZELKShareDBDump(PZELKSHAREDB pDb);
+/* Frees a record; NULL is accepted. */
+void ZELKShareFree(PZELKSHARE pShare);
+/* Pushes the names of the shared folders of the kinds in the mask under the
+ * share lock; their number; -1 (0x0400 lock, 0x0900 database). */
+int ZELKShareEnum(PYLIBSZLIST *ppList, unsigned int kindMask);
+/* One shared folder by name (ignoring case) under the share lock. 0 with the
+ * record (freed by the caller); -1 (0x1400, 0x0D00, 0x0400, 0x0900). */
+int ZELKShareGet(const char *szName, PZELKSHARE *ppShare);
+/* The share map of external disks: 1 with a record (name and path) built
+ * from the key's section; 2 with it when a shared folder of that name exists
+ * (0x1300 set); 0 when the map, the section or the name is missing; -1
+ * (0x0D00 for a NULL or empty key). */
+int ZELKShareMapGet(const char *szKey, PZELKSHARE *ppShare);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
