@@ -70,6 +70,12 @@ int YLIBCBdbSet(PYLIBBDB pDb, const void *pKey, size_t cbKey, const void *pData,
 /* Removes every value of the key. 0; -1 (0x2000 absent). */
 int YLIBCBdbDelete(PYLIBBDB pDb, const void *pKey, size_t cbKey);
 
+/* Removes the one value of a duplicate key that equals pData (other values
+ * of the key stay). Moves the handle's B-tree cursor. 0; -1 (0x2000 when
+ * no value of the key equals it). */
+int YLIBCBdbDeleteValue(PYLIBBDB pDb, const void *pKey, size_t cbKey, const void *pData,
+                        size_t cbData);
+
 /* 0; -1 (0x0D00 for a NULL handle or a move outside 1-5). */
 int YLIBCBdbCursorSetType(PYLIBBDB pDb, int type);
 

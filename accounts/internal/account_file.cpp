@@ -1,0 +1,85 @@
+#include "accounts/internal/account_file.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zelk::user {
+
+AccountTempFile::~AccountTempFile()
+{
+    if (fp_ != nullptr)
+        std::fclose(fp_);
+}
+
+bool AccountTempFile::Open()
+{
+    struct stat old {};
+    const bool existed = stat(target_, &old) == 0;
+    uid_t owner = 0;
+    gid_t group = 0;
+    mode_t mode = kind_ == FileKind::Secret ? 0600 : 0644;
+    if (existed) {
+        owner = old.st_uid;
+        group = old.st_gid;
+        // A group that could read a password file keeps that; nobody else
+        // gains it, and nothing becomes writable by others.
+        mode = kind_ == FileKind::Secret ? (old.st_mode & 0640) : (old.st_mode & 0755);
+    }
+    if (unlink(temp_) != 0 && errno != ENOENT)
+        return false;
+    const int fd = open(temp_, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    if (fchown(fd, owner, group) != 0 || fchmod(fd, mode) != 0) {
+        const int err = errno;
+        close(fd);
+        unlink(temp_);
+        errno = err;
+        return false;
+    }
+    fp_ = fdopen(fd, "w");
+    if (fp_ == nullptr) {
+        const int err = errno;
+        close(fd);
+        unlink(temp_);
+        errno = err;
+        return false;
+    }
+    return true;
+}
+
+void AccountTempFile::Write(const std::string &text)
+{
+    if (err_ != 0 || fp_ == nullptr)
+        return;
+    if (std::fwrite(text.data(), 1, text.size(), fp_) != text.size()) {
+        err_ = errno != 0 ? errno : EIO;
+        failedStep_ = "fflush";
+    }
+}
+
+int AccountTempFile::Finish()
+{
+    if (err_ == 0 && std::fflush(fp_) != 0) {
+        err_ = errno;
+        failedStep_ = "fflush";
+    }
+    if (err_ == 0 && fsync(fileno(fp_)) != 0) {
+        err_ = errno;
+        failedStep_ = "fsync";
+    }
+    return err_ == 0 ? 0 : -1;
+}
+
+bool AccountTempFile::Close()
+{
+    if (fp_ == nullptr)
+        return true;
+    const bool ok = std::fclose(fp_) == 0;
+    fp_ = nullptr;
+    return ok;
+}
+
+}  // namespace zelk::user

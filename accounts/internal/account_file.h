@@ -1,0 +1,50 @@
+// The temporary file an account file is written into before it replaces
+// the file: a fixed name beside the target, made afresh (a leftover or a
+// planted link at that name is removed, never followed), given the target's
+// owner and mode before its first byte, so that no other user can ever
+// read what a private file will hold.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <sys/types.h>
+
+namespace zelk::user {
+
+enum class FileKind {
+    Public,  // the old owner and mode less group and other write, or root 0644
+    Secret,  // the old owner and group, mode at most 0640, or root 0600
+};
+
+class AccountTempFile {
+public:
+    AccountTempFile(const char *target, const char *temp, FileKind kind)
+        : target_(target), temp_(temp), kind_(kind) {}
+    ~AccountTempFile();
+    AccountTempFile(const AccountTempFile &) = delete;
+    AccountTempFile &operator=(const AccountTempFile &) = delete;
+
+    // false (errno kept) when the file cannot be made.
+    bool Open();
+    FILE *Stream() const { return fp_; }
+    // Appends text; the first failure is kept (see Error()).
+    void Write(const std::string &text);
+    // Flush and fsync; 0, or -1 with what failed in Error() and FailedStep().
+    int Finish();
+    int Error() const { return err_; }
+    const char *FailedStep() const { return failedStep_; }
+    // Closes the stream (a close that fails counts as a failed write).
+    bool Close();
+    const char *TempPath() const { return temp_; }
+    const char *Target() const { return target_; }
+
+private:
+    const char *target_;
+    const char *temp_;
+    FileKind kind_;
+    FILE *fp_ = nullptr;
+    int err_ = 0;
+    const char *failedStep_ = nullptr;
+};
+
+}  // namespace zelk::user

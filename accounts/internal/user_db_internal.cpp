@@ -1,0 +1,186 @@
+#include "accounts/internal/user_db_internal.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <vector>
+#include <unistd.h>
+
+#include "core/internal/log.h"
+#include "ylib_unicode.h"
+
+namespace zelk::user {
+
+int AccountNameType(const char *szName)
+{
+    if (szName == nullptr)
+        return 0;
+    if (std::strchr(szName, '\\') != nullptr)
+        return ZELK_USER_TYPE_DOMAIN;
+    if (std::strchr(szName, '@') != nullptr)
+        return ZELK_USER_TYPE_LDAP;
+    return ZELK_USER_TYPE_LOCAL;
+}
+
+std::optional<std::string> UpperKey(const char *szName, int cbBuf)
+{
+    if (szName == nullptr || cbBuf <= 1) {
+        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
+        return std::nullopt;
+    }
+    std::string buf(static_cast<size_t>(cbBuf), '\0');
+    if (YLIBCUnicodeUTF8StrUpper(szName, buf.data(), cbBuf) < 0)
+        return std::nullopt;
+    buf.resize(strnlen(buf.c_str(), buf.size() - 1));
+    return buf;
+}
+
+std::string UidKey(uint32_t uid)
+{
+    char key[32];
+    std::snprintf(key, sizeof key, "%016u", uid);
+    return key;
+}
+
+bool ParseId(const char *szText, uint32_t *pId)
+{
+    errno = 0;
+    char *end = nullptr;
+    const unsigned long v = std::strtoul(szText, &end, 10);
+    if (errno != 0)
+        return false;
+    const bool negative = std::strchr(szText, '-') != nullptr;
+    if (!negative && v > UINT32_MAX)
+        return false;
+    *pId = static_cast<uint32_t>(v);
+    return true;
+}
+
+std::optional<std::string> GetText(PYLIBBDB pTable, const std::string &key)
+{
+    void *data = nullptr;
+    size_t cb = 0;
+    if (YLIBCBdbGet(pTable, key.c_str(), key.size() + 1, &data, &cb) != 0)
+        return std::nullopt;
+    std::string value(static_cast<const char *>(data), cb);
+    YLIBCBdbFree(data);
+    // Values are stored with their zero; anything after a zero is not text.
+    value.resize(std::strlen(value.c_str()));
+    return value;
+}
+
+int PutText(PYLIBBDB pTable, const std::string &key, std::string_view value)
+{
+    std::string bytes(value);
+    return YLIBCBdbSet(pTable, key.c_str(), key.size() + 1, bytes.c_str(), bytes.size() + 1);
+}
+
+int DeleteIfPresent(PYLIBBDB pTable, const std::string &key)
+{
+    if (YLIBCBdbDelete(pTable, key.c_str(), key.size() + 1) == 0)
+        return 0;
+    return YLIBCErrorGetCode() == YLIB_ERR_NOT_FOUND ? 0 : -1;
+}
+
+bool IsProtectedUid(uint32_t uid)
+{
+    if (uid == 1022)
+        return false;
+    return uid <= 1024 || (uid <= 1025 && BlZELKGuestSupport() == 1);
+}
+
+void MarkForRebuild(PZELKUSERDB pDb)
+{
+    if (pDb == nullptr)
+        return;
+    for (const TableSpec &t : kTables) {
+        PYLIBBDB table = pDb->*t.member;
+        if (table != nullptr && YLIBCBdbConfSyncTimeSet(table, 0) != 0)
+            YLOG_ERR("YLIBCBdbConfSyncTimeSet(%s) failed. zelkerr=0x%04X", t.suffix,
+                     YLIBCErrorGetCode());
+    }
+}
+
+std::vector<std::string_view> SplitColon(std::string_view line)
+{
+    std::vector<std::string_view> fields;
+    for (;;) {
+        const size_t at = line.find(':');
+        fields.push_back(line.substr(0, at));
+        if (at == std::string_view::npos)
+            return fields;
+        line.remove_prefix(at + 1);
+    }
+}
+
+PYLIBSZLIST SortedIds(const YLIBSZLIST *pList, const char *szKey)
+{
+    const int used = pList->cbAlloc - pList->cbFree;
+    PYLIBSZLIST copy = YLIBCSzListAlloc(used > YLIB_SZLIST_MIN_ALLOC ? used : YLIB_SZLIST_MIN_ALLOC);
+    if (copy == nullptr) {
+        YLOG_ERR("YLIBCSzListAlloc failed. key=[%s], error=[0x%04X %s:%d]", szKey,
+                 YLIBCErrorGetCode(), YLIBCErrorGetFile(), YLIBCErrorGetLine());
+        return nullptr;
+    }
+    for (int i = 0; i < pList->nItem; ++i) {
+        const char *id = YLIBCSzListGet(pList, i);
+        // Empty ids and gaps name no application.
+        if (id == nullptr || *id == '\0')
+            continue;
+        if (YLIBCSzListPush(&copy, id) < 0)
+            YLOG_ERR("YLIBCSzListPush failed. key=[%s], value=[%s], error=[0x%04X %s:%d]",
+                     szKey, id, YLIBCErrorGetCode(), YLIBCErrorGetFile(), YLIBCErrorGetLine());
+    }
+    YLIBCSzListSort(copy, YLIB_SZLIST_SORT_CMP);
+    return copy;
+}
+
+PZELKUSERPWD ReadPasswdRecord(PZELKUSERDB pDb, const std::string &key, bool allUnreadableMissing)
+{
+    const auto line = GetText(pDb->pPWDName, key);
+    if (!line) {
+        if (allUnreadableMissing || YLIBCErrorGetCode() == YLIB_ERR_NOT_FOUND)
+            YLIB_SET_ERR(ZELK_ERR_USER_NOT_FOUND);
+        return nullptr;
+    }
+    PZELKUSERPWD pwd = nullptr;
+    size_t cbPwd = 0;
+    if (ZELKUserDBUnpack(line->c_str(), &pwd, &cbPwd) != 0)
+        return nullptr;
+    return pwd;
+}
+
+RootEuid::RootEuid() : saved_(geteuid())
+{
+    if (saved_ != 0 && seteuid(0) != 0)
+        YLOG_ERR("Fail to seteuid(0).");
+}
+
+RootEuid::~RootEuid()
+{
+    if (saved_ != 0 && seteuid(saved_) != 0)
+        YLOG_ERR("Fail to seteuid(%u).", static_cast<unsigned>(saved_));
+}
+
+LineFile::~LineFile()
+{
+    std::free(buf_);
+    if (fp_ != nullptr)
+        std::fclose(fp_);
+}
+
+bool LineFile::Next(std::string &line)
+{
+    if (fp_ == nullptr)
+        return false;
+    const ssize_t n = getline(&buf_, &cb_, fp_);
+    if (n < 0)
+        return false;
+    line.assign(buf_, static_cast<size_t>(n));
+    if (!line.empty() && line.back() == '\n')
+        line.pop_back();
+    return true;
+}
+
+}  // namespace zelk::user

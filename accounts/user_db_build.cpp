@@ -1,0 +1,61 @@
+#include <unistd.h>
+
+#include "accounts/internal/user_db_internal.h"
+#include "core/internal/log.h"
+#include "ylib_proc.h"
+#include "zelk_user.h"
+
+namespace {
+
+// The appliance's event log learns that a remote user list was not loaded.
+void report_list_failure()
+{
+    YLIBCProcExec("/usr/zelk/bin/zelklogset1", "sys", "err", "0x1180050A", nullptr);
+}
+
+}  // namespace
+
+extern "C" int ZELKUserDBBuild(PZELKUSERDB pDb)
+{
+    if (pDb == nullptr) {
+        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
+        return -1;
+    }
+    const zelk::user::RootEuid asRoot;
+    int result = -1;
+    do {
+        if (UserDBPasswdBuild(pDb->pPWDName, pDb->pPWDUID) != 0) {
+            YLOG_ERR("UserDBPasswdBuild() failed! zelkerr=0x%04X", YLIBCErrorGetCode());
+            break;
+        }
+        if (UserDBNextUidBuild(pDb->pPWDUID, "/etc/zelkuser.conf") != 0) {
+            YLOG_ERR("UserDBNextUidBuild() failed! zelkerr=0x%04X", YLIBCErrorGetCode());
+            break;
+        }
+        if (UserDBDomainBuild(pDb->pPWDName) != 0) {
+            YLOG_ERR("UserDBDomainBuild() failed! zelkerr=0x%04X", YLIBCErrorGetCode());
+            report_list_failure();
+        }
+        if (UserDBLDAPBuild(pDb->pPWDName) != 0) {
+            YLOG_ERR("UserDBLDAPBuild() failed! ZelkErr=[0x%04X %s:%d]", YLIBCErrorGetCode(),
+                     YLIBCErrorGetFile(), YLIBCErrorGetLine());
+            report_list_failure();
+        }
+        if (UserDBGetLineBuild(pDb->pPWDShadow, "/etc/shadow", ":") != 0 ||
+            UserDBGetLineBuild(pDb->pPWDZelkser, "/etc/zelkuser.conf", ":") != 0 ||
+            UserDBGetLineBuild(pDb->pPWDSMB, "/usr/zelk/etc/private/smbpasswd", ":") != 0) {
+            YLOG_ERR("UserDBGetLineBuild() failed! zelkerr=0x%04X", YLIBCErrorGetCode());
+            break;
+        }
+        if (UserDBAppPrivBuild(pDb->pPWDAppPriv) != 0) {
+            YLOG_ERR("UserDBAppPrivBuild() failed! zelkerr=0x%04X", YLIBCErrorGetCode());
+            break;
+        }
+        if (UserDbConfSyncTimeSet(pDb) != 0) {
+            YLOG_ERR("UserDbConfSyncTimeSet() failed! zelkerr=0x%04X", YLIBCErrorGetCode());
+            break;
+        }
+        result = 0;
+    } while (false);
+    return result;
+}

@@ -1,0 +1,48 @@
+#include <cerrno>
+#include <cstdlib>
+#include <pwd.h>
+#include <vector>
+
+#include "accounts/internal/nss_fields.h"
+#include "core/internal/log.h"
+#include "zelk_user.h"
+
+extern "C" int ZELKUserInfoGetpwnam(const char *szName, uint32_t *pUid, uint32_t *pGid,
+                                    char *szDesc, int cbDesc, char *szHome, int cbHome,
+                                    char *szShell, int cbShell)
+{
+    YLIB_CHECK_ARG(((void *)0) != szName, -1);
+    constexpr size_t kMaxBuffer = 268435456;
+    std::vector<char> buf;
+    struct passwd pw {};
+    struct passwd *found = nullptr;
+    int err = 0;
+    for (size_t cb = 4096;; cb *= 2) {
+        if (cb > kMaxBuffer) {
+            YLOG_ERR("getpwnam_r failed. [%s]. Too many buffer needed.", szName);
+            YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
+            return -1;
+        }
+        try {
+            buf.resize(cb);
+        } catch (...) {
+            YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
+            return -1;
+        }
+        err = getpwnam_r(szName, &pw, buf.data(), buf.size(), &found);
+        if (err != ERANGE)
+            break;
+    }
+    if (found == nullptr) {
+        YLIB_SET_ERR(zelk::user::NotFoundError(err) ? ZELK_ERR_USER_NOT_FOUND : ZELK_ERR_NSS);
+        return -1;
+    }
+    if (pUid != nullptr)
+        *pUid = pw.pw_uid;
+    if (pGid != nullptr)
+        *pGid = pw.pw_gid;
+    zelk::user::CopyField(szDesc, cbDesc, pw.pw_gecos);
+    zelk::user::CopyField(szHome, cbHome, pw.pw_dir);
+    zelk::user::CopyField(szShell, cbShell, pw.pw_shell);
+    return 1;
+}

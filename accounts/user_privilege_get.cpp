@@ -1,0 +1,25 @@
+#include "accounts/internal/builtin_user.h"
+#include "core/internal/log.h"
+#include "ylib_lock.h"
+#include "zelk_user.h"
+
+extern "C" PYLIBSZLIST ZELKUserPrivilegeGet(const char *szName)
+{
+    if (szName == nullptr) {
+        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
+        return nullptr;
+    }
+    if (zelk::user::IsBuiltinAccount(szName))
+        return nullptr;
+    if (YLIBCFileLock(YLIB_LOCK_PW | YLIB_LOCK_SH, 5) != 0)
+        return nullptr;
+    PYLIBSZLIST list = nullptr;
+    if (PZELKUSERDB db = ZELKUserDBOpen()) {
+        list = YLIBCListDBGet1(db->pPWDAppPriv, szName, 0);
+        if (list == nullptr)
+            list = USERIPrivilegeDefaultGet();
+        ZELKUserDBClose(db);
+    }
+    YLIBCFileUnlock(YLIB_LOCK_PW);
+    return list;
+}

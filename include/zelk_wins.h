@@ -1,0 +1,34 @@
+/* What the Samba configuration says about the Windows domain: security mode,
+ * realm, workgroup, whether the file service runs, and the freshness of the
+ * domain list files. */
+#ifndef ZELK_WINS_H
+#define ZELK_WINS_H
+
+#include <stddef.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define ZELK_SMB_CONF        "/usr/zelk/etc/smb.conf"
+#define ZELK_DOMAIN_USER     "/usr/zelk/etc/private/domain_user"
+#define ZELK_DOMAIN_GROUP    "/usr/zelk/etc/private/domain_group"
+#define ZELK_LDAP_USER       "/usr/zelk/etc/private/ldap_user"
+/* Seconds a domain list stays fresh after its last change. */
+#define ZELK_DOMAIN_LIST_FRESH 300
+
+/* The realm (security "ads") or the workgroup into szBuf; *pblDomain 1 for
+ * security "domain" or "ads"; *pblSamba (when given) the file service. 0;
+ * -1. */
+int WINIQuery1(char *szBuf, int cbBuf, int *pblDomain, int *pblSamba);
+int BlZELKWinSambaEnabled(void);
+int BlWINIIsADS(void);
+int ZELKWinWorkgroupGet(char *szBuf, int cbBuf);
+/* 0 when the file exists and changed at most 300 seconds ago, else 1. */
+int BlWINIFileIsFresh(const char *szPath);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

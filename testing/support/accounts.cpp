@@ -1,0 +1,72 @@
+#include "testing/support/accounts.h"
+
+#include <cstdio>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace ylib_testing::accounts {
+
+AccountFiles baseAccountFiles()
+{
+    AccountFiles f;
+    f.passwd = "root:x:0:0:root:/root:/bin/sh\n"
+               "admin:x:1024:100:System default user:/share/homes/admin:/bin/sh\n"
+               "guest:x:1025:100:Guest:/tmp:/bin/sh\n";
+    f.shadow = "root:!:20000:0:99999:7:::\n"
+               "admin:$1$abcdefgh$l/LAqC8oJERu7Cmx6trtY/:20000:0:99999:7:::\n"
+               "guest:!:20000:0:99999:7:::\n";
+    f.userConf = "#$_@UID__INDEX@_$1029$\n"
+                 "# record user misc, format \"user_name:user_privilege:user_mail\"\n"
+                 "admin:0:\n";
+    f.smbpasswd = "admin:1024:XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX:XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX:"
+                  "[U          ]:LCT-5F5E1000:\n";
+    f.appPrivilege = "";
+    return f;
+}
+
+void writeAccountFiles(const AccountFiles &files)
+{
+    writeFile("/etc/passwd", files.passwd, 0644);
+    writeFile("/etc/shadow", files.shadow, 0640, 0, 42);
+    writeFile("/etc/zelkuser.conf", files.userConf, 0644);
+    writeFile("/usr/zelk/etc/private/smbpasswd", files.smbpasswd, 0600);
+    writeFile("/etc/zelkappprivilege.conf", files.appPrivilege, 0644);
+    writeFile("/etc/zelkinfo.conf", kSystemSettings);
+}
+
+AccountFiles readAccountFiles()
+{
+    return {readFile("/etc/passwd"), readFile("/etc/shadow"), readFile("/etc/zelkuser.conf"),
+            readFile("/usr/zelk/etc/private/smbpasswd"), readFile("/etc/zelkappprivilege.conf")};
+}
+
+StandinProgram installEventLogTool()
+{
+    return StandinProgram("/usr/zelk/bin/zelklogset1", "exit 0\n");
+}
+
+void useExtrausers(const std::string &passwd, const std::string &shadow)
+{
+    writeFile("/etc/nsswitch.conf", "passwd: files extrausers\n"
+                                    "group: files extrausers\n"
+                                    "shadow: files extrausers\n");
+    writeFile("/var/lib/extrausers/passwd", passwd, 0644);
+    writeFile("/var/lib/extrausers/shadow", shadow, 0640, 0, 42);
+    writeFile("/var/lib/extrausers/group", "", 0644);
+}
+
+int inChild(const std::function<int()> &body)
+{
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0)
+        _exit(body());
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace ylib_testing::accounts

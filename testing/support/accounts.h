@@ -1,0 +1,42 @@
+// Fixtures of the account tests: the five account files of a small
+// appliance, the stand-in of the event-log tool, users that only the name
+// service knows (through the extrausers module), and running a step in a
+// process of its own (the user database keeps per-process state).
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "testing/support/fixture.h"
+
+namespace ylib_testing::accounts {
+
+// The account files as a fresh appliance holds them: root, admin (1024) and
+// guest (1025), index line 1029, no privilege lists.
+struct AccountFiles {
+    std::string passwd;
+    std::string shadow;
+    std::string userConf;
+    std::string smbpasswd;
+    std::string appPrivilege;
+};
+AccountFiles baseAccountFiles();
+// Also writes "/etc/zelkinfo.conf" with kSystemSettings (the code page the
+// LAN Manager hash needs).
+void writeAccountFiles(const AccountFiles &files);
+inline constexpr const char *kSystemSettings = "codepage=\"utf8\"\n";
+// The five files as they are now, in the same order.
+AccountFiles readAccountFiles();
+
+// "/usr/zelk/bin/zelklogset1": records its call and exits 0.
+StandinProgram installEventLogTool();
+
+// The name service answers from "files" and then from extrausers, whose
+// passwd and shadow files get these contents.
+void useExtrausers(const std::string &passwd, const std::string &shadow);
+
+// Runs body in a forked child and returns its exit status (the body's
+// result; 128+signal when killed).
+int inChild(const std::function<int()> &body);
+
+}  // namespace ylib_testing::accounts
