@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <net/if.h>
@@ -139,6 +140,29 @@ bool isDirectory(const char *path)
     return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The machine's loop devices, so a test can give an image a real block
+// device: loop-control and the loopN nodes there are now (a free one is
+// looked up among them).
+void bindLoopDevices(const std::string &dev)
+{
+    DIR *host = opendir("/dev");
+    if (host == nullptr)
+        return;
+    while (const dirent *entry = readdir(host)) {
+        const std::string name = entry->d_name;
+        const bool loop = name == "loop-control" ||
+                          (name.rfind("loop", 0) == 0 && name.size() > 4 &&
+                           name.find_first_not_of("0123456789", 4) == std::string::npos);
+        struct stat st;
+        if (!loop || stat(("/dev/" + name).c_str(), &st) != 0 ||
+            !(S_ISBLK(st.st_mode) || S_ISCHR(st.st_mode)))
+            continue;
+        writeOrFail(dev + "/" + name, "", 0600);
+        bindOrFail("/dev/" + name, dev + "/" + name);
+    }
+    closedir(host);
+}
+
 void buildDev(const std::string &root)
 {
     const std::string dev = root + "/dev";
@@ -148,6 +172,7 @@ void buildDev(const std::string &root)
         writeOrFail(target, "", 0666);
         bindOrFail(std::string("/dev/") + name, target);
     }
+    bindLoopDevices(dev);
     mkdirOrFail(dev + "/shm", 01777);
     mountOrFail("tmpfs", dev + "/shm", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777");
     mkdirOrFail(dev + "/pts", 0755);

@@ -29,6 +29,7 @@
 
 #include "devices_control.h"
 #include "mtd_flash.h"
+#include "open_refusal.h"
 #include "standin.h"
 #include "updater/internal/fis_codec.h"
 #include "zelk_mtd.h"
@@ -332,6 +333,8 @@ int open(const char *path, int flags, ...)
     static void *cache;
     mode_t mode = 0;
     MODE_ARG(flags, mode);
+    if (standin_open_refused(path))
+        return -1;
     return ((open_fn)next_function(&cache, "open"))(path, device_flags(path, flags), mode);
 }
 
@@ -340,6 +343,8 @@ int open64(const char *path, int flags, ...)
     static void *cache;
     mode_t mode = 0;
     MODE_ARG(flags, mode);
+    if (standin_open_refused(path))
+        return -1;
     return ((open_fn)next_function(&cache, "open64"))(path, device_flags(path, flags), mode);
 }
 
@@ -348,6 +353,8 @@ int openat(int dirfd, const char *path, int flags, ...)
     static void *cache;
     mode_t mode = 0;
     MODE_ARG(flags, mode);
+    if (standin_open_refused(path))
+        return -1;
     return ((openat_fn)next_function(&cache, "openat"))(dirfd, path, device_flags(path, flags), mode);
 }
 
@@ -356,6 +363,8 @@ int openat64(int dirfd, const char *path, int flags, ...)
     static void *cache;
     mode_t mode = 0;
     MODE_ARG(flags, mode);
+    if (standin_open_refused(path))
+        return -1;
     return ((openat_fn)next_function(&cache, "openat64"))(dirfd, path, device_flags(path, flags),
                                                           mode);
 }

@@ -1,0 +1,5 @@
+#include "zelk_disk.h"
+
+#include <cstdlib>
+
+extern "C" void ZELKDiskInfoFree(DISK_INFO *pInfo) { std::free(pInfo); }

@@ -1,0 +1,73 @@
+#include "storage/internal/disk_io.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+
+#include "core/internal/fd.h"
+
+namespace ylib::disk {
+
+DeviceSize QueryDeviceSize(const char *szDevPath)
+{
+    DeviceSize result;
+    UniqueFd fd(::open(szDevPath, O_RDONLY | O_CLOEXEC));
+    if (!fd.Valid()) {
+        result.error = errno;
+        return result;
+    }
+    uint64_t bytes = 0;
+    if (::ioctl(fd.Get(), BLKGETSIZE64, &bytes) != 0) {
+        result.step = DeviceSize::kQueryFailed;
+        result.error = errno;
+        return result;
+    }
+    result.step = DeviceSize::kOk;
+    result.bytes = bytes;
+    return result;
+}
+
+std::optional<std::string> FirstLine(const std::string &path, std::size_t maxChars)
+{
+    UniqueFile fp(std::fopen(path.c_str(), "re"));
+    if (!fp)
+        return std::nullopt;
+    std::string line(maxChars + 1, '\0');
+    if (std::fgets(line.data(), static_cast<int>(line.size()), fp.Get()) == nullptr)
+        return std::nullopt;
+    line.resize(std::char_traits<char>::length(line.c_str()));
+    return line;
+}
+
+std::string_view BaseName(std::string_view path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::string DevicePathOf(std::string_view nameOrPath)
+{
+    if (nameOrPath.substr(0, 5) == "/dev/")
+        return std::string(nameOrPath);
+    return "/dev/" + std::string(nameOrPath);
+}
+
+bool FormatInto(char *buf, std::size_t size, const char *format, ...)
+{
+    if (buf == nullptr || size == 0)
+        return false;
+    va_list ap;
+    va_start(ap, format);
+    const int n = std::vsnprintf(buf, size, format, ap);
+    va_end(ap);
+    if (n < 0 || static_cast<std::size_t>(n) >= size) {
+        buf[0] = '\0';
+        return false;
+    }
+    return true;
+}
+
+} // namespace ylib::disk

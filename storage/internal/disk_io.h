@@ -1,0 +1,36 @@
+// What the disk operations share: the size query of a block device, the
+// first line of a small sysfs or progress file, and the names of a device.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "zelk_disk.h"
+
+namespace ylib::disk {
+
+// The device opened read-only and asked its size in bytes.
+struct DeviceSize {
+    enum Step { kOk, kOpenFailed, kQueryFailed } step = kOpenFailed;
+    int error = 0; // errno of the failed step
+    unsigned long long bytes = 0;
+};
+DeviceSize QueryDeviceSize(const char *szDevPath);
+
+// The first line of a file, at most maxChars characters (the newline kept
+// when it fits); nothing when the file cannot be opened or holds nothing.
+std::optional<std::string> FirstLine(const std::string &path, std::size_t maxChars);
+
+// The text after the last "/" (all of it when there is none).
+std::string_view BaseName(std::string_view path);
+
+// "/dev/<name>" for a name, the path itself when it begins "/dev/".
+std::string DevicePathOf(std::string_view nameOrPath);
+
+// Formats into the caller's buffer; false (nothing usable) when it does not fit.
+bool FormatInto(char *buf, std::size_t size, const char *format, ...)
+    __attribute__((format(printf, 3, 4)));
+
+} // namespace ylib::disk

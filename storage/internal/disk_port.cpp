@@ -1,0 +1,156 @@
+#include "storage/internal/disk_port.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <string>
+
+#include "core/internal/fd.h"
+#include "core/internal/log.h"
+#include "ylib_error.h"
+#include "ylib_file.h"
+
+namespace ylib::port {
+namespace {
+
+struct PortMasks {
+    uint64_t usb = 0;
+    uint64_t esata = 0;
+    uint64_t internal = 0;
+    uint64_t cache = 0;
+};
+
+// Read once per process; read again as long as the USB mask is still 0.
+PortMasks gPortMasks;
+
+// A key's hexadecimal value; false when the key cannot be read.
+bool ReadPortMask(const char *szKey, uint64_t &mask)
+{
+    char value[65] = "";
+    if (YLIBCFileGetKeyValue(ZELK_PORT_CONF, szKey, value, sizeof value, 0) <= 0)
+        return false;
+    mask = std::strtoull(value, nullptr, 16);
+    return true;
+}
+
+bool LoadPortMasks()
+{
+    PortMasks masks;
+    if (!ReadPortMask(ZELK_PORT_KEY_USB, masks.usb)) {
+        YLOG_ERR("Get %s key from %s Error", ZELK_PORT_KEY_USB, ZELK_PORT_CONF);
+        return false;
+    }
+    // The other three are optional.
+    ReadPortMask(ZELK_PORT_KEY_ESATA, masks.esata);
+    ReadPortMask(ZELK_PORT_KEY_INTERNAL, masks.internal);
+    ReadPortMask(ZELK_PORT_KEY_CACHE, masks.cache);
+    gPortMasks = masks;
+    return true;
+}
+
+bool HoldsBit(uint64_t mask, int n) { return mask != 0 && (mask >> n & 1u) != 0; }
+
+bool IsPmListed(const char *szName)
+{
+    char list[512];
+    return PortMultiplierDevListGet(false, list, sizeof list) == 0 && ListHoldsName(list, szName);
+}
+
+bool OpensReadWrite(const std::string &name)
+{
+    UniqueFd fd(::open(("/dev/" + name).c_str(), O_RDWR | O_CLOEXEC));
+    return fd.Valid();
+}
+
+} // namespace
+
+bool ListHoldsName(std::string_view list, std::string_view name)
+{
+    if (name.empty())
+        return false;
+    for (std::size_t at = 0; at < list.size();) {
+        const std::size_t end = std::min(list.find(' ', at), list.size());
+        if (list.substr(at, end - at) == name)
+            return true;
+        at = end + 1;
+    }
+    return false;
+}
+
+int PortMultiplierDevListGet(bool blOpenTest, char *szBuf, std::size_t cbBuf)
+{
+    if (!szBuf || cbBuf == 0)
+        return -1;
+    szBuf[0] = '\0';
+    DIR *dir = ::opendir(ZELK_SCSI_HOST_DIR);
+    if (dir == nullptr)
+        return -1;
+    std::size_t used = 0;
+    bool added = false, overflow = false;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (::fnmatch("host*", entry->d_name, 0) != 0)
+            continue;
+        const std::string info = std::string(ZELK_SCSI_HOST_DIR) + entry->d_name + "/zelk_pm_info";
+        char value[256] = "";
+        if (YLIBCFileGetKeyValue(info.c_str(), "zelk_device_list", value, sizeof value, 0) <= 0)
+            continue;
+        // "/dev/sda,/dev/sdb": names of letters, single commas between.
+        const char *p = value;
+        for (;;) {
+            char name[256];
+            int consumed = 0;
+            if (std::sscanf(p, "/dev/%255[a-zA-Z]%n", name, &consumed) != 1)
+                break;
+            p += consumed;
+            if (!blOpenTest || OpensReadWrite(name)) {
+                const int n = std::snprintf(szBuf + used, cbBuf - used, "%s ", name);
+                if (n < 0 || static_cast<std::size_t>(n) >= cbBuf - used) {
+                    szBuf[used] = '\0';
+                    YLOG_ERR("Device list string overflow!!!");
+                    overflow = true;
+                    break;
+                }
+                used += static_cast<std::size_t>(n);
+                added = true;
+            }
+            if (*p != ',')
+                break;
+            ++p;
+        }
+        if (overflow)
+            break;
+    }
+    ::closedir(dir);
+    return added && !overflow ? 0 : -1;
+}
+
+DISK_PORT_TYPE ExternalDiskPortTypeGet(const char *szName)
+{
+    if (gPortMasks.usb == 0 && !LoadPortMasks())
+        return ZELK_PORT_NOT_CLASSIFIED;
+    if (std::strncmp(szName, "isd", 3) == 0)
+        return ZELK_PORT_ISD;
+    if (std::strncmp(szName, "sd", 2) != 0) {
+        YLOG_DEBUG("expected sdx or /dev/sdx, not %s, not match any port type", szName);
+        return ZELK_PORT_NOT_CLASSIFIED;
+    }
+    // Only a letter names a bit; "sd" alone or "sd_" is on no port.
+    if (szName[2] < 'a' || szName[2] > 'z')
+        return ZELK_PORT_NONE;
+    const int n = szName[2] - 'a';
+    if (HoldsBit(gPortMasks.esata, n))
+        return IsPmListed(szName) ? ZELK_PORT_ESATA_PM : ZELK_PORT_ESATA;
+    if (HoldsBit(gPortMasks.internal, n))
+        return ZELK_PORT_INTERNAL;
+    if (HoldsBit(gPortMasks.usb, n))
+        return ZELK_PORT_USB;
+    if (HoldsBit(gPortMasks.cache, n))
+        return ZELK_PORT_CACHE;
+    return ZELK_PORT_NONE;
+}
+
+} // namespace ylib::port

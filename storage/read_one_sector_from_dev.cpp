@@ -1,0 +1,59 @@
+#include "zelk_disk.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+#include "core/internal/fd.h"
+#include "core/internal/log.h"
+#include "storage/internal/disk_io.h"
+
+extern "C" int ZELKReadOneSectorFromDev(const char *szDev, unsigned long long ullSector,
+                                        unsigned char *pBuf)
+{
+    if (!szDev || !pBuf) {
+        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
+        return -1;
+    }
+    const std::string dev = ylib::disk::DevicePathOf(szDev);
+    if (dev.size() > 127) {
+        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
+        return -1;
+    }
+    ylib::UniqueFd fd(::open(dev.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.Valid()) {
+        syslog(LOG_ERR, "%s(%d): failed to open device [%s] (errno = %d)",
+               "ZELKReadOneSectorFromDev", __LINE__, dev.c_str(), errno);
+        YLIB_SET_ERR(YLIB_ERR_OPEN);
+        return -1;
+    }
+    // The offset is 64 bits wide: sectors past 4 GiB are reachable.
+    if (ullSector != 0) {
+        const bool representable = ullSector <= static_cast<unsigned long long>(INT64_MAX) /
+                                                     ZELK_DISK_SECTOR_SIZE;
+        if (!representable) {
+            errno = EINVAL;
+        }
+        if (!representable ||
+            ::lseek(fd.Get(), static_cast<off_t>(ullSector * ZELK_DISK_SECTOR_SIZE), SEEK_SET) <
+                0) {
+            syslog(LOG_ERR, "%s(%d): failed to seek device [%s] (errno = %d)",
+                   "ZELKReadOneSectorFromDev", __LINE__, dev.c_str(), errno);
+            return -1;
+        }
+    }
+    ssize_t got;
+    do {
+        got = ::read(fd.Get(), pBuf, ZELK_DISK_SECTOR_SIZE);
+    } while (got < 0 && errno == EINTR);
+    if (got != ZELK_DISK_SECTOR_SIZE) {
+        syslog(LOG_ERR, "%s(%d): failed to read device [%s] (errno = %d)",
+               "ZELKReadOneSectorFromDev", __LINE__, dev.c_str(), got < 0 ? errno : 0);
+        YLIB_SET_ERR(YLIB_ERR_IO);
+        return -1;
+    }
+    return 0;
+}

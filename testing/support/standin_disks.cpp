@@ -1,0 +1,78 @@
+#include "testing/support/standin_disks.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "testing/preload/disk_control.h"
+#include "testing/support/fixture.h"
+
+namespace ylib_testing::standin {
+namespace {
+
+std::string diskFile(const std::string &name, const char *what)
+{
+    return std::string(ZELK_STANDIN_DISK_DIR) + "/" + name + "." + what;
+}
+
+void setBlock(const std::string &name, const char *what, std::optional<std::string_view> block)
+{
+    if (!block) {
+        ::unlink(diskFile(name, what).c_str());
+        return;
+    }
+    if (block->size() != 512)
+        throw FixtureError(std::string("a drive's ") + what + " block is 512 bytes");
+    writeFile(diskFile(name, what), *block);
+}
+
+} // namespace
+
+void addDisk(const std::string &name, std::uint64_t fileBytes)
+{
+    const std::string path = "/dev/" + name;
+    writeFile(path, "", 0660);
+    if (::truncate(path.c_str(), static_cast<off_t>(fileBytes)) != 0)
+        throw FixtureError("size of " + path);
+}
+
+void setDiskSize(const std::string &name, std::optional<std::uint64_t> bytes)
+{
+    if (bytes)
+        writeFile(diskFile(name, "size"), std::to_string(*bytes) + "\n");
+    else
+        ::unlink(diskFile(name, "size").c_str());
+}
+
+void setSmartValues(const std::string &name, std::optional<std::string_view> block)
+{
+    setBlock(name, "smart", block);
+}
+
+void setSmartThresholds(const std::string &name, std::optional<std::string_view> block)
+{
+    setBlock(name, "thresholds", block);
+}
+
+void setIdentify(const std::string &name, std::optional<std::string_view> block)
+{
+    setBlock(name, "identify", block);
+}
+
+void setPowerMode(const std::string &name, int mode)
+{
+    writeFile(diskFile(name, "power"), std::to_string(mode) + "\n");
+}
+
+void refuseOpen(const std::string &path, int error)
+{
+    if (path.rfind("/dev/", 0) != 0 || path.find('\n') != std::string::npos)
+        throw FixtureError("only paths under /dev/ can be refused: " + path);
+    std::string rules;
+    try {
+        rules = readFile(ZELK_STANDIN_OPEN_REFUSALS);
+    } catch (const FixtureError &) {
+    }
+    writeFile(ZELK_STANDIN_OPEN_REFUSALS, rules + std::to_string(error) + " " + path + "\n");
+}
+
+} // namespace ylib_testing::standin

@@ -1,0 +1,27 @@
+// The test side of the emulated disks and refused opens of the stand-in
+// library (testing/preload/disk.c, open_refusal.c).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ylib_testing::standin {
+
+// /dev/<name> as a regular (sparse) file of this many bytes.
+void addDisk(const std::string &name, std::uint64_t fileBytes = 1 << 20);
+// The size in bytes the size requests report for /dev/<name> (0 included);
+// nullopt: the file's own size.
+void setDiskSize(const std::string &name, std::optional<std::uint64_t> bytes);
+// The drive's 512-byte blocks, as it sends them; nullopt: reads of it fail.
+void setSmartValues(const std::string &name, std::optional<std::string_view> block);
+void setSmartThresholds(const std::string &name, std::optional<std::string_view> block);
+void setIdentify(const std::string &name, std::optional<std::string_view> block);
+// The power mode check power mode reports (255 active, 0 standby).
+void setPowerMode(const std::string &name, int mode);
+
+// From now on an open of the absolute path (under /dev/) fails with errno.
+void refuseOpen(const std::string &path, int error);
+
+} // namespace ylib_testing::standin

@@ -1,0 +1,57 @@
+// Stand-ins for what the storage code reads of the kernel: a tmpfs over
+// /sys in the old kernel's layout (disk folders under /sys/block with a
+// relative "device" link into /sys/devices), the port-multiplier lists of
+// /sys/class/scsi_host, a mount table of the test's own (this kernel has no
+// ISO 9660, UDF or CIFS), and the recording mount tool of the appliance.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "testing/support/fixture.h"
+
+namespace ylib_testing {
+
+class SysTree {
+public:
+    // Where the disk's controller sits: a PCI SATA controller (whose device
+    // id the controller's folder holds), the SoC's platform host, or a
+    // device with no SCSI host at all.
+    enum class Host { Pci, Platform, NoHost };
+    struct Disk {
+        std::string name;
+        std::string model = "TEST DISK MODEL ";
+        std::string state = "running";
+        Host host = Host::Pci;
+        std::string pciId = "0x2922";
+    };
+
+    SysTree();
+    ~SysTree();
+    SysTree(const SysTree &) = delete;
+    SysTree &operator=(const SysTree &) = delete;
+
+    void addDisk(const Disk &disk);
+    // /sys/class/scsi_host/host<n>/zelk_pm_info with this device list.
+    void addPortMultiplier(int host, std::string_view deviceList);
+
+private:
+    int nextHost_ = 0;
+};
+
+// The mount table of this test process (/proc/mounts) shows these lines
+// while the object lives.
+class MountTableLines {
+public:
+    explicit MountTableLines(std::string_view lines);
+    ~MountTableLines();
+    MountTableLines(const MountTableLines &) = delete;
+    MountTableLines &operator=(const MountTableLines &) = delete;
+};
+
+// "/usr/zelk/bin/zelkmount": records each call and exits 0, or 1 for a
+// "--remove" of one of the failing mount points.
+StandinProgram zelkmountStandin(const std::vector<std::string> &failing = {});
+
+} // namespace ylib_testing
