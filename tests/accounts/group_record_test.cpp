@@ -2,6 +2,8 @@
 // kept, and which names the group-name rule lets through.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fcntl.h>
 #include <string>
 #include <vector>
 
@@ -96,6 +98,38 @@ TEST(GroupRecord, TheNameRuleAcceptsAndRefuses)
     };
     for (const auto &c : cases)
         EXPECT_EQ(BlZELKGroupIsValidName(c.name), c.valid) << c.name;
+}
+
+TEST(GroupFreeGid, TheSearchStartsAfterTheCurrentGidWrapsAndFailsWhenAllAreTaken)
+{
+    PYLIBBDB table = YLIBCBdbOpen("/tmp/free_gid.id.2668", O_RDWR | O_CREAT, 1);
+    ASSERT_NE(table, nullptr);
+    ZELKGROUPDB db{nullptr, table, nullptr};
+    const auto put = [&](uint32_t gid) {
+        char key[17];
+        std::snprintf(key, sizeof key, "%016u", gid);
+        ASSERT_EQ(YLIBCBdbSet(table, key, sizeof key, "G", 2), 0);
+    };
+    const auto current = [&](int32_t v) {
+        ASSERT_EQ(YLIBCBdbSet(table, "#CURRENT_GID", 12, &v, sizeof v), 0);
+    };
+    uint32_t gid = 0;
+    put(65536);
+    put(70001);
+    // Without the current gid the highest one present leads.
+    ASSERT_EQ(ZELKGroupGetFreeGid(&db, &gid), 0);
+    EXPECT_EQ(gid, 70002u);
+    current(95536);
+    ASSERT_EQ(ZELKGroupGetFreeGid(&db, &gid), 0);
+    EXPECT_EQ(gid, 65537u);  // 65536 is taken
+    current(70000);
+    ASSERT_EQ(ZELKGroupGetFreeGid(&db, &gid), 0);
+    EXPECT_EQ(gid, 70002u);
+    for (uint32_t g = 65536; g <= 95536; ++g)
+        put(g);
+    EXPECT_EQ(ZELKGroupGetFreeGid(&db, &gid), -1);
+    EXPECT_EQ(YLIBCErrorGetCode(), ZELK_ERR_NO_FREE_GID);
+    YLIBCBdbClose(table);
 }
 
 }  // namespace
