@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <unistd.h>
 #include <fcntl.h>
 #include <string>
 #include <vector>
@@ -130,6 +132,43 @@ TEST(GroupFreeGid, TheSearchStartsAfterTheCurrentGidWrapsAndFailsWhenAllAreTaken
     EXPECT_EQ(ZELKGroupGetFreeGid(&db, &gid), -1);
     EXPECT_EQ(YLIBCErrorGetCode(), ZELK_ERR_NO_FREE_GID);
     YLIBCBdbClose(table);
+}
+
+TEST(GroupNextGid, TheIndexLineInRangeOrElseTheHighestGidBecomesTheCurrentGid)
+{
+    const struct {
+        const char *file;
+        int32_t current;
+    } cases[] = {
+        {"#$_@GID__INDEX@_$70000$\nroot:x:0:\n", 70000},
+        {"#$_@GID__INDEX@_$12$\nroot:x:0:\n", 70001},
+        {"root:x:0:\n", 70001},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        FILE *fp = std::fopen("/tmp/group_fixture", "w");
+        ASSERT_NE(fp, nullptr);
+        std::fputs(c.file, fp);
+        std::fclose(fp);
+        unlink("/tmp/next_gid.id.2668");
+        PYLIBBDB table = YLIBCBdbOpen("/tmp/next_gid.id.2668", O_RDWR | O_CREAT, 1);
+        ASSERT_NE(table, nullptr);
+        for (uint32_t g : {0u, 100u, 65536u, 70001u}) {
+            char key[17];
+            std::snprintf(key, sizeof key, "%016u", g);
+            ASSERT_EQ(YLIBCBdbSet(table, key, sizeof key, "G", 2), 0);
+        }
+        ASSERT_EQ(GroupDBNextGidBuild(table, "/tmp/group_fixture"), 0);
+        void *data = nullptr;
+        size_t cb = 0;
+        ASSERT_EQ(YLIBCBdbGet(table, "#CURRENT_GID", 12, &data, &cb), 0);
+        int32_t v = 0;
+        ASSERT_EQ(cb, sizeof v);
+        std::memcpy(&v, data, sizeof v);
+        YLIBCBdbFree(data);
+        EXPECT_EQ(v, c.current);
+        YLIBCBdbClose(table);
+    }
 }
 
 }  // namespace
