@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <sys/stat.h>
 
+#include "accounts/internal/db_table.h"
 #include "accounts/internal/user_db_internal.h"
 #include "core/internal/db185.h"
 #include "core/internal/log.h"
@@ -10,34 +11,17 @@ namespace {
 
 enum class Verdict { Current, Reopen, Rebuild, Error };
 
-// Smaller than two pages of the B-tree (meta page and root) means damaged.
-constexpr off_t kMinTableSize = 8192;
-
-int stat_code(int err)
-{
-    switch (err) {
-    case EACCES: return YLIB_ERR_PERMISSION;
-    case ENOMEM: return YLIB_ERR_NO_MEMORY;
-    case ENOENT: return YLIB_ERR_MISSING;
-    default: return YLIB_ERR_STAT;
-    }
-}
-
 // Size, owner and the deprecated flag of each table, on what is open.
 Verdict table_state(PZELKUSERDB db)
 {
+    using zelk::user::TableState;
     for (const auto &t : zelk::user::kTables) {
-        PYLIBBDB table = db->*t.member;
-        struct stat st {};
-        const int fd = table->db->fd(table->db);
-        if (fd < 0 || fstat(fd, &st) != 0 || st.st_size < kMinTableSize ||
-            !S_ISREG(st.st_mode) || st.st_uid != 0 || (st.st_mode & 022) != 0)
-            return Verdict::Rebuild;
-        const int deprecated = YLIBCBdbDeprecatedGet(table);
-        if (deprecated < 0)
-            return Verdict::Error;
-        if (deprecated == 1)
-            return Verdict::Reopen;
+        switch (zelk::user::CheckOpenTable(db->*t.member)) {
+        case TableState::Rebuild: return Verdict::Rebuild;
+        case TableState::Error: return Verdict::Error;
+        case TableState::Reopen: return Verdict::Reopen;
+        case TableState::Current: break;
+        }
     }
     return Verdict::Current;
 }
@@ -58,7 +42,7 @@ Verdict source_state(PZELKUSERDB db)
     for (const auto &p : pairs) {
         struct stat st {};
         if (stat(p.path, &st) != 0) {
-            YLIB_SET_ERR(stat_code(errno));
+            YLIB_SET_ERR(zelk::user::StatErrorCode(errno));
             return Verdict::Error;
         }
         const int r = YLIBCBdbIsNeedToRebuild(p.table, st.st_mtime);

@@ -127,6 +127,19 @@ int ZELKUserDBShadowUnpack(const char *szLine, PZELKUSERSHADOW *ppShadow, size_t
 int USERIDBTableOpen(PYLIBBDB *ppTable, const char *szBase, const char *szSuffix, int blDup);
 int USERIDBTablesOpen(PZELKUSERDB *ppDb, const char *szBase);
 
+/* ---- Valid user lists ---- */
+
+struct _tag_ZELKGROUPDB;
+/* The names joined by "," as the Samba configuration and the group files
+ * keep them: "nobody", duplicates, absent local names and groups dropped,
+ * stored spellings used. 0; -1 (0x4000 for a group entry without a group
+ * database). */
+int ZELKUserIGetValidUserList(char *const *ppszName, char **pszBuf, size_t *pcbBuf,
+                              struct _tag_ZELKGROUPDB *pGroupDb, PZELKUSERDB pUserDb);
+int ZELKUserGetValidUserList(char *const *ppszName, char **pszBuf, size_t *pcbBuf);
+int ZELKUserGetValidUserList2(const char *szNames, char **pszBuf, size_t *pcbBuf,
+                              struct _tag_ZELKGROUPDB *pGroupDb, PZELKUSERDB pUserDb);
+
 /* ---- Build and rebuild ---- */
 
 int ZELKUserDBBuild(PZELKUSERDB pDb);

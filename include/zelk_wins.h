@@ -6,6 +6,8 @@
 
 #include <stddef.h>
 
+#include "ylib_bdb.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -26,6 +28,16 @@ int BlWINIIsADS(void);
 int ZELKWinWorkgroupGet(char *szBuf, int cbBuf);
 /* 0 when the file exists and changed at most 300 seconds ago, else 1. */
 int BlWINIFileIsFresh(const char *szPath);
+
+/* "#ZELK@EXPIRE@TIME" (17 bytes with the zero): when a table's domain
+ * names were last refreshed, a 32-bit time. */
+#define ZELK_BDB_KEY_EXPIRE_TIME     "#ZELK@EXPIRE@TIME"
+#define ZELK_BDB_KEY_EXPIRE_TIME_LEN 17
+/* The stored record into *ppData (free with YLIBCBdbFree). 0; -1. */
+int WINIBdbExpireTimeGet(PYLIBBDB pTable, void **ppData);
+/* 1 when the table's domain names are older than 300 seconds or never
+ * refreshed, else 0. */
+int BlWINIBdbNeedRebuild(PYLIBBDB pTable);
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,19 @@
+#include <cerrno>
+#include <initializer_list>
+#include <unistd.h>
+
+#include "core/internal/log.h"
+#include "zelk_group.h"
+
+extern "C" int GROUPIRemoveTempFiles(void)
+{
+    int result = 0;
+    for (const char *path : {"/etc/group_tmp", "/etc/group_desc.tmp"}) {
+        if (unlink(path) != 0 && errno != ENOENT) {
+            YLOG_ERR("Remove [%s] failed! errno=%d/%m", path, errno);
+            YLIB_SET_ERR(ZELK_ERR_REMOVE);
+            result = -1;
+        }
+    }
+    return result;
+}

@@ -1,0 +1,25 @@
+// Opening one table of an account database (users or groups): a live table
+// is used only when it is root's and nobody else may write it; a table of a
+// temporary base is always made afresh.
+#pragma once
+
+#include <sys/types.h>
+
+#include "ylib_bdb.h"
+
+namespace zelk::user {
+
+// 0 opened; 1 a live table missing or untrusted (NULL handle), or a new
+// temporary table created; -1 with the error state set.
+int OpenDbTable(PYLIBBDB *ppTable, const char *szBase, const char *szSuffix, int blDup,
+                const char *szLiveBase, mode_t tempMode);
+
+// What the open table file says: usable, replaced by another process,
+// damaged or untrusted, or unreadable mark.
+enum class TableState { Current, Reopen, Rebuild, Error };
+TableState CheckOpenTable(PYLIBBDB table);
+
+// The code a failed stat of a source file gives.
+int StatErrorCode(int err);
+
+}  // namespace zelk::user

@@ -1,0 +1,107 @@
+/* Local groups: the group record, the group database (three B-tree tables
+ * under "/tmp" that cache "/etc/group" and "/etc/group_desc"), its build
+ * and rebuild, the writer of the two group files and the free-gid search. */
+#ifndef ZELK_GROUP_H
+#define ZELK_GROUP_H
+
+#include <grp.h>
+#include <stddef.h>
+#include <stdint.h>
+#include <stdio.h>
+
+#include "ylib_bdb.h"
+#include "ylib_hash.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define ZELK_ERR_GROUP_BAD_NAME   0x1600
+#define ZELK_ERR_GROUP_NOT_FOUND  0x1800
+#define ZELK_ERR_NO_FREE_GID      0x1900
+#define ZELK_ERR_SYSTEM_GROUP     0xB700
+#define ZELK_ERR_REMOVE           0x3900
+
+#define ZELK_GROUP_FILE       "/etc/group"
+#define ZELK_GROUP_DESC_FILE  "/etc/group_desc"
+#define ZELK_LDAP_GROUP       "/usr/zelk/etc/private/ldap_group"
+
+#define ZELK_GROUPDB_BASE      "/tmp/.db.group"
+#define ZELK_GROUPDB_TMP_BASE  "/tmp/.db.group.tmp"
+#define ZELK_GROUPDB_CURRENT_GID     "#CURRENT_GID"
+#define ZELK_GROUPDB_CURRENT_GID_LEN 12
+/* Marker of the index line of "/etc/group": "#$" tag "$" number "$". */
+#define ZELK_GROUP_INDEX_TAG "_@GID__INDEX@_"
+
+/* One group in one heap block: the header, the member pointer array with
+ * its NULL, the name and the members with their zeros. Released with
+ * ZELKGroupFree; never copied byte-wise. */
+typedef struct _tag_ZELKGROUP {
+    char *szName;
+    uint32_t gid;          /* all ones: a domain or LDAP group known by name */
+    char **ppszMember;
+    int32_t type;          /* ZELK_USER_TYPE_* of the name */
+    int32_t capacity;      /* bytes allocated */
+} ZELKGROUP, *PZELKGROUP;
+
+typedef struct _tag_ZELKGROUPDB {
+    PYLIBBDB pGRPName;     /* ".name.2668" */
+    PYLIBBDB pGRPGID;      /* ".id.2668", duplicate keys */
+    PYLIBBDB pGRPDesc;     /* ".desc.2668" */
+} ZELKGROUPDB, *PZELKGROUPDB;
+
+/* ---- Record ---- */
+
+int ZELKGroupAlloc2(PZELKGROUP *ppGroup, const char *szName, uint32_t gid,
+                    const char *const *ppszMember);
+PZELKGROUP ZELKGroupAllocFromLine(const char *szLine);
+void ZELKGroupFree(PZELKGROUP pGroup);
+int ZELKGroupDBUnpack(const char *szLine, PZELKGROUP *ppGroup);
+int ZELKGroupToUnixGroup(PZELKGROUP pGroup, struct group *pEntry);
+/* Length of the line plus one; -1. */
+int ZELKGroupDBPackFromUnix(struct group *pEntry, char **pszBuf, size_t *pcbBuf);
+int BlZELKGroupIsValidName(const char *szName);
+
+/* ---- Database ---- */
+
+/* The caller holds "pw" and "gr" (shared to read; with "smb" exclusive to
+ * change) around every use of a handle. */
+PZELKGROUPDB ZELKGroupDBOpen(void);
+int ZELKGroupDBClose(PZELKGROUPDB pDb);
+int ZELKGroupDBCheckExists(PZELKGROUPDB pDb, const char *szKey, size_t cchKey, char *szBuf,
+                           size_t cbBuf);
+int ZELKGroupDBGetByCursor(PZELKGROUPDB pDb, PZELKGROUP *ppGroup, int mask, int blIncludeSystem);
+/* Creates (szOldKey NULL) or modifies/renames; the new line is packed
+ * before anything is deleted. A system group changed under its own name
+ * keeps its stored gid. */
+int ZELKGroupDBSet(PZELKGROUPDB pDb, const char *szOldKey, size_t cchOldKey, PZELKGROUP pGroup);
+/* Removes the group; another group of the same gid keeps its gid record. */
+int ZELKGroupDBDelete(PZELKGROUPDB pDb, const char *szKey, size_t cchKey);
+int GROUPIDBTableOpen(PYLIBBDB *ppTable, const char *szBase, const char *szSuffix, int blDup);
+int GROUPIDBTablesOpen(PZELKGROUPDB *ppDb, const char *szBase);
+
+/* ---- Build, rebuild and the group files ---- */
+
+int ZELKGroupDBBuild(PZELKGROUPDB pDb);
+int GroupDBGroupBuild(PYLIBBDB pName, PYLIBBDB pGid);
+int GroupDBNextGidBuild(PYLIBBDB pGid, const char *szPath);
+int GroupDBDomainBuild(PYLIBBDB pName);
+int GroupDBLDAPBuild(PYLIBBDB pName);
+int GroupDBDescBuild(PYLIBBDB pDesc);
+int GroupDbConfSyncTimeSet(PZELKGROUPDB pDb, FILE *fpGroup, FILE *fpDesc);
+/* 0 up to date, 1 rebuilt or reopened, -1. */
+int ZELKGroupDBCheckAndRebuild(PZELKGROUPDB *ppDb);
+/* 0 opened, 1 built, -1. */
+int GROUPIDBOpenAndBuild(PZELKGROUPDB *ppDb, const char *szBase);
+int ZELKGroupDBRebuild(void);
+int ZELKGroupDBDump(PZELKGROUPDB pDb);
+int GroupDBLoadHash(PYLIBBDB pTable, PYLIBSZHASH *ppHash);
+int GROUPIRenameTempFiles(void);
+int GROUPIRemoveTempFiles(void);
+int ZELKGroupGetFreeGid(PZELKGROUPDB pDb, uint32_t *pGid);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
