@@ -183,4 +183,31 @@ bool LineFile::Next(std::string &line)
     return true;
 }
 
+int CheckNameExists(PYLIBBDB pNames, const char *szKey, size_t cchKey, char *szBuf,
+                    size_t cbBuf, int cNotFound)
+{
+    if (pNames == nullptr || szKey == nullptr || (szBuf == nullptr && cbBuf != 0)) {
+        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
+        return 0;
+    }
+    const auto line = GetText(pNames, std::string(szKey, cchKey));
+    if (!line) {
+        YLIB_SET_ERR(cNotFound);
+        return 0;
+    }
+    if (szBuf == nullptr)
+        return 1;
+    const size_t colon = line->find(':');
+    if (colon == std::string::npos || colon >= cbBuf) {
+        if (cbBuf > 0)
+            szBuf[0] = '\0';
+        if (colon == std::string::npos)
+            YLIB_SET_ERR(YLIB_ERR_BAD_FORMAT);
+        return 0;
+    }
+    std::memcpy(szBuf, line->data(), colon);
+    szBuf[colon] = '\0';
+    return 1;
+}
+
 }  // namespace zelk::user

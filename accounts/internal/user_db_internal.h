@@ -58,6 +58,13 @@ bool ParseId(const char *szText, uint32_t *pId);
 // Records whose keys and values are text stored with their zero.
 // nullopt when absent (0x2000) or unreadable (the get's code).
 std::optional<std::string> GetText(PYLIBBDB pTable, const std::string &key);
+
+// The user and group "check exists" answer: 1 when the name table holds the
+// key, with the stored spelling (the line up to its first ":") copied into
+// szBuf when one is given; 0 and the error state otherwise (cNotFound for a
+// missing name).
+int CheckNameExists(PYLIBBDB pNames, const char *szKey, size_t cchKey, char *szBuf,
+                    size_t cbBuf, int cNotFound);
 int PutText(PYLIBBDB pTable, const std::string &key, std::string_view value);
 // Removes the key; an absent key is no failure. 0; -1.
 int DeleteIfPresent(PYLIBBDB pTable, const std::string &key);
