@@ -2,8 +2,8 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <glob.h>
-#include <memory>
+#include <string>
+#include <vector>
 
 #include "core/internal/log.h"
 #include "storage/internal/raid_md.h"
@@ -23,21 +23,14 @@ extern "C" int RaidDiskListGet(const char *szMdPath, RAID_DISK **ppHead)
     }
     char pattern[64];
     std::snprintf(pattern, sizeof pattern, "/sys/block/md%d/md/dev-*", *md);
-    glob_t found {};
-    const int rc = ::glob(pattern, 0, nullptr, &found);
-    std::unique_ptr<glob_t, void (*)(glob_t *)> owner(&found, globfree);
-    if (rc == GLOB_NOMATCH)
-        return 0;
-    if (rc != 0) {
-        YLOG_DEBUG("failed to glob '%s', errno=%m", pattern);
-        YLIB_SET_ERR(YLIB_ERR_GENERIC);
+    std::vector<std::string> found;
+    if (ylib::raid::SysPathsMatching(pattern, found) != 0)
         return -1;
-    }
     RAID_DISK *head = nullptr;
-    for (std::size_t i = 0; i < found.gl_pathc; ++i) {
+    for (const std::string &dir : found) {
         RAID_DISK *disk = nullptr;
-        if (RaidDiskCreate(found.gl_pathv[i], &disk) != 0) {
-            YLOG_DEBUG("Failed to create disk info from %s ,errno=0X%X", found.gl_pathv[i],
+        if (RaidDiskCreate(dir.c_str(), &disk) != 0) {
+            YLOG_DEBUG("Failed to create disk info from %s ,errno=0X%X", dir.c_str(),
                        YLIBCErrorGetCode());
             continue;
         }

@@ -1,10 +1,11 @@
 #include "zelk_raid.h"
 
 #include <cstdio>
-#include <glob.h>
-#include <memory>
+#include <string>
+#include <vector>
 
 #include "core/internal/log.h"
+#include "storage/internal/raid_md.h"
 
 extern "C" int ZELKRaidPathEnum(PYLIBSZLIST *ppPathList)
 {
@@ -13,21 +14,14 @@ extern "C" int ZELKRaidPathEnum(PYLIBSZLIST *ppPathList)
         return -1;
     }
     const char pattern[] = "/sys/block/md*";
-    glob_t found {};
-    const int rc = ::glob(pattern, 0, nullptr, &found);
-    std::unique_ptr<glob_t, void (*)(glob_t *)> owner(&found, globfree);
-    if (rc == GLOB_NOMATCH)
-        return 0;
-    if (rc != 0) {
-        YLOG_DEBUG("failed to glob '%s', errno=%m", pattern);
-        YLIB_SET_ERR(YLIB_ERR_GENERIC);
+    std::vector<std::string> found;
+    if (ylib::raid::SysPathsMatching(pattern, found) != 0)
         return -1;
-    }
-    for (std::size_t i = 0; i < found.gl_pathc; ++i) {
+    for (const std::string &dir : found) {
         int md = -1;
         char rest = 0;
-        if (std::sscanf(found.gl_pathv[i], "/sys/block/md%d%c", &md, &rest) != 1 || md < 0) {
-            YLOG_DEBUG("Failed to parse raid path %s, errno=%m", found.gl_pathv[i]);
+        if (std::sscanf(dir.c_str(), "/sys/block/md%d%c", &md, &rest) != 1 || md < 0) {
+            YLOG_DEBUG("Failed to parse raid path %s, errno=%m", dir.c_str());
             continue;
         }
         char path[32];

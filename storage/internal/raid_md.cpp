@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <glob.h>
 #include <linux/fs.h>
 #include <linux/major.h>
 #include <linux/raid/md_u.h>
@@ -18,6 +19,21 @@
 #include "core/internal/log.h"
 
 namespace ylib::raid {
+
+int SysPathsMatching(const char *pattern, std::vector<std::string> &paths)
+{
+    glob_t found {};
+    const int rc = ::glob(pattern, 0, nullptr, &found);
+    if (rc != 0 && rc != GLOB_NOMATCH) {
+        globfree(&found);
+        YLOG_DEBUG("failed to glob '%s', errno=%m", pattern);
+        YLIB_SET_ERR(YLIB_ERR_GENERIC);
+        return -1;
+    }
+    paths.assign(found.gl_pathv, found.gl_pathv + found.gl_pathc);
+    globfree(&found);
+    return 0;
+}
 namespace {
 
 // A failed request: ENODEV marks an array that is not active and is no

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ylib_list.h"
 #include "zelk_raid.h"
@@ -17,6 +18,10 @@ namespace ylib::raid {
 
 // N of "/dev/mdN" (digits only, nothing after them); nothing otherwise.
 std::optional<int> MdNumberOf(std::string_view path);
+
+// The sysfs paths that match a glob pattern, sorted; none is no error.
+// -1 with 0x8000 (logged) when the walk fails.
+int SysPathsMatching(const char *pattern, std::vector<std::string> &paths);
 
 // The kernel requests. 0; -1 with 0x0600 (ENODEV: the array is not active,
 // nothing logged), 0x8000 (logged with errno) or 0x0D00 (missing buffer).
