@@ -27,12 +27,8 @@ static long chosen_speed(const struct standin_request *request)
     snprintf(name, sizeof name, "%.*s", IFNAMSIZ, ifr->ifr_name);
     char path[128], text[32] = "";
     snprintf(path, sizeof path, "%s/%s.speed", ZELK_STANDIN_NET_DIR, name);
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    if (standin_read_control(path, text, sizeof text) < 0)
         return -1;
-    ssize_t got = read(fd, text, sizeof text - 1);
-    close(fd);
-    text[got > 0 ? got : 0] = '\0';
     return strtol(text, NULL, 10);
 }
 

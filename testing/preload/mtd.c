@@ -55,17 +55,6 @@ static void control_path(int n, const char *suffix, char *out, size_t size)
     snprintf(out, size, "%s/mtd%d.%s", ZELK_STANDIN_MTD_DIR, n, suffix);
 }
 
-ssize_t standin_mtd_read_control(const char *path, char *text, size_t size)
-{
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    ssize_t got = read(fd, text, size - 1);
-    close(fd);
-    text[got > 0 ? got : 0] = '\0';
-    return got;
-}
-
 int standin_mtd_write_control(const char *path, const char *text)
 {
     if (mkdir(ZELK_STANDIN_MTD_DIR, 0755) != 0 && errno != EEXIST)
@@ -96,7 +85,7 @@ static unsigned erase_size(int n)
 {
     char path[128], text[32];
     control_path(n, "erasesize", path, sizeof path);
-    if (standin_mtd_read_control(path, text, sizeof text) < 0)
+    if (standin_read_control(path, text, sizeof text) < 0)
         return ZELK_STANDIN_MTD_DEFAULT_ERASESIZE;
     return (unsigned)strtoul(text, NULL, 10);
 }

@@ -18,8 +18,5 @@ STANDIN_HIDDEN int standin_mtd_fill_erased(int fd, off_t from, off_t to);
  * needed. 0; -1. */
 STANDIN_HIDDEN int standin_mtd_write_control(const char *path, const char *text);
 
-/* Reads a control file's text (terminated, at most size - 1 bytes): its
- * length, or -1 when it cannot be read. */
-STANDIN_HIDDEN ssize_t standin_mtd_read_control(const char *path, char *text, size_t size);
 
 #endif

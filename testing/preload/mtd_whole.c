@@ -38,7 +38,7 @@ struct layout {
 static int read_layout(struct layout *out)
 {
     char text[512];
-    if (standin_mtd_read_control(ZELK_STANDIN_MTD_WHOLE, text, sizeof text) < 0) {
+    if (standin_read_control(ZELK_STANDIN_MTD_WHOLE, text, sizeof text) < 0) {
         errno = ENOTTY;
         return -1;
     }

@@ -313,3 +313,14 @@ int settimeofday(const struct timeval *tv, const struct timezone *tz)
     long result = dispatch(&r, &taken);
     return taken ? (int)result : real_settimeofday(tv, tz);
 }
+
+ssize_t standin_read_control(const char *path, char *text, size_t size)
+{
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    ssize_t got = read(fd, text, size - 1);
+    close(fd);
+    text[got > 0 ? got : 0] = '\0';
+    return got;
+}

@@ -12,6 +12,7 @@
 #define ZELK_STANDIN_H
 
 #include <stddef.h>
+#include <sys/types.h>
 
 enum standin_call {
     STANDIN_IOCTL,
@@ -57,6 +58,10 @@ void standin_trace(const char *call, const char *device, unsigned long request, 
  * device, named by its kind: "read", "write") against the fault rules: the
  * errno to fail it with, or 0 to let it go on. */
 int standin_fault(const char *call, const char *device, unsigned long request);
+
+/* Reads a control file's text (terminated, at most size - 1 bytes): its
+ * length, or -1 when it cannot be read. */
+ssize_t standin_read_control(const char *path, char *text, size_t size);
 
 /* The C library's own functions, for emulations that pass part of a call on. */
 int standin_real_ioctl(int fd, unsigned long request, void *arg);

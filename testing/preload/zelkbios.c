@@ -22,12 +22,8 @@ static int bios_value(const char *name, long *value)
 {
     char path[128], text[32] = "";
     snprintf(path, sizeof path, "%s/%s", ZELK_STANDIN_BIOS_DIR, name);
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    if (standin_read_control(path, text, sizeof text) < 0)
         return -1;
-    ssize_t got = read(fd, text, sizeof text - 1);
-    close(fd);
-    text[got > 0 ? got : 0] = '\0';
     *value = strtol(text, NULL, 0);
     return 0;
 }
