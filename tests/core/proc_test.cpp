@@ -51,6 +51,21 @@ bool ended(pid_t pid)
     return close != std::string::npos && (stat[close + 2] == 'Z' || stat[close + 2] == 'X');
 }
 
+// Started scripts say they are ready (their traps set, their name in /proc)
+// by making "/tmp/ready.<pid>"; a busy machine may take long to get there.
+constexpr char kReadyLine[] = ": > /tmp/ready.$$\n";
+
+bool readyWithin(pid_t pid, std::chrono::milliseconds limit = 60000ms)
+{
+    const std::string marker = "/tmp/ready." + std::to_string(pid);
+    struct stat st;
+    for (auto until = Clock::now() + limit; Clock::now() < until;
+         std::this_thread::sleep_for(10ms))
+        if (stat(marker.c_str(), &st) == 0)
+            return true;
+    return stat(marker.c_str(), &st) == 0;
+}
+
 bool endsWithin(pid_t pid, std::chrono::milliseconds limit)
 {
     for (auto until = Clock::now() + limit; Clock::now() < until;
@@ -426,8 +441,8 @@ TEST(ProcLookup, NamesMatchExactly)
 
 TEST(ProcLookup, PsCountsLiveProcessesOfTheNameOnly)
 {
-    script("/usr/bin/zelkworker", "sleep 30");
-    script("/usr/bin/zelkworker2", "sleep 30");
+    script("/usr/bin/zelkworker", std::string(kReadyLine) + "sleep 30");
+    script("/usr/bin/zelkworker2", std::string(kReadyLine) + "sleep 30");
     std::vector<pid_t> started;
     for (int i = 0; i < 5; ++i)
         started.push_back(startProgram("/usr/bin/zelkworker"));
@@ -438,7 +453,8 @@ TEST(ProcLookup, PsCountsLiveProcessesOfTheNameOnly)
     script("/usr/bin/zelkquick", "exit 0");
     pid_t zombie = startProgram("/usr/bin/zelkquick");
     ASSERT_TRUE(endsWithin(zombie, 2000ms));
-    std::this_thread::sleep_for(50ms); // let the scripts start
+    for (size_t i = 0; i + 1 < started.size(); ++i)
+        ASSERT_TRUE(readyWithin(started[i]));
 
     pid_t pids[3] = {0, 0, -7};
     EXPECT_EQ(YLIBCProcPs("zelkworker", pids, 2), 5);
@@ -469,11 +485,13 @@ TEST(ProcLookup, PsCountsLiveProcessesOfTheNameOnly)
 
 TEST(ProcLookup, KillTermsThenKillsStubbornProcesses)
 {
-    script("/usr/bin/zelkstubborn", "trap '' TERM\nwhile :; do sleep 0.05; done");
-    script("/usr/bin/zelkpolite", "sleep 30");
+    script("/usr/bin/zelkstubborn",
+           "trap '' TERM\n" + std::string(kReadyLine) + "while :; do sleep 0.05; done");
+    script("/usr/bin/zelkpolite", std::string(kReadyLine) + "sleep 30");
     pid_t stubborn = startProgram("/usr/bin/zelkstubborn");
     pid_t polite[2] = {startProgram("/usr/bin/zelkpolite"), startProgram("/usr/bin/zelkpolite")};
-    std::this_thread::sleep_for(100ms);
+    for (pid_t p : {stubborn, polite[0], polite[1]})
+        ASSERT_TRUE(readyWithin(p));
 
     EXPECT_EQ(YLIBCProcKill("zelkstubborn", 0), 1);
     int status = 0;
