@@ -55,10 +55,10 @@ for target in list_unpack_fuzz bdb_open_fuzz; do
         YLIB_FUZZ_SEEDS=/tmp/corpus "$1" -max_total_time="$2" -timeout=10 \
             -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix=/tmp/found/ $3 /tmp/corpus || rc=$?
         # Each crash found is run once more on its own, so the log names the
-        # frame it faulted in.
+        # frame it faulted in; some loop instead when run again, hence the limits.
         for input in /tmp/found/crash-*; do
             [ -e "$input" ] || continue
-            "$1" "$input" 2>&1 | sed -n "s/^SUMMARY: /REPLAY: /p" | head -n 1
+            "$1" -timeout=3 -rss_limit_mb=2048 "$input" 2>&1 | sed -n "s/^SUMMARY: /REPLAY: /p" | head -n 1
         done
         exit $rc
     ' sh "$dir/tests/fuzz/$target" "$secs" "$extra" >"$log" 2>&1 || rc=$?
