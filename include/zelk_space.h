@@ -1,0 +1,184 @@
+/* Storage spaces: the space record and its list, the filter that selects
+ * records, the action locks that storage and iSCSI changes of different
+ * processes take (one System V semaphore per action, keyed by a lock file),
+ * and the space super block every member disk of a space carries at byte
+ * 20480 (versions 1 to 4 read, version 4 written, 32-bit words big-endian). */
+#ifndef ZELK_SPACE_H
+#define ZELK_SPACE_H
+
+#include <sys/types.h>
+
+#include "ylib_list.h"
+#include "zelk_lvm.h"
+#include "zelk_raid.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Space types: the type field and the bits of a type mask. */
+#define ZELK_SPACE_TYPE_VOLUME 1
+#define ZELK_SPACE_TYPE_ISCSI 2
+#define ZELK_SPACE_TYPE_POOL 4
+#define ZELK_SPACE_TYPE_SSD_CACHE 8
+#define ZELK_SPACE_TYPE_UNUSED 16
+
+/* Device kinds. */
+#define ZELK_SPACE_DEV_VG_PART5 1   /* volume group, a member is partition 5 */
+#define ZELK_SPACE_DEV_MD 2         /* md array, or another volume group */
+#define ZELK_SPACE_DEV_DISK 3       /* a plain disk partition */
+#define ZELK_SPACE_DEV_MD_HIGH 4    /* only md arrays numbered above 100 */
+#define ZELK_SPACE_DEV_MD_MIXED 5   /* md arrays above 100 and at most 100 */
+#define ZELK_SPACE_DEV_VG_PART3 6   /* volume group on arrays of partitions 3 */
+
+/* Status states. */
+#define ZELK_SPACE_STATE_NORMAL 1
+#define ZELK_SPACE_STATE_RESYNC 2
+#define ZELK_SPACE_STATE_BUILDING 3
+
+/* What the map stores as the reference of a storage pool. */
+#define ZELK_SPACE_POOL_REFERENCE "@storage_pool"
+
+typedef struct _SPACE_STATUS {
+    int flags;     /* 1 crashed array, 2 degraded array, 4 group not normal, 8 being built */
+    int state;     /* ZELK_SPACE_STATE_* */
+    int buildTask;
+    int buildStep;
+    unsigned long long done;
+    unsigned long long total;
+} SPACE_STATUS;
+
+/* One space; a zero-filled heap block of its own, linked through next. The
+ * caller owns the list and frees it with ZELKSpaceInfoListFree. */
+typedef struct _SPACE_INFO {
+    char szPath[128];              /* the space's device */
+    char szReference[257];         /* what it serves; a pool carries its pool path */
+    char szPoolPath[128];          /* the containing space: its own path, or the pool's */
+    char szSnapshotLayerPath[128];
+    char szTopLayerPath[128];
+    int devKind;                   /* ZELK_SPACE_DEV_* */
+    SPACE_STATUS status;
+    int builderPid;
+    int containerType;             /* 1 internal and expansion, 2 internal, 4 expansion */
+    int type;                      /* ZELK_SPACE_TYPE_* */
+    int levelKind;
+    unsigned long long size;       /* bytes */
+    LVM_VG_INFO *pVG;              /* reference counted; NULL when none */
+    RAID_INFO_LIST *pRaidList;     /* NULL when none */
+    struct _SPACE_INFO *next;
+} SPACE_INFO;
+
+/* Criteria that select spaces; NULL means any. A record matches when every
+ * given criterion holds. */
+typedef struct _SPACE_FILTER {
+    const char *szReference; /* types 1, 2 and 8 only: a pool never matches */
+    const char *szPath;      /* the space's path */
+    const char *szDevPath;   /* a plain disk by disk, else an array or member disk */
+    const char *szVGPath;
+    const char *szVGUUID;
+    const char *szRaidPath;  /* one of the space's arrays */
+    const char *szPoolPath;  /* the logical volumes of that pool, not the pool */
+    const int *pState;
+    const int *pTypeMask;
+} SPACE_FILTER;
+
+/* Records and lists. Bad arguments log and set 0x0D00. */
+SPACE_INFO *ZELKSpaceInfoAlloc(void);
+/* Appends the record (its next cleared). 0; -1 (0x0D00 for NULL, or for a
+ * record already in the list). */
+int ZELKSpaceInfoPush(SPACE_INFO **ppHead, SPACE_INFO *pSpace);
+/* Each record's volume-group hold dropped, its arrays and the record freed. */
+void ZELKSpaceInfoListFree(SPACE_INFO *pHead);
+/* The record unlinked (found by identity), its next cleared; NULL when it is
+ * not in the list. */
+SPACE_INFO *ZELKSpaceSplitFromList(SPACE_INFO **ppHead, SPACE_INFO *pSpace);
+int SpaceInfoListCount(const SPACE_INFO *pHead);
+/* 1 when every given criterion holds, else 0 (also for NULL). */
+int SpaceFilterMatch(const SPACE_FILTER *pFilter, const SPACE_INFO *pSpace);
+/* The new head: every record that does not match is unlinked and freed, the
+ * others keep their order. A NULL filter (0x0D00) leaves the list whole. */
+SPACE_INFO *SpaceInfoListFilter(const SPACE_FILTER *pFilter, SPACE_INFO *pHead);
+/* 1 and the first match (ppFound may be NULL); 0; -1 for a NULL filter. */
+int ZELKSpaceInfoSearch(SPACE_INFO *pHead, const SPACE_FILTER *pFilter, SPACE_INFO **ppFound);
+
+/* Action locks: single ids, never combined. */
+#define ZELK_SPACE_LOCK_BATCH 0x1
+#define ZELK_SPACE_LOCK_LVM_VG 0x2
+#define ZELK_SPACE_LOCK_ISCSI_PROGRESS 0x4
+#define ZELK_SPACE_LOCK_ISCSI_LUN_CONF 0x8
+#define ZELK_SPACE_LOCK_ISCSI_TRG_CONF 0x10
+#define ZELK_SPACE_LOCK_ISCSI_MAPPING_CONF 0x20
+#define ZELK_SPACE_LOCK_ISCSI_ACL_CONF 0x40
+#define ZELK_SPACE_LOCK_SERVICE 0x80
+#define ZELK_SPACE_LOCK_LUNBKPFILE_CONF 0x100
+
+#define ZELK_SPACE_LOCK_DIR "/tmp/space/lock"
+/* Time limit that waits as long as it takes. */
+#define ZELK_SPACE_LOCK_FOREVER (-1)
+
+/* The semaphore id (0 or more) with the lock held; -1 (0x0D00 unknown id or
+ * a negative limit other than -1, 0x2E00 time-out). */
+int ZELKSpaceLock(int lockId, int timeLimitSec);
+/* Releases a lock taken by ZELKSpaceLock; a negative id sets 0x0D00. */
+void ZELKSpaceUnlock(int semId);
+/* The lock file of an id; NULL for an unknown id. */
+const char *SpaceLockPathGet(int lockId);
+/* ftok key of the lock file (made when missing, never truncated); -1. */
+key_t SpaceLockKeyGet(const char *szLockFile);
+/* The id of the lock file's semaphore set (made 0600 with this start value
+ * when new); -1. */
+int SpaceLockSemGet(const char *szLockFile, int startValue);
+
+/* The space super block. */
+#define ZELK_BLOCK_MAGIC "ZELKORAN_SUPER_BLOCK"
+#define ZELK_BLOCK_OFFSET 20480
+#define ZELK_BLOCK_VERSION 4
+#define ZELK_BLOCK_UUID_SIZE 64
+/* Sector 63 is where the first partition of the oldest disk layout begins:
+ * no block reaches past its start. */
+#define ZELK_BLOCK_END (63 * 512)
+
+/* One zero-filled heap block (ZELKSpaceBlockAlloc, ZELKSpaceBlockFree). */
+typedef struct _ZELK_BLOCK {
+    char szMagic[64];
+    int version;
+    int type;                /* ZELK_SPACE_TYPE_* */
+    char szReference[256];
+    char szReuseSpaceId[128];
+    char szDescription[512];
+    int spare;               /* carried along unchanged */
+    int hasVG;
+    char szVGPath[128];
+    char szVGUUID[256];
+    int designedPVCount;
+    PYLIBSZLIST pRaidUUIDList; /* array UUIDs, at most 63 characters each */
+} ZELK_BLOCK;
+
+ZELK_BLOCK *ZELKSpaceBlockAlloc(void);
+/* NULL; frees the UUID list and the record. */
+ZELK_BLOCK *ZELKSpaceBlockFree(ZELK_BLOCK *pBlock);
+/* Every field cleared, version 4, the UUID list emptied. */
+void SpaceBlockReset(ZELK_BLOCK *pBlock);
+/* The block of the member's disk: 1 read, 0 none, -1 (the record then
+ * holds nothing). */
+int ZELKSpaceDiskBlockGet(const char *szMemberPath, ZELK_BLOCK *pBlock);
+/* 1 from the first member that holds a block; 0; -1 for bad arguments. */
+int ZELKSpaceRaidBlockGet(const RAID_INFO *pRaid, ZELK_BLOCK *pBlock);
+/* A plain disk's own block, else the first array's that holds one; 1, 0, -1. */
+int ZELKSpaceBlockGet(const SPACE_INFO *pSpace, ZELK_BLOCK *pBlock);
+/* Adds the space's whole-disk devices to the list, sorted and once each;
+ * the number of disks, -1. */
+int ZELKSpaceDiskEnum(const SPACE_INFO *pSpace, PYLIBSZLIST *ppDisks);
+/* Writes the record as a version-4 block on every disk of the list in order
+ * (members of md arrays above 100 skipped). 0; -1 at the first failure. */
+int ZELKSpaceDiskBlockSet(const YLIBSZLIST *pDisks, const ZELK_BLOCK *pBlock);
+int ZELKSpaceBlockSet(const SPACE_INFO *pSpace, const ZELK_BLOCK *pBlock);
+/* Writes an empty block (no magic) on the disks. 0; -1. */
+int ZELKSpaceDiskBlockRemove(const YLIBSZLIST *pDisks);
+int ZELKSpaceBlockRemove(const SPACE_INFO *pSpace);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
