@@ -170,10 +170,45 @@ TEST(SpaceLock, EachIdHasItsFileAndARootOnlySet)
     EXPECT_EQ(folder.st_mode & 07777, 0755u);
 }
 
+// A set under a lock's key that this system did not make: one of an earlier
+// build with a wider mode is narrowed and kept (its holders keep their
+// lock); one of another user is not used.
+TEST(SpaceLock, SetsOfAWiderModeOrAnotherOwner)
+{
+    const char *file = SpaceLockPathGet(ZELK_SPACE_LOCK_ISCSI_MAPPING_CONF);
+    ylib_testing::makeDir(ZELK_SPACE_LOCK_DIR);
+    const key_t key = SpaceLockKeyGet(file);
+    ASSERT_NE(key, -1);
+    const int wide = ::semget(key, 1, IPC_CREAT | IPC_EXCL | 0666);
+    ASSERT_GE(wide, 0);
+    ASSERT_EQ(::semctl(wide, 0, SETVAL, 1), 0);
+    int semId = ZELKSpaceLock(ZELK_SPACE_LOCK_ISCSI_MAPPING_CONF, 1);
+    EXPECT_EQ(semId, wide);
+    semid_ds set {};
+    ASSERT_EQ(::semctl(wide, 0, IPC_STAT, &set), 0);
+    EXPECT_EQ(set.sem_perm.mode & 0777, 0600u);
+    ZELKSpaceUnlock(semId);
+
+    // Given away to another user, as someone else's set would be.
+    set.sem_perm.uid = 1000;
+    ASSERT_EQ(::semctl(wide, 0, IPC_SET, &set), 0);
+    semId = ZELKSpaceLock(ZELK_SPACE_LOCK_ISCSI_MAPPING_CONF, 1);
+    ASSERT_GE(semId, 0);
+    EXPECT_NE(semId, wide);
+    EXPECT_EQ(::semctl(wide, 0, IPC_STAT, &set), -1);
+    ASSERT_EQ(::semctl(semId, 0, IPC_STAT, &set), 0);
+    EXPECT_EQ(set.sem_perm.uid, 0u);
+    EXPECT_EQ(set.sem_perm.mode & 0777, 0600u);
+    EXPECT_EQ(semValue(semId), 0);
+    ZELKSpaceUnlock(semId);
+}
+
 TEST(SpaceLock, CombinedAndUnknownIdsAndBadIdsAreRefused)
 {
+    // The first set of this test's own IPC namespace: id 0 is a held lock
+    // like any other.
     const int held = ZELKSpaceLock(ZELK_SPACE_LOCK_BATCH, 1);
-    ASSERT_GE(held, 0);
+    ASSERT_EQ(held, 0);
     for (int id : {0x3, 0x0, 0x200, 0x82, -1}) {
         SCOPED_TRACE(id);
         YLIBCErrorSetCode(0);
