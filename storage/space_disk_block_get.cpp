@@ -104,12 +104,12 @@ extern "C" int ZELKSpaceDiskBlockGet(const char *szMemberPath, ZELK_BLOCK *pBloc
         YLOG_ERR("Bad parameters");
         return -1;
     }
+    SpaceBlockReset(pBlock);
     const DISK_PORT_TYPE port = ZELKExternalDiskPortCheck(szMemberPath);
     if (port == ZELK_PORT_NOT_CLASSIFIED || port == ZELK_PORT_BOOT) {
         YLOG_ERR("bad paramters: disk path: %s", szMemberPath);
         return -1;
     }
-    SpaceBlockReset(pBlock);
     char disk[64];
     if (ZELKDiskPartitionNumRemove(szMemberPath, disk, sizeof disk) != 0) {
         YLOG_ERR("bad paramters: disk path: %s", szMemberPath);

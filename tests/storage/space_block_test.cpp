@@ -395,7 +395,10 @@ TEST(SpaceBlock, AbsentDamagedAndRefusedBlocks)
     for (const char *member : {"/dev/sdc5", "/dev/sdd5", "/dev/zelkboot1", "/dev/zelkboot",
                                "/dev/hda5"}) {
         SCOPED_TRACE(member);
+        ASSERT_EQ(ZELKSpaceDiskBlockGet("/dev/sda5", read.get()), 1);
         EXPECT_EQ(ZELKSpaceDiskBlockGet(member, read.get()), -1);
+        EXPECT_STREQ(read->szMagic, "");
+        EXPECT_EQ(read->pRaidUUIDList->nItem, 0);
     }
     EXPECT_TRUE(ylib_testing::logLineHas(log, {"bad paramters: disk path: /dev/zelkboot1"}));
     EXPECT_EQ(ZELKSpaceDiskBlockGet(nullptr, read.get()), -1);
