@@ -125,8 +125,9 @@ void ZELKSpaceUnlock(int semId);
 const char *SpaceLockPathGet(int lockId);
 /* ftok key of the lock file (made when missing, never truncated); -1. */
 key_t SpaceLockKeyGet(const char *szLockFile);
-/* The id of the lock file's semaphore set (made 0600 with this start value
- * when new); -1. */
+/* The id of the lock file's semaphore set: made 0600 with this start value
+ * when new; one of this user with a wider mode is narrowed to 0600, one
+ * another user made is replaced. -1. */
 int SpaceLockSemGet(const char *szLockFile, int startValue);
 
 /* The space super block. */
