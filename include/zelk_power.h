@@ -72,6 +72,10 @@ typedef struct _tag_ZELKBIOSFEATURE {
 int ZELKBiosFeatureGet(int id);
 /* A read-write descriptor of the BIOS device (the caller closes it), or -1. */
 int ZELKBiosOpen(void);
+/* 1 when the board reports the share-map flag; a yes is kept for the rest
+ * of the process, a no (or a device that cannot be asked) is asked again
+ * next time. */
+int ZELKBiosFlagGet(void);
 
 /* The system-control daemon's pid file. */
 #define ZELK_QLAMD_PID_FILE "/var/run/qlamd.pid"

@@ -39,6 +39,24 @@ typedef struct _tag_SERVICE_PLUGIN_DATA {
  * "done" bits of the services acted on, or -1. */
 int YLIBNetService(uint32_t mask, int action, PSERVICE_PLUGIN_DATA pEvent);
 
+/* Appliance services that keep their data in a folder of a data volume. */
+#define ZELK_SERVICE_ID_WEB          1
+#define ZELK_SERVICE_ID_PHOTO        2
+#define ZELK_SERVICE_ID_NETBACKUP    3
+#define ZELK_SERVICE_ID_DOWNLOAD     4
+#define ZELK_SERVICE_ID_VIDEO        5
+#define ZELK_SERVICE_ID_MUSIC        6
+#define ZELK_SERVICE_ID_MYSQL        7
+#define ZELK_SERVICE_ID_SPOOL        8
+#define ZELK_SERVICE_ID_SURVEILLANCE 9
+#define ZELK_SERVICE_ID_HOMES        10
+#define ZELK_SERVICE_ID_PGSQL        11
+
+/* The id of the service whose shared folder has this name (ignoring case)
+ * when this appliance supports it, else 0; 0 with 0x0D00 for a missing or
+ * empty name. */
+int ZELKServiceIdGet(const char *szName);
+
 #ifdef __cplusplus
 }
 #endif

@@ -55,6 +55,75 @@ typedef struct _tag_ZELKSHARE {
     int lenEncKey;         /* key length of an encrypted share: 16 or 32 */
 } ZELKSHARE, *PZELKSHARE;
 
+/* Codes of the record and share-value checks. */
+#define ZELK_ERR_SHARE_BAD_NAME    0x1200
+#define ZELK_ERR_SHARE_PATH_NOT_ABS 0x9A00
+#define ZELK_ERR_SHARE_BAD_FTYPE   0xB600
+#define ZELK_ERR_SHARE_NOT_ON_VOLUME 0xBE00
+
+/* A share name: 1 to 32 UTF-8 characters; the upper-cased database key with
+ * its NUL fits in 492 bytes. */
+#define ZELK_SHARE_NAME_MAX_CHARS 32
+#define ZELK_SHARE_KEY_MAX 492
+
+/* The low nibble of the flags: the share's status for the plug-ins. */
+#define ZELKSHARE_FLAG_STATUS_MASK 0x00Fu
+
+/* Kinds of ZELKShareNameTypeGet (a bit set). */
+#define ZELK_SHARE_NAME_ORDINARY 0x00
+#define ZELK_SHARE_NAME_SERVICE  0x01
+#define ZELK_SHARE_NAME_RESERVED 0x02
+#define ZELK_SHARE_NAME_USB      0x08
+#define ZELK_SHARE_NAME_SATA     0x10
+
+/* A new record built from a template of the same layout (its strings may
+ * point anywhere; cbAlloc and cbLen are ignored). NULL with 0x0D00 (missing
+ * template, name or path, or a negative fType, browseable or ftpDisable),
+ * 0x1200 (bad name), 0x9A00 (path not absolute) or 0x0200. */
+PZELKSHARE ZELKShareAlloc(const ZELKSHARE *pTemplate);
+/* 1 when the name is a valid share name, else 0; never sets the error state. */
+int BlYLIBIsShareName(const char *szName);
+/* The flags implied by a name: ZELKSHARE_FLAG_SERVICE for the share of a
+ * supported service, ZELKSHARE_FLAG_MEDIAINDEX for "photo", "video", "music"
+ * and "homes" (ignoring case). */
+ZELKSHARE_FLAGS ShareKindFlagsGet(const char *szName);
+/* The kind of a name (ZELK_SHARE_NAME_* bits); -1 for NULL. */
+int ZELKShareNameTypeGet(const char *szName);
+/* 1 when the share's access rules live in the share map of external disks
+ * (a USB or SATA name, or a board whose BIOS reports the share map), else 0;
+ * the name's kind is stored through pKind when given. 0 for NULL. */
+int BlShareNameUsesMap(const char *szName, int *pKind);
+/* The status word for the plug-ins: "normal", "encrypt" (encrypted and
+ * locked), "decrypt" (encrypted and mounted) or "other". 0; -1 with 0x0D00
+ * (no buffer) or 0x0100 (buffer too small). */
+int ShareStatusStrGet(ZELKSHARE_FLAGS flags, char *szStatus, int cbStatus);
+/* 1 when the low nibble of the flags is 0, else 0. */
+int BlShareStatusNormal(ZELKSHARE_FLAGS flags);
+/* 1 when the low nibble of the flags is exactly 3 (encrypted and locked). */
+int BlShareStatusLocked(ZELKSHARE_FLAGS flags);
+/* The volume of a share path (/volume1/music gives /volume1). 0; -1 with
+ * 0x0D00, 0xBE00 (not below "/volume") or 0x0100 (buffer too small). */
+int ZELKShareVolPathGet(const char *szSharePath, char *szVolPath, int sizeVolPath);
+/* The name of a section line: the text after the first "[" (the whole line
+ * without one), ended at the last "]" when there is one. 0; -1 with 0x0D00
+ * or 0x0100 (the name does not fit). */
+int ZELKShareParseSectionName(const char *szLine, char *szName, int cbName);
+/* Rewrites a comma-separated list in place without repeated or empty items
+ * (case-sensitive), in the enumeration order of a string hash. 1 after
+ * rewriting; 0 for an empty list; -1 with 0x0D00 (NULL) or 0x0200. */
+int RemoveSameUsers(char *szUserList);
+/* 1 for the reserved sections "global", "home" and "printers" (ignoring
+ * case), 0 for a share section; -1 with 0x0D00 for NULL. */
+int ShareSectionTypeGet(const char *szName);
+/* The "guest ok" and "writeable" values of an access type, its bits tested
+ * in the order 4, 2, 1. 0; -1 with 0x0D00 (type 0 or less, no buffer, a size
+ * below 4) or 0xB600 (none of the three bits). */
+int ShareFTypeSetToConf(int fType, char *szGuestOk, char *szWriteable, int cbGuestOk,
+                        int cbWriteable);
+/* The access type of a "guest ok" and "writeable" pair: 2, 1 or 4; -1 with
+ * 0x0D00 (NULL) or 0x8000 (another pair). */
+int ShareFTypeGetFromConf(const char *szGuestOk, const char *szWriteable);
+
 /* The open share database; the key/value handle comes first. */
 typedef struct _tag_ZELKSHAREDB {
     PYLIBBDB pBdb;

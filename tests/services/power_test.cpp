@@ -196,6 +196,44 @@ TEST(BiosDevice, ShareMapWordComesFromTheControlFolder)
     EXPECT_EQ(ZELK_BIOS_FEATURE_REQUEST, 0xC0084B17ul);
 }
 
+TEST(BiosDevice, OnlyANonZeroShareMapWordIsKept)
+{
+    standin::addBiosDevice();
+    auto shareMapAsks = [] {
+        int asks = 0;
+        for (const standin::TraceEntry &e : standin::trace())
+            if (e.call == "ioctl" && e.request == ZELK_BIOS_SHAREMAP_REQUEST)
+                ++asks;
+        return asks;
+    };
+    // No answer, a failed request and a zero word: asked again every time.
+    EXPECT_EQ(ZELKBiosFlagGet(), 0);
+    standin::setBiosShareMap(0);
+    EXPECT_EQ(ZELKBiosFlagGet(), 0);
+    EXPECT_EQ(ZELKBiosFlagGet(), 0);
+    standin::setBiosShareMap(4);
+    standin::addFault({"ioctl", ZELK_BIOS_DEVICE, ZELK_BIOS_SHAREMAP_REQUEST, 1, EIO});
+    EXPECT_EQ(ZELKBiosFlagGet(), 0);
+    EXPECT_EQ(shareMapAsks(), 4);
+    // The first yes is kept: the driver is not asked again, whatever it
+    // would say now, and a missing device changes nothing either.
+    EXPECT_EQ(ZELKBiosFlagGet(), 1);
+    EXPECT_EQ(shareMapAsks(), 5);
+    standin::setBiosShareMap(0);
+    EXPECT_EQ(ZELKBiosFlagGet(), 1);
+    unlink(ZELK_BIOS_DEVICE);
+    EXPECT_EQ(ZELKBiosFlagGet(), 1);
+    EXPECT_EQ(shareMapAsks(), 5);
+}
+
+TEST(BiosDevice, NoDeviceNoShareMap)
+{
+    EXPECT_EQ(ZELKBiosFlagGet(), 0);
+    standin::addBiosDevice();
+    standin::setBiosShareMap(-1);
+    EXPECT_EQ(ZELKBiosFlagGet(), 1) << "any non-zero word";
+}
+
 volatile sig_atomic_t gOwnGroupSignals = 0;
 void countOwnSignal(int) { gOwnGroupSignals = gOwnGroupSignals + 1; }
 
