@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fcntl.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -69,17 +70,15 @@ TEST(SystemInfo, SetKeyValueNeverWritesWithoutTheLock)
         const char ok = YLIBCFileLock(0x806, 0) == 0 ? 'y' : 'n';
         (void)!write(ready[1], &ok, 1);
         usleep(1500 * 1000);
+        // Marks the release, so the parent can tell it waited for it.
+        close(open("/tmp/info-lock-released", O_WRONLY | O_CREAT, 0600));
         _exit(YLIBCFileUnlock(0x800) == 0 ? 0 : 1);
     }
     char ok = 'n';
     ASSERT_EQ(read(ready[0], &ok, 1), 1);
     ASSERT_EQ(ok, 'y');
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(YLIBCINFOSetKeyValue("runftpd", "yes"), 0);
-    const double waited =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_GE(waited, 1.3);
-    EXPECT_LT(waited, 4.0);
+    EXPECT_EQ(access("/tmp/info-lock-released", F_OK), 0) << "wrote while the lock was held";
     EXPECT_EQ(readFile(YLIB_INFO_CONF), "runftpd=\"yes\"\n");
     int status = 0;
     waitpid(pid, &status, 0);

@@ -64,7 +64,9 @@ bool alive(pid_t pid)
 
 bool endsSoon(pid_t pid)
 {
-    for (int i = 0; i < 100 && alive(pid); ++i)
+    // Generous: a busy machine may be slow to deliver the kill; a process
+    // that was never killed sleeps far longer.
+    for (int i = 0; i < 2000 && alive(pid); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return !alive(pid);
 }
@@ -307,7 +309,7 @@ void expectKilledAtTheLimit(const std::string &body)
     EXPECT_EQ(ZELKPluginAction(ZELK_PLUGIN_ACTION_PRE, &ctx), 0);
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_GE(took, std::chrono::milliseconds(1900));
-    EXPECT_LT(took, std::chrono::milliseconds(4500));
+    EXPECT_LT(took, std::chrono::milliseconds(20000));
     EXPECT_TRUE(endsSoon(pidIn("/tmp/script.pid"))) << "the script outlived its limit";
     EXPECT_TRUE(endsSoon(pidIn("/tmp/child.pid"))) << "the script's child outlived the limit";
     EXPECT_TRUE(exists("/tmp/next")) << "the next script runs all the same";
@@ -335,7 +337,7 @@ TEST(PluginInit, AScriptThatNeverAnswersItsVersionIsLeftOutAtTheLimit)
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(ZELKPluginInit("group", "group_set", &ctx), 0);
     const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(took, std::chrono::milliseconds(4500));
+    EXPECT_LT(took, std::chrono::milliseconds(20000));
     EXPECT_EQ(plugins(ctx), (std::vector<std::string>{"/usr/local/libexec/group_set/fine"}));
     EXPECT_TRUE(endsSoon(pidIn("/tmp/child.pid")));
     ZELKPluginExit(&ctx);

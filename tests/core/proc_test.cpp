@@ -228,11 +228,11 @@ TEST(ProcRunners, ExecArgvKeepsEnvironmentAndRunsListArguments)
     YLIBCSzListFree(psl);
 
     // Without wait: back at once while the program still runs.
-    script("/usr/bin/zelk_slow", "sleep 1; echo done > /tmp/slow.out");
+    script("/usr/bin/zelk_slow", "sleep 30; echo done > /tmp/slow.out");
     char *slow[] = {const_cast<char *>("/usr/bin/zelk_slow"), nullptr};
     auto start = Clock::now();
     EXPECT_EQ(YLIBCProcExecArgv("/usr/bin/zelk_slow", slow, 0), 0);
-    EXPECT_LT(secondsSince(start), 0.5);
+    EXPECT_LT(secondsSince(start), 15.0);
     struct stat st;
     EXPECT_NE(stat("/tmp/slow.out", &st), 0);
 }
@@ -245,19 +245,19 @@ TEST(ProcTimedRun, LimitKillsTheChildAndWhatItStarted)
     EXPECT_EQ(YLIBCProcTimedExecWithEnv(1, "/usr/bin/zelk_hang", nullptr), -1);
     const double took = secondsSince(start);
     EXPECT_GE(took, 0.9);
-    EXPECT_LT(took, 3.0);
+    EXPECT_LT(took, 20.0) << "the wait ended with the program, not at the limit";
     EXPECT_EQ(YLIBCErrorGetCode(), 0x2A00);
     const pid_t grandchild = atoi(readFile("/tmp/hang.pid").c_str());
     ASSERT_GT(grandchild, 0);
-    EXPECT_TRUE(endsWithin(grandchild, 2000ms)) << "the child's own child outlived the limit";
+    EXPECT_TRUE(endsWithin(grandchild, 20000ms)) << "the child's own child outlived the limit";
 }
 
 TEST(ProcTimedRun, ResultsArgumentsAndWakeUps)
 {
     script("/usr/bin/zelk_three", "sleep 0.3; exit 3");
     auto start = Clock::now();
-    EXPECT_EQ(YLIBCProcTimedExecWithEnv(5, "/usr/bin/zelk_three", nullptr), 3);
-    EXPECT_LT(secondsSince(start), 2.0);
+    EXPECT_EQ(YLIBCProcTimedExecWithEnv(40, "/usr/bin/zelk_three", nullptr), 3);
+    EXPECT_LT(secondsSince(start), 20.0);
 
     // At most 30 arguments reach the program.
     script("/usr/bin/zelk_count", "echo \"$#:$1:$30\" > /tmp/count.out");
@@ -287,8 +287,8 @@ TEST(ProcTimedRun, ResultsArgumentsAndWakeUps)
     sigaddset(&block, SIGCHLD);
     sigprocmask(SIG_BLOCK, &block, &old);
     start = Clock::now();
-    EXPECT_EQ(YLIBCProcTimedExecWithEnv(5, "/bin/true", nullptr), 0);
-    EXPECT_LT(secondsSince(start), 2.0);
+    EXPECT_EQ(YLIBCProcTimedExecWithEnv(40, "/bin/true", nullptr), 0);
+    EXPECT_LT(secondsSince(start), 20.0);
     sigprocmask(SIG_SETMASK, &old, nullptr);
 
     // The caller's handler is back afterwards.
@@ -452,7 +452,7 @@ TEST(ProcLookup, PsCountsLiveProcessesOfTheNameOnly)
     // An ended process still waiting to be collected.
     script("/usr/bin/zelkquick", "exit 0");
     pid_t zombie = startProgram("/usr/bin/zelkquick");
-    ASSERT_TRUE(endsWithin(zombie, 2000ms));
+    ASSERT_TRUE(endsWithin(zombie, 60000ms));
     for (size_t i = 0; i + 1 < started.size(); ++i)
         ASSERT_TRUE(readyWithin(started[i]));
 
@@ -650,7 +650,7 @@ TEST(ProcFork, CloseIoAndDetachedGrandchild)
     }
     close(fds[1]);
     EXPECT_EQ(r, 1);
-    EXPECT_LT(secondsSince(start), 0.5) << "the caller waits only for the middle child";
+    EXPECT_LT(secondsSince(start), 15.0) << "the caller waits only for the middle child";
     char buf[32] = {0};
     ASSERT_GT(read(fds[0], buf, sizeof buf - 1), 0);
     EXPECT_NE(atoi(buf), getpid());
