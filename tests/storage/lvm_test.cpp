@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "testing/support/fixture.h"
+#include "testing/support/lvm_tools.h"
+#include "testing/support/standin.h"
+#include "testing/support/standin_devices.h"
+#include "testing/support/sys_tree.h"
 #include "ylib_error.h"
 #include "zelk_external_disk.h"
 #include "zelk_lvm.h"
@@ -11,6 +17,7 @@
 namespace {
 
 using ylib_testing::StandinProgram;
+using ylib_testing::standin::LvmState;
 
 std::vector<std::string> callLines(const StandinProgram &program)
 {
@@ -209,6 +216,182 @@ TEST(LvmRemove, RefusedPathsRunNothing)
     EXPECT_TRUE(pvremove.calls().empty());
     EXPECT_EQ(ZELKLvmLVRemove("/dev/vg1", "volume_1"), 0);
     EXPECT_EQ(callLines(lvremove), (std::vector<std::string>{"-f /dev/vg1/volume_1"}));
+}
+
+TEST(LvmRmLVPath, CompanionsGoFirstThenTheVolumeGroupAndPhysicalVolume)
+{
+    using namespace ylib_testing::standin;
+    skipPauses();
+    ylib_testing::SyslogCapture log;
+    const LvmStandins tools = lvmStandins();
+    const StandinProgram umount = umountStandin({"/volume1/@snap2"});
+    setLvmState({{{"vg1", "U1", 1000, 400}},
+                 {{"/dev/md2", "vg1"}},
+                 {{"vg1", "volume_1", "L1", 600, "/dev/md2"},
+                  {"vg1", "volume_1s1", "L2", 100, "/dev/md2"},
+                  {"vg1", "volume_1s2", "L3", 100, "/dev/md2"}}});
+    for (const char *point : {"/volume1/@snap1", "/volume1/@snap2", "/volume1/@snap3"})
+        ylib_testing::makeDir(point);
+    // The volume itself, an aufs over a companion, a volume whose name only
+    // begins like it, and a companion whose device holds a blank: none of
+    // them is a companion to unmount.
+    const ylib_testing::MountTableLines mounts(
+        "/dev/vg1/volume_1 /volume1 ext4 rw 0 0\n"
+        "/dev/vg1/volume_1s1 /volume1/@snap1 ext4 ro 0 0\n"
+        "/dev/vg1/volume_1s1 /volume1/@snap1/view aufs rw 0 0\n"
+        "/dev/vg1/volume_1s2 /volume1/@snap2 ext4 ro 0 0\n"
+        "/dev/vg1/volume_10 /volume10 ext4 rw 0 0\n"
+        "/dev/vg1/volume_1s\\0403 /volume1/@snap3 ext4 ro 0 0\n");
+    EXPECT_EQ(ZELKLvmRmLVPath("/dev/md2"), 0);
+
+    std::vector<std::string> calls;
+    for (const auto &call : ylib_testing::recordedCalls()) {
+        std::string line = call.program;
+        for (const std::string &a : call.args)
+            line += " " + a;
+        calls.push_back(line);
+    }
+    EXPECT_EQ(calls, (std::vector<std::string>{
+                         "/sbin/pvs -o pv_name,vg_name,lv_name,origin --noheading --separator :",
+                         "/bin/umount -f -k /volume1/@snap1",
+                         "/sbin/lvremove -f /dev/vg1/volume_1s1",
+                         "/bin/umount -f -k /volume1/@snap2", // fails: the walk goes on
+                         "/sbin/lvremove -f /dev/vg1/volume_1s2",
+                         "/sbin/lvremove -f /dev/vg1/volume_1",
+                         "/sbin/vgremove -f /dev/vg1",
+                         "/sbin/pvremove -f /dev/md2",
+                     }));
+    EXPECT_EQ(lvmState(), LvmState{});
+    EXPECT_TRUE(log.waitFor("Failed to /bin/umount -f -k /volume1/@snap2"));
+    EXPECT_FALSE(std::filesystem::exists("/volume1/@snap1"));
+    EXPECT_FALSE(std::filesystem::exists("/volume1/@snap2"));
+    EXPECT_TRUE(std::filesystem::exists("/volume1/@snap3"));
+    // One pause after each unmount, before its mount point goes.
+    int pauses = 0;
+    for (const TraceEntry &e : trace())
+        pauses += e.call == "sleep" && e.detail == "seconds=1";
+    EXPECT_EQ(pauses, 2);
+}
+
+TEST(LvmRemove, GroupItsPhysicalVolumesAndItsDeviceNodes)
+{
+    using namespace ylib_testing::standin;
+    ylib_testing::SyslogCapture log;
+    // Without /dev/mapper there is nothing to read.
+    EXPECT_EQ(LvmMapperRemove("/dev/vg1"), -1);
+    EXPECT_TRUE(log.waitFor("Failed to opendir /dev/mapper"));
+    const LvmStandins tools = lvmStandins();
+    const StandinProgram dmsetup = dmsetupStandin();
+    setLvmState({{{"vg1", "U1", 1000, 400}, {"vg10", "U10", 1000, 400}},
+                 {{"/dev/md2", "vg1"}, {"/dev/md3", "vg1"}, {"/dev/md10", "vg10"}},
+                 {{"vg1", "volume_1", "L1", 600, "/dev/md2"},
+                  {"vg10", "volume_1", "L9", 600, "/dev/md10"}}});
+    for (const char *target : {"vg1-volume_1", "vg1-volume_2", "vg10-volume_1", "vg1-a b"})
+        addMapperTarget(target, "0 2048 linear /dev/md2 384\n");
+    ylib_testing::writeFile("/dev/vg1/volume_1", "");
+    EXPECT_EQ(LvmMapperRemove("/dev/md2"), -1);
+    EXPECT_TRUE(dmsetup.calls().empty());
+
+    PYLIBSZLIST pvs = YLIBCSzListAlloc(128);
+    for (const char *pv : {"/dev/md2", "/dev/md3"})
+        YLIBCSzListPush(&pvs, pv);
+    EXPECT_EQ(ZELKLvmRemove("/dev/vg1", pvs), 0);
+    EXPECT_EQ(callLines(tools.vgremove), (std::vector<std::string>{"-f /dev/vg1"}));
+    EXPECT_EQ(callLines(tools.pvremove),
+              (std::vector<std::string>{"-ff -y /dev/md2", "-ff -y /dev/md3"}));
+    std::vector<std::string> removed = callLines(dmsetup);
+    std::sort(removed.begin(), removed.end());
+    EXPECT_EQ(removed, (std::vector<std::string>{"remove vg1-volume_1", "remove vg1-volume_2"}));
+    EXPECT_FALSE(mapperTable("vg1-volume_1"));
+    EXPECT_TRUE(mapperTable("vg10-volume_1"));
+    EXPECT_TRUE(mapperTable("vg1-a b")); // a name no tool is given
+    EXPECT_FALSE(std::filesystem::exists("/dev/vg1"));
+    EXPECT_EQ(lvmState(), (LvmState{{{"vg10", "U10", 1000, 400}},
+                                    {{"/dev/md10", "vg10"}},
+                                    {{"vg10", "volume_1", "L9", 600, "/dev/md10"}}}));
+
+    // A group that vgremove cannot remove: its physical volumes and nodes
+    // still go.
+    failLvmTool("vgremove");
+    YLIBCSzListClear(pvs);
+    YLIBCSzListPush(&pvs, "/dev/md10");
+    EXPECT_EQ(ZELKLvmRemove("/dev/vg10", pvs), 0);
+    EXPECT_TRUE(log.waitFor("failed to remove VG /dev/vg10"));
+    EXPECT_FALSE(mapperTable("vg10-volume_1"));
+    EXPECT_TRUE(lvmState().physicals.empty());
+    YLIBCSzListFree(pvs);
+    EXPECT_EQ(ZELKLvmRemove(nullptr, nullptr), -1);
+}
+
+TEST(LvmLVUUID, FirstLineTrimmedAndCutToTheBuffer)
+{
+    using namespace ylib_testing::standin;
+    const LvmStandins tools = lvmStandins();
+    setLvmState({{{"vg1", "U1", 1000, 400}},
+                 {{"/dev/md2", "vg1"}},
+                 {{"vg1", "volume_1", "Ab12-Cd34", 600, "/dev/md2"}}});
+    char buf[64] = "";
+    EXPECT_EQ(ZELKLvmLVUUIDGet("/dev/vg1/volume_1", buf, sizeof buf), 0);
+    EXPECT_STREQ(buf, "Ab12-Cd34");
+    char shortBuf[5] = "";
+    EXPECT_EQ(ZELKLvmLVUUIDGet("/dev/vg1/volume_1", shortBuf, sizeof shortBuf), 0);
+    EXPECT_STREQ(shortBuf, "Ab12");
+    // lvs prints nothing for a volume it does not know: the buffer stays.
+    char kept[16] = "kept";
+    EXPECT_EQ(ZELKLvmLVUUIDGet("/dev/vg1/volume_9", kept, sizeof kept), 0);
+    EXPECT_STREQ(kept, "kept");
+    EXPECT_EQ(callLines(tools.lvs).front(), "--noheading -o lv_uuid /dev/vg1/volume_1");
+
+    struct Case {
+        const char *path;
+        int length;
+    } refused[] = {
+        {nullptr, 16}, {"/dev/vg1/volume_1", 0}, {"/dev/vg1/a b", 16},
+        {"/dev/vg1/$(reboot)", 16}, {"/dev/vg1/x;reboot", 16}, {"-o/dev/vg1", 16},
+    };
+    for (const Case &c : refused) {
+        SCOPED_TRACE(c.path != nullptr ? c.path : "NULL");
+        YLIBCErrorSetCode(0);
+        EXPECT_EQ(ZELKLvmLVUUIDGet(c.path, kept, c.length), -1);
+        EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_BAD_PARAM);
+    }
+    EXPECT_EQ(tools.lvs.calls().size(), 3u);
+}
+
+TEST(LvmRemoveAll, RemovalsEmptyTheSpaceAndTheNextPassEnds)
+{
+    using namespace ylib_testing::standin;
+    ylib_testing::writeFile(ZELK_PORT_CONF,
+                            "internalportcfg=\"0xf\"\nusbportcfg=\"0x10000\"\n");
+    const LvmStandins tools = lvmStandins();
+    // The space's array in its group and a member partition without one;
+    // another space's array and a USB disk's volume, each in a group.
+    const LvmState others {{{"vg2", "U2", 1000, 400}, {"vg7", "U7", 1000, 400}},
+                           {{"/dev/md3", "vg2"}, {"/dev/sdq1", "vg7"}},
+                           {{"vg2", "volume_2", "L2", 600, "/dev/md3"}}};
+    LvmState all = others;
+    all.groups.insert(all.groups.begin(), {"vg1", "U1", 1000, 400});
+    all.physicals.insert(all.physicals.begin(), {{"/dev/md2", "vg1"}, {"/dev/sda5", ""}});
+    all.logicals.insert(all.logicals.begin(), {"vg1", "volume_1", "L1", 600, "/dev/md2"});
+    setLvmState(all);
+    PYLIBSZLIST own = YLIBCSzListAlloc(128);
+    for (const char *d : {"/dev/md2", "/dev/sda5", "/dev/sdb5"})
+        YLIBCSzListPush(&own, d);
+    EXPECT_EQ(ZELKLvmPVRemoveAll(own), 0);
+    EXPECT_EQ(lvmState(), others);
+    EXPECT_EQ(callLines(tools.vgremove), (std::vector<std::string>{"-f /dev/vg1"}));
+    EXPECT_EQ(callLines(tools.pvremove),
+              (std::vector<std::string>{"-ff -y /dev/sda5", "-ff -y /dev/md2"}));
+    // The second pass finds none of the space's own and ends.
+    EXPECT_EQ(callLines(tools.lvm), (std::vector<std::string>{"pvscan", "pvscan"}));
+
+    // A scan that fails ends the removal before anything is listed.
+    setLvmState(all);
+    failLvmTool("lvm");
+    EXPECT_EQ(ZELKLvmPVRemoveAll(own), -1);
+    EXPECT_EQ(tools.pvs.calls().size(), 2u);
+    EXPECT_EQ(lvmState(), all);
+    YLIBCSzListFree(own);
 }
 
 } // namespace

@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "testing/support/byte_compare.h"
+#include "testing/support/fixture.h"
+#include "ylib_error.h"
+#include "ylib_hash.h"
+#include "zelk_pool_meta.h"
+
+namespace {
+
+using ylib_testing::firstDifference;
+
+const char kGroup[] = "/dev/vg1";
+const char kStore[] = "/dev/vg1/zelk_vg_reserved_area";
+
+struct SlotText {
+    std::string key;
+    std::string value;
+};
+
+std::string metaField(const std::string &text)
+{
+    std::string field = text;
+    field.resize(1024, '\0');
+    return field;
+}
+
+std::string be32(std::uint32_t v)
+{
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+            static_cast<char>(v)};
+}
+
+// A store as the device holds it: header, then the slots one after another.
+std::string storeImage(const std::vector<SlotText> &slots, std::uint32_t count,
+                       const std::string &magic = "ZELKORAN_POOL_META_SUPER_BLOCK",
+                       std::uint32_t version = 1)
+{
+    std::string image = magic;
+    image.resize(64, '\0');
+    image += be32(version) + be32(count);
+    for (const SlotText &s : slots)
+        image += metaField(s.key) + metaField(s.value);
+    return image;
+}
+
+void writeStore(const std::string &image) { ylib_testing::writeFile(kStore, image); }
+std::string storeBytes() { return ylib_testing::readFile(kStore); }
+
+const std::string kFree = "@deleted";
+
+TEST(PoolMeta, LookupsStopAfterTheLiveCountAndPassOverFreeSlots)
+{
+    const std::string fullKey(1024, 'k'); // a key field without its NUL
+    const std::string keptKey(1023, 'k');
+    struct Case {
+        const char *name;
+        std::string image;
+        const char *key;   // by key when given
+        const char *value; // else by value
+        const char *want;  // nullptr: not found, the buffer stays
+    } cases[] = {
+        {"count 0 with stale slots", storeImage({{"volume_1", "stale"}}, 0), "volume_1", nullptr,
+         nullptr},
+        {"live, free, live: the third slot", storeImage({{"A", "a"}, {kFree, "b"}, {"C", "c"}}, 2),
+         "C", nullptr, "c"},
+        {"by value", storeImage({{"A", "a"}, {kFree, "b"}, {"C", "c"}}, 2), nullptr, "c", "C"},
+        {"a free slot's old value", storeImage({{"A", "a"}, {kFree, "b"}, {"C", "c"}}, 2), nullptr,
+         "b", nullptr},
+        {"a slot after the count", storeImage({{"A", "a"}, {"C", "c"}, {"E", "e"}}, 2), "E",
+         nullptr, nullptr},
+        {"the first of two equal keys", storeImage({{"A", "a1"}, {"A", "a2"}}, 2), "A", nullptr,
+         "a1"},
+        {"a key field without NUL ends inside it", storeImage({{fullKey, "v"}}, 1),
+         keptKey.c_str(), nullptr, "v"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeStore(c.image);
+        char buf[64] = "-";
+        const POOL_META_PAIR pair {c.key, c.value};
+        EXPECT_EQ(ZELKSpacePoolMetaGet(kGroup, &pair, buf, sizeof buf), 0);
+        EXPECT_STREQ(buf, c.want != nullptr ? c.want : "-");
+        EXPECT_EQ(firstDifference(storeBytes(), c.image), "");
+    }
+
+    // The value is cut to the buffer, which still ends with its NUL.
+    writeStore(storeImage({{"iscsi_1", "iqn.2026-12.lun"}}, 1));
+    char small[5] = "";
+    const POOL_META_PAIR byKey {"iscsi_1", nullptr};
+    EXPECT_EQ(ZELKSpacePoolMetaGet(kGroup, &byKey, small, sizeof small), 0);
+    EXPECT_STREQ(small, "iqn.");
+}
+
+TEST(PoolMeta, EnumSetsEveryLivePairInSlotOrder)
+{
+    writeStore(storeImage({{"volume_1", "one"}, {kFree, "gone"}, {"volume_2", "two"},
+                           {"volume_1", "again"}, {"volume_3", "past the count"}},
+                          3));
+    PYLIBSZHASH hash = YLIBCSzHashAlloc(512);
+    ASSERT_NE(hash, nullptr);
+    EXPECT_EQ(ZELKSpacePoolMetaEnum(kGroup, &hash), 0);
+    EXPECT_EQ(hash->nItem, 2);
+    EXPECT_STREQ(YLIBCSzHashGetValue(hash, "volume_1"), "again"); // the later slot wins
+    EXPECT_STREQ(YLIBCSzHashGetValue(hash, "volume_2"), "two");
+    EXPECT_EQ(YLIBCSzHashGetValue(hash, "volume_3"), nullptr);
+
+    // Count 0: nothing is read, the hash stays empty.
+    YLIBCSzHashClear(hash);
+    writeStore(storeImage({{"volume_1", "stale"}}, 0));
+    EXPECT_EQ(ZELKSpacePoolMetaEnum(kGroup, &hash), 0);
+    EXPECT_EQ(hash->nItem, 0);
+    YLIBCSzHashFree(hash);
+}
+
+TEST(PoolMeta, ChangesWriteTheSlotAndTheCount)
+{
+    // Each step: the store before, the change, its result, the store after.
+    struct Step {
+        const char *name;
+        std::string before;
+        enum { Add, Set, Delete } op;
+        const char *key;
+        const char *value;
+        int result;
+        std::string after;
+    } steps[] = {
+        {"add to count 0 writes slot 0", storeImage({{"X", "x"}, {"Y", "y"}}, 0), Step::Add, "A",
+         "a", 0, storeImage({{"A", "a"}, {"Y", "y"}}, 1)},
+        {"set replaces the value only", storeImage({{"A", "a"}, {"Y", "y"}}, 1), Step::Set, "A",
+         "a2", 1, storeImage({{"A", "a2"}, {"Y", "y"}}, 1)},
+        {"set of an absent key", storeImage({{"A", "a"}}, 1), Step::Set, "Q", "q", 0,
+         storeImage({{"A", "a"}}, 1)},
+        {"delete frees the slot, its value stays", storeImage({{"A", "a2"}, {"Y", "y"}}, 1),
+         Step::Delete, "A", nullptr, 0, storeImage({{kFree, "a2"}, {"Y", "y"}}, 0)},
+        {"add after the last was removed", storeImage({{kFree, "a2"}, {"Y", "y"}}, 0), Step::Add,
+         "B", "b", 0, storeImage({{"B", "b"}, {"Y", "y"}}, 1)},
+        {"add reuses the free slot", storeImage({{"A", "a"}, {kFree, "old"}, {"C", "c"}}, 2),
+         Step::Add, "D", "d", 0, storeImage({{"A", "a"}, {"D", "d"}, {"C", "c"}}, 3)},
+        {"a key after the free slot is not seen",
+         storeImage({{"A", "a"}, {kFree, "old"}, {"C", "c"}}, 2), Step::Add, "C", "c2", 0,
+         storeImage({{"A", "a"}, {"C", "c2"}, {"C", "c"}}, 3)},
+        {"a key before the free slot is refused",
+         storeImage({{"A", "a"}, {kFree, "old"}, {"C", "c"}}, 2), Step::Add, "A", "a2", -1,
+         storeImage({{"A", "a"}, {kFree, "old"}, {"C", "c"}}, 2)},
+        {"add appends after count live slots", storeImage({{"A", "a"}}, 1), Step::Add, "B", "b",
+         0, storeImage({{"A", "a"}, {"B", "b"}}, 2)},
+        {"delete of the third slot", storeImage({{"A", "a"}, {kFree, "b"}, {"C", "c"}}, 2),
+         Step::Delete, "C", nullptr, 0, storeImage({{"A", "a"}, {kFree, "b"}, {kFree, "c"}}, 1)},
+        {"delete of an absent key", storeImage({{"A", "a"}, {kFree, "b"}}, 1), Step::Delete, "B",
+         nullptr, 0, storeImage({{"A", "a"}, {kFree, "b"}}, 1)},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.name);
+        writeStore(s.before);
+        YLIBCErrorSetCode(0);
+        if (s.op == Step::Delete) {
+            EXPECT_EQ(ZELKSpacePoolMetaDelete(kGroup, s.key), s.result);
+        } else {
+            POOL_META meta {};
+            POOL_META_OPS ops {};
+            ASSERT_EQ(ZELKSpacePoolMetaOpen(kGroup, ZELK_POOL_META_READ_WRITE, &meta, &ops), 0);
+            EXPECT_STREQ(meta.szPath, kStore);
+            const int rc = s.op == Step::Add ? ops.pfnAdd(&meta, s.key, s.value)
+                                             : ops.pfnSet(&meta, s.key, s.value);
+            EXPECT_EQ(rc, s.result);
+            if (rc < 0) {
+                EXPECT_EQ(YLIBCErrorGetCode(), ZELK_POOL_META_ERR);
+            }
+            SpacePoolMetaClose(&meta);
+            EXPECT_EQ(meta.fd, -1);
+        }
+        const std::string bytes = storeBytes();
+        EXPECT_EQ(firstDifference(bytes, s.after), "");
+        EXPECT_EQ(ylib_testing::hex(bytes.substr(68, 4)), ylib_testing::hex(s.after.substr(68, 4)));
+    }
+}
+
+TEST(PoolMeta, BadHeadersShortStoresAndBadArgumentsFail)
+{
+    ylib_testing::SyslogCapture log;
+    struct Case {
+        const char *name;
+        std::string image;
+        int code; // the error code the open leaves; 0: none asked for
+    } cases[] = {
+        {"bad magic", storeImage({{"A", "a"}}, 1, "ZELKORAN_POOL_META_SUPER_BLOCX"),
+         ZELK_POOL_META_ERR},
+        {"version 2", storeImage({{"A", "a"}}, 1, "ZELKORAN_POOL_META_SUPER_BLOCK", 2),
+         ZELK_POOL_META_ERR},
+        {"a short header", storeImage({}, 1).substr(0, 70), 0},
+        {"count past the last slot", storeImage({{"A", "a"}, {"B", "b"}}, 3), 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeStore(c.image);
+        char buf[16] = "-";
+        const POOL_META_PAIR pair {"Z", nullptr};
+        YLIBCErrorSetCode(0);
+        EXPECT_EQ(ZELKSpacePoolMetaGet(kGroup, &pair, buf, sizeof buf), -1);
+        if (c.code != 0) {
+            EXPECT_EQ(YLIBCErrorGetCode(), c.code);
+        }
+        EXPECT_STREQ(buf, "-");
+        PYLIBSZHASH hash = YLIBCSzHashAlloc(512);
+        EXPECT_EQ(ZELKSpacePoolMetaEnum(kGroup, &hash), -1);
+        YLIBCSzHashFree(hash);
+        EXPECT_EQ(ZELKSpacePoolMetaDelete(kGroup, "Z"), -1);
+        EXPECT_EQ(firstDifference(storeBytes(), c.image), "");
+    }
+    EXPECT_TRUE(log.waitFor("failed to init pool meta operators, version: 2"));
+    EXPECT_TRUE(log.waitFor("bad magic number: ZELKORAN_POOL_META_SUPER_BLOCX"));
+    EXPECT_TRUE(log.waitFor("failed to read meta from /dev/vg1/zelk_vg_reserved_area"));
+    // A group without a store: nothing is created.
+    const POOL_META_PAIR pair {"A", nullptr};
+    char buf[16] = "";
+    EXPECT_EQ(ZELKSpacePoolMetaGet("/dev/vg2", &pair, buf, sizeof buf), -1);
+    EXPECT_EQ(ZELKSpacePoolMetaDelete("/dev/vg2", "A"), -1);
+    EXPECT_NE(::access("/dev/vg2/zelk_vg_reserved_area", F_OK), 0);
+
+    // Bad arguments, and texts a field cannot hold, are refused untouched.
+    writeStore(storeImage({{"A", "a"}}, 1));
+    const POOL_META_PAIR neither {nullptr, nullptr};
+    PYLIBSZHASH none = nullptr;
+    POOL_META meta {};
+    POOL_META_OPS ops {};
+    ASSERT_EQ(ZELKSpacePoolMetaOpen(kGroup, ZELK_POOL_META_READ_WRITE, &meta, &ops), 0);
+    const std::string tooLong(1024, 'x');
+    const std::vector<std::pair<const char *, int>> refused = {
+        {"get without key or value", ZELKSpacePoolMetaGet(kGroup, &neither, buf, sizeof buf)},
+        {"get into no room", ZELKSpacePoolMetaGet(kGroup, &pair, buf, 0)},
+        {"get without a group", ZELKSpacePoolMetaGet(nullptr, &pair, buf, sizeof buf)},
+        {"enum without a hash", ZELKSpacePoolMetaEnum(kGroup, &none)},
+        {"delete without a key", ZELKSpacePoolMetaDelete(kGroup, nullptr)},
+        {"open without a table", ZELKSpacePoolMetaOpen(kGroup, 0, &meta, nullptr)},
+        {"a key of 1024 bytes", ops.pfnAdd(&meta, tooLong.c_str(), "v")},
+        {"a value of 1024 bytes", ops.pfnSet(&meta, "A", tooLong.c_str())},
+        {"the free slot's key", ops.pfnAdd(&meta, kFree.c_str(), "v")},
+    };
+    SpacePoolMetaClose(&meta);
+    for (const auto &[name, rc] : refused) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(rc, -1);
+    }
+    EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_BAD_PARAM);
+    EXPECT_EQ(firstDifference(storeBytes(), storeImage({{"A", "a"}}, 1)), "");
+    // A closed store is refused by every operation.
+    EXPECT_EQ(ops.pfnRemove(&meta, "A"), -1);
+    EXPECT_EQ(SpacePoolMetaHeaderSet(&meta), -1);
+}
+
+} // namespace
