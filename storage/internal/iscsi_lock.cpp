@@ -11,22 +11,22 @@ namespace zelk::iscsi {
 // once the shared file can never make one wait for itself.
 bool ActionLock::Take(int id, int seconds)
 {
-    if (held_ || (id != kLockLun && id != kLockTarget && id != kLockMapping && id != kLockAcl)) {
+    if (Held() || (id != kLockLun && id != kLockTarget && id != kLockMapping && id != kLockAcl)) {
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return false;
     }
     // Non-blocking tries, so the time limit holds.
     if (YLIBCFileLock(YLIB_LOCK_SPACE | YLIB_LOCK_EX | YLIB_LOCK_NB, seconds) != 0)
         return false;
-    held_ = true;
+    handle_ = 0;
     return true;
 }
 
 void ActionLock::Release()
 {
-    if (held_ && YLIBCFileUnlock(YLIB_LOCK_SPACE) != 0)
+    if (Held() && YLIBCFileUnlock(YLIB_LOCK_SPACE) != 0)
         YLOG_ERR("failed to unlock iscsi action");
-    held_ = false;
+    handle_ = -1;
 }
 
 }  // namespace zelk::iscsi

@@ -35,10 +35,12 @@ public:
     // error state set by the lock.
     bool Take(int id, int seconds);
     void Release();
-    bool Held() const { return held_; }
+    bool Held() const { return handle_ >= 0; }
 
 private:
-    bool held_ = false;
+    // What the lock gave for the held lock (0 or more), -1 while none is
+    // held.
+    int handle_ = -1;
 };
 
 }  // namespace zelk::iscsi
