@@ -1,5 +1,6 @@
 #include "zelk_space.h"
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -40,7 +41,8 @@ extern "C" SPACE_INFO *SpaceInfoDup(const SPACE_INFO *pMapSpace, int blNoVG)
         }
     }
     if (std::strcmp(space->szReference, ZELK_SPACE_POOL_REFERENCE) == 0)
-        std::memcpy(space->szReference, space->szPoolPath, sizeof space->szPoolPath);
+        std::snprintf(space->szReference, sizeof space->szReference, "%.*s",
+                      static_cast<int>(sizeof space->szPoolPath - 1), space->szPoolPath);
     space->szSnapshotLayerPath[0] = '\0';
     space->szTopLayerPath[0] = '\0';
     // A device that cannot be asked keeps the size the map record had.

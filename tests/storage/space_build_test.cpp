@@ -124,6 +124,19 @@ TEST(SpaceBuildFiles, MissingFolderEmptyFileAndBadHead)
     SpaceBuildInfoListFree(held);
 }
 
+TEST(SpaceBuildFiles, AFolderLinkIsNotFollowed)
+{
+    const std::string elsewhere = "/tmp/elsewhere/space_building_" + std::to_string(deadPid()) +
+                                  "_1";
+    writeFile(elsewhere, "path=/volume1\n");
+    ASSERT_EQ(symlink("/tmp/elsewhere", "/tmp/space"), 0);
+    SPACE_BUILD_INFO *head = nullptr;
+    EXPECT_EQ(ZELKSpaceBuildFileGet(&head), -1);
+    EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_OPEN);
+    EXPECT_EQ(head, nullptr);
+    EXPECT_TRUE(exists(elsewhere)) << "nothing is removed through the link";
+}
+
 TEST(SpaceBuildFiles, PushKeepsTheHeadFirst)
 {
     SPACE_BUILD_INFO *a = SpaceBuildInfoAlloc(), *b = SpaceBuildInfoAlloc(),
@@ -179,6 +192,7 @@ TEST(SpaceBuildProgress, EachStepMeasuresItsWork)
     writeFile("/tmp/zelkdd.sdr", "2097152/4194304\n");
     writeFile("/tmp/mkfs.progress.md2", "120/400\n");
     writeFile("/tmp/resize2fs.progress.vg1.volume_1", "42.7\n");
+    writeFile("/tmp/resize2fs.progress.md3", "1e30\n");
     ResizeToolRunning resize;
     ASSERT_EQ(YLIBCProcPsFind("resize2fs"), 1);
 
@@ -193,6 +207,7 @@ TEST(SpaceBuildProgress, EachStepMeasuresItsWork)
         {5, {"/dev/md2"}, 10, 150},
         {6, {"/dev/md2", "/dev/md9"}, 120, 400},
         {7, {"/dev/vg1/volume_1"}, 42, 100},
+        {7, {"/dev/md3"}, 100, 100}, // a reading past 100 is held there
         {8, {"/dev/md2"}, 1, 7},
         {13, {"/dev/md2"}, 1, 7},
         {14, {"/dev/md2"}, 0, 7},

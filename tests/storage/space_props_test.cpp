@@ -380,6 +380,7 @@ TEST(SpaceProperties, WorkingCopyOfAMapRecord)
     EXPECT_EQ(stopped->status.state, ZELK_SPACE_STATE_NORMAL);
     EXPECT_EQ(stopped->status.flags, 0);
     EXPECT_EQ(SpaceInfoDup(nullptr, 0), nullptr);
+    map->pVG->refCount = 1; // this test is its only holder
 }
 
 } // namespace
