@@ -24,7 +24,7 @@ constexpr const char kBuildFolder[] = "/tmp/space";
 
 // The keys a builder writes, in the order they are asked for.
 constexpr const char *kBuildFileKeys[] = {
-    "pid",          "path",      "space_type", "device_type", "step",       "build_task",
+    "pid", "path", "space_type", "device_type", "step", "build_task",
     "is_add_spare", "pool_path", "building_devices", "disks", "raid_level",
 };
 
@@ -33,10 +33,10 @@ struct BuildChainFree {
 };
 using BuildChainPtr = std::unique_ptr<SPACE_BUILD_INFO, BuildChainFree>;
 
-struct FolderClose {
+struct BuildFolderClose {
     void operator()(DIR *d) const { ::closedir(d); }
 };
-using FolderPtr = std::unique_ptr<DIR, FolderClose>;
+using BuildFolderPtr = std::unique_ptr<DIR, BuildFolderClose>;
 
 // A decimal as atoi reads it (0 when missing or not a number), without its
 // overflow: a value out of range is held at the nearest int.
@@ -116,7 +116,7 @@ extern "C" int ZELKSpaceBuildFileGet(SPACE_BUILD_INFO **ppHead)
     // the entries of the folder that was opened, never through a link.
     const int folderFd =
         ::open(kBuildFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    FolderPtr folder(folderFd >= 0 ? ::fdopendir(folderFd) : nullptr);
+    BuildFolderPtr folder(folderFd >= 0 ? ::fdopendir(folderFd) : nullptr);
     if (!folder) {
         const int error = errno;
         if (folderFd >= 0)

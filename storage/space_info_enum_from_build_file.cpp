@@ -7,14 +7,14 @@
 
 namespace {
 
-struct BuildListFree {
+struct BuildRecordListFree {
     void operator()(SPACE_BUILD_INFO *p) const { SpaceBuildInfoListFree(p); }
 };
 
-struct SpaceRecordFree {
+struct BuildSpaceRecordFree {
     void operator()(SPACE_INFO *p) const { ZELKSpaceInfoListFree(p); }
 };
-using SpaceRecordPtr = std::unique_ptr<SPACE_INFO, SpaceRecordFree>;
+using BuildSpaceRecordPtr = std::unique_ptr<SPACE_INFO, BuildSpaceRecordFree>;
 
 // Where the job's path goes depends on what is being built; false (logged)
 // when it does not fit the record.
@@ -48,7 +48,7 @@ bool PlaceBuildPaths(const SPACE_BUILD_INFO &build, SPACE_INFO &space)
 // cannot be made (logged).
 SPACE_INFO *SpaceFromBuildInfo(const SPACE_BUILD_INFO &build)
 {
-    SpaceRecordPtr space(ZELKSpaceInfoAlloc());
+    BuildSpaceRecordPtr space(ZELKSpaceInfoAlloc());
     if (!space) {
         YLOG_ERR("Failed to alloc for space '%s'(type: '%d'). errno=%m", build.szPath,
                  build.spaceType);
@@ -89,7 +89,7 @@ extern "C" int SpaceInfoEnumFromBuildFile(SPACE_INFO **ppHead)
         YLOG_ERR("failed to parse building space file");
         return -1;
     }
-    const std::unique_ptr<SPACE_BUILD_INFO, BuildListFree> owned(chain);
+    const std::unique_ptr<SPACE_BUILD_INFO, BuildRecordListFree> owned(chain);
     for (const SPACE_BUILD_INFO *build = chain; build != nullptr; build = build->next) {
         SPACE_INFO *space = SpaceFromBuildInfo(*build);
         if (space != nullptr && ZELKSpaceInfoPush(ppHead, space) != 0)
