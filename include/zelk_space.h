@@ -178,6 +178,72 @@ int ZELKSpaceBlockSet(const SPACE_INFO *pSpace, const ZELK_BLOCK *pBlock);
 int ZELKSpaceDiskBlockRemove(const YLIBSZLIST *pDisks);
 int ZELKSpaceBlockRemove(const SPACE_INFO *pSpace);
 
+/* Spaces being built: each builder keeps "space_building_<pid>_<n>" in
+ * /tmp/space (key=value lines) for as long as it runs. */
+
+/* One building file; a zero-filled heap block, singly linked. */
+typedef struct _SPACE_BUILD_INFO {
+    int builderPid;
+    struct _SPACE_BUILD_INFO *next;
+    int spaceType;               /* ZELK_SPACE_TYPE_* */
+    int devKind;                 /* ZELK_SPACE_DEV_* */
+    int buildTask;               /* 1, 2, 14 new space; 3, 14 set status flag 8 */
+    int step;                    /* selects the progress measure */
+    char szPath[257];
+    PYLIBSZLIST pBuildingDevices; /* whose progress is measured */
+    PYLIBSZLIST pDisks;           /* member disks of a new array */
+    char szPoolPath[128];
+    int raidLevelBit;            /* ZELK_RAID_LEVEL_* */
+    int addSpare;                /* 1: the last disk joins as a spare */
+} SPACE_BUILD_INFO;
+
+/* 0 and the chain of the live builders' files (NULL when none; the head
+ * must hold NULL); the files of dead builders are removed. -1. */
+int ZELKSpaceBuildFileGet(SPACE_BUILD_INFO **ppHead);
+SPACE_BUILD_INFO *SpaceBuildInfoAlloc(void);
+/* An empty chain takes the record as head; else it goes right after it. */
+void SpaceBuildInfoPush(SPACE_BUILD_INFO **ppHead, SPACE_BUILD_INFO *pInfo);
+void SpaceBuildInfoListFree(SPACE_BUILD_INFO *pHead);
+/* Appends a record of state 3 for each building file. 0; -1. */
+int SpaceInfoEnumFromBuildFile(SPACE_INFO **ppHead);
+/* Sets (or, for disk copies, adds to) the work done and in all of a step. */
+void SpaceBuildProgressGet(int step, const YLIBSZLIST *pDevices, unsigned long long *pDone,
+                           unsigned long long *pTotal);
+/* Pushes the new array the record describes (members in reverse order of
+ * the disk list) onto the list. */
+void SpaceBuildRaidInfoGet(const SPACE_BUILD_INFO *pInfo, RAID_INFO_LIST **ppList);
+
+/* Space properties, computed from the live system. */
+typedef struct _SPACE_DISK_CONTAINER {
+    int type;           /* 1 internal and expansion, 2 internal, 4 expansion */
+    int internalCount;
+    int expansionCount;
+} SPACE_DISK_CONTAINER;
+
+/* A working copy of a map record: arrays re-read (keeping their map UUID),
+ * the group copied with fresh logical-volume sizes (none when blNoVG is set),
+ * derived fields computed. NULL. */
+SPACE_INFO *SpaceInfoDup(const SPACE_INFO *pMapSpace, int blNoVG);
+/* The running arrays of the list, read afresh; NULL when none runs. */
+RAID_INFO_LIST *SpaceRaidListRefresh(const RAID_INFO_LIST *pList);
+/* A copy with reference count 0. NULL. */
+LVM_VG_INFO *SpaceVGInfoDup(const LVM_VG_INFO *pVG);
+/* 0; -1 (a bad space type, or the device size unknown). */
+int SpaceSizeGet(const SPACE_INFO *pSpace, unsigned long long *pSize);
+/* Size in bytes of a block device. 0; -1 (0x0D00, 0x0900, 0x8000). */
+int ZELKSpaceDeviceSizeGet(const char *szDevPath, unsigned long long *pSize);
+/* 0; -1 for a NULL record or kind (pLevelKind may be NULL). */
+int SpaceDeviceKindGet(const SPACE_INFO *pSpace, int *pDevKind, int *pLevelKind);
+/* Flags, state, build task, done and total from the arrays and the group;
+ * the build step is left. 0; -1. */
+int SpaceStatusGet(const SPACE_INFO *pSpace, SPACE_STATUS *pStatus);
+int SpaceContainerTypeGet(const SPACE_INFO *pSpace, int *pType);
+/* 0; -1 when no path is an internal or expansion-unit disk. */
+int ZELKSpaceDiskListContainerType(const YLIBSZLIST *pPaths, SPACE_DISK_CONTAINER *pOut);
+/* 1 when the space must not be written (NULL, or an array crashed, the
+ * group not normal, or being built with task 3 or 14); a degraded space 0. */
+int BlZELKSpaceIsReadOnly(const SPACE_INFO *pSpace);
+
 #ifdef __cplusplus
 }
 #endif
