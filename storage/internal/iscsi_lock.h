@@ -7,21 +7,22 @@
 #pragma once
 
 #include "ylib_error.h"
+#include "zelk_space.h"
 
 namespace zelk::iscsi {
 
 // The action ids of the four files.
-inline constexpr int kLockLun = 0x08;
-inline constexpr int kLockTarget = 0x10;
-inline constexpr int kLockMapping = 0x20;
-inline constexpr int kLockAcl = 0x40;
+inline constexpr int kLockLun = ZELK_SPACE_LOCK_ISCSI_LUN_CONF;
+inline constexpr int kLockTarget = ZELK_SPACE_LOCK_ISCSI_TRG_CONF;
+inline constexpr int kLockMapping = ZELK_SPACE_LOCK_ISCSI_MAPPING_CONF;
+inline constexpr int kLockAcl = ZELK_SPACE_LOCK_ISCSI_ACL_CONF;
 
 // Every load and edit waits this long for its lock.
 inline constexpr int kLockSeconds = 10;
 
 // The code a lock that stayed busy for the whole wait leaves in the error
 // state.
-inline constexpr int kLockBusyCode = YLIB_ERR_LOCK_TIMEOUT;
+inline constexpr int kLockBusyCode = YLIB_ERR_TIMEOUT;
 
 // One held lock, released when the object goes.
 class ActionLock {
@@ -38,7 +39,7 @@ public:
     bool Held() const { return handle_ >= 0; }
 
 private:
-    // What the lock gave for the held lock (0 or more), -1 while none is
+    // The semaphore id of the held lock (0 or more), -1 while none is
     // held.
     int handle_ = -1;
 };
