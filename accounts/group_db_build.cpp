@@ -1,4 +1,4 @@
-#include "accounts/internal/remote_user_build.h"
+#include "accounts/internal/remote_names.h"
 #include "accounts/internal/user_db_internal.h"
 #include "core/internal/log.h"
 #include "zelk_group.h"

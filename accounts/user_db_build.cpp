@@ -1,6 +1,6 @@
 #include <unistd.h>
 
-#include "accounts/internal/remote_user_build.h"
+#include "accounts/internal/remote_names.h"
 #include "accounts/internal/user_db_internal.h"
 #include "core/internal/log.h"
 #include "zelk_user.h"

@@ -1,4 +1,4 @@
-#include "accounts/internal/remote_user_build.h"
+#include "accounts/internal/remote_names.h"
 #include "zelk_user.h"
 #include "zelk_wins.h"
 

@@ -1,4 +1,4 @@
-#include "accounts/internal/remote_user_build.h"
+#include "accounts/internal/remote_names.h"
 
 #include <cerrno>
 #include <cstring>
