@@ -2,13 +2,14 @@
 #include <initializer_list>
 #include <unistd.h>
 
+#include "accounts/internal/group_db_internal.h"
 #include "core/internal/log.h"
 #include "zelk_group.h"
 
 extern "C" int GROUPIRemoveTempFiles(void)
 {
     int result = 0;
-    for (const char *path : {"/etc/group_tmp", "/etc/group_desc.tmp"}) {
+    for (const char *path : {zelk::group::kGroupTemp, zelk::group::kGroupDescTemp}) {
         if (unlink(path) != 0 && errno != ENOENT) {
             YLOG_ERR("Remove [%s] failed! errno=%d/%m", path, errno);
             YLIB_SET_ERR(ZELK_ERR_REMOVE);

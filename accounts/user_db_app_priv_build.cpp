@@ -14,15 +14,7 @@ extern "C" int UserDBAppPrivBuild(PYLIBBDB pTable)
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return -1;
     }
-    zu::LineFile in(zu::kAppPriv);
-    if (!in.Open()) {
-        YLIB_SET_ERR(YLIB_ERR_OPEN);
-        return -1;
-    }
-    std::string line;
-    while (in.Next(line)) {
-        if (line.empty() || line[0] == '#')
-            continue;
+    return zu::ForEachSourceLine(zu::kAppPriv, [pTable](const std::string &line) {
         const auto f = zu::SplitColon(line);
         PYLIBSZLIST ids = YLIBCSzListAlloc(YLIB_SZLIST_MIN_ALLOC);
         if (ids == nullptr)
@@ -48,6 +40,6 @@ extern "C" int UserDBAppPrivBuild(PYLIBBDB pTable)
             (void)YLIBCListDBSet1(pTable, std::string(f[0]).c_str(), ids, 0);
         }
         YLIBCSzListFree(ids);
-    }
-    return 0;
+        return 0;
+    });
 }

@@ -1,19 +1,9 @@
 #include <unistd.h>
 
+#include "accounts/internal/remote_names.h"
 #include "accounts/internal/user_db_internal.h"
 #include "core/internal/log.h"
-#include "ylib_proc.h"
 #include "zelk_user.h"
-
-namespace {
-
-// The appliance's event log learns that a remote user list was not loaded.
-void report_list_failure()
-{
-    YLIBCProcExec("/usr/zelk/bin/zelklogset1", "sys", "err", "0x1180050A", nullptr);
-}
-
-}  // namespace
 
 extern "C" int ZELKUserDBBuild(PZELKUSERDB pDb)
 {
@@ -34,12 +24,12 @@ extern "C" int ZELKUserDBBuild(PZELKUSERDB pDb)
         }
         if (UserDBDomainBuild(pDb->pPWDName) != 0) {
             YLOG_ERR("UserDBDomainBuild() failed! zelkerr=0x%04X", YLIBCErrorGetCode());
-            report_list_failure();
+            zelk::user::ReportRemoteListFailure();
         }
         if (UserDBLDAPBuild(pDb->pPWDName) != 0) {
             YLOG_ERR("UserDBLDAPBuild() failed! ZelkErr=[0x%04X %s:%d]", YLIBCErrorGetCode(),
                      YLIBCErrorGetFile(), YLIBCErrorGetLine());
-            report_list_failure();
+            zelk::user::ReportRemoteListFailure();
         }
         if (UserDBGetLineBuild(pDb->pPWDShadow, "/etc/shadow", ":") != 0 ||
             UserDBGetLineBuild(pDb->pPWDZelkser, "/etc/zelkuser.conf", ":") != 0 ||

@@ -8,6 +8,7 @@
 
 #include "accounts/internal/account_file.h"
 #include "accounts/internal/account_files.h"
+#include "accounts/internal/id_table.h"
 #include "accounts/internal/user_db_internal.h"
 #include "core/internal/log.h"
 #include "zelk_user.h"
@@ -16,42 +17,18 @@ namespace {
 
 namespace zu = zelk::user;
 
-struct CursorBuffers {
-    void *key = nullptr;
-    size_t cbKey = 0;
-    void *value = nullptr;
-    size_t cbValue = 0;
-    ~CursorBuffers()
-    {
-        YLIBCBdbFree(key);
-        YLIBCBdbFree(value);
-    }
-};
-
 // The four user files from one walk of the uid table: ascending uid, users
 // of one uid in the order of their records. A local user whose passwd or
-// shadow record cannot be read fails the dump: the files would lose them.
+// shadow record cannot be read fails the dump: the files would lose them;
+// so does a uid table without records.
 int write_users(PZELKUSERDB pDb, zu::AccountTempFile &passwd, zu::AccountTempFile &shadow,
                 zu::AccountTempFile &misc, zu::AccountTempFile &smb)
 {
-    CursorBuffers c;
-    if (YLIBCBdbCursorSetType(pDb->pPWDUID, YLIB_BDB_CURSOR_FIRST) != 0) {
-        YLOG_ERR("YLIBCBdbCursorSetType() failed, zelkerr=0x%04X", YLIBCErrorGetCode());
-        return -1;
-    }
-    if (YLIBCBdbCursorGet(pDb->pPWDUID, 1, &c.key, &c.cbKey, &c.value, &c.cbValue) != 0) {
-        YLOG_ERR("YLIBCBdbCursorGet() failed! zelkerr=0x%04X", YLIBCErrorGetCode());
-        return -1;
-    }
-    if (YLIBCBdbCursorSetType(pDb->pPWDUID, YLIB_BDB_CURSOR_NEXT) != 0) {
-        YLOG_ERR("YLIBCBdbCursorSetType() failed. zelkerr=0x%04X", YLIBCErrorGetCode());
-        return -1;
-    }
-    do {
-        const std::string key(static_cast<const char *>(c.value),
-                              strnlen(static_cast<const char *>(c.value), c.cbValue));
+    int records = 0;
+    const int r = zu::WalkIdTable(pDb->pPWDUID, [&](const std::string &key) {
+        ++records;
         if (zu::AccountNameType(key.c_str()) != ZELK_USER_TYPE_LOCAL)
-            continue;
+            return 0;
         const auto pw = zu::GetText(pDb->pPWDName, key);
         if (!pw) {
             YLOG_ERR("YLIBCBdbGet(pUserDb->pPWDName) [%s] failed. zelkerr=0x%04X", key.c_str(),
@@ -70,37 +47,27 @@ int write_users(PZELKUSERDB pDb, zu::AccountTempFile &passwd, zu::AccountTempFil
             misc.Write(*m + "\n");
         if (const auto s = zu::GetText(pDb->pPWDSMB, key))
             smb.Write(*s + "\n");
-    } while (YLIBCBdbCursorGet(pDb->pPWDUID, 1, &c.key, &c.cbKey, &c.value, &c.cbValue) == 0);
-    if (YLIBCErrorGetCode() != YLIB_ERR_DB_END)
-        return -1;  // a walk that stopped early would drop the users behind it
-    return 0;
+        return 0;
+    });
+    if (r == 0 && records == 0) {
+        YLOG_ERR("YLIBCBdbCursorGet() failed! zelkerr=0x%04X", YLIBCErrorGetCode());
+        return -1;
+    }
+    return r;
 }
 
 int dump_into(PZELKUSERDB pDb, zu::AccountTempFile *files[5])
 {
-    for (int i = 0; i < 5; ++i) {
-        if (!files[i]->Open()) {
-            YLOG_ERR("fail to open file[%s]", files[i]->TempPath());
-            YLIB_SET_ERR(YLIB_ERR_OPEN);
-            return -1;
-        }
-    }
-    void *data = nullptr;
-    size_t cb = 0;
-    int32_t current = 0;
-    const int r = YLIBCBdbGet(pDb->pPWDUID, ZELK_USERDB_CURRENT_UID, ZELK_USERDB_CURRENT_UID_LEN,
-                              &data, &cb);
-    if (r == 0 && cb == sizeof current)
-        std::memcpy(&current, data, sizeof current);
-    YLIBCBdbFree(data);
-    if (r != 0 || cb != sizeof current) {
-        if (r == 0)
-            YLIB_SET_ERR(YLIB_ERR_READ);
+    if (zu::OpenAccountFiles({files, 5}) != 0)
+        return -1;
+    const auto current =
+        zu::GetCurrentId(pDb->pPWDUID, ZELK_USERDB_CURRENT_UID, ZELK_USERDB_CURRENT_UID_LEN);
+    if (!current) {
         YLOG_ERR("YLIBCBdbGet() failed, zelkerr=0x%04X", YLIBCErrorGetCode());
         return -1;
     }
     char index[64];
-    std::snprintf(index, sizeof index, "#$%s$%d$\n", zu::kUidIndexTag, current);
+    std::snprintf(index, sizeof index, "#$%s$%d$\n", zu::kUidIndexTag, *current);
     files[2]->Write(index);
     files[2]->Write("# record user misc, format \"user_name:user_privilege:user_mail\"\n");
 
@@ -108,20 +75,7 @@ int dump_into(PZELKUSERDB pDb, zu::AccountTempFile *files[5])
         return -1;
     ZELKUserDBAppPrivDump(pDb->pPWDAppPriv, files[4]->Stream());
 
-    for (int i = 0; i < 5; ++i) {
-        if (files[i]->Finish() == 0)
-            continue;
-        errno = files[i]->Error();
-        if (std::strcmp(files[i]->FailedStep(), "fsync") == 0) {
-            YLOG_ERR("fsync() failed!! errno=%d/%m", files[i]->Error());
-            YLIB_SET_ERR(YLIB_ERR_WRITE);
-        } else {
-            YLOG_ERR("fflush failed!! errno=%d/%m", files[i]->Error());
-            YLIB_SET_ERR(files[i]->Error() == ENOSPC ? YLIB_ERR_NO_SPACE : YLIB_ERR_WRITE);
-        }
-        return -1;
-    }
-    return 0;
+    return zu::FinishAccountFiles({files, 5});
 }
 
 }  // namespace

@@ -1,6 +1,4 @@
-#include <string>
-#include <vector>
-
+#include "accounts/internal/user_db_internal.h"
 #include "core/internal/log.h"
 #include "zelk_user.h"
 
@@ -11,18 +9,6 @@ extern "C" int ZELKUserGetValidUserList2(const char *szNames, char **pszBuf, siz
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return -1;
     }
-    std::vector<std::string> items;
-    std::string_view rest(szNames);
-    while (true) {
-        const size_t comma = rest.find(',');
-        items.emplace_back(rest.substr(0, comma));
-        if (comma == std::string_view::npos)
-            break;
-        rest.remove_prefix(comma + 1);
-    }
-    std::vector<char *> argv;
-    for (auto &i : items)
-        argv.push_back(i.data());
-    argv.push_back(nullptr);
-    return ZELKUserIGetValidUserList(argv.data(), pszBuf, pcbBuf, pGroupDb, pUserDb);
+    return zelk::user::ValidUserListOf(zelk::user::SplitAt(szNames, ','), pszBuf, pcbBuf, pGroupDb,
+                                       pUserDb);
 }

@@ -1,9 +1,12 @@
 #include "accounts/internal/account_file.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "core/internal/log.h"
 
 namespace zelk::user {
 
@@ -80,6 +83,36 @@ bool AccountTempFile::Close()
     const bool ok = std::fclose(fp_) == 0;
     fp_ = nullptr;
     return ok;
+}
+
+int OpenAccountFiles(std::span<AccountTempFile *const> files)
+{
+    for (AccountTempFile *f : files) {
+        if (!f->Open()) {
+            YLOG_ERR("fail to open file[%s]", f->TempPath());
+            YLIB_SET_ERR(YLIB_ERR_OPEN);
+            return -1;
+        }
+    }
+    return 0;
+}
+
+int FinishAccountFiles(std::span<AccountTempFile *const> files)
+{
+    for (AccountTempFile *f : files) {
+        if (f->Finish() == 0)
+            continue;
+        errno = f->Error();
+        if (std::strcmp(f->FailedStep(), "fsync") == 0) {
+            YLOG_ERR("fsync() failed!! errno=%d/%m", f->Error());
+            YLIB_SET_ERR(YLIB_ERR_WRITE);
+        } else {
+            YLOG_ERR("fflush() failed!! errno=%d/%m", f->Error());
+            YLIB_SET_ERR(f->Error() == ENOSPC ? YLIB_ERR_NO_SPACE : YLIB_ERR_WRITE);
+        }
+        return -1;
+    }
+    return 0;
 }
 
 }  // namespace zelk::user

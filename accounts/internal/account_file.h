@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdio>
+#include <span>
 #include <string>
 #include <sys/types.h>
 
@@ -46,5 +47,13 @@ private:
     int err_ = 0;
     const char *failedStep_ = nullptr;
 };
+
+// Opens each file's temporary file. 0; -1 at the first failure, logged,
+// with 0x0900.
+int OpenAccountFiles(std::span<AccountTempFile *const> files);
+
+// Flushes and fsyncs each file in turn. 0; -1 at the first failure, logged,
+// with 0x2900 for a full disk and 0x0B00 for any other failure.
+int FinishAccountFiles(std::span<AccountTempFile *const> files);
 
 }  // namespace zelk::user

@@ -1,13 +1,13 @@
 #include "accounts/internal/group_db_internal.h"
 
-#include <unistd.h>
+#include "accounts/internal/db_tables.h"
 
 namespace zelk::group {
 
-void RemoveGroupTableFiles(const std::string &base)
+void MarkGroupDbForRebuild(PZELKGROUPDB pDb)
 {
-    for (const auto &t : kGroupTables)
-        unlink((base + t.suffix).c_str());
+    if (pDb != nullptr)
+        zelk::user::MarkTablesForRebuild(zelk::user::SlotsOf(pDb, kGroupTables));
 }
 
 }  // namespace zelk::group

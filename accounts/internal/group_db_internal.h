@@ -27,7 +27,12 @@ inline constexpr int kGroupKeyMax = 129;
 // A gid below 65536 other than 102 belongs to the system.
 inline bool IsSystemGid(uint32_t gid) { return gid < 65536 && gid != 102; }
 
-// Removes the three table files of a temporary base.
-void RemoveGroupTableFiles(const std::string &base);
+// Sets the three tables' sync times to 0: the next open rebuilds the
+// database from the group files (a change the files never got).
+void MarkGroupDbForRebuild(PZELKGROUPDB pDb);
+
+// The temporary files the dump writes before they replace the group files.
+inline constexpr const char *kGroupTemp = "/etc/group_tmp";
+inline constexpr const char *kGroupDescTemp = "/etc/group_desc.tmp";
 
 }  // namespace zelk::group

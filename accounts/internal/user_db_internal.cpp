@@ -7,6 +7,7 @@
 #include <vector>
 #include <unistd.h>
 
+#include "accounts/internal/db_tables.h"
 #include "core/internal/log.h"
 #include "ylib_unicode.h"
 
@@ -57,6 +58,26 @@ bool ParseId(const char *szText, uint32_t *pId)
     return true;
 }
 
+bool ParseAccountId(std::string_view field, uint32_t *pId)
+{
+    const std::string text(field);
+    if (!ParseId(text.c_str(), pId) || (*pId == 0 && text[0] != '0')) {
+        YLIB_SET_ERR(YLIB_ERR_BAD_FORMAT);
+        return false;
+    }
+    return true;
+}
+
+int PutNameAndId(PYLIBBDB pName, PYLIBBDB pIds, const std::string &key, std::string_view line,
+                 uint32_t id)
+{
+    if (PutText(pName, key, line) != 0 || PutText(pIds, UidKey(id), key) != 0) {
+        YLOG_ERR("YLIBCBdbSet() failed! zelkerr=0x%04X", YLIBCErrorGetCode());
+        return -1;
+    }
+    return 0;
+}
+
 std::optional<std::string> GetText(PYLIBBDB pTable, const std::string &key)
 {
     void *data = nullptr;
@@ -92,26 +113,31 @@ bool IsProtectedUid(uint32_t uid)
 
 void MarkForRebuild(PZELKUSERDB pDb)
 {
-    if (pDb == nullptr)
-        return;
-    for (const TableSpec &t : kTables) {
-        PYLIBBDB table = pDb->*t.member;
-        if (table != nullptr && YLIBCBdbConfSyncTimeSet(table, 0) != 0)
-            YLOG_ERR("YLIBCBdbConfSyncTimeSet(%s) failed. zelkerr=0x%04X", t.suffix,
-                     YLIBCErrorGetCode());
-    }
+    if (pDb != nullptr)
+        MarkTablesForRebuild(SlotsOf(pDb, kTables));
 }
 
-std::vector<std::string_view> SplitColon(std::string_view line)
+std::vector<std::string_view> SplitAt(std::string_view line, char sep)
 {
     std::vector<std::string_view> fields;
     for (;;) {
-        const size_t at = line.find(':');
+        const size_t at = line.find(sep);
         fields.push_back(line.substr(0, at));
         if (at == std::string_view::npos)
             return fields;
         line.remove_prefix(at + 1);
     }
+}
+
+int ValidUserListOf(const std::vector<std::string_view> &names, char **pszBuf, size_t *pcbBuf,
+                    struct _tag_ZELKGROUPDB *pGroupDb, PZELKUSERDB pUserDb)
+{
+    std::vector<std::string> items(names.begin(), names.end());
+    std::vector<char *> argv;
+    for (auto &i : items)
+        argv.push_back(i.data());
+    argv.push_back(nullptr);
+    return ZELKUserIGetValidUserList(argv.data(), pszBuf, pcbBuf, pGroupDb, pUserDb);
 }
 
 PYLIBSZLIST SortedIds(const YLIBSZLIST *pList, const char *szKey)
@@ -208,6 +234,48 @@ int CheckNameExists(PYLIBBDB pNames, const char *szKey, size_t cchKey, char *szB
     std::memcpy(szBuf, line->data(), colon);
     szBuf[colon] = '\0';
     return 1;
+}
+
+int ForEachSourceLine(const char *path, const std::function<int(const std::string &)> &each)
+{
+    LineFile in(path);
+    if (!in.Open()) {
+        YLIB_SET_ERR(YLIB_ERR_OPEN);
+        return -1;
+    }
+    std::string line;
+    while (in.Next(line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        if (each(line) != 0)
+            return -1;
+    }
+    if (in.Failed()) {
+        YLOG_ERR("feof failed. errno=%d/%m", errno);
+        YLIB_SET_ERR(YLIB_ERR_READ);
+        return -1;
+    }
+    return 0;
+}
+
+int BuildKeyedLines(PYLIBBDB pTable, const char *szPath, const char *szDelim, int cbKey,
+                    const char *szKind)
+{
+    return ForEachSourceLine(szPath, [&](const std::string &line) {
+        const size_t at = line.find(szDelim);
+        if (at == std::string::npos) {
+            YLOG_ERR("%s format error, %s name = %s", szPath, szKind, line.c_str());
+            return 0;
+        }
+        const auto key = UpperKey(line.substr(0, at).c_str(), cbKey);
+        if (!key)
+            return -1;
+        if (PutText(pTable, *key, line) != 0) {
+            YLOG_ERR("YLIBCBdbSet() failed! zelkerr=0x%04X", YLIBCErrorGetCode());
+            return -1;
+        }
+        return 0;
+    });
 }
 
 }  // namespace zelk::user

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,6 +56,15 @@ std::string UidKey(uint32_t uid);
 // for a value that does not fit in 32 bits.
 bool ParseId(const char *szText, uint32_t *pId);
 
+// The id field of an account line: strtoul reads "abc" as 0, so only a
+// field that begins with "0" is id 0. false with 0x4000.
+bool ParseAccountId(std::string_view field, uint32_t *pId);
+
+// Stores an account's line under its key and the id record naming it
+// ("%016u" of the id); a failure is logged. 0; -1.
+int PutNameAndId(PYLIBBDB pName, PYLIBBDB pIds, const std::string &key, std::string_view line,
+                 uint32_t id);
+
 // Records whose keys and values are text stored with their zero.
 // nullopt when absent (0x2000) or unreadable (the get's code).
 std::optional<std::string> GetText(PYLIBBDB pTable, const std::string &key);
@@ -78,8 +88,13 @@ bool IsProtectedUid(uint32_t uid);
 // tables and the files apart.
 void MarkForRebuild(PZELKUSERDB pDb);
 
-// Splits at ":" keeping empty fields.
-std::vector<std::string_view> SplitColon(std::string_view line);
+// Splits at the separator keeping empty fields.
+std::vector<std::string_view> SplitAt(std::string_view line, char sep);
+inline std::vector<std::string_view> SplitColon(std::string_view line) { return SplitAt(line, ':'); }
+
+// ZELKUserIGetValidUserList on a list of names.
+int ValidUserListOf(const std::vector<std::string_view> &names, char **pszBuf, size_t *pcbBuf,
+                    struct _tag_ZELKGROUPDB *pGroupDb, PZELKUSERDB pUserDb);
 
 // The list's non-empty ids in byte order, in a new list; nullptr with the
 // error state set (the failing push logged with szKey).
@@ -120,5 +135,16 @@ private:
     char *buf_ = nullptr;
     size_t cb_ = 0;
 };
+
+// Calls each(line) for every line of a source file that is not empty and
+// does not begin with "#" (its newline cut off). 0; -1: 0x0900 without the
+// file, each's own failure, or 0x0A00 for a read error before the end.
+int ForEachSourceLine(const char *path, const std::function<int(const std::string &)> &each);
+
+// The lines of a source file stored under the upper-cased text before
+// their first szDelim (keys of at most cbKey bytes); a line without it is
+// logged as a format error of a szKind name and skipped. 0; -1.
+int BuildKeyedLines(PYLIBBDB pTable, const char *szPath, const char *szDelim, int cbKey,
+                    const char *szKind);
 
 }  // namespace zelk::user

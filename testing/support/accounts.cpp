@@ -1,6 +1,8 @@
 #include "testing/support/accounts.h"
 
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,6 +55,42 @@ void useExtrausers(const std::string &passwd, const std::string &shadow)
     writeFile("/var/lib/extrausers/passwd", passwd, 0644);
     writeFile("/var/lib/extrausers/shadow", shadow, 0640, 0, 42);
     writeFile("/var/lib/extrausers/group", "", 0644);
+}
+
+std::string storedText(PYLIBBDB table, const std::string &key)
+{
+    void *data = nullptr;
+    size_t cb = 0;
+    if (YLIBCBdbGet(table, key.c_str(), key.size() + 1, &data, &cb) != 0)
+        return "<absent>";
+    std::string s(static_cast<char *>(data), cb ? cb - 1 : 0);
+    YLIBCBdbFree(data);
+    return s;
+}
+
+int32_t storedInt32(PYLIBBDB table, const char *key, size_t cbKey)
+{
+    void *data = nullptr;
+    size_t cb = 0;
+    int32_t v = -1;
+    if (YLIBCBdbGet(table, key, cbKey, &data, &cb) == 0 && cb == sizeof v)
+        std::memcpy(&v, data, sizeof v);
+    YLIBCBdbFree(data);
+    return v;
+}
+
+void fillVolumeOf(const std::string &folder)
+{
+    const std::string path = folder + "/filler";
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw FixtureError(path + ": cannot be created");
+    const std::string block(4096, 'f');
+    while (write(fd, block.data(), block.size()) > 0) {
+    }
+    while (write(fd, block.data(), 1) > 0) {
+    }
+    close(fd);
 }
 
 int inChild(const std::function<int()> &body)

@@ -4,10 +4,13 @@
 // process of its own (the user database keeps per-process state).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
 #include "testing/support/fixture.h"
+#include "ylib_bdb.h"
 
 namespace ylib_testing::accounts {
 
@@ -34,6 +37,17 @@ StandinProgram installEventLogTool();
 // The name service answers from "files" and then from extrausers, whose
 // passwd and shadow files get these contents.
 void useExtrausers(const std::string &passwd, const std::string &shadow);
+
+// A record of text stored with its zero, read straight from the table;
+// "<absent>" when it cannot be read.
+std::string storedText(PYLIBBDB table, const std::string &key);
+// A 4-byte record such as "#CURRENT_UID" (key without a zero); -1 when
+// absent or of another size.
+int32_t storedInt32(PYLIBBDB table, const char *key, size_t cbKey);
+
+// Fills the volume holding the folder with a file "filler" in it until not
+// one byte more fits.
+void fillVolumeOf(const std::string &folder);
 
 // Runs body in a forked child and returns its exit status (the body's
 // result; 128+signal when killed).

@@ -79,27 +79,7 @@ ino_t inodeOf(const char *path)
 
 std::string today() { return std::to_string(time(nullptr) / 86400); }
 
-std::string getText(PYLIBBDB table, const std::string &key)
-{
-    void *data = nullptr;
-    size_t cb = 0;
-    if (YLIBCBdbGet(table, key.c_str(), key.size() + 1, &data, &cb) != 0)
-        return "<absent>";
-    std::string s(static_cast<char *>(data), cb ? cb - 1 : 0);
-    YLIBCBdbFree(data);
-    return s;
-}
-
-int32_t currentUid(PZELKUSERDB db)
-{
-    void *data = nullptr;
-    size_t cb = 0;
-    int32_t v = -1;
-    if (YLIBCBdbGet(db->pPWDUID, "#CURRENT_UID", 12, &data, &cb) == 0 && cb == 4)
-        std::memcpy(&v, data, 4);
-    YLIBCBdbFree(data);
-    return v;
-}
+int32_t currentUid(PZELKUSERDB db) { return storedInt32(db->pPWDUID, "#CURRENT_UID", 12); }
 
 void expectToolsAccept(const std::string &user)
 {
@@ -321,17 +301,7 @@ TEST(AccountFileDump, AFullDiskFailsWithNoSpaceAndKeepsEveryOldFile)
 
     Volume etc("/etc", 64 * 1024);
     writeAccountFiles(base);
-    {
-        // Fill what is left.
-        const int fd = open("/etc/filler", O_WRONLY | O_CREAT, 0600);
-        ASSERT_GE(fd, 0);
-        const std::string block(4096, 'f');
-        while (write(fd, block.data(), block.size()) > 0) {
-        }
-        while (write(fd, block.data(), 1) > 0) {
-        }
-        close(fd);
-    }
+    fillVolumeOf("/etc");
     EXPECT_EQ(ZELKUserDBDump(db.get()), -1);
     EXPECT_EQ(YLIBCErrorGetCode(), 0x2900);
     const auto now = readAccountFiles();
@@ -562,9 +532,9 @@ TEST(UserDatabaseBuild, DomainListsAddRemoteUsersButNeverReplaceALocalOne)
     SyslogCapture log;
     Db db(ZELKUserDBOpen());
     ASSERT_NE(db, nullptr);
-    EXPECT_EQ(getText(db->pPWDName, "ADMIN"),
+    EXPECT_EQ(storedText(db->pPWDName, "ADMIN"),
               "admin:x:1024:100:System default user:/share/homes/admin:/bin/sh");
-    EXPECT_EQ(getText(db->pPWDName, "CORP\\CARL"), "CORP\\carl:x:-1:-1:::");
+    EXPECT_EQ(storedText(db->pPWDName, "CORP\\CARL"), "CORP\\carl:x:-1:-1:::");
     PZELKUSER carl = nullptr;
     ASSERT_EQ(ZELKUserDBGet(db.get(), "CORP\\CARL", &carl), 0);
     User held(carl);
@@ -602,9 +572,9 @@ TEST(UserDatabaseSet, AFailedHashChangesNothing)
     ASSERT_NE(db, nullptr);
     auto erin = makeUser("erin", "newpass", 1031, "Erin");
     EXPECT_EQ(ZELKUserDBSet(db.get(), "ERIN", 4, erin.get()), -1);
-    EXPECT_EQ(getText(db->pPWDName, "ERIN"), "erin:x:1031:100:Erin:/var/services/homes/erin:/bin/sh");
-    EXPECT_EQ(getText(db->pPWDShadow, "ERIN"), "erin:!:20000:0:99999:7:::");
-    EXPECT_EQ(getText(db->pPWDUID, "0000000000001031"), "ERIN");
+    EXPECT_EQ(storedText(db->pPWDName, "ERIN"), "erin:x:1031:100:Erin:/var/services/homes/erin:/bin/sh");
+    EXPECT_EQ(storedText(db->pPWDShadow, "ERIN"), "erin:!:20000:0:99999:7:::");
+    EXPECT_EQ(storedText(db->pPWDUID, "0000000000001031"), "ERIN");
     ASSERT_EQ(ZELKUserDBDump(db.get()), 0);
     const auto now = readAccountFiles();
     EXPECT_EQ(now.passwd, files.passwd);
@@ -644,7 +614,7 @@ TEST(UserDatabaseSet, PasswordsAndSambaHashesFollowWhatTheCallerHandsBack)
         SCOPED_TRACE(std::string(c.name) + " " + c.password);
         auto u = makeUser(c.name, c.password, c.key[0] == 'B' ? 1031 : 1032);
         ASSERT_EQ(ZELKUserDBSet(db.get(), c.key, std::strlen(c.key), u.get()), 0);
-        const auto shadow = getText(db->pPWDShadow, c.key);
+        const auto shadow = storedText(db->pPWDShadow, c.key);
         const std::string hash = shadow.substr(shadow.find(':') + 1, stored.size());
         if (c.hashKept) {
             EXPECT_EQ(hash, stored);
@@ -653,7 +623,7 @@ TEST(UserDatabaseSet, PasswordsAndSambaHashesFollowWhatTheCallerHandsBack)
             EXPECT_EQ(hash.substr(0, 12), stored.substr(0, 12));  // the salt stays
             EXPECT_STREQ(crypt(c.password, hash.c_str()), hash.c_str());
         }
-        const auto smb = getText(db->pPWDSMB, c.key);
+        const auto smb = storedText(db->pPWDSMB, c.key);
         EXPECT_NE(smb.find(std::string(":") + c.wantLm + ":" + c.wantNt + ":"), std::string::npos)
             << smb;
     }
@@ -672,7 +642,7 @@ TEST(UserDatabaseSet, ProtectedUsersKeepTheirNameAndUidRecord)
     User held(admin);
     auto same = makeUser("Admin", admin->szPasswd, 1024, "new description");
     EXPECT_EQ(ZELKUserDBSet(db.get(), "ADMIN", 5, same.get()), 0);
-    EXPECT_EQ(getText(db->pPWDUID, "0000000000001024"), "ADMIN");
+    EXPECT_EQ(storedText(db->pPWDUID, "0000000000001024"), "ADMIN");
     auto renamed = makeUser("boss", admin->szPasswd, 1024);
     EXPECT_EQ(ZELKUserDBSet(db.get(), "ADMIN", 5, renamed.get()), -1);
     EXPECT_EQ(YLIBCErrorGetCode(), 0xB800);
@@ -694,7 +664,7 @@ TEST(UserDatabaseSet, ProtectedUsersKeepTheirNameAndUidRecord)
     EXPECT_EQ(YLIBCErrorGetCode(), 0x1C00);
     EXPECT_EQ(ZELKUserDBSet(db.get(), nullptr, 0, dave.get()), -1);
     EXPECT_EQ(YLIBCErrorGetCode(), 0x1C00);
-    EXPECT_EQ(getText(db->pPWDName, "GUEST"), "guest:x:1025:100:Guest:/tmp:/bin/sh");
+    EXPECT_EQ(storedText(db->pPWDName, "GUEST"), "guest:x:1025:100:Guest:/tmp:/bin/sh");
 }
 
 TEST(UserDatabaseSet, AStoredSambaLineOfSixFieldsRefusesEveryModify)

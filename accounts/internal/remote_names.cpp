@@ -1,4 +1,4 @@
-#include "accounts/internal/remote_user_build.h"
+#include "accounts/internal/remote_names.h"
 
 #include <cerrno>
 #include <cstring>
@@ -7,10 +7,13 @@
 
 #include "accounts/internal/user_db_internal.h"
 #include "core/internal/log.h"
+#include "ylib_file.h"
+#include "ylib_proc.h"
+#include "zelk_wins.h"
 
 namespace zelk::user {
 
-int BuildRemoteUsers(PYLIBBDB pName, const RemoteList &list)
+int BuildRemoteNames(PYLIBBDB pName, const RemoteList &list)
 {
     LineFile in(list.path);
     if (!in.Open()) {
@@ -27,10 +30,10 @@ int BuildRemoteUsers(PYLIBBDB pName, const RemoteList &list)
             continue;
         const std::string name = line.substr(0, colon);
         if (name.find(list.mark) == std::string::npos) {
-            YLOG_ERR("%s: [%s] is not a remote user name, skipped.", list.path, name.c_str());
+            YLOG_ERR("%s: [%s] is not a name of this list, skipped.", list.path, name.c_str());
             continue;
         }
-        const auto key = UpperKey(name.c_str(), 984);
+        const auto key = UpperKey(name.c_str(), list.keyMax);
         if (!key) {
             YLOG_ERR("YLIBCUnicodeUTF8StrUpper failed [%s]", name.c_str());
             return -1;
@@ -40,7 +43,7 @@ int BuildRemoteUsers(PYLIBBDB pName, const RemoteList &list)
             YLOG_ERR("%s: [%s] is already known, skipped.", list.path, name.c_str());
             continue;
         }
-        if (PutText(pName, *key, name + ":x:-1:-1:::") != 0) {
+        if (PutText(pName, *key, name + list.fields) != 0) {
             YLOG_ERR("YLIBCBdbSet() failed! zelkerr=0x%04X", YLIBCErrorGetCode());
             return -1;
         }
@@ -49,6 +52,36 @@ int BuildRemoteUsers(PYLIBBDB pName, const RemoteList &list)
     if (stored == 0)
         syslog(LOG_ERR, list.emptyLog, __FILE_NAME__, __LINE__);
     return YLIBCBdbFileSyncTimeSet(pName, list.path) == 0 ? 0 : -1;
+}
+
+int BuildDomainNames(PYLIBBDB pName, const RemoteList &list)
+{
+    if (pName == nullptr) {
+        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
+        return -1;
+    }
+    char name[64] = {};
+    int domain = 0;
+    int samba = 0;
+    if (WINIQuery1(name, sizeof name, &domain, &samba) != 0 || domain != 1 || samba != 1)
+        return 0;
+    return BuildRemoteNames(pName, list);
+}
+
+int BuildLdapNames(PYLIBBDB pName, const RemoteList &list)
+{
+    if (pName == nullptr) {
+        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
+        return -1;
+    }
+    if (YLIBCFileCheckKeyValue("/etc/zelkinfo.conf", "ldapbinded", "yes", 0) != 1)
+        return 0;
+    return BuildRemoteNames(pName, list);
+}
+
+void ReportRemoteListFailure()
+{
+    YLIBCProcExec("/usr/zelk/bin/zelklogset1", "sys", "err", "0x1180050A", nullptr);
 }
 
 }  // namespace zelk::user
