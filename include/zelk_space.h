@@ -200,7 +200,7 @@ typedef struct _SPACE_META {
 } SPACE_META;
 
 SPACE_META *SpaceMetaAlloc(void);
-/* Appends the record. 0; -1 (0x0D00 for NULL). */
+/* Appends the record. 0; -1 (0x0D00 for NULL or a record already in the list). */
 int SpaceMetaPush(SPACE_META **ppHead, SPACE_META *pMeta);
 void SpaceMetaListFree(SPACE_META *pHead);
 

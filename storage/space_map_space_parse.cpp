@@ -18,9 +18,9 @@ constexpr std::size_t kMapVGNameLimit = 63;
 constexpr std::size_t kMapUUIDLimit = 63;
 constexpr std::size_t kMapReferenceLimit = 256;
 
-const char *AttrName(const xmlAttr *attr) { return reinterpret_cast<const char *>(attr->name); }
+const char *MapAttrName(const xmlAttr *attr) { return reinterpret_cast<const char *>(attr->name); }
 
-bool AttrIs(const xmlAttr *attr, const char *name)
+bool MapAttrIs(const xmlAttr *attr, const char *name)
 {
     return xmlStrcmp(attr->name, BAD_CAST name) == 0;
 }
@@ -39,16 +39,16 @@ void MapRaidRead(const xmlNode *node, SPACE_INFO *space)
     }
     for (const xmlAttr *attr = node->properties; attr != nullptr; attr = attr->next) {
         const std::string value = AttributeValue(attr);
-        if (AttrIs(attr, "path")) {
+        if (MapAttrIs(attr, "path")) {
             CopyCut(raid->szDevPath, sizeof raid->szDevPath, value, kMapPathLimit);
-        } else if (AttrIs(attr, "level")) {
+        } else if (MapAttrIs(attr, "level")) {
             SpaceRaidLevelParse(value.c_str(), &raid->levelBit, nullptr);
-        } else if (AttrIs(attr, "uuid")) {
+        } else if (MapAttrIs(attr, "uuid")) {
             CopyCut(raid->szUUID, sizeof raid->szUUID, value, kMapUUIDLimit);
-        } else if (AttrIs(attr, "version")) {
+        } else if (MapAttrIs(attr, "version")) {
             // The live array's superblock tells its version.
         } else {
-            YLOG_ERR("Unknown attr: '%s'", AttrName(attr));
+            YLOG_ERR("Unknown attr: '%s'", MapAttrName(attr));
             return;
         }
     }
@@ -64,7 +64,7 @@ bool MapGroupAttributesRead(const xmlNode *node, LVM_VG_INFO *vg)
 {
     for (const xmlAttr *attr = node->properties; attr != nullptr; attr = attr->next) {
         const std::string value = AttributeValue(attr);
-        if (AttrIs(attr, "path")) {
+        if (MapAttrIs(attr, "path")) {
             CopyCut(vg->szVGPath, sizeof vg->szVGPath, value, kMapPathLimit);
             if (value.compare(0, 4, "/dev") == 0) {
                 // "/dev" alone names no group: the name stays empty.
@@ -73,20 +73,20 @@ bool MapGroupAttributesRead(const xmlNode *node, LVM_VG_INFO *vg)
             } else {
                 YLOG_ERR("Bad vg path: %s", value.c_str());
             }
-        } else if (AttrIs(attr, "designed_pv_counts")) {
+        } else if (MapAttrIs(attr, "designed_pv_counts")) {
             vg->designedPVCount = static_cast<int>(std::strtol(value.c_str(), nullptr, 10));
-        } else if (AttrIs(attr, "uuid")) {
+        } else if (MapAttrIs(attr, "uuid")) {
             CopyCut(vg->szVGUUID, sizeof vg->szVGUUID, value, sizeof vg->szVGUUID - 1);
-        } else if (AttrIs(attr, "status")) {
+        } else if (MapAttrIs(attr, "status")) {
             vg->status = value == "normal" ? 1 : 0;
-        } else if (AttrIs(attr, "total_size")) {
+        } else if (MapAttrIs(attr, "total_size")) {
             vg->totalSize = std::strtoull(value.c_str(), nullptr, 10);
-        } else if (AttrIs(attr, "free_size")) {
+        } else if (MapAttrIs(attr, "free_size")) {
             vg->freeSize = std::strtoull(value.c_str(), nullptr, 10);
-        } else if (AttrIs(attr, "pe_size")) {
+        } else if (MapAttrIs(attr, "pe_size")) {
             vg->extentSize = std::strtoull(value.c_str(), nullptr, 10);
         } else {
-            YLOG_ERR("Unknown attr: '%s'", AttrName(attr));
+            YLOG_ERR("Unknown attr: '%s'", MapAttrName(attr));
             return false;
         }
     }
@@ -135,12 +135,12 @@ void MapDeviceRead(const xmlNode *node, SPACE_INFO *space)
 bool MapServedRead(const xmlNode *node, std::string &reference, std::string &devPath)
 {
     for (const xmlAttr *attr = node->properties; attr != nullptr; attr = attr->next) {
-        if (AttrIs(attr, "path")) {
+        if (MapAttrIs(attr, "path")) {
             reference = AttributeValue(attr).substr(0, kMapReferenceLimit);
-        } else if (AttrIs(attr, "dev_path")) {
+        } else if (MapAttrIs(attr, "dev_path")) {
             devPath = AttributeValue(attr).substr(0, kMapPathLimit);
         } else {
-            YLOG_ERR("Unknown attr: '%s'", AttrName(attr));
+            YLOG_ERR("Unknown attr: '%s'", MapAttrName(attr));
             return false;
         }
     }
@@ -198,9 +198,9 @@ extern "C" int SpaceMapSpaceParse(xmlNodePtr pNode, SPACE_INFO *pSpace)
         return -1;
     }
     for (const xmlAttr *attr = pNode->properties; attr != nullptr; attr = attr->next) {
-        if (AttrIs(attr, "path")) {
+        if (MapAttrIs(attr, "path")) {
             CopyCut(pSpace->szPath, sizeof pSpace->szPath, AttributeValue(attr), kMapPathLimit);
-        } else if (AttrIs(attr, "reference")) {
+        } else if (MapAttrIs(attr, "reference")) {
             SpaceReferenceTypeGet(AttributeValue(attr).c_str(), pSpace->szReference,
                                   &pSpace->type);
             // The path read so far: path must come before reference.

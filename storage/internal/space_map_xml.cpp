@@ -47,13 +47,13 @@ std::unique_ptr<xmlDoc, XmlDocRelease> Utf8Document()
 }
 
 // One attribute: its name and its value as text.
-using Attribute = std::pair<const char *, std::string>;
+using MapAttribute = std::pair<const char *, std::string>;
 
-std::string FieldText(const char *field, std::size_t size)
+std::string MapFieldText(const char *field, std::size_t size)
 {
     return std::string(field, strnlen(field, size));
 }
-#define SPACE_MAP_FIELD(f) FieldText((f), sizeof(f))
+#define SPACE_MAP_FIELD(f) MapFieldText((f), sizeof(f))
 
 class MapTextWriter {
 public:
@@ -83,13 +83,13 @@ private:
 
     // "<name a="v" b="v">", or with a blank before ">" as the space
     // element has it.
-    void Open(int depth, const char *name, std::initializer_list<Attribute> attributes,
+    void Open(int depth, const char *name, std::initializer_list<MapAttribute> attributes,
               bool blankBeforeEnd = false)
     {
         Indent(depth);
         out_ += '<';
         out_ += name;
-        for (const Attribute &a : attributes) {
+        for (const MapAttribute &a : attributes) {
             out_ += ' ';
             out_ += a.first;
             out_ += "=\"";
@@ -282,6 +282,8 @@ private:
 };
 
 }  // namespace
+
+#undef SPACE_MAP_FIELD
 
 bool AppendAttributeValue(std::string &out, std::string_view value)
 {
