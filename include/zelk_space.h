@@ -244,6 +244,66 @@ int ZELKSpaceDiskListContainerType(const YLIBSZLIST *pPaths, SPACE_DISK_CONTAINE
  * group not normal, or being built with task 3 or 14); a degraded space 0. */
 int BlZELKSpaceIsReadOnly(const SPACE_INFO *pSpace);
 
+/* The space map: "/tmp/space/space_mapping.xml", the system's record of the
+ * spaces and how they are built, read by every enumeration; each rewrite
+ * also leaves a time-stamped history copy with the member disks of every
+ * array under "/etc/space" (the newest 20 kept) and the meta status file
+ * with each space's description and reuse id. The three are written under
+ * the named lock "space", each through a temporary file renamed over it. */
+#define ZELK_SPACE_TMP_DIR "/tmp/space"
+#define ZELK_SPACE_MAP_FILE "/tmp/space/space_mapping.xml"
+#define ZELK_SPACE_META_FILE "/tmp/space/space_meta.status"
+#define ZELK_SPACE_HISTORY_DIR "/etc/space"
+#define ZELK_SPACE_HISTORY_KEEP 20
+
+/* Descriptive data of one space; a zero-filled heap block, linked through next. */
+typedef struct _SPACE_META {
+    char szName[128];         /* the space's path, or "<vg path>/<lv name>" */
+    char szReuseSpaceId[128]; /* empty for pool volumes */
+    char szDescription[512];
+    struct _SPACE_META *next;
+} SPACE_META;
+
+SPACE_META *SpaceMetaAlloc(void);
+/* Appends the record. 0; -1 (0x0D00 for NULL or a record already in the list). */
+int SpaceMetaPush(SPACE_META **ppHead, SPACE_META *pMeta);
+void SpaceMetaListFree(SPACE_META *pHead);
+
+/* "/tmp/space" made (0755) when missing. 0 when it is a folder of root that
+ * group and others cannot write; -1. */
+int ZELKSpaceTmpFolderCreate(void);
+/* Under the named lock "space": the map, then (only when it was written)
+ * its history copy, then (only when both were) the meta status file, whose
+ * failure does not count. 0 when the map and its copy were written; -1. */
+int SpaceMapFilesWrite(const SPACE_INFO *pSpaces, const SPACE_META *pMetas);
+/* The map alone; the old map stays on any failure. 0; -1. */
+int SpaceMapFileWrite(const SPACE_INFO *pSpaces);
+/* "/etc/space/space_history_<local time>.xml" with the disks of every
+ * array, then the folder pruned. 0; -1. */
+int SpaceHistoryFileWrite(const SPACE_INFO *pSpaces);
+/* Unlinks all but the 20 newest "space_history*" files of the folder. 0; -1. */
+int SpaceHistoryPrune(const char *szFolder);
+/* Three lines per record; a record whose texts would break the file's
+ * lines is left out (logged). 0; -1. */
+int SpaceMetaDump2File(const SPACE_META *pMetas);
+/* "raid0" ... "linear" of the array's level, "+spare" after it when a member
+ * is a spare; empty for another level. 0; -1 (bad arguments, no room). */
+int SpaceRaidLevelText(const RAID_INFO *pRaid, char *szBuf, int cbBuf);
+
+/* The map reader. The spaces of the file appended to the list: their
+ * number; 0 when the file does not exist; -1 for bad arguments (the name
+ * must hold ".xml") or a file that is not a space map. */
+int ZELKSpaceMapFileParse(const char *szFile, SPACE_INFO **ppList);
+/* Type and reference text (257 bytes) of a map reference. 0; -1. */
+int SpaceReferenceTypeGet(const char *szText, char *szReference, int *pType);
+/* Level bit of a level text by prefix (0 for another text) and, when
+ * pSpare is given, 1 when the text holds "+spare". 0; -1. */
+int SpaceRaidLevelParse(const char *szLevel, int *pLevelBit, int *pSpare);
+/* A logical volume of the type (ZELK_LVM_LV_*) added to the group: its
+ * name the last component of the device path, its path and mapper node made
+ * from the group's. 0; -1. */
+int SpaceMapLVAdd(int type, const char *szReference, const char *szDevPath, LVM_VG_INFO *pVG);
+
 #ifdef __cplusplus
 }
 #endif

@@ -99,7 +99,8 @@ int AtomicFile::Create(const char *target)
     if (name.size() + 1 > kTempNameSize)
         return YLIB_ERR_OPEN;
     RemoveDeadTemporaries(target);
-    const int fd = mkostemp(name.data(), O_CLOEXEC);
+    // O_EXCL already refuses a link planted at the name; O_NOFOLLOW says so.
+    const int fd = mkostemp(name.data(), O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return YLIB_ERR_OPEN;
     FILE *fp = fdopen(fd, "w");

@@ -37,10 +37,16 @@ SpacePtr makeSpace(const SpaceSpec &spec)
             throw FixtureError("no memory for a RAID record");
         copyField(raid->szDevPath, sizeof raid->szDevPath, a.path);
         std::sscanf(a.path.c_str(), "/dev/md%d", &raid->mdNum);
+        copyField(raid->szUUID, sizeof raid->szUUID, a.uuid);
+        raid->levelBit = a.levelBit;
+        raid->sbMajor = a.sbMajor;
+        raid->sbMinor = a.sbMinor;
         // The member chain is pushed at its front: push in reverse.
-        for (auto m = a.members.rbegin(); m != a.members.rend(); ++m) {
+        for (std::size_t i = a.members.size(); i-- > 0;) {
             RAID_DISK *disk = RaidDiskAlloc();
-            copyField(disk->szDevPath, sizeof disk->szDevPath, *m);
+            copyField(disk->szDevPath, sizeof disk->szDevPath, a.members[i]);
+            disk->status = i < a.memberStatus.size() ? a.memberStatus[i] : 0;
+            disk->slot = i < a.memberSlots.size() ? a.memberSlots[i] : 0;
             RaidDiskListPush(&raid->pMembers, disk);
         }
         // Appended by hand: the list push keeps its own order.
@@ -61,6 +67,29 @@ LVM_VG_INFO *makeVolumeGroup(const std::string &path, const std::string &uuid)
         throw FixtureError("no memory for a volume group");
     copyField(vg->szVGPath, sizeof vg->szVGPath, path);
     copyField(vg->szVGUUID, sizeof vg->szVGUUID, uuid);
+    return vg;
+}
+
+LVM_VG_INFO *makeVolumeGroup(const VolumeGroupSpec &spec)
+{
+    LVM_VG_INFO *vg = makeVolumeGroup(spec.path, spec.uuid);
+    if (spec.path.compare(0, 5, "/dev/") == 0)
+        copyField(vg->szVGName, sizeof vg->szVGName, spec.path.substr(5));
+    vg->designedPVCount = spec.designedPVCount;
+    vg->status = spec.status;
+    vg->totalSize = spec.totalSize;
+    vg->freeSize = spec.freeSize;
+    vg->extentSize = spec.extentSize;
+    for (const LogicalVolumeSpec &v : spec.volumes) {
+        LVM_LV_INFO *lv = LvmLVInfoAlloc();
+        if (lv == nullptr)
+            throw FixtureError("no memory for a logical volume");
+        LvmLVInfoListAppend(&vg->pLVs, lv);
+        lv->type = v.type;
+        copyField(lv->szLVName, sizeof lv->szLVName, v.name);
+        copyField(lv->szLVPath, sizeof lv->szLVPath, spec.path + "/" + v.name);
+        copyField(lv->szReference, sizeof lv->szReference, v.reference);
+    }
     return vg;
 }
 

@@ -14,6 +14,14 @@ namespace ylib_testing {
 struct ArraySpec {
     std::string path;                 // "/dev/md2"
     std::vector<std::string> members; // "/dev/sda5" ..., in member order
+    int levelBit = 0;                 // ZELK_RAID_LEVEL_*
+    std::string uuid;
+    int sbMajor = 0;
+    int sbMinor = 0;
+    // Status bits and slots of the members, by position; 0 for a member
+    // past the end.
+    std::vector<int> memberStatus;
+    std::vector<int> memberSlots;
 };
 
 struct SpaceSpec {
@@ -36,6 +44,28 @@ SpacePtr makeSpace(const SpaceSpec &spec);
 
 // A volume group (reference count 0) with this path and UUID.
 LVM_VG_INFO *makeVolumeGroup(const std::string &path, const std::string &uuid);
+
+// A logical volume of a group: its type (ZELK_LVM_LV_*), name and the
+// reference it serves; its path is "<group path>/<name>".
+struct LogicalVolumeSpec {
+    int type = ZELK_LVM_LV_VOLUME;
+    std::string name;
+    std::string reference;
+};
+
+// A volume group as the map records it: path, UUID, designed number of
+// physical volumes, status and sizes, and its logical volumes in order.
+struct VolumeGroupSpec {
+    std::string path;
+    std::string uuid;
+    int designedPVCount = 0;
+    int status = 1;
+    unsigned long long totalSize = 0;
+    unsigned long long freeSize = 0;
+    unsigned long long extentSize = 0;
+    std::vector<LogicalVolumeSpec> volumes;
+};
+LVM_VG_INFO *makeVolumeGroup(const VolumeGroupSpec &spec);
 
 // The paths of a list, in order.
 std::vector<std::string> spacePaths(const SPACE_INFO *head);

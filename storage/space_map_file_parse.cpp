@@ -1,0 +1,55 @@
+#include "zelk_space.h"
+
+#include <cerrno>
+#include <cstring>
+#include <libxml/parser.h>
+#include <sys/stat.h>
+
+#include "core/internal/log.h"
+#include "storage/internal/space_map_reader.h"
+
+extern "C" int ZELKSpaceMapFileParse(const char *szFile, SPACE_INFO **ppList)
+{
+    if (szFile == nullptr || ppList == nullptr || std::strstr(szFile, ".xml") == nullptr) {
+        YLOG_ERR("Bad parameters");
+        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
+        return -1;
+    }
+    struct stat st {};
+    if (stat(szFile, &st) != 0 && errno == ENOENT)
+        return 0;
+    xmlDocPtr doc = nullptr;
+    xmlNodePtr root = SpaceMapRootGet(szFile, &doc);
+    if (root == nullptr)
+        return -1;
+    SPACE_INFO *read = nullptr;
+    int count = 0;
+    for (xmlNodePtr node = root->children; node != nullptr; node = node->next) {
+        if (!ylib::spacemap::IsElement(node, "space"))
+            continue;
+        SPACE_INFO *space = ZELKSpaceInfoAlloc();
+        if (space == nullptr) {
+            YLOG_ERR("Failed to alloc for space name='%s'",
+                     reinterpret_cast<const char *>(node->name));
+            continue;
+        }
+        if (SpaceMapSpaceParse(node, space) != 0) {
+            YLOG_ERR("Failed to parse for space name='%s'",
+                     reinterpret_cast<const char *>(node->name));
+            ZELKSpaceInfoListFree(space);
+            continue;
+        }
+        if (ZELKSpaceInfoPush(&read, space) != 0) {
+            ZELKSpaceInfoListFree(space);
+            continue;
+        }
+        ++count;
+    }
+    SPACE_INFO **tail = ppList;
+    while (*tail != nullptr)
+        tail = &(*tail)->next;
+    *tail = read;
+    xmlFreeDoc(doc);
+    xmlCleanupParser();
+    return count;
+}

@@ -1,0 +1,33 @@
+#include "storage/internal/space_map_reader.h"
+
+#include <libxml/parser.h>
+
+#include "core/internal/log.h"
+
+extern "C" xmlNodePtr SpaceMapRootGet(const char *szFile, xmlDocPtr *ppDoc)
+{
+    if (szFile == nullptr || ppDoc == nullptr) {
+        YLOG_ERR("Bad parameters");
+        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
+        return nullptr;
+    }
+    *ppDoc = nullptr;
+    xmlDocPtr doc = xmlReadFile(szFile, nullptr, 0);
+    if (doc == nullptr) {
+        YLOG_ERR("Failed to parse %s\n", szFile);
+        return nullptr;
+    }
+    xmlNodePtr root = xmlDocGetRootElement(doc);
+    if (root == nullptr) {
+        YLOG_ERR("Failed to get root node from %s\n", szFile);
+        xmlFreeDoc(doc);
+        return nullptr;
+    }
+    if (!ylib::spacemap::IsElement(root, "spaces")) {
+        YLOG_ERR("Bad root tag name %s\n", reinterpret_cast<const char *>(root->name));
+        xmlFreeDoc(doc);
+        return nullptr;
+    }
+    *ppDoc = doc;
+    return root;
+}
