@@ -1,0 +1,131 @@
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/internal/log.h"
+#include "shares/internal/share_db.h"
+#include "ylib_file.h"
+#include "ylib_string.h"
+#include "zelk_share.h"
+
+namespace {
+
+using zelk::share::SzHash;
+using zelk::share::SzList;
+
+enum class SectionKind { None, Ignored, Reserved, Share };
+
+// The section being collected: its name and kind, the lines of a reserved
+// section or the keys of a share section.
+struct CollectedSection {
+    SectionKind kind = SectionKind::None;
+    char name[495] = {};
+    SzList lines;
+    SzHash keys;
+};
+
+void store_collected(PZELKSHAREDB pDb, CollectedSection &sec)
+{
+    if (sec.kind == SectionKind::Reserved || sec.kind == SectionKind::Share) {
+        if (ShareDBSetOne(pDb, sec.lines.get(), sec.keys.get(), sec.name,
+                          sec.kind == SectionKind::Reserved ? 1 : 0) != 0)
+            YLOG_ERR("ShareDBSetOne() failed! zelkerr=0x%04X", YLIBCErrorGetCode());
+    }
+    YLIBCSzListClear(sec.lines.get());
+    YLIBCSzHashClear(sec.keys.get());
+    sec.kind = SectionKind::None;
+}
+
+void begin_section(CollectedSection &sec, const char *line)
+{
+    if (ZELKShareParseSectionName(line, sec.name, sizeof sec.name) != 0) {
+        YLOG_ERR("Failed to parse section name[%s], zelkerr=0x%04X", line, YLIBCErrorGetCode());
+        sec.kind = SectionKind::Ignored;
+        return;
+    }
+    const int type = ShareSectionTypeGet(sec.name);
+    if (type == 1) {
+        if (ylib::WithBlockAddress(sec.lines, [&](PYLIBSZLIST *pp) {
+                return YLIBCSzListPush(pp, sec.name);
+            }) < 0) {
+            YLOG_ERR("YLIBCSzListPush [%s] failed!! zelkerr=0x%04X", sec.name, YLIBCErrorGetCode());
+            sec.kind = SectionKind::Ignored;
+            return;
+        }
+        sec.kind = SectionKind::Reserved;
+    } else {
+        sec.kind = type == 0 ? SectionKind::Share : SectionKind::Ignored;
+    }
+}
+
+// One line inside a section. false when the section is given up.
+bool add_section_line(CollectedSection &sec, char *line)
+{
+    if (YLIBCStrTrimSpace(line, nullptr) < 0)
+        return false;
+    if (sec.kind == SectionKind::Reserved) {
+        return ylib::WithBlockAddress(
+                   sec.lines, [&](PYLIBSZLIST *pp) { return YLIBCSzListPush(pp, line); }) >= 0;
+    }
+    if (line[0] == '\0')
+        return true;
+    SzList pair(YLIBCSzListAlloc(YLIB_SZLIST_MIN_ALLOC));
+    if (!pair)
+        return false;
+    const int split =
+        ylib::WithBlockAddress(pair, [&](PYLIBSZLIST *pp) { return YLIBCStrSepPair(line, pp); });
+    if (split != 0 || pair->nItem != 2)
+        return false;
+    return ylib::WithBlockAddress(sec.keys, [&](PYLIBSZHASH *pp) {
+               return YLIBCSzHashSetValue(pp, YLIBCSzListGet(pair.get(), 0),
+                                          YLIBCSzListGet(pair.get(), 1));
+           }) >= 0;
+}
+
+}  // namespace
+
+extern "C" int ZELKShareDBBuild(FILE *fp, PZELKSHAREDB pDb)
+{
+    if (fp == nullptr || pDb == nullptr || pDb->pBdb == nullptr) {
+        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
+        return -1;
+    }
+    CollectedSection sec;
+    sec.lines.reset(YLIBCSzListAlloc(YLIB_SZLIST_MIN_ALLOC));
+    sec.keys.reset(YLIBCSzHashAlloc(1024));
+    if (!sec.lines || !sec.keys) {
+        YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
+        return -1;
+    }
+    char *line = nullptr;
+    size_t cbLine = 0;
+    ssize_t len;
+    errno = 0;
+    while ((len = getline(&line, &cbLine, fp)) >= 0) {
+        if (YLIBCFileIsSectionLine(line, static_cast<int>(len)) == 1) {
+            store_collected(pDb, sec);
+            begin_section(sec, line);
+            continue;
+        }
+        if (sec.kind != SectionKind::Reserved && sec.kind != SectionKind::Share)
+            continue;
+        if (!add_section_line(sec, line)) {
+            YLOG_ERR("Failed to set section data. section[%s], zelkerr=0x%04X", sec.name,
+                     YLIBCErrorGetCode());
+            // The rest of this section is not read; the share is not stored.
+            YLIBCSzListClear(sec.lines.get());
+            YLIBCSzHashClear(sec.keys.get());
+            sec.kind = SectionKind::Ignored;
+        }
+        errno = 0;
+    }
+    std::free(line);
+    store_collected(pDb, sec);
+    if (std::ferror(fp)) {
+        YLOG_ERR("Fail to read the end of the file. errno=%d/%m", errno);
+        YLIB_SET_ERR(YLIB_ERR_READ);
+        return -1;
+    }
+    // The time of the file read, from its open descriptor.
+    return ShareDbConfSyncTimeSet(pDb, fileno(fp));
+}
