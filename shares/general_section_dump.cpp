@@ -7,10 +7,10 @@
 
 namespace {
 
-const char *yes_no(bool on) { return on ? "yes" : "no"; }
+const char *share_yes_no(bool on) { return on ? "yes" : "no"; }
 
 // "nobody,<list>,nobody", or "nobody,nobody" for an empty list.
-std::string nobody_list(const char *szList)
+std::string share_nobody_list(const char *szList)
 {
     const std::string list = szList != nullptr ? szList : "";
     return "nobody," + list + (list.empty() ? "" : ",") + "nobody";
@@ -38,12 +38,12 @@ bool format_share_section(const ZELKSHARE &s, std::string &out)
     }
     out = std::string("[") + s.szName + "]\n";
     if (s.flags & ZELKSHARE_FLAG_FORBIDDEN) {
-        out += "\tforbidden=" + nobody_list(s.szDenyList) + "\n";
-        out += "\tinvalid users=" + nobody_list("@users") + "\n";
+        out += "\tforbidden=" + share_nobody_list(s.szDenyList) + "\n";
+        out += "\tinvalid users=" + share_nobody_list("@users") + "\n";
     } else {
-        out += "\tinvalid users=" + nobody_list(s.szDenyList) + "\n";
+        out += "\tinvalid users=" + share_nobody_list(s.szDenyList) + "\n";
     }
-    out += "\tvalid users=" + nobody_list(users.c_str()) + "\n";
+    out += "\tvalid users=" + share_nobody_list(users.c_str()) + "\n";
     out += std::string("\tcomment=\"") + s.szComment + "\"\n";
     out += std::string("\tpath=") + s.szPath + "\n";
     out += std::string("\tguest ok=") + guestOk + "\n";
@@ -53,14 +53,14 @@ bool format_share_section(const ZELKSHARE &s, std::string &out)
             out += "\tbrowseable=no\n";
             out += std::string("\tencryption=") + (shown ? "show" : "no") + "\n";
         } else {
-            out += std::string("\tbrowseable=") + yes_no(shown) + "\n";
+            out += std::string("\tbrowseable=") + share_yes_no(shown) + "\n";
             out += std::string("\tencryption=") + (shown ? "yes" : "hide") + "\n";
         }
         if (s.flags & ZELKSHARE_FLAG_AUTODECRYPT)
             out += "\tautodecrypt=yes\n";
         out += s.lenEncKey == 16 ? "\tlenEncKey=16\n" : "\tlenEncKey=32\n";
     } else {
-        out += std::string("\tbrowseable=") + yes_no(shown) + "\n";
+        out += std::string("\tbrowseable=") + share_yes_no(shown) + "\n";
     }
     const struct {
         const char *key;
@@ -77,9 +77,9 @@ bool format_share_section(const ZELKSHARE &s, std::string &out)
         {"ftp disable download", (s.ftpDisable & 0x4) != 0},
     };
     for (const auto &l : lines)
-        out += std::string("\t") + l.key + "=" + yes_no(l.on) + "\n";
-    out += "\tread list=" + nobody_list(s.szReadList) + "\n";
-    out += "\twrite list=" + nobody_list(s.szWriteList) + "\n";
+        out += std::string("\t") + l.key + "=" + share_yes_no(l.on) + "\n";
+    out += "\tread list=" + share_nobody_list(s.szReadList) + "\n";
+    out += "\twrite list=" + share_nobody_list(s.szWriteList) + "\n";
     out += std::string("\twriteable=") + writeable + "\n";
     return true;
 }

@@ -14,7 +14,7 @@ namespace {
 
 using zelk::share::HashValueOr;
 
-bool conf_is_yes(const YLIBSZHASH *pHash, const char *szKey)
+bool share_conf_is_yes(const YLIBSZHASH *pHash, const char *szKey)
 {
     const char *v = YLIBCSzHashGetValue(pHash, szKey);
     return v != nullptr && std::strcmp(v, "yes") == 0;
@@ -22,7 +22,7 @@ bool conf_is_yes(const YLIBSZHASH *pHash, const char *szKey)
 
 // The list with only the users and groups that exist; empty when the check
 // fails (logged at notice priority).
-std::string valid_list(const zelk::share::AccountTables &accounts, int idx, const char *szRaw)
+std::string share_valid_list(const zelk::share::AccountTables &accounts, int idx, const char *szRaw)
 {
     if (szRaw == nullptr || szRaw[0] == '\0')
         return {};
@@ -70,9 +70,11 @@ extern "C" PZELKSHARE ShareAllocFromConf(const char *szName, const YLIBSZHASH *p
     ZELKSHARE t{};
     const char *forbidden = YLIBCSzHashGetValue(pHash, "forbidden");
     const std::string deny =
-        valid_list(accounts, 0, forbidden != nullptr ? forbidden : YLIBCSzHashGetValue(pHash, "invalid users"));
-    const std::string write = valid_list(accounts, 1, YLIBCSzHashGetValue(pHash, "write list"));
-    const std::string read = valid_list(accounts, 2, YLIBCSzHashGetValue(pHash, "read list"));
+        share_valid_list(accounts, 0,
+                         forbidden != nullptr ? forbidden
+                                              : YLIBCSzHashGetValue(pHash, "invalid users"));
+    const std::string write = share_valid_list(accounts, 1, YLIBCSzHashGetValue(pHash, "write list"));
+    const std::string read = share_valid_list(accounts, 2, YLIBCSzHashGetValue(pHash, "read list"));
 
     if (names_users_group(deny)) {
         t.fType = ZELKSHARE_FTYPE_NONE;
@@ -86,7 +88,8 @@ extern "C" PZELKSHARE ShareAllocFromConf(const char *szName, const YLIBSZHASH *p
         t.fType = ShareFTypeGetFromConf(guestOk, writeable);
         if (t.fType < 0) {
             YLOG_ERR("errno=%d unknown error!! guest ok = %s, writeable = %s", errno,
-                     guestOk != nullptr ? guestOk : "NULL", writeable != nullptr ? writeable : "NULL");
+                     guestOk != nullptr ? guestOk : "NULL",
+                     writeable != nullptr ? writeable : "NULL");
             t.fType = ZELKSHARE_FTYPE_RO;
         }
     }
@@ -113,7 +116,7 @@ extern "C" PZELKSHARE ShareAllocFromConf(const char *szName, const YLIBSZHASH *p
                 t.browseable = s.browseable;
             }
         }
-        if (conf_is_yes(pHash, "autodecrypt"))
+        if (share_conf_is_yes(pHash, "autodecrypt"))
             t.flags |= ZELKSHARE_FLAG_AUTODECRYPT;
         const char *keyLen = YLIBCSzHashGetValue(pHash, "lenEncKey");
         if (keyLen != nullptr && std::strcmp(keyLen, "16") == 0)
@@ -129,7 +132,7 @@ extern "C" PZELKSHARE ShareAllocFromConf(const char *szName, const YLIBSZHASH *p
                     {"recycle bin admin only", ZELKSHARE_FLAG_RECYCLE_ADMIN},
                     {"hide unreadable", ZELKSHARE_FLAG_HIDE_UNREAD}};
     for (const auto &f : flagKeys)
-        if (conf_is_yes(pHash, f.key))
+        if (share_conf_is_yes(pHash, f.key))
             t.flags |= f.flag;
     const struct {
         const char *key;
@@ -137,7 +140,7 @@ extern "C" PZELKSHARE ShareAllocFromConf(const char *szName, const YLIBSZHASH *p
     } ftpKeys[] = {{"ftp disable list", 0x1}, {"ftp disable modify", 0x2},
                    {"ftp disable download", 0x4}};
     for (const auto &f : ftpKeys)
-        if (conf_is_yes(pHash, f.key))
+        if (share_conf_is_yes(pHash, f.key))
             t.ftpDisable |= f.bit;
 
     t.szName = const_cast<char *>(szName);

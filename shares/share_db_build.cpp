@@ -13,34 +13,34 @@ namespace {
 using zelk::share::SzHash;
 using zelk::share::SzList;
 
-enum class SectionKind { None, Ignored, Reserved, Share };
+enum class ShareSectionKind { None, Ignored, Reserved, Share };
 
 // The section being collected: its name and kind, the lines of a reserved
 // section or the keys of a share section.
-struct CollectedSection {
-    SectionKind kind = SectionKind::None;
+struct ShareCollectedSection {
+    ShareSectionKind kind = ShareSectionKind::None;
     char name[495] = {};
     SzList lines;
     SzHash keys;
 };
 
-void store_collected(PZELKSHAREDB pDb, CollectedSection &sec)
+void share_store_collected(PZELKSHAREDB pDb, ShareCollectedSection &sec)
 {
-    if (sec.kind == SectionKind::Reserved || sec.kind == SectionKind::Share) {
+    if (sec.kind == ShareSectionKind::Reserved || sec.kind == ShareSectionKind::Share) {
         if (ShareDBSetOne(pDb, sec.lines.get(), sec.keys.get(), sec.name,
-                          sec.kind == SectionKind::Reserved ? 1 : 0) != 0)
+                          sec.kind == ShareSectionKind::Reserved ? 1 : 0) != 0)
             YLOG_ERR("ShareDBSetOne() failed! zelkerr=0x%04X", YLIBCErrorGetCode());
     }
     YLIBCSzListClear(sec.lines.get());
     YLIBCSzHashClear(sec.keys.get());
-    sec.kind = SectionKind::None;
+    sec.kind = ShareSectionKind::None;
 }
 
-void begin_section(CollectedSection &sec, const char *line)
+void share_begin_section(ShareCollectedSection &sec, const char *line)
 {
     if (ZELKShareParseSectionName(line, sec.name, sizeof sec.name) != 0) {
         YLOG_ERR("Failed to parse section name[%s], zelkerr=0x%04X", line, YLIBCErrorGetCode());
-        sec.kind = SectionKind::Ignored;
+        sec.kind = ShareSectionKind::Ignored;
         return;
     }
     const int type = ShareSectionTypeGet(sec.name);
@@ -49,21 +49,21 @@ void begin_section(CollectedSection &sec, const char *line)
                 return YLIBCSzListPush(pp, sec.name);
             }) < 0) {
             YLOG_ERR("YLIBCSzListPush [%s] failed!! zelkerr=0x%04X", sec.name, YLIBCErrorGetCode());
-            sec.kind = SectionKind::Ignored;
+            sec.kind = ShareSectionKind::Ignored;
             return;
         }
-        sec.kind = SectionKind::Reserved;
+        sec.kind = ShareSectionKind::Reserved;
     } else {
-        sec.kind = type == 0 ? SectionKind::Share : SectionKind::Ignored;
+        sec.kind = type == 0 ? ShareSectionKind::Share : ShareSectionKind::Ignored;
     }
 }
 
 // One line inside a section. false when the section is given up.
-bool add_section_line(CollectedSection &sec, char *line)
+bool share_add_section_line(ShareCollectedSection &sec, char *line)
 {
     if (YLIBCStrTrimSpace(line, nullptr) < 0)
         return false;
-    if (sec.kind == SectionKind::Reserved) {
+    if (sec.kind == ShareSectionKind::Reserved) {
         return ylib::WithBlockAddress(
                    sec.lines, [&](PYLIBSZLIST *pp) { return YLIBCSzListPush(pp, line); }) >= 0;
     }
@@ -90,7 +90,7 @@ extern "C" int ZELKShareDBBuild(FILE *fp, PZELKSHAREDB pDb)
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return -1;
     }
-    CollectedSection sec;
+    ShareCollectedSection sec;
     sec.lines.reset(YLIBCSzListAlloc(YLIB_SZLIST_MIN_ALLOC));
     sec.keys.reset(YLIBCSzHashAlloc(1024));
     if (!sec.lines || !sec.keys) {
@@ -103,24 +103,24 @@ extern "C" int ZELKShareDBBuild(FILE *fp, PZELKSHAREDB pDb)
     errno = 0;
     while ((len = getline(&line, &cbLine, fp)) >= 0) {
         if (YLIBCFileIsSectionLine(line, static_cast<int>(len)) == 1) {
-            store_collected(pDb, sec);
-            begin_section(sec, line);
+            share_store_collected(pDb, sec);
+            share_begin_section(sec, line);
             continue;
         }
-        if (sec.kind != SectionKind::Reserved && sec.kind != SectionKind::Share)
+        if (sec.kind != ShareSectionKind::Reserved && sec.kind != ShareSectionKind::Share)
             continue;
-        if (!add_section_line(sec, line)) {
+        if (!share_add_section_line(sec, line)) {
             YLOG_ERR("Failed to set section data. section[%s], zelkerr=0x%04X", sec.name,
                      YLIBCErrorGetCode());
             // The rest of this section is not read; the share is not stored.
             YLIBCSzListClear(sec.lines.get());
             YLIBCSzHashClear(sec.keys.get());
-            sec.kind = SectionKind::Ignored;
+            sec.kind = ShareSectionKind::Ignored;
         }
         errno = 0;
     }
     std::free(line);
-    store_collected(pDb, sec);
+    share_store_collected(pDb, sec);
     if (std::ferror(fp)) {
         YLOG_ERR("Fail to read the end of the file. errno=%d/%m", errno);
         YLIB_SET_ERR(YLIB_ERR_READ);

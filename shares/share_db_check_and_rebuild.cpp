@@ -32,7 +32,8 @@ extern "C" int ZELKShareDBCheckAndRebuild(PZELKSHAREDB *ppDb)
         // pages this handle read earlier, so the names decide as well.
         struct stat open {};
         const int fd = (*ppDb)->pBdb->db->fd((*ppDb)->pBdb->db);
-        if (fd >= 0 && fstat(fd, &open) == 0 && (open.st_ino != st.st_ino || open.st_dev != st.st_dev))
+        if (fd >= 0 && fstat(fd, &open) == 0 &&
+            (open.st_ino != st.st_ino || open.st_dev != st.st_dev))
             reopen = true;
     }
     if (!rebuild && !reopen) {

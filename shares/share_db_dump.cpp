@@ -55,7 +55,8 @@ extern "C" int ZELKShareDBDump(PZELKSHAREDB pDb)
     // Written as the account files are: a fresh temporary file beside the
     // target with the target's owner and mode (root 0644 when there was
     // none), synced, then renamed over it.
-    zelk::user::AccountTempFile conf(ZELK_SMB_CONF, ZELK_SMB_CONF_TMP, zelk::user::FileKind::Public);
+    zelk::user::AccountTempFile conf(ZELK_SMB_CONF, ZELK_SMB_CONF_TMP,
+                                     zelk::user::FileKind::Public);
     if (!conf.Open()) {
         YLOG_ERR("fail to open file[%s]", ZELK_SMB_CONF_TMP);
         YLIB_SET_ERR(YLIB_ERR_OPEN);

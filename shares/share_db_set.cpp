@@ -20,11 +20,11 @@ bool share_text_splits_line(const ZELKSHARE &share)
     return false;
 }
 
-struct SetBuffers {
+struct ShareSetBuffers {
     void *oldValue = nullptr;
     size_t cbOldValue = 0;
     void *packed = nullptr;
-    ~SetBuffers()
+    ~ShareSetBuffers()
     {
         YLIBCBdbFree(oldValue);
         std::free(packed);
@@ -52,7 +52,7 @@ extern "C" int ZELKShareDBSet(PZELKSHAREDB pDb, const char *szOldName, const ZEL
     const auto key = ShareKey(share->szName);
     if (!key)
         return -1;
-    SetBuffers b;
+    ShareSetBuffers b;
     size_t cbPacked = 0;
     b.packed = ZELKShareDBPack(share.get(), &cbPacked);
     if (b.packed == nullptr)

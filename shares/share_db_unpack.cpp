@@ -28,8 +28,9 @@ extern "C" int ZELKShareDBUnPack(const void *pValue, size_t cbValue, PZELKSHARE 
                 words[11] <= cbValue - 4 && area[cbArea - 1] == '\0';
     for (int i = 0; good && i < 6; ++i) {
         const uint32_t off = words[i];
-        good = off >= kStoredHead && off - kStoredHead < cbArea &&
-               std::memchr(area + (off - kStoredHead), '\0', cbArea - (off - kStoredHead)) != nullptr;
+        const size_t at = off - kStoredHead;
+        good = off >= kStoredHead && at < cbArea &&
+               std::memchr(area + at, '\0', cbArea - at) != nullptr;
     }
     if (!good) {
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);

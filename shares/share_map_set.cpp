@@ -13,7 +13,7 @@ namespace {
 using zelk::share::kShareMapLine;
 using zelk::share::SzHash;
 
-bool put_value(SzHash &hash, const char *szKey, const char *szValue)
+bool map_put_value(SzHash &hash, const char *szKey, const char *szValue)
 {
     return ylib::WithBlockAddress(
                hash, [&](PYLIBSZHASH *pp) { return YLIBCSzHashSetValue(pp, szKey, szValue); }) >= 0;
@@ -91,7 +91,7 @@ extern "C" int ZELKShareMapSet(const char *szName, const ZELKSHARE *pShare, cons
         YLIB_SET_ERR(YLIB_ERR_NOT_FOUND);
         return -1;
     }
-    if (!put_value(hash, "display name", sectionName))
+    if (!map_put_value(hash, "display name", sectionName))
         return -1;
     const char *path = YLIBCSzHashGetValue(hash.get(), "path");
     const bool external = OnUsbVolume(path) || OnSataVolume(path);
@@ -120,7 +120,7 @@ extern "C" int ZELKShareMapSet(const char *szName, const ZELKSHARE *pShare, cons
     const char *mark = had > 0 ? YLIBCSzHashGetValue(old.get(), "indexed") : nullptr;
     if (mark != nullptr && std::strcmp(mark, "yes") == 0)
         indexed = true;
-    if (indexed && !put_value(hash, "indexed", "yes"))
+    if (indexed && !map_put_value(hash, "indexed", "yes"))
         return -1;
 
     // The share name's own section when it only points at a disk's: what
@@ -129,7 +129,7 @@ extern "C" int ZELKShareMapSet(const char *szName, const ZELKSHARE *pShare, cons
     if (!guid.empty()) {
         if (ReadSection(ZELK_SHARE_MAP_FILE, szName, idHash) < 0)
             return -1;
-        if (!put_value(idHash, "guid", guid.c_str()))
+        if (!map_put_value(idHash, "guid", guid.c_str()))
             return -1;
     }
     const bool byIdentifier = !guid.empty() && guid != szName;

@@ -66,6 +66,12 @@ struct Spec {
     }
 };
 
+Bytes bytesOf(const void *p, size_t cb)
+{
+    const auto *b = static_cast<const unsigned char *>(p);
+    return Bytes(b, b + cb);
+}
+
 void putBe(Bytes &out, uint32_t v)
 {
     for (int shift = 24; shift >= 0; shift -= 8)
@@ -176,7 +182,7 @@ TEST(ShareDbRecord, PackedBytesAreTheBigEndianStoredForm)
     size_t cb = 0;
     void *packed = ZELKShareDBPack(built.get(), &cb);
     ASSERT_NE(packed, nullptr);
-    const Bytes got(static_cast<unsigned char *>(packed), static_cast<unsigned char *>(packed) + cb);
+    const Bytes got = bytesOf(packed, cb);
     std::free(packed);
     EXPECT_EQ(got, encodeShare(spec));
 
@@ -187,8 +193,7 @@ TEST(ShareDbRecord, PackedBytesAreTheBigEndianStoredForm)
     void *data = nullptr;
     size_t cbData = 0;
     ASSERT_EQ(YLIBCBdbGet(db->pBdb, "TUNES", 6, &data, &cbData), 0);
-    EXPECT_EQ(Bytes(static_cast<unsigned char *>(data), static_cast<unsigned char *>(data) + cbData),
-              encodeShare(spec));
+    EXPECT_EQ(bytesOf(data, cbData), encodeShare(spec));
     YLIBCBdbFree(data);
     PZELKSHARE back = nullptr;
     ASSERT_EQ(ZELKShareDBGet(db.get(), "tunes", &back), 0);
@@ -227,7 +232,8 @@ TEST(ShareDbRecord, DamagedValuesAreRefusedNotRepaired)
     }
     // A reused block is grown and keeps nothing of the record before.
     PZELKSHARE block = nullptr;
-    const Spec longer{"photo", "a much longer comment", "/volume1/photo", "eve", "", "", 1, 0, 0, 0, 16};
+    const Spec longer{"photo", "a much longer comment", "/volume1/photo", "eve", "", "",
+                      1, 0, 0, 0, 16};
     const Bytes big = encodeShare(longer);
     ASSERT_EQ(ZELKShareDBUnPack(good.data(), good.size(), &block), 0);
     ASSERT_EQ(ZELKShareDBUnPack(big.data(), big.size(), &block), 0);
