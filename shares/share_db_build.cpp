@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "core/internal/log.h"
-#include "shares/internal/share_db.h"
+#include "shares/internal/share_section.h"
 #include "ylib_file.h"
 #include "ylib_string.h"
 #include "zelk_share.h"
@@ -24,13 +24,16 @@ struct ShareCollectedSection {
     SzHash keys;
 };
 
-void share_store_collected(PZELKSHAREDB pDb, ShareCollectedSection &sec)
+void share_store_collected(PZELKSHAREDB pDb, ShareCollectedSection &sec,
+                           const zelk::share::AccountTables &accounts)
 {
-    if (sec.kind == ShareSectionKind::Reserved || sec.kind == ShareSectionKind::Share) {
-        if (ShareDBSetOne(pDb, sec.lines.get(), sec.keys.get(), sec.name,
-                          sec.kind == ShareSectionKind::Reserved ? 1 : 0) != 0)
-            YLOG_ERR("ShareDBSetOne() failed! zelkerr=0x%04X", YLIBCErrorGetCode());
-    }
+    int r = 0;
+    if (sec.kind == ShareSectionKind::Reserved)
+        r = ShareDBSetOne(pDb, sec.lines.get(), nullptr, sec.name, 1);
+    else if (sec.kind == ShareSectionKind::Share)
+        r = zelk::share::StoreShareSection(pDb, sec.keys.get(), sec.name, &accounts);
+    if (r != 0)
+        YLOG_ERR("ShareDBSetOne() failed! zelkerr=0x%04X", YLIBCErrorGetCode());
     YLIBCSzListClear(sec.lines.get());
     YLIBCSzHashClear(sec.keys.get());
     sec.kind = ShareSectionKind::None;
@@ -90,6 +93,15 @@ extern "C" int ZELKShareDBBuild(FILE *fp, PZELKSHAREDB pDb)
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return -1;
     }
+    // Without the account tables no list can be checked and every share
+    // would be dropped: that is no bad section but a build that cannot
+    // run, and an empty database must never pass for the configuration.
+    zelk::share::AccountTables accounts;
+    if (!accounts.Open()) {
+        YLOG_ERR("Failed to open the user and group databases, zelkerr=0x%04X",
+                 YLIBCErrorGetCode());
+        return -1;
+    }
     ShareCollectedSection sec;
     sec.lines.reset(YLIBCSzListAlloc(YLIB_SZLIST_MIN_ALLOC));
     sec.keys.reset(YLIBCSzHashAlloc(1024));
@@ -103,7 +115,7 @@ extern "C" int ZELKShareDBBuild(FILE *fp, PZELKSHAREDB pDb)
     errno = 0;
     while ((len = getline(&line, &cbLine, fp)) >= 0) {
         if (YLIBCFileIsSectionLine(line, static_cast<int>(len)) == 1) {
-            share_store_collected(pDb, sec);
+            share_store_collected(pDb, sec, accounts);
             share_begin_section(sec, line);
             continue;
         }
@@ -120,7 +132,7 @@ extern "C" int ZELKShareDBBuild(FILE *fp, PZELKSHAREDB pDb)
         errno = 0;
     }
     std::free(line);
-    share_store_collected(pDb, sec);
+    share_store_collected(pDb, sec, accounts);
     if (std::ferror(fp)) {
         YLOG_ERR("Fail to read the end of the file. errno=%d/%m", errno);
         YLIB_SET_ERR(YLIB_ERR_READ);

@@ -1,5 +1,5 @@
 #include "core/internal/log.h"
-#include "shares/internal/share_db.h"
+#include "shares/internal/share_section.h"
 #include "zelk_share.h"
 
 extern "C" int ShareDBSetOne(PZELKSHAREDB pDb, const YLIBSZLIST *pList, const YLIBSZHASH *pHash,
@@ -18,21 +18,8 @@ extern "C" int ShareDBSetOne(PZELKSHAREDB pDb, const YLIBSZLIST *pList, const YL
         }
         return 0;
     }
-    if (secType == 0) {
-        if (pHash == nullptr || pHash->nItem < 1)
-            return -1;
-        const zelk::share::ShareBlock share(ShareAllocFromConf(szSection, pHash));
-        if (!share) {
-            YLOG_ERR("ShareAllocFromConf [%s] failed. zelkerr=0x%04X", szSection,
-                     YLIBCErrorGetCode());
-            return -1;
-        }
-        if (ZELKShareDBSet(pDb, nullptr, share.get()) != 0) {
-            YLOG_ERR("ZELKShareDBSet failed. zelkerr=0x%04X", YLIBCErrorGetCode());
-            return -1;
-        }
-        return 0;
-    }
+    if (secType == 0)
+        return zelk::share::StoreShareSection(pDb, pHash, szSection, nullptr);
     YLIB_SET_ERR(YLIB_ERR_SECTION);
     YLOG_ERR("section type is unexpected! iSecType=%d", secType);
     return -1;

@@ -281,6 +281,30 @@ TEST(ShareDbOpen, BuildsOnceAndRebuildsWhenTheFileIsGoneDamagedOrOutOfDate)
     }
 }
 
+TEST(ShareDbOpen, ABuildThatCannotRunLeavesNoDatabaseAndKeepsTheOldOne)
+{
+    baseAppliance();
+    // No configuration: no database, and no temporary file left behind.
+    ASSERT_EQ(unlink(ZELK_SMB_CONF), 0);
+    EXPECT_EQ(ZELKShareDBOpen(), nullptr);
+    EXPECT_NE(access(ZELK_SHARE_DB_PATH, F_OK), 0);
+    EXPECT_EQ(run({"sh", "-c", "ls /tmp/.db.zelkshare.tmp* 2>/dev/null"}).out, "");
+
+    // Without the group tables no list can be checked: an empty database
+    // never stands in for the configuration, and the one there stays.
+    writeSmbConf(kBaseConf);
+    ASSERT_NE(openDb(), nullptr);
+    ASSERT_EQ(run({"sh", "-c", "rm /tmp/.db.group.*"}).status, 0);
+    shiftMtime(ZELK_SMB_CONF, 5);
+    PZELKSHARE s = nullptr;
+    ASSERT_EQ(ZELKShareGet("music", &s), 0);
+    Share owner(s);
+    EXPECT_STREQ(s->szReadList, "bob");
+    EXPECT_EQ(run({"sh", "-c", "ls /tmp/.db.zelkshare.tmp* 2>/dev/null"}).out, "");
+    ASSERT_EQ(unlink(ZELK_SHARE_DB_PATH), 0);
+    EXPECT_EQ(ZELKShareDBOpen(), nullptr);
+}
+
 TEST(ShareDbOpen, AHolderOfAReplacedFileReopensWithoutRebuilding)
 {
     baseAppliance();
