@@ -75,6 +75,23 @@ void writeShareAccounts(const std::vector<std::string> &users, const Groups &gro
     buildGroupTables(groups);
 }
 
+ZELKSHARE ShareSpec::templ() const
+{
+    ZELKSHARE t{};
+    t.szName = const_cast<char *>(name.c_str());
+    t.szComment = const_cast<char *>(comment.c_str());
+    t.szPath = const_cast<char *>(path.c_str());
+    t.szDenyList = const_cast<char *>(deny.c_str());
+    t.szWriteList = const_cast<char *>(write.c_str());
+    t.szReadList = const_cast<char *>(read.c_str());
+    t.fType = fType;
+    t.browseable = browseable;
+    t.ftpDisable = ftpDisable;
+    t.flags = flags;
+    t.lenEncKey = lenEncKey;
+    return t;
+}
+
 void writeSmbConf(const std::string &text) { writeFile("/usr/zelk/etc/smb.conf", text, 0644); }
 
 time_t mtimeOf(const std::string &path)

@@ -4,10 +4,14 @@
 // change whatever the clock's resolution.
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "zelk_share.h"
 
 namespace ylib_testing::shares {
 
@@ -27,5 +31,27 @@ void writeSmbConf(const std::string &text);
 // seconds.
 void shiftMtime(const std::string &path, long seconds);
 time_t mtimeOf(const std::string &path);
+
+// A share as a test states it; templ() points a record at its texts (the
+// Spec must outlive it).
+struct ShareSpec {
+    std::string name, comment, path, deny, write, read;
+    int fType = 1;
+    int browseable = 1;
+    int ftpDisable = 0;
+    uint32_t flags = 0;
+    int lenEncKey = 32;
+
+    ZELKSHARE templ() const;
+};
+
+struct ShareFree {
+    void operator()(PZELKSHARE p) const { ZELKShareFree(p); }
+};
+using Share = std::unique_ptr<ZELKSHARE, ShareFree>;
+struct ShareDbClose {
+    void operator()(PZELKSHAREDB p) const { ZELKShareDBClose(p); }
+};
+using ShareDb = std::unique_ptr<ZELKSHAREDB, ShareDbClose>;
 
 }  // namespace ylib_testing::shares

@@ -21,41 +21,8 @@ namespace {
 using namespace ylib_testing;
 using namespace ylib_testing::shares;
 using Strings = std::vector<std::string>;
-
-struct ShareFree {
-    void operator()(PZELKSHARE p) const { ZELKShareFree(p); }
-};
-using Share = std::unique_ptr<ZELKSHARE, ShareFree>;
-struct DbClose {
-    void operator()(PZELKSHAREDB p) const { ZELKShareDBClose(p); }
-};
-using Db = std::unique_ptr<ZELKSHAREDB, DbClose>;
-
-struct Spec {
-    std::string name, comment, path, deny, write, read;
-    int fType = 1;
-    int browseable = 1;
-    int ftpDisable = 0;
-    uint32_t flags = 0;
-    int lenEncKey = 32;
-
-    ZELKSHARE templ() const
-    {
-        ZELKSHARE t{};
-        t.szName = const_cast<char *>(name.c_str());
-        t.szComment = const_cast<char *>(comment.c_str());
-        t.szPath = const_cast<char *>(path.c_str());
-        t.szDenyList = const_cast<char *>(deny.c_str());
-        t.szWriteList = const_cast<char *>(write.c_str());
-        t.szReadList = const_cast<char *>(read.c_str());
-        t.fType = fType;
-        t.browseable = browseable;
-        t.ftpDisable = ftpDisable;
-        t.flags = flags;
-        t.lenEncKey = lenEncKey;
-        return t;
-    }
-};
+using Db = ShareDb;
+using Spec = ShareSpec;
 
 Strings lines(const std::string &text)
 {

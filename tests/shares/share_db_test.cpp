@@ -25,46 +25,12 @@ namespace {
 using namespace ylib_testing;
 using namespace ylib_testing::shares;
 using Bytes = std::vector<unsigned char>;
-
-struct ShareFree {
-    void operator()(PZELKSHARE p) const { ZELKShareFree(p); }
-};
-using Share = std::unique_ptr<ZELKSHARE, ShareFree>;
-struct DbClose {
-    void operator()(PZELKSHAREDB p) const { ZELKShareDBClose(p); }
-};
-using Db = std::unique_ptr<ZELKSHAREDB, DbClose>;
+using Db = ShareDb;
+using Spec = ShareSpec;
 struct ListFree {
     void operator()(PYLIBSZLIST p) const { YLIBCSzListFree(p); }
 };
 using List = std::unique_ptr<YLIBSZLIST, ListFree>;
-
-// A share as a test states it; template() points a record at its texts.
-struct Spec {
-    std::string name, comment, path, deny, write, read;
-    int fType = 1;
-    int browseable = 1;
-    int ftpDisable = 0;
-    uint32_t flags = 0;
-    int lenEncKey = 32;
-
-    ZELKSHARE templ() const
-    {
-        ZELKSHARE t{};
-        t.szName = const_cast<char *>(name.c_str());
-        t.szComment = const_cast<char *>(comment.c_str());
-        t.szPath = const_cast<char *>(path.c_str());
-        t.szDenyList = const_cast<char *>(deny.c_str());
-        t.szWriteList = const_cast<char *>(write.c_str());
-        t.szReadList = const_cast<char *>(read.c_str());
-        t.fType = fType;
-        t.browseable = browseable;
-        t.ftpDisable = ftpDisable;
-        t.flags = flags;
-        t.lenEncKey = lenEncKey;
-        return t;
-    }
-};
 
 Bytes bytesOf(const void *p, size_t cb)
 {

@@ -20,11 +20,6 @@ using namespace ylib_testing;
 using namespace ylib_testing::shares;
 using Pairs = std::map<std::string, std::string>;
 
-struct ShareFree {
-    void operator()(PZELKSHARE p) const { ZELKShareFree(p); }
-};
-using Share = std::unique_ptr<ZELKSHARE, ShareFree>;
-
 // Every pair of a section as the configuration reader sees it; empty for a
 // missing section.
 Pairs sectionOf(const char *file, const char *section)
