@@ -27,25 +27,29 @@ int RemoveSameUsers(char *szUserList)
         YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
         return -1;
     }
-    if (ylib::WithBlockAddress(items, [&](PYLIBSZLIST *pp) { return ylib::str::Split(szUserList, ",", pp, false); }) < 0)
+    auto split = [&](PYLIBSZLIST *pp) { return ylib::str::Split(szUserList, ",", pp, false); };
+    if (ylib::WithBlockAddress(items, split) < 0)
         return -1;
-    // Room for every item with its value up front: the table then never
-    // rebuilds for its string area, and the order stays the plain insertion
-    // order of the default bucket count.
+    // Room for every item with its value up front, so the table never
+    // rebuilds for its string area: the order is that of the default 31
+    // buckets until the table itself grows past three quarters full.
     ylib::SzHashPtr seen(YLIBCSzHashAlloc(static_cast<int>(3 * (len + 1) + 16)));
     if (!seen) {
         YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
         return -1;
     }
-    for (int i = 0; i < items->nItem; ++i)
-        if (ylib::WithBlockAddress(seen, [&](PYLIBSZHASH *pp) { return YLIBCSzHashSetValue(pp, items->item[i], "1"); }) < 0)
+    for (int i = 0; i < items->nItem; ++i) {
+        auto enter = [&](PYLIBSZHASH *pp) { return YLIBCSzHashSetValue(pp, items->item[i], "1"); };
+        if (ylib::WithBlockAddress(seen, enter) < 0)
             return -1;
+    }
     ylib::SzListPtr distinct(YLIBCSzListAlloc(0));
     if (!distinct) {
         YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
         return -1;
     }
-    if (ylib::WithBlockAddress(distinct, [&](PYLIBSZLIST *pp) { return YLIBCSzHashEnumKey(seen.get(), pp); }) < 0)
+    auto enumerate = [&](PYLIBSZLIST *pp) { return YLIBCSzHashEnumKey(seen.get(), pp); };
+    if (ylib::WithBlockAddress(distinct, enumerate) < 0)
         return -1;
     std::string joined;
     for (int i = 0; i < distinct->nItem; ++i) {

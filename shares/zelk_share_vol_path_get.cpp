@@ -15,6 +15,7 @@ int ZELKShareVolPathGet(const char *szSharePath, char *szVolPath, int sizeVolPat
         return -1;
     }
     const char *cut = std::strchr(szSharePath + 1, '/');
-    const std::size_t len = cut != nullptr ? static_cast<std::size_t>(cut - szSharePath) : std::strlen(szSharePath);
+    const std::size_t len =
+        cut != nullptr ? static_cast<std::size_t>(cut - szSharePath) : std::strlen(szSharePath);
     return zelk::share_text::PutSpan(szSharePath, len, szVolPath, sizeVolPath) ? 0 : -1;
 }

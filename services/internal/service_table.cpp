@@ -12,10 +12,13 @@ namespace {
 
 constexpr std::array<Row, kServiceCount> kServiceRows = {{
     {1, "web", "web", "runweb", 0, kFolderShare, 1, 1, {"supportweb", nullptr, nullptr}},
-    {2, "photo", "photo", "runphoto", 0, kFolderShare, 1, 1, {"supportphoto", "supportmediaservice", nullptr}},
+    {2, "photo", "photo", "runphoto", 0, kFolderShare, 1, 1,
+     {"supportphoto", "supportmediaservice", nullptr}},
     {3, "NetBackup", "NetBackup", "runnetbkp", 0, kFolderShare, 1, 1, {"netbkp", nullptr, nullptr}},
-    {4, "download", "download", "download_enabled", 0, kFolderHidden, 1, 13, {"support_download", nullptr, nullptr}},
-    {5, "video", "video", "runmediaservice", 0, kFolderShare, 1, 1, {"supportmediaservice", nullptr, nullptr}},
+    {4, "download", "download", "download_enabled", 0, kFolderHidden, 1, 13,
+     {"support_download", nullptr, nullptr}},
+    {5, "video", "video", "runmediaservice", 0, kFolderShare, 1, 1,
+     {"supportmediaservice", nullptr, nullptr}},
     {6, "music", "music", "runmediaservice", 0, kFolderShare, 1, 1,
      {"supportmediaservice", "support_audio", "supportitunes"}},
     {7, "mysql", "mysql", "runmysql", 0, kFolderDatabase, 1, 1, {"supportmysql", nullptr, nullptr}},

@@ -2,8 +2,11 @@
  * requests this file answers from the control folder's bios folder:
  *   feature.<id>  the value the feature request reports for that id
  *   sharemap      the share-map word
- * A value that is absent fails the request with EINVAL, as a driver that
- * does not know the feature would; the fault rules fail it on a chosen try. */
+ * Each request reads its file afresh, so a test can change a value between
+ * two calls of one process (the share-map word that the library keeps once
+ * it is non-zero). A value that is absent fails the request with EINVAL, as
+ * a driver that does not know the feature would; the fault rules fail it on
+ * a chosen try. */
 #define _GNU_SOURCE
 #include <errno.h>
 #include <fcntl.h>

@@ -75,7 +75,8 @@ TEST(ShareRecord, StringsArePackedDownwardsFromTheEndInFieldOrder)
     ASSERT_TRUE(share) << hex(YLIBCErrorGetCode());
     name = comment = path = deny = write = read = "overwritten";
 
-    const std::vector<std::string> fields = {"Music", "my songs", "/volume1/Music", "eve,@guests", "alice", "bob,@staff"};
+    const std::vector<std::string> fields = {"Music",       "my songs", "/volume1/Music",
+                                             "eve,@guests", "alice",    "bob,@staff"};
     std::size_t expected = sizeof(ZELKSHARE);
     for (const std::string &f : fields)
         expected += f.size() + 1;
@@ -108,7 +109,8 @@ TEST(ShareRecord, EmptyAndAbsentStringsPointAtTheBlocksLastByte)
     // Deny and read lists absent.
     Share share(ZELKShareAlloc(&t));
     ASSERT_TRUE(share);
-    const std::size_t expected = sizeof(ZELKSHARE) + std::strlen("music") + 1 + std::strlen("/volume1/music") + 1;
+    const std::size_t expected =
+        sizeof(ZELKSHARE) + std::strlen("music") + 1 + std::strlen("/volume1/music") + 1;
     EXPECT_EQ(share->cbAlloc, static_cast<int>(expected));
     EXPECT_EQ(share->cbLen, static_cast<int>(expected));
     const char *last = reinterpret_cast<const char *>(share.get()) + expected - 1;
@@ -478,7 +480,8 @@ std::string bucketOrder(const std::string &list, bool *collided = nullptr)
     std::size_t start = 0;
     for (;;) {
         const std::size_t comma = list.find(',', start);
-        const std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        const std::size_t count = comma == std::string::npos ? std::string::npos : comma - start;
+        const std::string item = list.substr(start, count);
         if (!item.empty())
             model.add(item);
         if (comma == std::string::npos)
@@ -603,7 +606,8 @@ TEST(ShareAccessType, TypeOfAGuestOkAndWriteablePair)
         {"yes", nullptr, -1, YLIB_ERR_BAD_PARAM},
     };
     for (const Row &r : rows) {
-        SCOPED_TRACE(std::string(r.guestOk ? r.guestOk : "(null)") + "/" + (r.writeable ? r.writeable : "(null)"));
+        SCOPED_TRACE(std::string(r.guestOk ? r.guestOk : "(null)") + "/" +
+                     (r.writeable ? r.writeable : "(null)"));
         YLIBCErrorSetCode(0);
         EXPECT_EQ(ShareFTypeGetFromConf(r.guestOk, r.writeable), r.fType);
         EXPECT_EQ(hex(YLIBCErrorGetCode()), hex(r.code));
