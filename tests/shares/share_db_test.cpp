@@ -401,6 +401,40 @@ TEST(ShareDbEnum, KindMasksSelectTheirShares)
     EXPECT_EQ(BlShareIsOnSata("satashare1"), 1);
     EXPECT_EQ(BlShareIsOnSata("usbshare1"), 0);
 
+    // The engine: begin and end come together, a begin that refuses stops
+    // the enumeration, the filter picks.
+    {
+        Db db = openDb();
+        struct Seen {
+            int begun = 0, ended = 0;
+        } seen;
+        const auto begin = [](const ZELKSHAREENUMCB *, void *arg) {
+            ++static_cast<Seen *>(arg)->begun;
+            return 0;
+        };
+        const auto end = [](const ZELKSHAREENUMCB *, void *arg) {
+            ++static_cast<Seen *>(arg)->ended;
+            return 0;
+        };
+        const auto encrypted = [](const ZELKSHAREENUMCB *, const ZELKSHARE *share, unsigned int) {
+            return (share->flags & ZELKSHARE_FLAG_ENC_MOUNTED) ? 0 : 1;
+        };
+        List list(YLIBCSzListAlloc(512));
+        PYLIBSZLIST raw = list.release();
+        const ZELKSHAREENUMCB both{begin, encrypted, end};
+        EXPECT_EQ(ZELKShareDBEnumInternal(db.get(), &raw, &both, &seen, 0), 2);
+        EXPECT_EQ(seen.begun, 1);
+        EXPECT_EQ(seen.ended, 1);
+        const ZELKSHAREENUMCB half{begin, encrypted, nullptr};
+        EXPECT_EQ(ZELKShareDBEnumInternal(db.get(), &raw, &half, &seen, 0), -1);
+        EXPECT_EQ(YLIBCErrorGetCode(), 0x0D00);
+        const ZELKSHAREENUMCB refuse{[](const ZELKSHAREENUMCB *, void *) { return 1; }, encrypted,
+                                     end};
+        EXPECT_EQ(ZELKShareDBEnumInternal(db.get(), &raw, &refuse, &seen, 0), -1);
+        list.reset(raw);
+        EXPECT_EQ(listItems(list.get()), (Names{"locked", "mounted"}));
+    }
+
     // The walk of the open database sees the shares in key order and
     // passes over the reserved section and the meta records.
     Db db = openDb();
