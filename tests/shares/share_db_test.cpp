@@ -256,11 +256,11 @@ TEST(ShareDbOpen, ABuildThatCannotRunLeavesNoDatabaseAndKeepsTheOldOne)
     EXPECT_NE(access(ZELK_SHARE_DB_PATH, F_OK), 0);
     EXPECT_EQ(run({"sh", "-c", "ls /tmp/.db.zelkshare.tmp* 2>/dev/null"}).out, "");
 
-    // Without the group tables no list can be checked: an empty database
+    // Without the user database no list can be checked: an empty database
     // never stands in for the configuration, and the one there stays.
     writeSmbConf(kBaseConf);
     ASSERT_NE(openDb(), nullptr);
-    ASSERT_EQ(run({"sh", "-c", "rm /tmp/.db.group.*"}).status, 0);
+    ASSERT_EQ(run({"sh", "-c", "rm /etc/passwd /tmp/.db.user.*"}).status, 0);
     shiftMtime(ZELK_SMB_CONF, 5);
     PZELKSHARE s = nullptr;
     ASSERT_EQ(ZELKShareGet("music", &s), 0);
