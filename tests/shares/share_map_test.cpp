@@ -9,6 +9,7 @@
 
 #include "testing/support/fixture.h"
 #include "testing/support/shares.h"
+#include "testing/support/standin_services.h"
 #include "ylib_error.h"
 #include "ylib_file.h"
 #include "ylib_hash.h"
@@ -88,6 +89,20 @@ TEST(ShareMap, AShareOnAUsbDiskGetsItsSambaKeysAndItsName)
     EXPECT_EQ(YLIBCErrorGetCode(), 0x2000);
     EXPECT_EQ(ZELKShareMapSet(nullptr, nullptr, nullptr), -1);
     EXPECT_EQ(YLIBCErrorGetCode(), 0x0D00);
+}
+
+TEST(ShareMap, ABoardWithTheBiosShareMapFlagKeepsEveryShareInTheMap)
+{
+    writeShareAccounts({"alice"});
+    writeSmbConf(kConf);
+    standin::addBiosDevice();
+    standin::setBiosShareMap(1);
+    Share music = storedShare("music");
+    ASSERT_NE(music, nullptr);
+    ASSERT_EQ(ZELKShareMapSet("music", music.get(), nullptr), 0);
+    const Pairs got = sectionOf(ZELK_SHARE_MAP_FILE, "music");
+    EXPECT_EQ(got.at("path"), "/volume1/music");
+    EXPECT_EQ(got.at("display name"), "music");
 }
 
 TEST(ShareMap, ARenameMovesTheSectionAndKeepsTheMediaIndexMark)
