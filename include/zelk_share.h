@@ -174,6 +174,103 @@ int ZELKShareGet(const char *szName, PZELKSHARE *ppShare);
  * (0x0D00 for a NULL or empty key). */
 int ZELKShareMapGet(const char *szKey, PZELKSHARE *ppShare);
 
+
+/* ---- Share database: handle, records, rebuild ---- */
+
+#include <stddef.h>
+#include <stdio.h>
+
+#include "ylib_hash.h"
+
+/* The temporary database a rebuild fills ("%s.%d" with the process id). */
+#define ZELK_SHARE_DB_TMP_PATH "/tmp/.db.zelkshare.tmp"
+/* The temporary file the dump writes before it replaces smb.conf. */
+#define ZELK_SMB_CONF_TMP "/usr/zelk/etc/smb.conf.tmp"
+/* Bytes of the packed record in front of its strings: a zero word and the
+ * 13-word header, big-endian on every host. */
+#define ZELK_SHARE_PACK_HEAD 56
+/* Every kind bit of ZELKShareEnum. */
+#define ZELK_SHARE_KIND_ALL 775
+/* End of a database walk (from the core). */
+#define ZELK_ERR_SHARE_DB_END 0xB500
+
+/* 1 built a new file at a path other than the live one, 0 opened, -1. */
+int ShareDBOpenFile(PZELKSHAREDB *ppDb, const char *szPath);
+/* Builds the temporary database and renames it over the live one. 0; -1
+ * (0x0900 build, 0x0300 rename refused, 0x2800 other rename failures). */
+int ZELKShareDBRebuild(void);
+/* 0 current, 1 rebuilt or reopened (*ppDb replaced), -1. */
+int ZELKShareDBCheckAndRebuild(PZELKSHAREDB *ppDb);
+/* By name ignoring case into the caller's growable block. 0; -1 (0x1400). */
+int ZELKShareDBGet(PZELKSHAREDB pDb, const char *szName, PZELKSHARE *ppShare);
+/* 0; -1 (0x2000 absent). */
+int ZELKShareDBDelete(PZELKSHAREDB pDb, const char *szName);
+/* 1 when the upper-cased key of cchKey bytes (its NUL not counted) is
+ * stored; 0 (0x1400 absent, 0x0D00). */
+int ZELKShareDBCheckExists(PZELKSHAREDB pDb, const char *szKey, size_t cchKey);
+
+/* The callbacks of ZELKShareDBEnumInternal: begin and end together or not
+ * at all; the filter answers 0 to take a record. */
+typedef struct _tag_ZELKSHAREENUMCB {
+    int (*pfnBegin)(const struct _tag_ZELKSHAREENUMCB *pCb, void *pArg);
+    int (*pfnFilter)(const struct _tag_ZELKSHAREENUMCB *pCb, const ZELKSHARE *pShare,
+                     unsigned int kindMask);
+    int (*pfnEnd)(const struct _tag_ZELKSHAREENUMCB *pCb, void *pArg);
+} ZELKSHAREENUMCB, *PZELKSHAREENUMCB;
+/* Pushes the names of the records the filter takes, in key order; their
+ * number; -1. */
+int ZELKShareDBEnumInternal(PZELKSHAREDB pDb, PYLIBSZLIST *ppList, const ZELKSHAREENUMCB *pCb,
+                            void *pArg, unsigned int kindMask);
+/* The kind filter of ZELKShareEnum: 0 matched, -1 not (0x0D00 for a mask
+ * of 0 or above 775). */
+int ZELKShareDBEnumTypeMatched(const ZELKSHARE *pShare, unsigned int kindMask);
+/* Whether the named share lies on a USB or an eSATA volume: 1, 0. */
+int BlShareIsOnUsb(const char *szName);
+int BlShareIsOnSata(const char *szName);
+
+/* Attribute kinds of the look-ups by attribute. */
+#define ZELK_SHARE_ATTR_PATH 1
+/* The first share (key order) whose path holds szAttr. 0; -1 (0x1400). */
+int ZELKShareDBGetByAttrStr(PZELKSHAREDB pDb, const char *szAttr, int attrType,
+                            PZELKSHARE *ppShare);
+/* The same under the share lock. */
+int ZELKShareGetByAttrStr(const char *szAttr, int attrType, PZELKSHARE *ppShare);
+/* 1 when an absolute path lies inside a recycle bin of its share, else 0. */
+int ZELKShareIsShareRecycle(const char *szPath);
+/* 1 a folder, 0 missing or not a folder, -1. */
+int ZELKShareCheckFolderState(const char *szPath);
+
+/* The stored form of a record (a new heap block of *pcbValue bytes, freed
+ * with free()); NULL (0x0D00, 0x0200). */
+void *ZELKShareDBPack(const ZELKSHARE *pShare, size_t *pcbValue);
+/* Into the caller's growable block. 0; -1 (0x0D00 for a damaged value,
+ * 0x0200). */
+int ZELKShareDBUnPack(const void *pValue, size_t cbValue, PZELKSHARE *ppShare);
+
+/* ---- Share sections of the Samba configuration ---- */
+
+/* Reads an open Samba configuration into an open database. 0; -1. */
+int ZELKShareDBBuild(FILE *fp, PZELKSHAREDB pDb);
+/* Stores one collected section (type 1 reserved: the list; 0 share: the
+ * hash). 0; -1. */
+int ShareDBSetOne(PZELKSHAREDB pDb, const YLIBSZLIST *pList, const YLIBSZHASH *pHash,
+                  const char *szSection, int secType);
+/* A new record from a share section's keys; NULL. */
+PZELKSHARE ShareAllocFromConf(const char *szName, const YLIBSZHASH *pHash);
+/* One share section from its stored value; one reserved section from its
+ * stored list. 0; -1. */
+int GeneralSectionDump(FILE *fp, const void *pValue, size_t cbValue);
+int ReservedSectionDump(FILE *fp, const void *pValue, size_t cbValue);
+/* The open file's modification time as the database's sync time. 0; -1. */
+int ShareDbConfSyncTimeSet(PZELKSHAREDB pDb, int fd);
+
+/* ---- Share map of external disks ---- */
+
+/* Writes the map entry of the share named szName before the change (the
+ * record is the share as now stored; szGuid an optional disk identifier).
+ * 0 (also when the share does not use the map); -1. */
+int ZELKShareMapSet(const char *szName, const ZELKSHARE *pShare, const char *szGuid);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,107 @@
+// Shared pieces of the share database: keys, record blocks, the locked
+// read, the cursor walk and the account tables that validate user lists.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/internal/owned_containers.h"
+#include "ylib_hash.h"
+#include "zelk_group.h"
+#include "zelk_share.h"
+#include "zelk_user.h"
+
+namespace zelk::share {
+
+// The database key of a share name: upper-cased as UTF-8, at most
+// ZELK_SHARE_KEY_MAX bytes with its NUL (the NUL is part of the stored key,
+// so callers pass size() + 1). nullopt with the error state set: the core's
+// code, or 0x0D00 for an empty or over-long name.
+std::optional<std::string> ShareKey(const char *szName);
+
+struct ShareBlockFree {
+    void operator()(PZELKSHARE p) const { ZELKShareFree(p); }
+};
+using ShareBlock = std::unique_ptr<ZELKSHARE, ShareBlockFree>;
+
+struct ShareDbClose {
+    void operator()(PZELKSHAREDB p) const { ZELKShareDBClose(p); }
+};
+using ShareDb = std::unique_ptr<ZELKSHAREDB, ShareDbClose>;
+
+using SzHash = ylib::SzHashPtr;
+using SzList = ylib::SzListPtr;
+
+// The public reads: "smb" shared (5 seconds), the database opened, the work
+// done, the database closed and the lock released. The work's result is
+// the result; a lock that cannot be taken gives -1 (0x0400), a database that
+// does not open -1 (0x0900); a failed release sets 0x0500 without changing
+// the result.
+int WithSharedShareDb(const std::function<int(PZELKSHAREDB)> &work);
+
+// One record of a cursor walk: the key without its trailing NUL.
+struct ShareDbRecord {
+    std::string_view key;
+    const void *value;
+    size_t cbValue;
+};
+// Walks the whole database from its first record; the visitor answers 0 to
+// go on, 1 to stop, -1 to fail. 0 after the last record (or when stopped),
+// -1 on a read error or when the visitor failed.
+int WalkShareDb(PZELKSHAREDB pDb, bool blSkipMeta,
+                const std::function<int(const ShareDbRecord &)> &visit);
+
+// The user and group tables that user lists are checked against, open
+// while the object lives. Open() false with 0x0900.
+class AccountTables {
+public:
+    AccountTables() = default;
+    ~AccountTables();
+    AccountTables(const AccountTables &) = delete;
+    AccountTables &operator=(const AccountTables &) = delete;
+    bool Open();
+    PZELKUSERDB Users() const { return users_; }
+    PZELKGROUPDB Groups() const { return groups_; }
+
+private:
+    PZELKUSERDB users_ = nullptr;
+    PZELKGROUPDB groups_ = nullptr;
+};
+
+// true when path is the share path itself or lies below it ("/" follows).
+bool PathInShare(std::string_view path, std::string_view sharePath);
+
+// The six string fields in header order (words 0 to 5 of the record).
+inline constexpr char *ZELKSHARE::*kShareStringFields[6] = {
+    &ZELKSHARE::szName,     &ZELKSHARE::szComment,   &ZELKSHARE::szPath,
+    &ZELKSHARE::szDenyList, &ZELKSHARE::szWriteList, &ZELKSHARE::szReadList,
+};
+
+// "/volumeUSB" and "/volumeSATA" prefixes of external volumes.
+inline constexpr std::string_view kUsbVolumePrefix = "/volumeUSB";
+inline constexpr std::string_view kSataVolumePrefix = "/volumeSATA";
+bool OnUsbVolume(const char *szPath);
+bool OnSataVolume(const char *szPath);
+
+// A big-endian 32-bit word of the packed record.
+inline void PutBe32(unsigned char *p, uint32_t v)
+{
+    p[0] = static_cast<unsigned char>(v >> 24);
+    p[1] = static_cast<unsigned char>(v >> 16);
+    p[2] = static_cast<unsigned char>(v >> 8);
+    p[3] = static_cast<unsigned char>(v);
+}
+inline uint32_t GetBe32(const unsigned char *p)
+{
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+}
+
+// The value of a key in a section hash, "" when absent.
+const char *HashValueOr(const YLIBSZHASH *pHash, const char *szKey, const char *szDefault);
+
+}  // namespace zelk::share

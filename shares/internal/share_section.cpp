@@ -1,0 +1,171 @@
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <strings.h>
+#include <syslog.h>
+
+#include "core/internal/log.h"
+#include "shares/internal/share_section.h"
+#include "zelk_share.h"
+
+namespace {
+
+bool share_conf_is_yes(const YLIBSZHASH *pHash, const char *szKey)
+{
+    const char *v = YLIBCSzHashGetValue(pHash, szKey);
+    return v != nullptr && std::strcmp(v, "yes") == 0;
+}
+
+// The list with only the users and groups that exist; empty when the check
+// fails (logged at notice priority).
+std::string share_valid_list(const zelk::share::AccountTables &accounts, int idx, const char *szRaw)
+{
+    if (szRaw == nullptr || szRaw[0] == '\0')
+        return {};
+    char *buf = nullptr;
+    size_t cb = 0;
+    std::string out;
+    if (ZELKUserGetValidUserList2(szRaw, &buf, &cb, accounts.Groups(), accounts.Users()) == 0 &&
+        buf != nullptr)
+        out = buf;
+    else
+        syslog(LOG_NOTICE, "%s:%d ZELKUserGetValidUserList2 error. sz[%d]=[%s]", __FILE_NAME__,
+               __LINE__, idx, szRaw);
+    std::free(buf);
+    return out;
+}
+
+// Whether a checked list names the group "users" as a whole entry (a group
+// such as "users2" is another group).
+bool names_users_group(std::string_view list)
+{
+    while (!list.empty()) {
+        const size_t comma = list.find(',');
+        const std::string entry(list.substr(0, comma));
+        if (strcasecmp(entry.c_str(), "@users") == 0)
+            return true;
+        if (comma == std::string_view::npos)
+            break;
+        list.remove_prefix(comma + 1);
+    }
+    return false;
+}
+
+}  // namespace
+
+namespace zelk::share {
+
+PZELKSHARE ShareFromSection(const char *szName, const YLIBSZHASH *pHash,
+                            const AccountTables &accounts)
+{
+    if (szName == nullptr || pHash == nullptr || pHash->nItem < 1) {
+        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
+        return nullptr;
+    }
+
+    ZELKSHARE t{};
+    const char *forbidden = YLIBCSzHashGetValue(pHash, "forbidden");
+    const std::string deny =
+        share_valid_list(accounts, 0,
+                         forbidden != nullptr ? forbidden
+                                              : YLIBCSzHashGetValue(pHash, "invalid users"));
+    const std::string write = share_valid_list(accounts, 1, YLIBCSzHashGetValue(pHash, "write list"));
+    const std::string read = share_valid_list(accounts, 2, YLIBCSzHashGetValue(pHash, "read list"));
+
+    if (names_users_group(deny)) {
+        t.fType = ZELKSHARE_FTYPE_NONE;
+    } else if (names_users_group(write)) {
+        t.fType = ZELKSHARE_FTYPE_RW;
+    } else if (names_users_group(read)) {
+        t.fType = ZELKSHARE_FTYPE_RO;
+    } else {
+        const char *guestOk = YLIBCSzHashGetValue(pHash, "guest ok");
+        const char *writeable = YLIBCSzHashGetValue(pHash, "writeable");
+        t.fType = ShareFTypeGetFromConf(guestOk, writeable);
+        if (t.fType < 0) {
+            YLOG_ERR("errno=%d unknown error!! guest ok = %s, writeable = %s", errno,
+                     guestOk != nullptr ? guestOk : "NULL",
+                     writeable != nullptr ? writeable : "NULL");
+            t.fType = ZELKSHARE_FTYPE_RO;
+        }
+    }
+
+    const char *browseable = YLIBCSzHashGetValue(pHash, "browseable");
+    t.browseable = browseable != nullptr && std::strcmp(browseable, "no") == 0 ? 0 : 1;
+    t.flags = static_cast<ZELKSHARE_FLAGS>(ShareKindFlagsGet(szName));
+    if (forbidden != nullptr)
+        t.flags |= ZELKSHARE_FLAG_FORBIDDEN;
+    t.lenEncKey = 32;
+    const char *encryption = YLIBCSzHashGetValue(pHash, "encryption");
+    if (encryption != nullptr && (t.flags & ZELKSHARE_FLAG_SERVICE) == 0) {
+        const struct {
+            const char *value;
+            ZELKSHARE_FLAGS state;
+            int browseable;
+        } states[] = {{"yes", ZELKSHARE_FLAG_ENC_MOUNTED, 1},
+                      {"hide", ZELKSHARE_FLAG_ENC_MOUNTED, 0},
+                      {"show", ZELKSHARE_FLAG_ENC_LOCKED, 1},
+                      {"no", ZELKSHARE_FLAG_ENC_LOCKED, 0}};
+        for (const auto &s : states) {
+            if (std::strcmp(encryption, s.value) == 0) {
+                t.flags |= s.state;
+                t.browseable = s.browseable;
+            }
+        }
+        if (share_conf_is_yes(pHash, "autodecrypt"))
+            t.flags |= ZELKSHARE_FLAG_AUTODECRYPT;
+        const char *keyLen = YLIBCSzHashGetValue(pHash, "lenEncKey");
+        if (keyLen != nullptr && std::strcmp(keyLen, "16") == 0)
+            t.lenEncKey = 16;
+    }
+    const struct {
+        const char *key;
+        ZELKSHARE_FLAGS flag;
+    } flagKeys[] = {{"fileindex", ZELKSHARE_FLAG_FILEINDEX},
+                    {"mediaindex", ZELKSHARE_FLAG_MEDIAINDEX},
+                    {"edit zelkacl", ZELKSHARE_FLAG_ACL},
+                    {"enable recycle bin", ZELKSHARE_FLAG_RECYCLE},
+                    {"recycle bin admin only", ZELKSHARE_FLAG_RECYCLE_ADMIN},
+                    {"hide unreadable", ZELKSHARE_FLAG_HIDE_UNREAD}};
+    for (const auto &f : flagKeys)
+        if (share_conf_is_yes(pHash, f.key))
+            t.flags |= f.flag;
+    const struct {
+        const char *key;
+        int bit;
+    } ftpKeys[] = {{"ftp disable list", 0x1}, {"ftp disable modify", 0x2},
+                   {"ftp disable download", 0x4}};
+    for (const auto &f : ftpKeys)
+        if (share_conf_is_yes(pHash, f.key))
+            t.ftpDisable |= f.bit;
+
+    t.szName = const_cast<char *>(szName);
+    t.szComment = const_cast<char *>(HashValueOr(pHash, "comment", ""));
+    t.szPath = const_cast<char *>(YLIBCSzHashGetValue(pHash, "path"));
+    t.szDenyList = const_cast<char *>(deny.c_str());
+    t.szWriteList = const_cast<char *>(write.c_str());
+    t.szReadList = const_cast<char *>(read.c_str());
+    return ZELKShareAlloc(&t);
+}
+
+int StoreShareSection(PZELKSHAREDB pDb, const YLIBSZHASH *pHash, const char *szSection,
+                      const AccountTables *pAccounts)
+{
+    if (pHash == nullptr || pHash->nItem < 1)
+        return -1;
+    const ShareBlock share(pAccounts != nullptr ? ShareFromSection(szSection, pHash, *pAccounts)
+                                                : ShareAllocFromConf(szSection, pHash));
+    if (!share) {
+        YLOG_ERR("ShareAllocFromConf [%s] failed. zelkerr=0x%04X", szSection, YLIBCErrorGetCode());
+        return -1;
+    }
+    if (ZELKShareDBSet(pDb, nullptr, share.get()) != 0) {
+        YLOG_ERR("ZELKShareDBSet failed. zelkerr=0x%04X", YLIBCErrorGetCode());
+        return -1;
+    }
+    return 0;
+}
+
+}  // namespace zelk::share

@@ -1,0 +1,10 @@
+#include "shares/internal/share_db.h"
+#include "zelk_share.h"
+
+extern "C" int BlShareIsOnUsb(const char *szName)
+{
+    PZELKSHARE share = nullptr;
+    const bool on = ZELKShareGet(szName, &share) == 0 && zelk::share::OnUsbVolume(share->szPath);
+    ZELKShareFree(share);
+    return on ? 1 : 0;
+}

@@ -1,0 +1,113 @@
+#include "testing/support/shares.h"
+
+#include <cstdio>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include "accounts/internal/group_db_internal.h"
+#include "testing/support/accounts.h"
+#include "testing/support/fixture.h"
+#include "zelk_group.h"
+
+namespace ylib_testing::shares {
+
+namespace {
+
+// The group tables as a finished build leaves them: filled under a
+// temporary base, then renamed to the live names.
+void buildGroupTables(const Groups &groups)
+{
+    const std::string base = std::string(ZELK_GROUPDB_TMP_BASE) + ".fixture";
+    PZELKGROUPDB db = nullptr;
+    if (GROUPIDBTablesOpen(&db, base.c_str()) < 0)
+        throw FixtureError("cannot make group tables at " + base);
+    uint32_t next = 65536;
+    for (const auto &[name, members] : groups) {
+        std::vector<const char *> argv;
+        for (const auto &m : members)
+            argv.push_back(m.c_str());
+        argv.push_back(nullptr);
+        PZELKGROUP g = nullptr;
+        const uint32_t gid = name == "users" ? 100 : next++;
+        if (ZELKGroupAlloc2(&g, name.c_str(), gid, argv.data()) != 0 ||
+            ZELKGroupDBSet(db, nullptr, 0, g) != 0) {
+            ZELKGroupFree(g);
+            ZELKGroupDBClose(db);
+            throw FixtureError("cannot store group " + name);
+        }
+        ZELKGroupFree(g);
+    }
+    if (ZELKGroupDBClose(db) != 0)
+        throw FixtureError("cannot write the group tables");
+    for (const auto &t : zelk::group::kGroupTables) {
+        const std::string from = base + t.suffix;
+        const std::string to = std::string(ZELK_GROUPDB_BASE) + t.suffix;
+        if (std::rename(from.c_str(), to.c_str()) != 0)
+            throw FixtureError("cannot rename " + from);
+    }
+}
+
+}  // namespace
+
+void writeShareAccounts(const std::vector<std::string> &users, const Groups &groups)
+{
+    auto files = accounts::baseAccountFiles();
+    int uid = 1026;
+    for (const auto &u : users) {
+        files.passwd += u + ":x:" + std::to_string(uid++) + ":100::/var/services/homes/" + u +
+                        ":/sbin/nologin\n";
+        files.shadow += u + ":!:20000:0:99999:7:::\n";
+        files.userConf += u + ":0:\n";
+    }
+    accounts::writeAccountFiles(files);
+    std::string groupFile;
+    uint32_t next = 65536;
+    for (const auto &[name, members] : groups) {
+        const uint32_t gid = name == "users" ? 100 : next++;
+        std::string line = name + ":x:" + std::to_string(gid) + ":";
+        for (size_t i = 0; i < members.size(); ++i)
+            line += (i ? "," : "") + members[i];
+        groupFile += line + "\n";
+    }
+    writeFile("/etc/group", groupFile, 0644);
+    writeFile("/etc.defaults/zelkinfo.conf", "maxdisks=\"4\"\n", 0644);
+    buildGroupTables(groups);
+}
+
+ZELKSHARE ShareSpec::templ() const
+{
+    ZELKSHARE t{};
+    t.szName = const_cast<char *>(name.c_str());
+    t.szComment = const_cast<char *>(comment.c_str());
+    t.szPath = const_cast<char *>(path.c_str());
+    t.szDenyList = const_cast<char *>(deny.c_str());
+    t.szWriteList = const_cast<char *>(write.c_str());
+    t.szReadList = const_cast<char *>(read.c_str());
+    t.fType = fType;
+    t.browseable = browseable;
+    t.ftpDisable = ftpDisable;
+    t.flags = flags;
+    t.lenEncKey = lenEncKey;
+    return t;
+}
+
+void writeSmbConf(const std::string &text) { writeFile("/usr/zelk/etc/smb.conf", text, 0644); }
+
+time_t mtimeOf(const std::string &path)
+{
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0)
+        throw FixtureError("cannot examine " + path);
+    return st.st_mtime;
+}
+
+void shiftMtime(const std::string &path, long seconds)
+{
+    const time_t t = mtimeOf(path) + seconds;
+    const struct utimbuf times {t, t};
+    if (utime(path.c_str(), &times) != 0)
+        throw FixtureError("cannot set the time of " + path);
+}
+
+}  // namespace ylib_testing::shares

@@ -1,0 +1,57 @@
+// Fixtures of the share tests: an appliance whose account files hold the
+// given users and whose group tables hold the given groups, the Samba
+// configuration, and moving a file's time so that a staleness check sees a
+// change whatever the clock's resolution.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "zelk_share.h"
+
+namespace ylib_testing::shares {
+
+// Groups by name with their members; "users" is gid 100, others count from
+// 65536 in name order.
+using Groups = std::map<std::string, std::vector<std::string>>;
+
+// The base account files plus these users (uids from 1026 in the given
+// order), "/etc/group" and ready group tables for the groups, and
+// "/etc.defaults/zelkinfo.conf" of a board with four disk slots.
+void writeShareAccounts(const std::vector<std::string> &users, const Groups &groups = {});
+
+// The Samba configuration at its literal path, mode 0644.
+void writeSmbConf(const std::string &text);
+
+// Sets a file's modification time to its current one plus the given
+// seconds.
+void shiftMtime(const std::string &path, long seconds);
+time_t mtimeOf(const std::string &path);
+
+// A share as a test states it; templ() points a record at its texts (the
+// Spec must outlive it).
+struct ShareSpec {
+    std::string name, comment, path, deny, write, read;
+    int fType = 1;
+    int browseable = 1;
+    int ftpDisable = 0;
+    uint32_t flags = 0;
+    int lenEncKey = 32;
+
+    ZELKSHARE templ() const;
+};
+
+struct ShareFree {
+    void operator()(PZELKSHARE p) const { ZELKShareFree(p); }
+};
+using Share = std::unique_ptr<ZELKSHARE, ShareFree>;
+struct ShareDbClose {
+    void operator()(PZELKSHAREDB p) const { ZELKShareDBClose(p); }
+};
+using ShareDb = std::unique_ptr<ZELKSHAREDB, ShareDbClose>;
+
+}  // namespace ylib_testing::shares
