@@ -113,11 +113,9 @@ bool AccountTables::Open()
         YLIB_SET_ERR(YLIB_ERR_OPEN);
         return false;
     }
-    // The group tables as they stand; 1 means they are not there.
-    if (GROUPIDBTablesOpen(&groups_, ZELK_GROUPDB_BASE) != 0) {
-        if (groups_ != nullptr)
-            ZELKGroupDBClose(groups_);
-        groups_ = nullptr;
+    // Built or rebuilt from the group files when missing or out of date.
+    groups_ = ZELKGroupDBOpen();
+    if (groups_ == nullptr) {
         YLIB_SET_ERR(YLIB_ERR_OPEN);
         return false;
     }
