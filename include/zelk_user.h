@@ -10,6 +10,7 @@
 #include <stdio.h>
 
 #include "ylib_bdb.h"
+#include "ylib_hash.h"
 #include "ylib_list.h"
 
 #ifdef __cplusplus
@@ -173,6 +174,10 @@ int ZELKLocalUserInfoEnum(PZELKLOCALUSERINFO *ppHead);
 void ZELKLocalUserInfoFree(PZELKLOCALUSERINFO *ppHead);
 /* 1 expired, 0 not, -1. */
 int ZELKUserIsExpired(const char *szName);
+/* Appends a domain user name (one with a backslash) not yet in the hash of
+ * names seen and records it there: 1 added, 0 skipped (not a domain name,
+ * or seen), -1. */
+int USERIPushDomainUser(const char *szName, PYLIBSZLIST *ppList, PYLIBSZHASH *ppHash);
 
 /* ---- Valid user lists ---- */
 

@@ -13,6 +13,7 @@
 #include "testing/support/accounts.h"
 #include "testing/support/fixture.h"
 #include "ylib_error.h"
+#include "ylib_hash.h"
 #include "ylib_list.h"
 #include "ylib_lock.h"
 #include "zelk_user.h"
@@ -137,6 +138,26 @@ TEST(UserEnumeration, MasksSelectLocalAndDomainUsersOfTheDatabase)
     EXPECT_EQ(YLIBCErrorGetCode(), 0x0D00);
     EXPECT_EQ(ZELKUserEnum(nullptr, 1), -1);
     EXPECT_EQ(YLIBCErrorGetCode(), 0x0D00);
+}
+
+TEST(UserEnumeration, DomainUsersArePushedOnceAndOthersNever)
+{
+    PYLIBSZLIST list = YLIBCSzListAlloc(512);
+    PYLIBSZHASH seen = YLIBCSzHashAlloc(512);
+    const struct {
+        const char *name;
+        int result;
+    } cases[] = {{"CORP\\carl", 1}, {"CORP\\dora", 1}, {"CORP\\carl", 0},
+                 {"carol", 0},       {"lucy@example.com", 0}, {"CORP\\Carl", 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(USERIPushDomainUser(c.name, &list, &seen), c.result);
+    }
+    EXPECT_EQ(items(list), (std::vector<std::string>{"CORP\\carl", "CORP\\dora", "CORP\\Carl"}));
+    EXPECT_EQ(USERIPushDomainUser(nullptr, &list, &seen), -1);
+    EXPECT_EQ(YLIBCErrorGetCode(), 0x0D00);
+    YLIBCSzHashFree(seen);
+    YLIBCSzListFree(list);
 }
 
 struct UserOwner {
