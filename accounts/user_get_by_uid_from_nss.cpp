@@ -12,7 +12,5 @@ extern "C" int ZELKUserGetByUidFromNss(uint32_t uid, PZELKUSER *ppUser)
         [uid](struct passwd *pw, char *buf, size_t cb, struct passwd **found) {
             return getpwuid_r(uid, pw, buf, cb, found);
         },
-        std::string(__FILE_NAME__) + ":" + std::to_string(__LINE__) + " getpwuid_r failed. [" +
-            std::to_string(uid) + "]. Too many buffer needed.",
-        ppUser);
+        "getpwuid_r", std::to_string(uid), ppUser);
 }

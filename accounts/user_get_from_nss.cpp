@@ -14,7 +14,5 @@ extern "C" int ZELKUserGetFromNss(const char *szUserName, PZELKUSER *ppUser)
         [&name](struct passwd *pw, char *buf, size_t cb, struct passwd **found) {
             return getpwnam_r(name.c_str(), pw, buf, cb, found);
         },
-        std::string(__FILE_NAME__) + ":" + std::to_string(__LINE__) + " getpwnam_r failed. [" +
-            name + "]. Too many buffer needed.",
-        ppUser);
+        "getpwnam_r", name, ppUser);
 }

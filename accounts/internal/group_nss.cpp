@@ -15,14 +15,14 @@ namespace zelk::group {
 namespace {
 
 template <typename Call>
-int NssGroupAnswer(NssGroup &out, Call &&call, const std::string &tooLargeLog)
+int NssGroupAnswer(NssGroup &out, Call &&call, const char *what, std::string_view subject)
 {
     struct group *found = nullptr;
     int err = 0;
     const nss::Grown g =
         nss::CallGrowing(out.buf, nss::kGroupBufferStart, nss::kBufferLimit, &err,
                          [&](char *data, size_t cb) { return call(&out.entry, data, cb, &found); });
-    if (!nss::AnsweredOrFail(g, tooLargeLog))
+    if (!nss::AnsweredOrFail(g, what, subject))
         return -1;
     if (found == nullptr) {
         YLIB_SET_ERR(user::NotFoundError(err) ? ZELK_ERR_GROUP_NOT_FOUND : ZELK_ERR_NSS);
@@ -35,27 +35,22 @@ int NssGroupAnswer(NssGroup &out, Call &&call, const std::string &tooLargeLog)
 
 int NssGroupByGid(uint32_t gid, NssGroup &out)
 {
-    char log[128];
-    std::snprintf(log, sizeof log, "%s:%d getgrgid_r failed. [%u]. Too many buffer needed.",
-                  __FILE_NAME__, __LINE__, gid);
     return NssGroupAnswer(
         out,
         [gid](struct group *g, char *b, size_t cb, struct group **r) {
             return getgrgid_r(gid, g, b, cb, r);
         },
-        log);
+        "getgrgid_r", std::to_string(gid));
 }
 
 int NssGroupByName(const char *szName, NssGroup &out)
 {
-    const std::string log = std::string(__FILE_NAME__) + ":" + std::to_string(__LINE__) +
-                            " getgrnam_r failed. [" + szName + "]. Too many buffer needed.";
     return NssGroupAnswer(
         out,
         [szName](struct group *g, char *b, size_t cb, struct group **r) {
             return getgrnam_r(szName, g, b, cb, r);
         },
-        log);
+        "getgrnam_r", szName);
 }
 
 int NssGroupCopyOut(const NssGroup &group, char *szName, int cbName, char *szPasswd,

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <new>
-#include <string>
+#include <string_view>
 #include <vector>
 
 namespace zelk::nss {
@@ -36,9 +36,12 @@ Grown CallGrowing(std::vector<char> &buf, std::size_t initial, std::size_t limit
     }
 }
 
-// Answered, or false with 0x0200 (tooLargeLog, a whole system-log line,
-// logged when the buffer would have passed its limit).
-bool AnsweredOrFail(Grown grown, const std::string &tooLargeLog);
+// Logs "<call> failed. [<subject>]. Too many buffer needed." for a buffer
+// that would pass its limit.
+void LogTooLarge(const char *call, std::string_view subject);
+
+// Answered, or false with 0x0200 (TooLarge logged as above).
+bool AnsweredOrFail(Grown grown, const char *call, std::string_view subject);
 
 // The limits the look-ups of users and groups give up at.
 inline constexpr std::size_t kUserBufferStart = 4096;

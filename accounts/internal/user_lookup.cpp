@@ -3,7 +3,6 @@
 #include <cstring>
 #include <ctime>
 #include <shadow.h>
-#include <syslog.h>
 #include <vector>
 
 #include "accounts/internal/nss_fields.h"
@@ -34,7 +33,8 @@ int ReadUserDb(const std::function<int(PZELKUSERDB)> &read)
     return result;
 }
 
-int NssUserRecord(const PasswdCall &call, const std::string &tooLargeLog, PZELKUSER *ppUser)
+int NssUserRecord(const PasswdCall &call, const char *what, std::string_view subject,
+                  PZELKUSER *ppUser)
 {
     std::vector<char> buf;
     struct passwd pw {};
@@ -43,7 +43,7 @@ int NssUserRecord(const PasswdCall &call, const std::string &tooLargeLog, PZELKU
     const nss::Grown g = nss::CallGrowing(
         buf, nss::kUserBufferStart, nss::kBufferLimit, &err,
         [&](char *data, size_t cb) { return call(&pw, data, cb, &found); });
-    if (!nss::AnsweredOrFail(g, tooLargeLog))
+    if (!nss::AnsweredOrFail(g, what, subject))
         return -1;
     if (found == nullptr) {
         YLIB_SET_ERR(NotFoundError(err) ? ZELK_ERR_USER_NOT_FOUND : ZELK_ERR_NSS);
@@ -60,7 +60,7 @@ int NssUserRecord(const PasswdCall &call, const std::string &tooLargeLog, PZELKU
             return getspnam_r(pw.pw_name, &sp, data, cb, &spFound);
         });
     if (sg == nss::Grown::TooLarge)
-        YLOG_ERR("getspnam_r failed. [%s]. Too many buffer needed.", pw.pw_name);
+        nss::LogTooLarge("getspnam_r", pw.pw_name);
     const char *password = nullptr;
     int cannotChange = 0;
     long expire = -1;

@@ -25,9 +25,10 @@ using PasswdCall = std::function<int(struct passwd *, char *, size_t, struct pas
 
 // The user the call finds, with its shadow data when readable, as a new
 // record in *ppUser. 0; -1 with 0x1D00 (no such user, also for ENOENT or
-// ESRCH), 0x2A00 (the name service failed) or 0x0200 (tooLargeLog is then
-// logged when the buffer would pass its limit).
-int NssUserRecord(const PasswdCall &call, const std::string &tooLargeLog, PZELKUSER *ppUser);
+// ESRCH), 0x2A00 (the name service failed) or 0x0200 (logged with what and
+// subject when the buffer would pass its limit).
+int NssUserRecord(const PasswdCall &call, const char *what, std::string_view subject,
+                  PZELKUSER *ppUser);
 
 // The listing rule of the enumerations: a uid below 1024 only when it is
 // 1022, 1025 only while the guest account is supported, all ones always.
