@@ -16,13 +16,25 @@ namespace {
 
 namespace zu = zelk::user;
 
+struct CursorBuffers {
+    void *key = nullptr;
+    size_t cbKey = 0;
+    void *value = nullptr;
+    size_t cbValue = 0;
+    ~CursorBuffers()
+    {
+        YLIBCBdbFree(key);
+        YLIBCBdbFree(value);
+    }
+};
+
 // The four user files from one walk of the uid table: ascending uid, users
 // of one uid in the order of their records. A local user whose passwd or
 // shadow record cannot be read fails the dump: the files would lose them.
 int write_users(PZELKUSERDB pDb, zu::AccountTempFile &passwd, zu::AccountTempFile &shadow,
                 zu::AccountTempFile &misc, zu::AccountTempFile &smb)
 {
-    zu::CursorBuffers c;
+    CursorBuffers c;
     if (YLIBCBdbCursorSetType(pDb->pPWDUID, YLIB_BDB_CURSOR_FIRST) != 0) {
         YLOG_ERR("YLIBCBdbCursorSetType() failed, zelkerr=0x%04X", YLIBCErrorGetCode());
         return -1;

@@ -90,22 +90,6 @@ PYLIBSZLIST SortedIds(const YLIBSZLIST *pList, const char *szKey);
 // else the read's own code.
 PZELKUSERPWD ReadPasswdRecord(PZELKUSERDB pDb, const std::string &key, bool allUnreadableMissing);
 
-// The key and value buffers of a cursor walk, released with it.
-struct CursorBuffers {
-    void *key = nullptr;
-    size_t cbKey = 0;
-    void *value = nullptr;
-    size_t cbValue = 0;
-    CursorBuffers() = default;
-    CursorBuffers(const CursorBuffers &) = delete;
-    CursorBuffers &operator=(const CursorBuffers &) = delete;
-    ~CursorBuffers()
-    {
-        YLIBCBdbFree(key);
-        YLIBCBdbFree(value);
-    }
-};
-
 // Effective uid 0 while the object lives (the database files belong to
 // root), the caller's own again afterwards; failures are logged.
 class RootEuid {

@@ -45,15 +45,14 @@ StandinProgram installEventLogTool()
     return StandinProgram("/usr/zelk/bin/zelklogset1", "exit 0\n");
 }
 
-void useExtrausers(const std::string &passwd, const std::string &shadow,
-                   const std::string &group)
+void useExtrausers(const std::string &passwd, const std::string &shadow)
 {
     writeFile("/etc/nsswitch.conf", "passwd: files extrausers\n"
                                     "group: files extrausers\n"
                                     "shadow: files extrausers\n");
     writeFile("/var/lib/extrausers/passwd", passwd, 0644);
     writeFile("/var/lib/extrausers/shadow", shadow, 0640, 0, 42);
-    writeFile("/var/lib/extrausers/group", group, 0644);
+    writeFile("/var/lib/extrausers/group", "", 0644);
 }
 
 int inChild(const std::function<int()> &body)
@@ -68,6 +67,11 @@ int inChild(const std::function<int()> &body)
     if (waitpid(pid, &status, 0) != pid)
         return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+void useExtrausersGroups(const std::string &group)
+{
+    writeFile("/var/lib/extrausers/group", group, 0644);
 }
 
 }  // namespace ylib_testing::accounts

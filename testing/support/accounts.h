@@ -32,15 +32,20 @@ AccountFiles readAccountFiles();
 StandinProgram installEventLogTool();
 
 // The name service answers from "files" and then from extrausers, whose
-// passwd, shadow and group files get these contents.
-void useExtrausers(const std::string &passwd, const std::string &shadow,
-                   const std::string &group = "");
+// passwd and shadow files get these contents.
+void useExtrausers(const std::string &passwd, const std::string &shadow);
+
+// Runs body in a forked child and returns its exit status (the body's
+// result; 128+signal when killed).
+int inChild(const std::function<int()> &body);
+
+// The extrausers group file: groups that only the name service knows.
+void useExtrausersGroups(const std::string &group);
 
 // Users and groups of a Windows domain and an LDAP directory as the name
-// service shows them: CORP\carl (200001) and CORP\dora (200002) in
-// "CORP\Domain Admins" (200010, dora only by membership, carl by primary
-// group), lucy@example.com (300001) and max@example.com (300002), max in
-// "administrators@example.com" (300010).
+// service shows them: CORP\carl (200001, primary group "CORP\Domain
+// Admins") and CORP\dora (200002, a member of it), lucy@example.com
+// (300001) and max@example.com (300002, in "administrators@example.com").
 inline constexpr const char *kRemotePasswd =
     "CORP\\carl:x:200001:200010:Carl:/home/carl:/bin/sh\n"
     "CORP\\dora:x:200002:200000:Dora:/home/dora:/bin/sh\n"
@@ -51,9 +56,5 @@ inline constexpr const char *kRemoteGroup =
     "CORP\\Domain Admins:x:200010:CORP\\dora\n"
     "people@example.com:x:300000:\n"
     "administrators@example.com:x:300010:max@example.com\n";
-
-// Runs body in a forked child and returns its exit status (the body's
-// result; 128+signal when killed).
-int inChild(const std::function<int()> &body);
 
 }  // namespace ylib_testing::accounts

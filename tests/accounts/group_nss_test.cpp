@@ -46,7 +46,8 @@ TEST(NameServiceGroups, ByGidAndByNameWithTheirMembers)
     std::string big = "big@example.com:x:300020:";
     for (int i = 0; i < 5000; ++i)
         big += (i ? "," : "") + std::string("member") + std::to_string(10000 + i) + "@example.com";
-    useExtrausers(kRemotePasswd, "", std::string(kRemoteGroup) + big + "\n");
+    useExtrausers(kRemotePasswd, "");
+    useExtrausersGroups(std::string(kRemoteGroup) + big + "\n");
 
     char name[64] = {};
     char pw[8] = {};
@@ -84,7 +85,8 @@ TEST(NameServiceGroups, AUserWithEightyGroupsGetsThemAll)
     for (int i = 1; i <= 79; ++i)
         groups += "g" + std::to_string(i) + "@example.com:x:" + std::to_string(300100 + i) +
                   ":max@example.com,lucy@example.com\n";
-    useExtrausers(kRemotePasswd, "", groups);
+    useExtrausers(kRemotePasswd, "");
+    useExtrausersGroups(groups);
 
     ListOwner names;
     ASSERT_EQ(ZELKGroupInfoGetList("lucy@example.com", &names.list, 1), 0);
@@ -123,7 +125,8 @@ TEST(NameServiceGroups, AUserWithEightyGroupsGetsThemAll)
 
 TEST(LdapAdministrators, TheDirectoryGroupIsNamedWithTheLoginSuffix)
 {
-    useExtrausers(kRemotePasswd, "", kRemoteGroup);
+    useExtrausers(kRemotePasswd, "");
+    useExtrausersGroups(kRemoteGroup);
     writeFile(ZELK_NSLCD_CONF, "uri ldap://dir\nbase ou=people,dc=Example,dc=com\n");
     EXPECT_EQ(GROUPIIsLDAPAdmin("max@example.com"), 1);
     EXPECT_EQ(GROUPIIsLDAPAdmin("lucy@example.com"), 0);

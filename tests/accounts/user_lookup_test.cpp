@@ -169,8 +169,8 @@ TEST(UserLookUp, LocalUsersFromTheDatabaseRemoteOnesFromTheNameService)
 {
     enumerationFixture("");
     useExtrausers(kRemotePasswd,
-                  "lucy@example.com:$1$salt$hash:" + today() + ":1:99999:7::30000:\n",
-                  kRemoteGroup);
+                  "lucy@example.com:$1$salt$hash:" + today() + ":1:99999:7::30000:\n");
+    useExtrausersGroups(kRemoteGroup);
     const struct {
         const char *name;
         uint32_t uid;
