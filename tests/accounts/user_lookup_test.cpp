@@ -234,6 +234,24 @@ TEST(UserLookUp, LocalUsersFromTheDatabaseRemoteOnesFromTheNameService)
     EXPECT_EQ(YLIBCErrorGetCode(), 0x0D00);
 }
 
+TEST(UserLookUp, RemoteEntriesLongerThanTheFirstBufferAreRead)
+{
+    const std::string desc(9000, 'L');
+    const std::string hash = "$1$" + std::string(6000, 'h');
+    useExtrausers(std::string(kRemotePasswd) + "long@example.com:x:300009:300000:" + desc +
+                      ":/home/long:/bin/sh\n",
+                  "long@example.com:" + hash + ":" + today() + ":0:99999:7::40000:\n");
+    UserOwner byName;
+    ASSERT_EQ(ZELKUserGet("long@example.com", &byName.user), 0);
+    EXPECT_EQ(byName.user->szFullName, desc);
+    EXPECT_EQ(byName.user->szPasswd, hash);
+    EXPECT_EQ(byName.user->expire, 40000);
+    UserOwner byUid;
+    ASSERT_EQ(ZELKUserGetByUidFromNss(300009, &byUid.user), 0);
+    EXPECT_STREQ(byUid.user->szName, "long@example.com");
+    EXPECT_EQ(byUid.user->szFullName, desc);
+}
+
 TEST(UserLookUp, SambaHashesOfALocalUser)
 {
     enumerationFixture("");
