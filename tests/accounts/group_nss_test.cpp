@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "accounts/internal/domain_admin.h"
 #include "testing/support/accounts.h"
 #include "testing/support/fixture.h"
 #include "ylib_error.h"
@@ -136,6 +137,40 @@ TEST(LdapAdministrators, TheDirectoryGroupIsNamedWithTheLoginSuffix)
     EXPECT_EQ(GROUPIIsLDAPAdmin("max@example.com"), 0);
     ::unlink(ZELK_NSLCD_CONF);
     EXPECT_EQ(GROUPIIsLDAPAdmin("max@example.com"), -1);
+}
+
+TEST(DomainAdministrators, UsersListedDirectlyOrThroughAGroupInAnyCase)
+{
+    useExtrausers(kRemotePasswd, "");
+    useExtrausersGroups(kRemoteGroup);
+    ListOwner global;
+    for (const char *item : {"global", "workgroup = CORP",
+                             "admin users = CORP\\carl,@corp\\domain admins",
+                             "admin users = CORP\\ignored"})
+        YLIBCSzListPush(&global.list, item);
+    ListOwner groups;
+    ListOwner users;
+    ASSERT_EQ(zelk::group::DomainAdminListsFromGlobal(global.list, &groups.list, &users.list), 0);
+    EXPECT_EQ(items(users.list), std::vector<std::string>{"CORP\\carl"});
+    EXPECT_EQ(items(groups.list), std::vector<std::string>{"corp\\domain admins"});
+
+    // carl is listed by name (in another case); dora only through the group.
+    EXPECT_EQ(zelk::group::DomainAdminListed("corp\\CARL", users.list, groups.list), 1);
+    EXPECT_EQ(zelk::group::DomainAdminListed("CORP\\dora", users.list, groups.list), 1);
+    ListOwner noUsers;
+    ListOwner otherGroups;
+    YLIBCSzListPush(&otherGroups.list, "CORP\\Backup Operators");
+    EXPECT_EQ(zelk::group::DomainAdminListed("CORP\\dora", noUsers.list, otherGroups.list), 0);
+    EXPECT_EQ(zelk::group::DomainAdminListed("CORP\\ghost", noUsers.list, groups.list), -1);
+
+    // Without the key both lists stay empty.
+    ListOwner bare;
+    YLIBCSzListPush(&bare.list, "global");
+    YLIBCSzListPush(&bare.list, "workgroup = CORP");
+    ListOwner g2;
+    ListOwner u2;
+    ASSERT_EQ(zelk::group::DomainAdminListsFromGlobal(bare.list, &g2.list, &u2.list), 0);
+    EXPECT_EQ(g2.list->nItem + u2.list->nItem, 0);
 }
 
 // "user=answer,time" lines.
