@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "accounts/internal/nss_fields.h"
+#include "accounts/internal/nss_lookup.h"
 #include "core/internal/log.h"
 #include "zelk_user.h"
 
@@ -12,27 +13,15 @@ extern "C" int ZELKUserInfoGetpwnam(const char *szName, uint32_t *pUid, uint32_t
                                     char *szShell, int cbShell)
 {
     YLIB_CHECK_ARG(((void *)0) != szName, -1);
-    constexpr size_t kMaxBuffer = 268435456;
     std::vector<char> buf;
     struct passwd pw {};
     struct passwd *found = nullptr;
     int err = 0;
-    for (size_t cb = 4096;; cb *= 2) {
-        if (cb > kMaxBuffer) {
-            YLOG_ERR("getpwnam_r failed. [%s]. Too many buffer needed.", szName);
-            YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
-            return -1;
-        }
-        try {
-            buf.resize(cb);
-        } catch (...) {
-            YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
-            return -1;
-        }
-        err = getpwnam_r(szName, &pw, buf.data(), buf.size(), &found);
-        if (err != ERANGE)
-            break;
-    }
+    const auto grown = zelk::nss::CallGrowing(
+        buf, zelk::nss::kUserBufferStart, zelk::nss::kBufferLimit, &err,
+        [&](char *data, size_t cb) { return getpwnam_r(szName, &pw, data, cb, &found); });
+    if (!zelk::nss::AnsweredOrFail(grown, "getpwnam_r", szName))
+        return -1;
     if (found == nullptr) {
         YLIB_SET_ERR(zelk::user::NotFoundError(err) ? ZELK_ERR_USER_NOT_FOUND : ZELK_ERR_NSS);
         return -1;

@@ -100,6 +100,47 @@ int GROUPIRenameTempFiles(void);
 int GROUPIRemoveTempFiles(void);
 int ZELKGroupGetFreeGid(PZELKGROUPDB pDb, uint32_t *pGid);
 
+/* ---- Groups through the name service ---- */
+
+/* getgrgid_r / getgrnam_r with a buffer grown from 64 KiB while the call
+ * answers ERANGE: the name and password copied ("%s") into the buffers
+ * given with a size, the gid written, the members pushed onto the list
+ * when given. 1; -1 (0x1800 no such group, also for ENOENT or ESRCH;
+ * 0x2A00 the name service failed; 0x0200). */
+int ZELKGroupInfoGetgrgid(uint32_t gid, char *szName, int cbName, char *szPasswd, int cbPasswd,
+                          PYLIBSZLIST *ppList);
+int ZELKGroupInfoGetgrnam(const char *szName, uint32_t *pGid, char *szPasswd, int cbPasswd,
+                          PYLIBSZLIST *ppList);
+int ZELKGroupInfoGetByGid(uint32_t gid, char *szName, int cbName, char *szPasswd, int cbPasswd,
+                          PYLIBSZLIST *ppList);
+int ZELKGroupInfoGetByName(const char *szName, uint32_t *pGid, char *szPasswd, int cbPasswd,
+                           PYLIBSZLIST *ppList);
+/* The user's groups (getgrouplist with the user's primary gid from the
+ * name service), as names (blNames 1) or gids "%u", in the order returned.
+ * 0; -1 (0x1D00 no such user, 0x2A00 no group or the call failed). */
+int ZELKGroupInfoGetList(const char *szName, PYLIBSZLIST *ppList, int blNames);
+/* The same groups as gid=gid pairs. 0; -1. */
+int ZELKGroupInfoGetGidHash(const char *szName, PYLIBSZHASH *ppshlist);
+/* The same groups as gid=name (blGidKey 1) or name=gid pairs, names
+ * upper-cased with blUpper 1. 0; -1. */
+int ZELKGroupInfoGetHash(const char *szName, PYLIBSZHASH *ppshlist, int blGidKey, int blUpper);
+
+/* ---- Administrators ---- */
+
+#define ZELK_ADMIN_GROUP       "administrators"
+#define ZELK_ADMIN_GROUP_GID   101
+#define ZELK_ADMIN_CACHE       "/tmp/current.admins"
+
+/* Answers for domain and LDAP users, valid for an hour. The cache is
+ * believed only while it is a regular file of root's that group and others
+ * cannot write; names holding "=", CR or LF, or beginning with "#" or ";",
+ * are never cached. Get: 1 or 0 from a valid entry, else -1. */
+int GROUPIAdminCacheGet(const char *szUser);
+void GROUPIAdminCacheSet(const char *szUser, int answer);
+/* An LDAP user is an administrator when one of its groups is
+ * "administrators@" and the login suffix. 1, 0, -1. */
+int GROUPIIsLDAPAdmin(const char *szUser);
+
 #ifdef __cplusplus
 }
 #endif

@@ -10,6 +10,7 @@
 #include <stdio.h>
 
 #include "ylib_bdb.h"
+#include "ylib_hash.h"
 #include "ylib_list.h"
 
 #ifdef __cplusplus
@@ -23,11 +24,15 @@ extern "C" {
 #define ZELK_ERR_NO_FREE_UID     0x1F00
 #define ZELK_ERR_PROTECTED_USER  0xB800
 #define ZELK_ERR_NSS             0x2A00
+#define ZELK_ERR_DB_WALK         0x9900
 
 /* Account types (masks combine them: 0xB for all three). */
 #define ZELK_USER_TYPE_LOCAL   1
 #define ZELK_USER_TYPE_DOMAIN  2
 #define ZELK_USER_TYPE_LDAP    8
+/* Enumeration mask only: the domain users that shared folders' write lists
+ * name. */
+#define ZELK_USER_TYPE_SHARED_DOMAIN 4
 
 /* One user in one heap block: the header, then name, password,
  * description, home, shell and mail with their zeros. Strings not given
@@ -126,6 +131,53 @@ int ZELKUserDBUnpack(const char *szLine, PZELKUSERPWD *ppPwd, size_t *pcbPwd);
 int ZELKUserDBShadowUnpack(const char *szLine, PZELKUSERSHADOW *ppShadow, size_t *pcbShadow);
 int USERIDBTableOpen(PYLIBBDB *ppTable, const char *szBase, const char *szSuffix, int blDup);
 int USERIDBTablesOpen(PZELKUSERDB *ppDb, const char *szBase);
+
+/* ---- Look-up and enumeration ---- */
+
+/* Local users come from the user database under "pw" shared (0x0400 when
+ * it is not obtained within 5 seconds, 0x0500 when it cannot be released),
+ * domain and LDAP users from the name service (buffers grown while the
+ * call answers ERANGE; ENOENT and ESRCH count as "no such user", 0x1D00;
+ * other errors 0x2A00). A failed look-up leaves *ppUser as it was. */
+int ZELKUserGet(const char *szUserName, PZELKUSER *ppUser);
+int ZELKUserGetLocal(const char *szUserName, PZELKUSER *ppUser);
+int ZELKUserGetFromNss(const char *szUserName, PZELKUSER *ppUser);
+/* The database first, then the name service. */
+int ZELKUserGetByUid(uint32_t uid, PZELKUSER *ppUser);
+int ZELKUserGetByUidLocal(uint32_t uid, PZELKUSER *ppUser);
+int ZELKUserGetByUidFromNss(uint32_t uid, PZELKUSER *ppUser);
+/* -1 (no code) for a uid or gid of all ones. */
+int ZELKUserGetUGID(const char *szName, uint32_t *pUid, uint32_t *pGid);
+/* The stored LAN Manager and NT hashes; both buffers of 33 bytes. */
+int ZELKUserGetSmbHash(const char *szName, char *szLMHash, int cbLMHash, char *szNTHash,
+                       int cbNTHash);
+
+/* Names by type mask (1 local, 2 domain and 8 LDAP users of the database),
+ * appended to the list; local users by the listing rule: uids below 1024
+ * only 1022, 1025 only while the guest account is supported, all ones
+ * always. The number added; -1 (bit 4 is refused with 0xD100). */
+int ZELKUserEnum(PYLIBSZLIST *ppList, int mask);
+int ZELKUserTotalNum(int mask);
+/* "maxaccounts" of "/etc.defaults/zelkinfo.conf" less the listed local
+ * users; 0 when the key is absent or empty. */
+int ZELKUserGetAvailableNum(void);
+
+typedef struct _tag_ZELKLOCALUSERINFO {
+    uint32_t uid;
+    uint32_t gid;
+    char *szName;          /* heap copy owned by the node */
+    struct _tag_ZELKLOCALUSERINFO *pNext;
+} ZELKLOCALUSERINFO, *PZELKLOCALUSERINFO;
+/* The listed local users in name-table order. The count; -1 (*ppHead is
+ * then NULL). */
+int ZELKLocalUserInfoEnum(PZELKLOCALUSERINFO *ppHead);
+void ZELKLocalUserInfoFree(PZELKLOCALUSERINFO *ppHead);
+/* 1 expired, 0 not, -1. */
+int ZELKUserIsExpired(const char *szName);
+/* Appends a domain user name (one with a backslash) not yet in the hash of
+ * names seen and records it there: 1 added, 0 skipped (not a domain name,
+ * or seen), -1. */
+int USERIPushDomainUser(const char *szName, PYLIBSZLIST *ppList, PYLIBSZHASH *ppHash);
 
 /* ---- Valid user lists ---- */
 

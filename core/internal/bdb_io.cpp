@@ -74,12 +74,24 @@ std::uint64_t FileSize(PYLIBBDB pDb)
                                                             : 0;
 }
 
+// Whether fits(size) holds for the file's size: the size seen before
+// first, the file looked at again only when that is not enough.
+template <typename Fits>
+bool WithinFile(PYLIBBDB pDb, Fits &&fits)
+{
+    Handle &h = HandleOf(pDb);
+    if (fits(h.sizeSeen))
+        return true;
+    h.sizeSeen = FileSize(pDb);
+    return fits(h.sizeSeen);
+}
+
 }  // namespace
 
 bool SizeBelievable(PYLIBBDB pDb, std::size_t cb)
 {
     const Handle &h = HandleOf(pDb);
-    if (cb <= FileSize(pDb) + h.bytesPut)
+    if (WithinFile(pDb, [&](std::uint64_t size) { return cb <= size + h.bytesPut; }))
         return true;
     YLOG_ERR("record of %zu bytes in a table that cannot hold it; damaged file.", cb);
     YLIB_SET_ERR(YLIB_ERR_DB_GET);
@@ -90,7 +102,9 @@ bool CountWalkStep(PYLIBBDB pDb)
 {
     Handle &h = HandleOf(pDb);
     ++h.walkSteps;
-    if (h.walkSteps <= FileSize(pDb) / kMinRecordBytes + h.puts + 1)
+    if (WithinFile(pDb, [&](std::uint64_t size) {
+            return h.walkSteps <= size / kMinRecordBytes + h.puts + 1;
+        }))
         return true;
     YLOG_ERR("cursor walk longer than the table can hold; damaged file.");
     YLIB_SET_ERR(YLIB_ERR_DB_GET);

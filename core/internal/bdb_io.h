@@ -23,6 +23,10 @@ struct Handle : YLIBBDB {
     // still sit in the library's page cache rather than in the file.
     std::uint64_t puts = 0;
     std::uint64_t bytesPut = 0;
+    // The file's size when last looked at: a B-tree file never shrinks under
+    // its handle, so a bound within it needs no new look (one fstat per
+    // record made long walks several times slower).
+    std::uint64_t sizeSeen = 0;
 };
 
 inline Handle &HandleOf(PYLIBBDB pDb) { return *static_cast<Handle *>(pDb); }

@@ -107,4 +107,9 @@ int inChild(const std::function<int()> &body)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+void useExtrausersGroups(const std::string &group)
+{
+    writeFile("/var/lib/extrausers/group", group, 0644);
+}
+
 }  // namespace ylib_testing::accounts

@@ -53,4 +53,22 @@ void fillVolumeOf(const std::string &folder);
 // result; 128+signal when killed).
 int inChild(const std::function<int()> &body);
 
+// The extrausers group file: groups that only the name service knows.
+void useExtrausersGroups(const std::string &group);
+
+// Users and groups of a Windows domain and an LDAP directory as the name
+// service shows them: CORP\carl (200001, primary group "CORP\Domain
+// Admins") and CORP\dora (200002, a member of it), lucy@example.com
+// (300001) and max@example.com (300002, in "administrators@example.com").
+inline constexpr const char *kRemotePasswd =
+    "CORP\\carl:x:200001:200010:Carl:/home/carl:/bin/sh\n"
+    "CORP\\dora:x:200002:200000:Dora:/home/dora:/bin/sh\n"
+    "lucy@example.com:x:300001:300000:Lucy:/home/lucy:/bin/sh\n"
+    "max@example.com:x:300002:300000:Max:/home/max:/bin/sh\n";
+inline constexpr const char *kRemoteGroup =
+    "CORP\\domain users:x:200000:\n"
+    "CORP\\Domain Admins:x:200010:CORP\\dora\n"
+    "people@example.com:x:300000:\n"
+    "administrators@example.com:x:300010:max@example.com\n";
+
 }  // namespace ylib_testing::accounts

@@ -1,0 +1,149 @@
+#include "accounts/internal/user_lookup.h"
+
+#include <cstring>
+#include <ctime>
+#include <shadow.h>
+#include <vector>
+
+#include "accounts/internal/nss_fields.h"
+#include "accounts/internal/nss_lookup.h"
+#include "accounts/internal/user_db_internal.h"
+#include "core/internal/log.h"
+#include "ylib_lock.h"
+
+namespace zelk::user {
+
+int ReadUserDb(const std::function<int(PZELKUSERDB)> &read)
+{
+    if (YLIBCFileLock(YLIB_LOCK_PW | YLIB_LOCK_SH | YLIB_LOCK_NB, 5) != 0) {
+        YLIB_SET_ERR(YLIB_ERR_LOCK_TIMEOUT);
+        return -1;
+    }
+    int result = -1;
+    if (PZELKUSERDB db = ZELKUserDBOpen()) {
+        result = read(db);
+        ZELKUserDBClose(db);
+    } else {
+        YLIB_SET_ERR(YLIB_ERR_OPEN);
+    }
+    if (YLIBCFileUnlock(YLIB_LOCK_PW) != 0) {
+        YLIB_SET_ERR(YLIB_ERR_UNLOCK);
+        return -1;
+    }
+    return result;
+}
+
+int NssUserRecord(const PasswdCall &call, const char *what, std::string_view subject,
+                  PZELKUSER *ppUser)
+{
+    std::vector<char> buf;
+    struct passwd pw {};
+    struct passwd *found = nullptr;
+    int err = 0;
+    const nss::Grown g = nss::CallGrowing(
+        buf, nss::kUserBufferStart, nss::kBufferLimit, &err,
+        [&](char *data, size_t cb) { return call(&pw, data, cb, &found); });
+    if (!nss::AnsweredOrFail(g, what, subject))
+        return -1;
+    if (found == nullptr) {
+        YLIB_SET_ERR(NotFoundError(err) ? ZELK_ERR_USER_NOT_FOUND : ZELK_ERR_NSS);
+        return -1;
+    }
+    // Without readable shadow data the user is still known: no password,
+    // no expiry.
+    std::vector<char> spBuf;
+    struct spwd sp {};
+    struct spwd *spFound = nullptr;
+    int spErr = 0;
+    const nss::Grown sg = nss::CallGrowing(
+        spBuf, nss::kUserBufferStart, nss::kBufferLimit, &spErr, [&](char *data, size_t cb) {
+            return getspnam_r(pw.pw_name, &sp, data, cb, &spFound);
+        });
+    if (sg == nss::Grown::TooLarge)
+        nss::LogTooLarge("getspnam_r", pw.pw_name);
+    const char *password = nullptr;
+    int cannotChange = 0;
+    long expire = -1;
+    if (sg == nss::Grown::Answered && spFound != nullptr) {
+        const long today = static_cast<long>(time(nullptr) / 86400);
+        password = sp.sp_pwdp;
+        cannotChange = today - sp.sp_lstchg < sp.sp_min ? 1 : 0;
+        expire = sp.sp_expire;
+    }
+    return ZELKUserAlloc(ppUser, pw.pw_name, password, pw.pw_uid, pw.pw_gid, pw.pw_gecos,
+                         pw.pw_dir, pw.pw_shell, static_cast<int32_t>(expire), cannotChange,
+                         nullptr);
+}
+
+bool ListedUid(uint32_t uid)
+{
+    if (uid == UINT32_MAX || uid == 1022)
+        return true;
+    if (uid < 1024)
+        return false;
+    return uid != 1025 || BlZELKGuestSupport() == 1;
+}
+
+namespace {
+
+// The key and value buffers of the name-table walk, released with it.
+struct NameWalkBuffers {
+    void *key = nullptr;
+    size_t cbKey = 0;
+    void *value = nullptr;
+    size_t cbValue = 0;
+    NameWalkBuffers() = default;
+    NameWalkBuffers(const NameWalkBuffers &) = delete;
+    NameWalkBuffers &operator=(const NameWalkBuffers &) = delete;
+    ~NameWalkBuffers()
+    {
+        YLIBCBdbFree(key);
+        YLIBCBdbFree(value);
+    }
+};
+
+}  // namespace
+
+int WalkNameTable(PZELKUSERDB pDb, int mask, const std::function<bool(const NameRecord &)> &visit)
+{
+    PYLIBBDB names = pDb->pPWDName;
+    if (YLIBCBdbCursorSetType(names, YLIB_BDB_CURSOR_FIRST) != 0) {
+        YLIB_SET_ERR(ZELK_ERR_DB_WALK);
+        return -1;
+    }
+    NameWalkBuffers c;
+    while (YLIBCBdbCursorGet(names, 1, &c.key, &c.cbKey, &c.value, &c.cbValue) == 0) {
+        if (names->cursorType != YLIB_BDB_CURSOR_NEXT &&
+            YLIBCBdbCursorSetType(names, YLIB_BDB_CURSOR_NEXT) != 0) {
+            YLIB_SET_ERR(ZELK_ERR_DB_WALK);
+            return -1;
+        }
+        const std::string key(static_cast<const char *>(c.key),
+                              strnlen(static_cast<const char *>(c.key), c.cbKey));
+        const int type = AccountNameType(key.c_str());
+        if ((type & mask) == 0)
+            continue;
+        const std::string line(static_cast<const char *>(c.value),
+                               strnlen(static_cast<const char *>(c.value), c.cbValue));
+        const auto fields = SplitColon(line);
+        if (fields.size() < 4)
+            continue;
+        NameRecord rec{fields[0], 0, 0, type};
+        if (!ParseId(std::string(fields[2]).c_str(), &rec.uid) ||
+            !ParseId(std::string(fields[3]).c_str(), &rec.gid)) {
+            YLIB_SET_ERR(YLIB_ERR_BAD_FORMAT);
+            return -1;
+        }
+        if (!ListedUid(rec.uid))
+            continue;
+        if (!visit(rec))
+            return -1;
+    }
+    if (YLIBCErrorGetCode() != YLIB_ERR_DB_END) {
+        YLIB_SET_ERR(ZELK_ERR_DB_WALK);
+        return -1;
+    }
+    return 0;
+}
+
+}  // namespace zelk::user

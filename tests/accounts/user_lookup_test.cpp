@@ -1,0 +1,312 @@
+// Users by name and uid (local ones from the user database, remote ones
+// from the name service), the enumerations with their listing rule, and the
+// "pw" lock around every read.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "testing/support/accounts.h"
+#include "testing/support/fixture.h"
+#include "ylib_error.h"
+#include "ylib_hash.h"
+#include "ylib_list.h"
+#include "ylib_lock.h"
+#include "zelk_user.h"
+
+namespace {
+
+using namespace ylib_testing;
+using namespace ylib_testing::accounts;
+
+std::string today() { return std::to_string(time(nullptr) / 86400); }
+
+// Local users of uids 0, 1000, 1022, 1024, 1025, 1026 and all ones, and two
+// domain users listed in the database.
+void enumerationFixture(const std::string &settings)
+{
+    AccountFiles f = baseAccountFiles();
+    f.passwd += "daemon:x:1000:100::/tmp:/bin/sh\n"
+                "svc:x:1022:101::/tmp:/bin/sh\n"
+                "carol:x:1026:100:Carol:/share/homes/carol:/bin/sh\n"
+                "ghost:x:-1:100::/tmp:/bin/sh\n";
+    f.shadow += "daemon:!:20000:0:99999:7:::\n"
+                "svc:!:20000:0:99999:7:::\n"
+                "carol:!:20000:0:99999:7:::\n"
+                "ghost:!:20000:0:99999:7:::\n";
+    writeAccountFiles(f);
+    writeFile("/etc.defaults/zelkinfo.conf", settings);
+    writeFile("/usr/zelk/etc/smb.conf", "[global]\nsecurity = domain\nworkgroup = CORP\n");
+    writeFile("/etc/zelkinfo.conf", std::string(kSystemSettings) + "runsamba=yes\n");
+    writeFile("/usr/zelk/etc/private/domain_user", "CORP\\carl:1\nCORP\\dora:2\n");
+}
+
+std::vector<std::string> items(const YLIBSZLIST *list)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < list->nItem; ++i)
+        out.emplace_back(list->item[i]);
+    return out;
+}
+
+std::vector<std::string> enumerate(int mask, int *count)
+{
+    PYLIBSZLIST list = YLIBCSzListAlloc(512);
+    YLIBCSzListPush(&list, "kept");
+    *count = ZELKUserEnum(&list, mask);
+    auto out = items(list);
+    YLIBCSzListFree(list);
+    return out;
+}
+
+TEST(UserEnumeration, TheListingRuleWithGuestSupportOnAndOff)
+{
+    const struct {
+        const char *settings;
+        std::vector<std::string> local;
+        int available;
+    } cases[] = {
+        {"maxaccounts=2048\n", {"admin", "carol", "ghost", "guest", "svc"}, 2043},
+        {"guestsupport=no\nmaxaccounts=2048\n", {"admin", "carol", "ghost", "svc"}, 2044},
+        // No limit written: no account may be added.
+        {"guestsupport=yes\n", {"admin", "carol", "ghost", "guest", "svc"}, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.settings);
+        enumerationFixture(c.settings);
+        // Guest support is read once per process.
+        const int status = inChild([&] {
+            int n = 0;
+            std::vector<std::string> expect{"kept"};
+            expect.insert(expect.end(), c.local.begin(), c.local.end());
+            EXPECT_EQ(enumerate(ZELK_USER_TYPE_LOCAL, &n), expect);
+            EXPECT_EQ(n, static_cast<int>(c.local.size()));
+            EXPECT_EQ(ZELKUserTotalNum(ZELK_USER_TYPE_LOCAL), n);
+            EXPECT_EQ(ZELKUserGetAvailableNum(), c.available);
+
+            PZELKLOCALUSERINFO head = nullptr;
+            EXPECT_EQ(ZELKLocalUserInfoEnum(&head), n);
+            std::vector<std::string> seen;
+            for (PZELKLOCALUSERINFO p = head; p != nullptr; p = p->pNext) {
+                seen.push_back(std::string(p->szName) + ":" + std::to_string(p->uid) + ":" +
+                               std::to_string(p->gid));
+            }
+            ZELKLocalUserInfoFree(&head);
+            EXPECT_EQ(head, nullptr);
+            std::vector<std::string> want{"admin:1024:100", "carol:1026:100",
+                                          "ghost:4294967295:100"};
+            if (c.local.size() == 5)
+                want.push_back("guest:1025:100");
+            want.push_back("svc:1022:101");
+            EXPECT_EQ(seen, want);
+            return ::testing::Test::HasFailure() ? 1 : 0;
+        });
+        EXPECT_EQ(status, 0);
+    }
+}
+
+TEST(UserEnumeration, MasksSelectLocalAndDomainUsersOfTheDatabase)
+{
+    enumerationFixture("");
+    int n = 0;
+    EXPECT_EQ(enumerate(ZELK_USER_TYPE_LOCAL | ZELK_USER_TYPE_DOMAIN, &n),
+              (std::vector<std::string>{"kept", "admin", "carol", "CORP\\carl", "CORP\\dora",
+                                        "ghost", "guest", "svc"}));
+    EXPECT_EQ(n, 7);
+    EXPECT_EQ(enumerate(ZELK_USER_TYPE_DOMAIN, &n),
+              (std::vector<std::string>{"kept", "CORP\\carl", "CORP\\dora"}));
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(enumerate(ZELK_USER_TYPE_LDAP, &n), std::vector<std::string>{"kept"});
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(ZELKUserTotalNum(0xB), 7);
+
+    const struct {
+        int mask;
+        int code;
+    } refused[] = {{0, 0x0D00}, {0x10, 0x0D00}, {ZELK_USER_TYPE_SHARED_DOMAIN, 0xD100}};
+    for (const auto &r : refused) {
+        SCOPED_TRACE(r.mask);
+        EXPECT_EQ(enumerate(r.mask, &n), std::vector<std::string>{"kept"});
+        EXPECT_EQ(n, -1);
+        EXPECT_EQ(YLIBCErrorGetCode(), r.code);
+    }
+    EXPECT_EQ(ZELKUserTotalNum(ZELK_USER_TYPE_SHARED_DOMAIN), -1);
+    EXPECT_EQ(YLIBCErrorGetCode(), 0x0D00);
+    EXPECT_EQ(ZELKUserEnum(nullptr, 1), -1);
+    EXPECT_EQ(YLIBCErrorGetCode(), 0x0D00);
+}
+
+TEST(UserEnumeration, DomainUsersArePushedOnceAndOthersNever)
+{
+    PYLIBSZLIST list = YLIBCSzListAlloc(512);
+    PYLIBSZHASH seen = YLIBCSzHashAlloc(512);
+    const struct {
+        const char *name;
+        int result;
+    } cases[] = {{"CORP\\carl", 1}, {"CORP\\dora", 1}, {"CORP\\carl", 0},
+                 {"carol", 0},       {"lucy@example.com", 0}, {"CORP\\Carl", 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(USERIPushDomainUser(c.name, &list, &seen), c.result);
+    }
+    EXPECT_EQ(items(list), (std::vector<std::string>{"CORP\\carl", "CORP\\dora", "CORP\\Carl"}));
+    EXPECT_EQ(USERIPushDomainUser(nullptr, &list, &seen), -1);
+    EXPECT_EQ(YLIBCErrorGetCode(), 0x0D00);
+    YLIBCSzHashFree(seen);
+    YLIBCSzListFree(list);
+}
+
+struct UserOwner {
+    PZELKUSER user = nullptr;
+    ~UserOwner() { ZELKUserFree(user); }
+};
+
+TEST(UserLookUp, LocalUsersFromTheDatabaseRemoteOnesFromTheNameService)
+{
+    enumerationFixture("");
+    useExtrausers(kRemotePasswd,
+                  "lucy@example.com:$1$salt$hash:" + today() + ":1:99999:7::30000:\n");
+    useExtrausersGroups(kRemoteGroup);
+    const struct {
+        const char *name;
+        uint32_t uid;
+        uint32_t gid;
+        const char *home;
+        const char *password;
+        int expire;
+        int cannotChange;
+    } cases[] = {
+        {"ADMIN", 1024, 100, "/share/homes/admin", "$1$abcdefgh$l/LAqC8oJERu7Cmx6trtY/", -1, 0},
+        {"CORP\\carl", 200001, 200010, "/home/carl", "", -1, 0},
+        {"lucy@example.com", 300001, 300000, "/home/lucy", "$1$salt$hash", 30000, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        UserOwner byName;
+        ASSERT_EQ(ZELKUserGet(c.name, &byName.user), 0);
+        EXPECT_EQ(byName.user->uid, c.uid);
+        EXPECT_EQ(byName.user->gid, c.gid);
+        EXPECT_STREQ(byName.user->szHomeDir, c.home);
+        EXPECT_STREQ(byName.user->szPasswd, c.password);
+        EXPECT_EQ(byName.user->expire, c.expire);
+        EXPECT_EQ(byName.user->blCannotChgPasswd, c.cannotChange);
+
+        UserOwner byUid;
+        ASSERT_EQ(ZELKUserGetByUid(c.uid, &byUid.user), 0);
+        EXPECT_STREQ(byUid.user->szName, byName.user->szName);
+        EXPECT_STREQ(byUid.user->szPasswd, c.password);
+
+        uint32_t uid = 0;
+        uint32_t gid = 0;
+        ASSERT_EQ(ZELKUserGetUGID(c.name, &uid, &gid), 0);
+        EXPECT_EQ(uid, c.uid);
+        EXPECT_EQ(gid, c.gid);
+        EXPECT_EQ(ZELKUserIsExpired(c.name), 0);
+    }
+    // Only the name service knows remote uids; a domain user of the
+    // database has no uid of its own.
+    UserOwner none;
+    EXPECT_EQ(ZELKUserGetByUidLocal(200001, &none.user), -1);
+    EXPECT_EQ(YLIBCErrorGetCode(), 0x1D00);
+    uint32_t uid = 0;
+    EXPECT_EQ(ZELKUserGetUGID("ghost", &uid, nullptr), -1);
+    EXPECT_EQ(ZELKUserGetUGID("admin", nullptr, nullptr), -1);
+    EXPECT_EQ(YLIBCErrorGetCode(), 0x0D00);
+
+    // A failed look-up leaves the caller's record as it was.
+    UserOwner kept;
+    ASSERT_EQ(ZELKUserGet("carol", &kept.user), 0);
+    const PZELKUSER before = kept.user;
+    for (const char *missing : {"nobody2", "CORP\\ghost", "ghost@example.com"}) {
+        SCOPED_TRACE(missing);
+        EXPECT_EQ(ZELKUserGet(missing, &kept.user), -1);
+        EXPECT_EQ(YLIBCErrorGetCode(), 0x1D00);
+        EXPECT_EQ(kept.user, before);
+        EXPECT_STREQ(kept.user->szName, "carol");
+    }
+    EXPECT_EQ(ZELKUserGetByUid(424242, &kept.user), -1);
+    EXPECT_EQ(YLIBCErrorGetCode(), 0x1D00);
+    EXPECT_EQ(ZELKUserGet(nullptr, &kept.user), -1);
+    EXPECT_EQ(YLIBCErrorGetCode(), 0x0D00);
+}
+
+TEST(UserLookUp, RemoteEntriesLongerThanTheFirstBufferAreRead)
+{
+    const std::string desc(9000, 'L');
+    const std::string hash = "$1$" + std::string(6000, 'h');
+    useExtrausers(std::string(kRemotePasswd) + "long@example.com:x:300009:300000:" + desc +
+                      ":/home/long:/bin/sh\n",
+                  "long@example.com:" + hash + ":" + today() + ":0:99999:7::40000:\n");
+    UserOwner byName;
+    ASSERT_EQ(ZELKUserGet("long@example.com", &byName.user), 0);
+    EXPECT_EQ(byName.user->szFullName, desc);
+    EXPECT_EQ(byName.user->szPasswd, hash);
+    EXPECT_EQ(byName.user->expire, 40000);
+    UserOwner byUid;
+    ASSERT_EQ(ZELKUserGetByUidFromNss(300009, &byUid.user), 0);
+    EXPECT_STREQ(byUid.user->szName, "long@example.com");
+    EXPECT_EQ(byUid.user->szFullName, desc);
+}
+
+TEST(UserLookUp, SambaHashesOfALocalUser)
+{
+    enumerationFixture("");
+    char lm[33] = {};
+    char nt[33] = {};
+    ASSERT_EQ(ZELKUserGetSmbHash("Admin", lm, sizeof lm, nt, sizeof nt), 0);
+    EXPECT_EQ(std::string(lm), std::string(32, 'X'));
+    EXPECT_EQ(std::string(nt), std::string(32, 'X'));
+    EXPECT_EQ(ZELKUserGetSmbHash("admin", lm, 32, nt, sizeof nt), -1);
+    EXPECT_EQ(YLIBCErrorGetCode(), 0x0D00);
+    EXPECT_EQ(ZELKUserGetSmbHash("carol", lm, sizeof lm, nt, sizeof nt), -1);
+    EXPECT_EQ(YLIBCErrorGetCode(), 0x1D00);
+}
+
+TEST(UserLookUp, APwLockHeldElsewhereFailsTheLookUpAfterFiveSecondsAndLeavesNoLock)
+{
+    enumerationFixture("");
+    int ready[2];
+    int release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    std::fflush(nullptr);
+    const pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        char b = YLIBCFileLock(YLIB_LOCK_PW | YLIB_LOCK_EX, 30) == 0 ? 'y' : 'n';
+        if (write(ready[1], &b, 1) != 1 || read(release[0], &b, 1) != 1)
+            _exit(2);
+        _exit(0);
+    }
+    char b = 0;
+    ASSERT_EQ(read(ready[0], &b, 1), 1);
+    ASSERT_EQ(b, 'y');
+
+    UserOwner u;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ZELKUserGet("admin", &u.user), -1);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(YLIBCErrorGetCode(), 0x0400);
+    EXPECT_EQ(u.user, nullptr);
+    EXPECT_GE(waited, std::chrono::milliseconds(4500));
+    EXPECT_LT(waited, std::chrono::seconds(120));
+
+    ASSERT_EQ(write(release[1], "x", 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(holder, &status, 0), holder);
+    EXPECT_EQ(status, 0);
+    // This process holds no share of "pw" now, so it can take it exclusive.
+    ASSERT_EQ(YLIBCFileLock(YLIB_LOCK_PW | YLIB_LOCK_EX | YLIB_LOCK_NB, 1), 0);
+    EXPECT_EQ(YLIBCFileUnlock(YLIB_LOCK_PW), 0);
+    ASSERT_EQ(ZELKUserGet("admin", &u.user), 0);
+    ASSERT_EQ(YLIBCFileLock(YLIB_LOCK_PW | YLIB_LOCK_EX | YLIB_LOCK_NB, 1), 0);
+    EXPECT_EQ(YLIBCFileUnlock(YLIB_LOCK_PW), 0);
+    for (int fd : {ready[0], ready[1], release[0], release[1]})
+        close(fd);
+}
+
+}  // namespace
