@@ -244,6 +244,23 @@ int ZELKSpaceDiskListContainerType(const YLIBSZLIST *pPaths, SPACE_DISK_CONTAINE
  * group not normal, or being built with task 3 or 14); a degraded space 0. */
 int BlZELKSpaceIsReadOnly(const SPACE_INFO *pSpace);
 
+/* ---- Logical-volume names of a storage pool ----
+ * "volume_<suffix>" holds the volume "/volume<suffix>", "iscsi_<n>" a LUN
+ * whose reference the pool metadata keeps under the name, "lv" the one
+ * volume of a group that is not a pool (its reference from the super
+ * block), "zelk_vg_reserved_area" the pool metadata itself. */
+typedef struct _SPACE_POOL_LV_NAME_PARSE {
+    const ZELK_BLOCK *pBlock;  /* may be NULL except for "lv" */
+    const LVM_LV_INFO *pLV;    /* its name is used */
+    const char *szVGPath;
+} SPACE_POOL_LV_NAME_PARSE;
+
+/* The reference and space type an LV name stands for; a LUN absent from the
+ * metadata leaves szOut as it was, the reserved area sets nothing. 0; -1
+ * (bad arguments, unknown name, metadata not read, 0x0100 too long). */
+int ZELKSpacePoolLVNameParse(const SPACE_POOL_LV_NAME_PARSE *pRequest, char *szOut, int cbOut,
+                             int *pType);
+
 #ifdef __cplusplus
 }
 #endif
