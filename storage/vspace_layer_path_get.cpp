@@ -1,5 +1,3 @@
-#include <sys/file.h>
-
 #include "core/internal/log.h"
 #include "storage/internal/vspace_layer.h"
 #include "ylib_hash.h"
@@ -23,30 +21,9 @@ extern "C" int ZELKVirtualSpaceLayerPathGet(int type, const VSPACE_PATH_CRITERIA
     const char *matchKey = byReference ? VSPACE_KEY_REFERENCE : VSPACE_KEY_SPACE;
     const std::string_view matchValue = byReference ? pCriteria->szReference : pCriteria->szSpacePath;
 
-    ylib::vspace::StatusLock lock;
-    if (!lock.Take(LOCK_EX)) {
-        YLIB_SET_ERR(VSPACE_ERR_STEP);
-        return -1;
-    }
-    PYLIBSZHASH hash = ylib::vspace::NewEntryHash();
-    if (hash == nullptr) {
-        return -1;
-    }
-    int result = -1;
     int code = YLIB_ERR_MISSING;
-    bool opened = ylib::vspace::ForEachStatusLine(VSPACE_LAYER_STATUS_FILE, [&](std::string_view line) {
-        std::optional<std::string_view> entry = ylib::vspace::LineEntry(line);
-        if (!entry) {
-            return true;
-        }
-        YLIBCSzHashClear(hash);
-        if (!ylib::vspace::ParseEntry(*entry, &hash, nullptr)) {
-            YLOG_ERR("failed to parse config entry: [%.*s] [0x%04X %s:%d]",
-                     static_cast<int>(entry->size()), entry->data(), YLIBCErrorGetCode(),
-                     YLIBCErrorGetFile(), YLIBCErrorGetLine());
-            code = VSPACE_ERR_BAD_ENTRY;
-            return false;
-        }
+    using ylib::vspace::WalkEnd;
+    WalkEnd end = ylib::vspace::WalkStatusEntries(true, [&](const YLIBSZHASH *hash) {
         const char *value = YLIBCSzHashGetValue(hash, matchKey);
         if (value == nullptr || matchValue != value) {
             return true;
@@ -54,20 +31,26 @@ extern "C" int ZELKVirtualSpaceLayerPathGet(int type, const VSPACE_PATH_CRITERIA
         const char *layer = YLIBCSzHashGetValue(hash, layerName);
         if (layer == nullptr) {
             code = YLIB_ERR_NOT_FOUND;
-        } else if (ylib::vspace::CopyOut(layer, szOut, cbOut)) {
-            result = 0;
         } else {
-            code = YLIB_ERR_BUFFER_SMALL;
+            code = ylib::vspace::CopyOut(layer, szOut, cbOut) ? 0 : YLIB_ERR_BUFFER_SMALL;
         }
         return false;
     });
-    YLIBCSzHashFree(hash);
-    if (!opened) {
-        YLIB_SET_ERR(VSPACE_ERR_STEP);
+    switch (end) {
+    case WalkEnd::Done:
+        break;
+    case WalkEnd::BadEntry:
+        code = VSPACE_ERR_BAD_ENTRY;
+        break;
+    case WalkEnd::NoMemory:
+        return -1;
+    default:
+        code = VSPACE_ERR_STEP;
+        break;
+    }
+    if (code != 0) {
+        YLIB_SET_ERR(code);
         return -1;
     }
-    if (result != 0) {
-        YLIB_SET_ERR(code);
-    }
-    return result;
+    return 0;
 }
