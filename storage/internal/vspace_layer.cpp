@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "core/internal/log.h"
+#include "core/internal/shared_folder.h"
 #include "storage/internal/tool_run.h"
 
 namespace ylib::vspace {
@@ -48,11 +49,22 @@ char *VspaceDup(std::string_view text)
 bool StatusLock::Take(int operation)
 {
     Release();
-    // The lock file lives in /tmp: never follow a planted link, never hand
-    // the descriptor to a program we run.
-    UniqueFd fd(open(VSPACE_LAYER_LOCK_FILE, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    // The lock file lives in /tmp: never follow a planted link or wait on a
+    // FIFO, never hand the descriptor to a program we run; a file someone
+    // else could have made or written is replaced by one of our own.
+    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+    UniqueFd fd(open(VSPACE_LAYER_LOCK_FILE, flags, 0600));
     struct stat st {};
-    if (!fd.Valid() || fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    bool usable = fd.Valid() && fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode);
+    if (usable && !PrivateRegularFile(st)) {
+        YLOG_ERR("%s has owner %u and mode %04o; replaced.", VSPACE_LAYER_LOCK_FILE,
+                 static_cast<unsigned>(st.st_uid), static_cast<unsigned>(st.st_mode & 07777));
+        fd.Reset();
+        unlink(VSPACE_LAYER_LOCK_FILE);
+        fd.Reset(open(VSPACE_LAYER_LOCK_FILE, flags | O_EXCL, 0600));
+        usable = fd.Valid() && fstat(fd.Get(), &st) == 0 && PrivateRegularFile(st);
+    }
+    if (!usable) {
         YLOG_ERR("failed to fopen %s, errno=%m", VSPACE_LAYER_LOCK_FILE);
         YLIB_SET_ERR(YLIB_ERR_LOCK_TIMEOUT);
         return false;

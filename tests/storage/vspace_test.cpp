@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -228,6 +233,48 @@ TEST(VSpaceStatus, UnknownKeysAndBadArguments)
     EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_NOT_FOUND);
     layerPath(VSPACE_TYPE_HA, "/volume1", nullptr, &rc);
     EXPECT_EQ(YLIBCErrorGetCode(), VSPACE_ERR_STEP);
+}
+
+TEST(VSpaceStatus, ALockFileOfAnotherUserIsReplacedAndAFifoFailsTheAccess)
+{
+    Hash h;
+    h.set("SPACE", "/dev/md2").set("HA", "/dev/drbd0").set("REFERENCE", "/volume1");
+    writeFile(VSPACE_LAYER_LOCK_FILE, "", 0666, 1000, 1000);
+    ASSERT_EQ(ZELKVirtualSpaceLayerSet("u1", h.p), 0);
+    struct stat st {};
+    ASSERT_EQ(lstat(VSPACE_LAYER_LOCK_FILE, &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+    ASSERT_EQ(unlink(VSPACE_LAYER_LOCK_FILE), 0);
+    ASSERT_EQ(mkfifo(VSPACE_LAYER_LOCK_FILE, 0600), 0);
+    Hash read;
+    EXPECT_EQ(getByKey("u1", read), -1);
+    EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_LOCK_TIMEOUT);
+    EXPECT_EQ(ZELKVirtualSpaceLayerSet("u1", h.p), -1);
+}
+
+TEST(VSpaceStatus, ReadersShareTheLockAndAHeldLockFailsAfterItsTries)
+{
+    Hash h;
+    h.set("SPACE", "/dev/md2").set("HA", "/dev/drbd0").set("REFERENCE", "/volume1");
+    ASSERT_EQ(ZELKVirtualSpaceLayerSet("u1", h.p), 0);
+    // flock belongs to the open file: a second open of our own is another
+    // holder, as another process would be.
+    int holder = open(VSPACE_LAYER_LOCK_FILE, O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_SH), 0);
+    Hash shared;
+    EXPECT_EQ(getByKey("u1", shared), 0);
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ZELKVirtualSpaceLayerSet("u1", h.p), -1);
+    EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_LOCK_TIMEOUT);
+    // 200 pauses of 50 ms at the least, however fast the machine.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    ASSERT_EQ(flock(holder, LOCK_UN), 0);
+    close(holder);
+    EXPECT_EQ(ZELKVirtualSpaceLayerSet("u1", h.p), 0);
 }
 
 TEST(VSpaceOps, TableLookupsAndTopLayer)
