@@ -304,6 +304,23 @@ int SpaceRaidLevelParse(const char *szLevel, int *pLevelBit, int *pSpare);
  * from the group's. 0; -1. */
 int SpaceMapLVAdd(int type, const char *szReference, const char *szDevPath, LVM_VG_INFO *pVG);
 
+/* ---- Logical-volume names of a storage pool ----
+ * "volume_<suffix>" holds the volume "/volume<suffix>", "iscsi_<n>" a LUN
+ * whose reference the pool metadata keeps under the name, "lv" the one
+ * volume of a group that is not a pool (its reference from the super
+ * block), "zelk_vg_reserved_area" the pool metadata itself. */
+typedef struct _SPACE_POOL_LV_NAME_PARSE {
+    const ZELK_BLOCK *pBlock;  /* may be NULL except for "lv" */
+    const LVM_LV_INFO *pLV;    /* its name is used */
+    const char *szVGPath;
+} SPACE_POOL_LV_NAME_PARSE;
+
+/* The reference and space type an LV name stands for; a LUN absent from the
+ * metadata leaves szOut as it was, the reserved area sets nothing. 0; -1
+ * (bad arguments, unknown name, metadata not read, 0x0100 too long). */
+int ZELKSpacePoolLVNameParse(const SPACE_POOL_LV_NAME_PARSE *pRequest, char *szOut, int cbOut,
+                             int *pType);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,231 @@
+#include "storage/internal/vspace_layer.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/internal/log.h"
+#include "core/internal/shared_folder.h"
+#include "storage/internal/tool_run.h"
+
+namespace ylib::vspace {
+
+namespace {
+
+constexpr int kVspaceLockTries = 201;
+constexpr useconds_t kVspaceLockPauseUs = 50 * 1000;
+constexpr int kVspaceHashSize = 1024;
+
+int VspaceRowTypeOf(std::string_view name)
+{
+    for (const LayerRow &row : kLayerRows) {
+        if (name == row.name) {
+            return row.type;
+        }
+    }
+    return -1;
+}
+
+bool VspaceValueFits(const char *value)
+{
+    return std::strpbrk(value, ",\"\r\n") == nullptr;
+}
+
+char *VspaceDup(std::string_view text)
+{
+    char *copy = static_cast<char *>(std::calloc(text.size() + 1, 1));
+    if (copy != nullptr) {
+        std::memcpy(copy, text.data(), text.size());
+    }
+    return copy;
+}
+
+}  // namespace
+
+bool StatusLock::Take(int operation)
+{
+    Release();
+    // The lock file lives in /tmp: never follow a planted link or wait on a
+    // FIFO, never hand the descriptor to a program we run; a file someone
+    // else could have made or written is replaced by one of our own.
+    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+    UniqueFd fd(open(VSPACE_LAYER_LOCK_FILE, flags, 0600));
+    struct stat st {};
+    bool usable = fd.Valid() && fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode);
+    if (usable && !PrivateRegularFile(st)) {
+        YLOG_ERR("%s has owner %u and mode %04o; replaced.", VSPACE_LAYER_LOCK_FILE,
+                 static_cast<unsigned>(st.st_uid), static_cast<unsigned>(st.st_mode & 07777));
+        fd.Reset();
+        unlink(VSPACE_LAYER_LOCK_FILE);
+        fd.Reset(open(VSPACE_LAYER_LOCK_FILE, flags | O_EXCL, 0600));
+        usable = fd.Valid() && fstat(fd.Get(), &st) == 0 && PrivateRegularFile(st);
+    }
+    if (!usable) {
+        YLOG_ERR("failed to fopen %s, errno=%m", VSPACE_LAYER_LOCK_FILE);
+        YLIB_SET_ERR(YLIB_ERR_LOCK_TIMEOUT);
+        return false;
+    }
+    for (int attempt = 0; attempt < kVspaceLockTries; ++attempt) {
+        if (flock(fd.Get(), operation | LOCK_NB) == 0) {
+            fd_ = std::move(fd);
+            return true;
+        }
+        YLOG_ERR("failed to lock %s, errno=%m", VSPACE_LAYER_LOCK_FILE);
+        usleep(kVspaceLockPauseUs);
+    }
+    YLIB_SET_ERR(YLIB_ERR_LOCK_TIMEOUT);
+    return false;
+}
+
+void StatusLock::Release()
+{
+    if (fd_.Valid()) {
+        if (flock(fd_.Get(), LOCK_UN) != 0) {
+            YLOG_ERR("failed to unlock, errno=%m");
+        }
+        fd_.Reset();
+    }
+}
+
+std::optional<std::string_view> LineEntry(std::string_view line)
+{
+    size_t eq = line.find('=');
+    if (eq == std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::string_view entry = line.substr(eq + 1);
+    if (!entry.empty() && entry.front() == '"') {
+        entry.remove_prefix(1);
+    }
+    if (!entry.empty() && entry.back() == '\n') {
+        entry.remove_suffix(1);
+    }
+    size_t close = entry.find('"');
+    if (close != std::string_view::npos) {
+        entry = entry.substr(0, close);
+    }
+    return entry;
+}
+
+bool ParseEntry(std::string_view entry, PYLIBSZHASH *ppHash, VSPACE_LAYER_ENTRY **ppList)
+{
+    VSPACE_LAYER_ENTRY *head = nullptr;
+    VSPACE_LAYER_ENTRY **tail = &head;
+    bool ok = true;
+    std::string_view rest = entry;
+    while (ok) {
+        size_t comma = rest.find(',');
+        std::string_view item = rest.substr(0, comma);
+        size_t colon = item.find(':');
+        if (colon == std::string_view::npos) {
+            YLOG_ERR("bad entry [%.*s]", static_cast<int>(entry.size()), entry.data());
+            YLIB_SET_ERR(VSPACE_ERR_BAD_ENTRY);
+            ok = false;
+            break;
+        }
+        std::string name(item.substr(0, colon));
+        std::string value(item.substr(colon + 1));
+        if (ppHash != nullptr && YLIBCSzHashSetValue(ppHash, name.c_str(), value.c_str()) < 0) {
+            ok = false;
+            break;
+        }
+        if (ppList != nullptr) {
+            auto *node = static_cast<VSPACE_LAYER_ENTRY *>(std::calloc(1, sizeof(VSPACE_LAYER_ENTRY)));
+            if (node == nullptr) {
+                YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
+                ok = false;
+                break;
+            }
+            *tail = node;
+            tail = &node->next;
+            node->type = VspaceRowTypeOf(name);
+            node->szName = VspaceDup(name);
+            node->szValue = VspaceDup(value);
+            if (node->szName == nullptr || node->szValue == nullptr) {
+                YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
+                ok = false;
+                break;
+            }
+        }
+        if (comma == std::string_view::npos) {
+            break;
+        }
+        rest.remove_prefix(comma + 1);
+    }
+    if (!ok || ppList == nullptr) {
+        VirtualSpaceLayerEntryListFree(head);
+        return ok;
+    }
+    *ppList = head;
+    return true;
+}
+
+std::optional<std::string> EntryText(const YLIBSZHASH *pHash, int &knownItems)
+{
+    std::string text;
+    knownItems = 0;
+    auto append = [&](const char *name) {
+        const char *value = YLIBCSzHashGetValue(pHash, name);
+        if (value == nullptr) {
+            return true;
+        }
+        if (!VspaceValueFits(value)) {
+            YLOG_ERR("bad value of %s [%s]", name, value);
+            YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
+            return false;
+        }
+        if (knownItems++ > 0) {
+            text += ',';
+        }
+        text += name;
+        text += ':';
+        text += value;
+        return true;
+    };
+    bool ok = append(VSPACE_KEY_SPACE);
+    for (const LayerRow &row : kLayerRows) {
+        ok = ok && append(row.name);
+    }
+    ok = ok && append(VSPACE_KEY_REFERENCE);
+    if (!ok) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+bool ArchiveStatusFile()
+{
+    return tool::Run({"/bin/cp", "-f", VSPACE_LAYER_STATUS_FILE, VSPACE_LAYER_ARCHIVE_FILE}) != -1;
+}
+
+PYLIBSZHASH NewEntryHash()
+{
+    PYLIBSZHASH hash = YLIBCSzHashAlloc(kVspaceHashSize);
+    if (hash == nullptr) {
+        YLOG_ERR("Failed to alloc list, [0x%04X %s:%d]", YLIBCErrorGetCode(), YLIBCErrorGetFile(),
+                 YLIBCErrorGetLine());
+        YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
+    }
+    return hash;
+}
+
+}  // namespace ylib::vspace
+
+namespace ylib::vspace {
+
+bool CopyOut(std::string_view text, char *out, int cbOut)
+{
+    if (out == nullptr || cbOut <= 0 || text.size() >= static_cast<size_t>(cbOut)) {
+        YLIB_SET_ERR(YLIB_ERR_BUFFER_SMALL);
+        return false;
+    }
+    std::memcpy(out, text.data(), text.size());
+    out[text.size()] = '\0';
+    return true;
+}
+
+}  // namespace ylib::vspace
