@@ -1,6 +1,7 @@
 #include "zelk_external_disk.h"
 
 #include "core/internal/log.h"
+#include "storage/internal/postfix_files.h"
 #include "ylib_file.h"
 
 extern "C" int ZELKDiskDevGetPostfixNumber(const char *szName, int *pNumber, int portType)
@@ -10,13 +11,10 @@ extern "C" int ZELKDiskDevGetPostfixNumber(const char *szName, int *pNumber, int
         return -1;
     }
     *pNumber = -1;
-    const char *table = portType == ZELK_PORT_ESATA ? ZELK_ESATA_GUID_TABLE
-                        : portType == ZELK_PORT_USB ? ZELK_USB_GUID_TABLE
-                                                    : nullptr;
-    if (!table) {
-        YLOG_ERR("DISK_PORT_TYPE unsupported %d", portType);
+    ylib::port::PostfixFiles files;
+    if (!ylib::port::PostfixFilesOf(portType, &files))
         return -1;
-    }
+    const char *table = files.guidTable;
     char szGUID[256] = {};
     if (YLIBCFileGetKeyValue(table, szName, szGUID, sizeof szGUID, 0) <= 0 || !szGUID[0]) {
         YLIB_SET_ERR(YLIB_ERR_NOT_FOUND);

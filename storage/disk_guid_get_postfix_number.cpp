@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/internal/log.h"
+#include "storage/internal/postfix_files.h"
 #include "core/internal/owned_containers.h"
 #include "ylib_file.h"
 
@@ -15,13 +16,10 @@ extern "C" int ZELKDiskGUIDGetPostfixNumber(const char *szGUID, int *pNumber, in
         return -1;
     }
     *pNumber = -1;
-    const char *map = portType == ZELK_PORT_ESATA ? ZELK_ESATA_POSTFIX_MAP
-                      : portType == ZELK_PORT_USB ? ZELK_USB_POSTFIX_MAP
-                                                  : nullptr;
-    if (!map) {
-        YLOG_ERR("DISK_PORT_TYPE unsupported %d", portType);
+    ylib::port::PostfixFiles files;
+    if (!ylib::port::PostfixFilesOf(portType, &files))
         return -1;
-    }
+    const char *map = files.postfixMap;
     ylib::SzHashPtr pairs(YLIBCSzHashAlloc(1024));
     if (!pairs) {
         YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
