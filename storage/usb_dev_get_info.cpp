@@ -19,6 +19,7 @@ namespace {
 
 // What the device list tells of one device, gathered line by line.
 struct UsbListedDevice {
+    bool listed = false; // its T: line was read
     int bus = 0;
     int level = 0;
     int port = 0;
@@ -106,6 +107,7 @@ bool UsbTakeLine(const std::string &line, UsbListedDevice &dev, int wantBus, int
         if (kind == 'T') {
             // A new device: nothing of the one before it may stay.
             dev = UsbListedDevice{};
+            dev.listed = true;
             dev.bus = UsbNumber(UsbFieldValue(tokens, "Bus"), 10);
             dev.level = UsbNumber(UsbFieldValue(tokens, "Lev"), 10);
             dev.port = UsbNumber(UsbFieldValue(tokens, "Port"), 10);
@@ -118,7 +120,7 @@ bool UsbTakeLine(const std::string &line, UsbListedDevice &dev, int wantBus, int
             dev.devClass = UsbNumber(UsbFieldValue(tokens, "Cls").substr(0, 2), 16);
             dev.subClass = UsbNumber(UsbFieldValue(tokens, "Sub"), 16);
             dev.driver = UsbBoundedText(UsbFieldValue(tokens, "Driver"));
-            if (dev.bus == wantBus && dev.dev == wantDev)
+            if (dev.listed && dev.bus == wantBus && dev.dev == wantDev)
                 return true;
             dev = UsbListedDevice{};
         }
@@ -202,7 +204,8 @@ extern "C" int ZELKUSBDevGetInfo(const char *szName, USB_DEV_INFO *pInfo)
         YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
         return -1;
     }
-    if (!found && !(dev.bus == wantBus && dev.dev == wantDev)) {
+    // Numbers 0 match no device the list has not named.
+    if (!found && !(dev.listed && dev.bus == wantBus && dev.dev == wantDev)) {
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return -1;
     }

@@ -77,7 +77,8 @@ const char kUsbTable[] = "usb1=/proc/bus/usb/001/001\n"
                          "sde=/proc/bus/usb/003/005\n"
                          "sdx=/proc/bus/usb/009/009\n"
                          "sdy=/proc/bus/usb/\n"
-                         "sdz=/012\n";
+                         "sdz=/012\n"
+                         "sdv=/proc/bus/usb/000/000\n";
 
 // Case of the ids differs from the device list on purpose; the vendor
 // "abcd" is last and has no product lines; "0781" lacks product 9999.
@@ -203,6 +204,7 @@ TEST(UsbDevice, RefusalsAndTheirCodes)
         bool logsNumbers; // the "get devnum & busnum" line
     } cases[] = {
         {"sdx", false}, // numbers that no device of the list has
+        {"sdv", false}, // 0 and 0: no device, not the cleared fields
         {"sdz", true},  // no bus field
         {"sdw", true},  // not in the table
         {nullptr, false},
