@@ -53,6 +53,29 @@ DISK_PORT_TYPE ZELKExternalDiskPortCheck(const char *szDevPath);
  * 0x0900 mount table unreadable, or the first failed removal). */
 int ZELKFSIsoRemoteUnmount(const char *szPath, unsigned int uMask, int mode);
 
+/* The hot-plug GUID tables (disk name = GUID) and the persistent postfix
+ * maps (decimal postfix number n of "USB Disk n" = the GUID owning it). */
+#define ZELK_USB_GUID_TABLE "/tmp/usbguidtab"
+#define ZELK_ESATA_GUID_TABLE "/tmp/esataguidtab"
+#define ZELK_USB_POSTFIX_MAP "/usr/zelk/etc/usbno_guid.map"
+#define ZELK_ESATA_POSTFIX_MAP "/usr/zelk/etc/esatano_guid.map"
+
+/* The postfix number of a disk of port type ZELK_PORT_ESATA or
+ * ZELK_PORT_USB, by its GUID. 0; -1 (*pNumber -1; 0x0D00 bad arguments,
+ * 0x2000 no GUID for the disk; another port type is logged). */
+int ZELKDiskDevGetPostfixNumber(const char *szName, int *pNumber, int portType);
+
+/* The postfix number that the port type's map gives the GUID. 0; -1
+ * (*pNumber -1; 0x0D00 bad arguments, 0x0200; no code when no number). */
+int ZELKDiskGUIDGetPostfixNumber(const char *szGUID, int *pNumber, int portType);
+
+/* The card reader's device path below /sys (beginning /devices/), one line. */
+#define ZELK_CARD_READER_FILE "/tmp/cardreader"
+
+/* 1 when the disk's /sys/block/<name>/device lies at or below the card
+ * reader's device path, else 0 (also on any failure). */
+int DiskIsCardReader(const char *szName);
+
 #ifdef __cplusplus
 }
 #endif

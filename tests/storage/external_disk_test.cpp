@@ -192,3 +192,83 @@ TEST(IsoRemoteUnmount, BadArguments)
 }
 
 } // namespace
+
+namespace {
+
+// Disks on the SoC's hosts: sdb on host1, sdk on host10, whose path only
+// begins like host1's.
+TEST(CardReader, DiskBelowTheReadersDevicePath)
+{
+    SysTree sys;
+    for (char letter = 'a'; letter <= 'k'; ++letter)
+        sys.addDisk({.name = std::string("sd") + letter, .host = SysTree::Host::Platform});
+    struct Case {
+        const char *file; // nullptr: no card-reader file
+        const char *disk;
+        int answer;
+    } cases[] = {
+        {"/devices/platform/host1\n", "sdb", 1},
+        {"/devices/platform/host1\n", "sdk", 0},
+        {"/devices/platform/host1/target1:0:0/1:0:0:0\n", "sdb", 1},
+        {"/devices/platform/host1/\n", "sdb", 1},
+        // Without its newline the line is still the whole path.
+        {"/devices/platform/host1", "sdb", 1},
+        {"/devices/platform/host1", "sdk", 0},
+        {"/devices/platform/host10\nsecond line\n", "sdk", 1},
+        // An empty line names no reader.
+        {"\n", "sdb", 0},
+        {"", "sdb", 0},
+        {nullptr, "sdb", 0},
+        {"/devices/platform/host1\n", "sdz", 0}, // no such disk
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.file ? c.file : "(none)") + " " + c.disk);
+        std::filesystem::remove(ZELK_CARD_READER_FILE);
+        if (c.file)
+            writeFile(ZELK_CARD_READER_FILE, c.file);
+        EXPECT_EQ(DiskIsCardReader(c.disk), c.answer);
+    }
+    EXPECT_EQ(DiskIsCardReader(nullptr), 0);
+}
+
+TEST(PostfixNumber, FromTheDisksGuidThroughTheMap)
+{
+    writeFile(ZELK_USB_GUID_TABLE, "sdq=GUID-Q\nsdr=GUID-R\nsds=\n");
+    writeFile(ZELK_ESATA_GUID_TABLE, "sdq=GUID-E\n");
+    writeFile(ZELK_USB_POSTFIX_MAP, "1=GUID-OTHER\n3=GUID-Q\nbad=GUID-R\n");
+    writeFile(ZELK_ESATA_POSTFIX_MAP, "2=GUID-E\n");
+    SyslogCapture log;
+    struct Case {
+        const char *disk;
+        int port;
+        int result;
+        int number;
+        int code; // the error code afterwards (0: none set)
+    } cases[] = {
+        {"sdq", ZELK_PORT_USB, 0, 3, 0},
+        {"sdq", ZELK_PORT_ESATA, 0, 2, 0},
+        {"sdr", ZELK_PORT_USB, -1, -1, 0},             // its only key is no number
+        {"sds", ZELK_PORT_USB, -1, -1, YLIB_ERR_NOT_FOUND}, // empty GUID
+        {"sdt", ZELK_PORT_USB, -1, -1, YLIB_ERR_NOT_FOUND},
+        {"sdq", ZELK_PORT_INTERNAL, -1, -1, 0},
+        {nullptr, ZELK_PORT_USB, -1, 77, YLIB_ERR_BAD_PARAM},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.disk ? c.disk : "NULL") + " " + std::to_string(c.port));
+        YLIBCErrorSetCode(0);
+        int number = 77;
+        EXPECT_EQ(ZELKDiskDevGetPostfixNumber(c.disk, &number, c.port), c.result);
+        EXPECT_EQ(number, c.number);
+        EXPECT_EQ(YLIBCErrorGetCode(), c.code);
+    }
+    EXPECT_TRUE(ylib_testing::logLineHas(log, {"DISK_PORT_TYPE unsupported 1"}));
+    int number = 77;
+    EXPECT_EQ(ZELKDiskGUIDGetPostfixNumber("GUID-OTHER", &number, ZELK_PORT_USB), 0);
+    EXPECT_EQ(number, 1);
+    EXPECT_EQ(ZELKDiskGUIDGetPostfixNumber("GUID-NONE", &number, ZELK_PORT_USB), -1);
+    EXPECT_EQ(number, -1);
+    EXPECT_EQ(ZELKDiskGUIDGetPostfixNumber(nullptr, &number, ZELK_PORT_USB), -1);
+    EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_BAD_PARAM);
+}
+
+} // namespace
