@@ -176,7 +176,7 @@ TEST(UserEnumeration, DomainUsersOfSharedFoldersAreNamedOnceBesideThoseOfTheData
     } cases[] = {
         // Names compare upper-cased; a domain group gives its members; the
         // domain users group gives every domain user of the database and
-        // ends the walk (TEAM is after DOCS, so CORP\zed is never read).
+        // ends the walk (CORP\zed after it is never pushed).
         {"group members and every domain user",
          {{"docs", "CORP\\Erin,alice,@CORP\\Domain Admins,CORP\\erin"},
           {"team", "@CORP\\domain users,CORP\\zed"}},
