@@ -1,4 +1,4 @@
-#include "accounts/internal/user_db_internal.h"
+#include "accounts/internal/user_lookup.h"
 #include "core/internal/log.h"
 #include "zelk_user.h"
 
@@ -9,16 +9,5 @@ extern "C" int USERIPushDomainUser(const char *szName, PYLIBSZLIST *ppList, PYLI
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return -1;
     }
-    if (zelk::user::AccountNameType(szName) != ZELK_USER_TYPE_DOMAIN ||
-        YLIBCSzHashGetValue(*ppHash, szName) != nullptr)
-        return 0;
-    if (YLIBCSzHashSetValue(ppHash, szName, "") < 0) {
-        YLOG_ERR("HashSetValue %s fail", szName);
-        return -1;
-    }
-    if (YLIBCSzListPush(ppList, szName) < 0) {
-        YLOG_ERR("ListPush %s fail", szName);
-        return -1;
-    }
-    return 1;
+    return zelk::user::PushDomainUserKeyed(szName, szName, ppList, ppHash);
 }

@@ -152,10 +152,12 @@ int ZELKUserGetUGID(const char *szName, uint32_t *pUid, uint32_t *pGid);
 int ZELKUserGetSmbHash(const char *szName, char *szLMHash, int cbLMHash, char *szNTHash,
                        int cbNTHash);
 
-/* Names by type mask (1 local, 2 domain and 8 LDAP users of the database),
+/* Names by type mask (1 local, 2 domain and 8 LDAP users of the database,
+ * 4 the domain users that shared folders' write lists name, pushed first),
  * appended to the list; local users by the listing rule: uids below 1024
  * only 1022, 1025 only while the guest account is supported, all ones
- * always. The number added; -1 (bit 4 is refused with 0xD100). */
+ * always. With 4 and 2 each domain user is named once (names compared
+ * upper-cased). The number added; -1. */
 int ZELKUserEnum(PYLIBSZLIST *ppList, int mask);
 int ZELKUserTotalNum(int mask);
 /* "maxaccounts" of "/etc.defaults/zelkinfo.conf" less the listed local
@@ -178,6 +180,11 @@ int ZELKUserIsExpired(const char *szName);
  * names seen and records it there: 1 added, 0 skipped (not a domain name,
  * or seen), -1. */
 int USERIPushDomainUser(const char *szName, PYLIBSZLIST *ppList, PYLIBSZHASH *ppHash);
+/* Appends the domain users that shared folders' write lists name: directly,
+ * as members of a "@group", or every domain user of the database for a
+ * group holding "\domain users"; each once (names compared upper-cased).
+ * The number added; -1 (0x0900 no share database). */
+int ZELKUserPushDomainUserUsed(PYLIBSZLIST *ppList);
 
 /* ---- Valid user lists ---- */
 

@@ -146,4 +146,33 @@ int WalkNameTable(PZELKUSERDB pDb, int mask, const std::function<bool(const Name
     return 0;
 }
 
+int PushDomainUserKeyed(const char *szName, const char *szKey, PYLIBSZLIST *ppList,
+                        PYLIBSZHASH *ppSeen)
+{
+    if (AccountNameType(szName) != ZELK_USER_TYPE_DOMAIN ||
+        YLIBCSzHashGetValue(*ppSeen, szKey) != nullptr)
+        return 0;
+    if (YLIBCSzHashSetValue(ppSeen, szKey, "") < 0) {
+        YLOG_ERR("HashSetValue %s fail", szName);
+        return -1;
+    }
+    if (YLIBCSzListPush(ppList, szName) < 0) {
+        YLOG_ERR("ListPush %s fail", szName);
+        return -1;
+    }
+    return 1;
+}
+
+int PushDomainUserOnce(const char *szName, PYLIBSZLIST *ppList, PYLIBSZHASH *ppSeen)
+{
+    if (AccountNameType(szName) != ZELK_USER_TYPE_DOMAIN)
+        return 0;
+    const auto key = UpperKey(szName);
+    if (!key) {
+        YLOG_ERR("YLIBCUnicodeUTF8StrUpper failed, str=%s", szName);
+        return -1;
+    }
+    return PushDomainUserKeyed(szName, key->c_str(), ppList, ppSeen);
+}
+
 }  // namespace zelk::user

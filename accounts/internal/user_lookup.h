@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "ylib_hash.h"
+#include "ylib_list.h"
 #include "zelk_user.h"
 
 namespace zelk::user {
@@ -48,5 +50,21 @@ struct NameRecord {
 // record must pass the listing rule. 0; -1 with 0x4000 (a uid or gid that
 // is no number), 0x9900 (the walk failed) or what visit set.
 int WalkNameTable(PZELKUSERDB pDb, int mask, const std::function<bool(const NameRecord &)> &visit);
+
+// Pushes a domain name (one with a backslash) whose key is not yet in the
+// hash of names seen and records the key there: 1 added, 0 skipped (not a
+// domain name, or seen), -1 (logged). USERIPushDomainUser keys a name by
+// itself; the enumerations key it upper-cased (PushDomainUserOnce), since
+// a share's list and the user database may spell one user in two cases.
+int PushDomainUserKeyed(const char *szName, const char *szKey, PYLIBSZLIST *ppList,
+                        PYLIBSZHASH *ppSeen);
+int PushDomainUserOnce(const char *szName, PYLIBSZLIST *ppList, PYLIBSZHASH *ppSeen);
+
+// The domain users that shared folders' write lists name (directly, as
+// members of a "@group", or every domain user of the database for a group
+// holding "\domain users"), each pushed once by PushDomainUserOnce into
+// the list with the caller's hash of names seen. The number added; -1 with
+// 0x0900 (no share database), 0x0200 or what a step set.
+int PushDomainUsersUsed(PYLIBSZLIST *ppList, PYLIBSZHASH *ppSeen);
 
 }  // namespace zelk::user

@@ -12,10 +12,12 @@
 
 #include "testing/support/accounts.h"
 #include "testing/support/fixture.h"
+#include "testing/support/shares.h"
 #include "ylib_error.h"
 #include "ylib_hash.h"
 #include "ylib_list.h"
 #include "ylib_lock.h"
+#include "zelk_share.h"
 #include "zelk_user.h"
 
 namespace {
@@ -127,7 +129,7 @@ TEST(UserEnumeration, MasksSelectLocalAndDomainUsersOfTheDatabase)
     const struct {
         int mask;
         int code;
-    } refused[] = {{0, 0x0D00}, {0x10, 0x0D00}, {ZELK_USER_TYPE_SHARED_DOMAIN, 0xD100}};
+    } refused[] = {{0, 0x0D00}, {0x10, 0x0D00}};
     for (const auto &r : refused) {
         SCOPED_TRACE(r.mask);
         EXPECT_EQ(enumerate(r.mask, &n), std::vector<std::string>{"kept"});
@@ -137,6 +139,99 @@ TEST(UserEnumeration, MasksSelectLocalAndDomainUsersOfTheDatabase)
     EXPECT_EQ(ZELKUserTotalNum(ZELK_USER_TYPE_SHARED_DOMAIN), -1);
     EXPECT_EQ(YLIBCErrorGetCode(), 0x0D00);
     EXPECT_EQ(ZELKUserEnum(nullptr, 1), -1);
+    EXPECT_EQ(YLIBCErrorGetCode(), 0x0D00);
+}
+
+// The enumeration fixture plus the remote users and groups of the name
+// service and shared folders with the given write lists.
+void sharedFolderFixture(const std::vector<std::pair<std::string, std::string>> &writeLists)
+{
+    enumerationFixture("");
+    useExtrausers(kRemotePasswd, "");
+    useExtrausersGroups(kRemoteGroup);
+    // The share database checks its lists against the group database.
+    writeFile("/etc/group", "users:x:100:\n");
+    writeFile("/etc/group_desc", "");
+    ::unlink(ZELK_SHARE_DB_PATH);
+    shares::ShareDb db(ZELKShareDBOpen());
+    ASSERT_NE(db, nullptr) << std::hex << YLIBCErrorGetCode();
+    for (const auto &[name, write] : writeLists) {
+        shares::ShareSpec spec;
+        spec.name = name;
+        spec.path = "/volume1/" + name;
+        spec.write = write;
+        const ZELKSHARE t = spec.templ();
+        ASSERT_EQ(ZELKShareDBSet(db.get(), nullptr, &t), 0) << std::hex << YLIBCErrorGetCode();
+    }
+}
+
+TEST(UserEnumeration, DomainUsersOfSharedFoldersAreNamedOnceBesideThoseOfTheDatabase)
+{
+    using Names = std::vector<std::string>;
+    const struct {
+        const char *what;
+        std::vector<std::pair<std::string, std::string>> shares;
+        int mask;
+        Names listed;
+    } cases[] = {
+        // Names compare upper-cased; a domain group gives its members; the
+        // domain users group gives every domain user of the database and
+        // ends the walk (CORP\zed after it is never pushed).
+        {"group members and every domain user",
+         {{"docs", "CORP\\Erin,alice,@CORP\\Domain Admins,CORP\\erin"},
+          {"team", "@CORP\\domain users,CORP\\zed"}},
+         ZELK_USER_TYPE_SHARED_DOMAIN,
+         {"CORP\\Erin", "CORP\\dora", "CORP\\carl"}},
+        {"the database adds nobody named already",
+         {{"docs", "CORP\\Erin,alice,@CORP\\Domain Admins,CORP\\erin"},
+          {"team", "@CORP\\domain users,CORP\\zed"}},
+         ZELK_USER_TYPE_SHARED_DOMAIN | ZELK_USER_TYPE_DOMAIN,
+         {"CORP\\Erin", "CORP\\dora", "CORP\\carl"}},
+        {"another spelling of a database user",
+         {{"docs", "CORP\\CARL,bob,,lucy@example.com"}},
+         ZELK_USER_TYPE_SHARED_DOMAIN | ZELK_USER_TYPE_DOMAIN,
+         {"CORP\\CARL", "CORP\\dora"}},
+        {"local users in the same walk",
+         {{"docs", "CORP\\CARL"}},
+         ZELK_USER_TYPE_SHARED_DOMAIN | ZELK_USER_TYPE_DOMAIN | ZELK_USER_TYPE_LOCAL,
+         {"CORP\\CARL", "admin", "carol", "CORP\\dora", "ghost", "guest", "svc"}},
+        {"no domain user in any list", {{"docs", "alice,@people@example.com"}},
+         ZELK_USER_TYPE_SHARED_DOMAIN, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        sharedFolderFixture(c.shares);
+        int n = 0;
+        Names want{"kept"};
+        want.insert(want.end(), c.listed.begin(), c.listed.end());
+        EXPECT_EQ(enumerate(c.mask, &n), want);
+        EXPECT_EQ(n, static_cast<int>(c.listed.size()));
+        if (c.mask == ZELK_USER_TYPE_SHARED_DOMAIN) {
+            PYLIBSZLIST list = YLIBCSzListAlloc(512);
+            EXPECT_EQ(ZELKUserPushDomainUserUsed(&list), n);
+            EXPECT_EQ(items(list), c.listed);
+            YLIBCSzListFree(list);
+        }
+    }
+}
+
+TEST(UserEnumeration, DomainUsersOfSharedFoldersFailWithoutTheirSources)
+{
+    int n = 0;
+    // A write list naming a group the name service does not know.
+    sharedFolderFixture({{"docs", "CORP\\Erin,@CORP\\gone"}});
+    EXPECT_EQ(enumerate(ZELK_USER_TYPE_SHARED_DOMAIN | ZELK_USER_TYPE_DOMAIN, &n),
+              (std::vector<std::string>{"kept", "CORP\\Erin"}));
+    EXPECT_EQ(n, -1);
+    EXPECT_EQ(YLIBCErrorGetCode(), 0x1800);
+
+    // No Samba configuration to build the share database from.
+    ::unlink(ZELK_SMB_CONF);
+    ::unlink(ZELK_SHARE_DB_PATH);
+    EXPECT_EQ(enumerate(ZELK_USER_TYPE_SHARED_DOMAIN, &n), std::vector<std::string>{"kept"});
+    EXPECT_EQ(n, -1);
+    EXPECT_EQ(YLIBCErrorGetCode(), 0x0900);
+    EXPECT_EQ(ZELKUserPushDomainUserUsed(nullptr), -1);
     EXPECT_EQ(YLIBCErrorGetCode(), 0x0D00);
 }
 
