@@ -205,6 +205,28 @@ TEST(SpaceEnum, SpacesBeingBuiltAreMergedIn)
     EXPECT_EQ(failed, nullptr);
 }
 
+TEST(SpaceEnum, APoolBeingExtendedMarksThePoolAndItsVolumes)
+{
+    writeFile(ZELK_SPACE_MAP_FILE, goldenMap("pool_vg1.xml"));
+    const pid_t me = getpid();
+    writeFile(buildingFile(me, 1), "pid=" + std::to_string(me) +
+                                       "\npath=/dev/vg1\nspace_type=4\ndevice_type=6\nstep=8\n"
+                                       "build_task=14\ndisks=/dev/sdd3\n");
+    SPACE_INFO *head = nullptr;
+    // The pool is known to the map: nothing is added after it.
+    ASSERT_EQ(ZELKSpaceInfoEnum(7, &head), 4);
+    EnumList list(head);
+    EXPECT_EQ(describe(head), std::vector<std::string>({kLv1, kLv2, kLun, kPool}));
+    for (const SPACE_INFO *s = head; s != nullptr; s = s->next) {
+        SCOPED_TRACE(s->szPath);
+        EXPECT_EQ(s->status.state, ZELK_SPACE_STATE_BUILDING);
+        EXPECT_EQ(s->status.buildTask, 14);
+        EXPECT_EQ(s->status.flags & 8, 8);
+        EXPECT_EQ(s->builderPid, me);
+        EXPECT_EQ(BlZELKSpaceIsReadOnly(s), 1);
+    }
+}
+
 // A pool metadata store as the device holds it: header, then key and value
 // slots of 1024 bytes.
 std::string poolMetaStore(const std::vector<std::pair<std::string, std::string>> &pairs)
