@@ -128,6 +128,19 @@ TEST(SpaceEnum, NoFilesNoSpacesAndBadArguments)
     EXPECT_EQ(ZELKSpaceInfoFilter(nullptr, &head), -1);
     EXPECT_EQ(ZELKSpaceInfoGet(nullptr, &head), -1);
 
+    // A pool whose entry has no group is not listed.
+    writeFile(ZELK_SPACE_MAP_FILE,
+              "<spaces>\n<space path=\"/dev/vg2\" reference=\"@storage_pool\" >\n<device>\n"
+              "<raid path=\"/dev/md6\" uuid=\"55555555:66666666:77777777:88888888\" "
+              "level=\"raid1\" version=\"1.2\">\n</raid>\n</device>\n</space>\n</spaces>\n");
+    SPACE_INFO *parsed = nullptr;
+    ASSERT_EQ(ZELKSpaceMapFileParse(ZELK_SPACE_MAP_FILE, &parsed), 1);
+    EnumList parsedList(parsed);
+    EXPECT_EQ(parsed->type, ZELK_SPACE_TYPE_POOL);
+    EXPECT_EQ(parsed->pVG, nullptr);
+    EXPECT_EQ(ZELKSpaceInfoEnum(7, &head), 0);
+    EXPECT_EQ(head, nullptr);
+
     writeFile(ZELK_SPACE_MAP_FILE, "<other>\n</other>\n");
     EXPECT_EQ(ZELKSpaceInfoEnum(7, &head), -1);
     EXPECT_EQ(head, nullptr);
