@@ -166,8 +166,13 @@ extern "C" int ZELKSpaceInfoFilter(const SPACE_FILTER *pFilter, SPACE_INFO **ppH
         ZELKVirtualSpaceLayerSpacePathGet(filter.szPath, layerSpace, sizeof layerSpace) == 0)
         filter.szPath = layerSpace;
 
+    // The state of a map space may still come from a building file: the
+    // state criterion waits for the merge, or a space under repair would
+    // be dropped before it is known to be building.
+    SPACE_FILTER mapFilter = filter;
+    mapFilter.pState = nullptr;
     SPACE_INFO *mapList = nullptr;
-    if (FilterEnumFromMap(filter, &mapList) != 0) {
+    if (FilterEnumFromMap(mapFilter, &mapList) != 0) {
         ZELKSpaceInfoListFree(mapList);
         YLOG_ERR("Failed to enum spaces from mapping file");
         return -1;

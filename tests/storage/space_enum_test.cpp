@@ -206,6 +206,16 @@ TEST(SpaceEnum, SpacesBeingBuiltAreMergedIn)
     ASSERT_NE(added->pRaidList->pRaid, nullptr);
     EXPECT_EQ(added->pRaidList->pRaid->raidDisks, 2);
 
+    // The state a building file gives selects the mapped space too.
+    const int building = ZELK_SPACE_STATE_BUILDING;
+    SPACE_FILTER byState{};
+    byState.pState = &building;
+    SPACE_INFO *inWork = nullptr;
+    EXPECT_EQ(ZELKSpaceInfoFilter(&byState, &inWork), 2);
+    EnumList inWorkList(inWork);
+    ASSERT_NE(inWork, nullptr);
+    EXPECT_STREQ(inWork->szPath, "/dev/md2");
+
     // A pool-only listing leaves the new volume out.
     SPACE_INFO *poolsOnly = nullptr;
     EXPECT_EQ(ZELKSpaceInfoEnum(4, &poolsOnly), 0);
