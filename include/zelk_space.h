@@ -321,6 +321,33 @@ typedef struct _SPACE_POOL_LV_NAME_PARSE {
 int ZELKSpacePoolLVNameParse(const SPACE_POOL_LV_NAME_PARSE *pRequest, char *szOut, int cbOut,
                              int *pType);
 
+/* ---- Space enumeration ----
+ * The map's spaces (each pool expanded into one record per logical volume,
+ * ahead of the pool record, the volumes sharing one counted copy of its
+ * group), merged with the spaces being built, those that pass the filter
+ * kept and their layer paths filled. A space path that is a layer device
+ * selects the space under the layer. The head must hold NULL (else 0x0D00).
+ * The number of records and the list (NULL when none); -1. */
+int ZELKSpaceInfoFilter(const SPACE_FILTER *pFilter, SPACE_INFO **ppHead);
+/* ZELKSpaceInfoFilter with only the type mask set. */
+int ZELKSpaceInfoEnum(int typeMask, SPACE_INFO **ppHead);
+/* ZELKSpaceInfoFilter with only the space path set: 1 and the list when
+ * something matched, 0 when nothing did; -1. */
+int ZELKSpaceInfoGet(const char *szPath, SPACE_INFO **ppHead);
+
+/* The reverse: the LV name of a reference. */
+typedef struct _SPACE_POOL_LV_NAME_GET {
+    const char *szReference;
+    const char *szVGPath;  /* needed for a LUN */
+} SPACE_POOL_LV_NAME_GET;
+
+/* "volume_<suffix>" for "/volume<suffix>", "lv" for "lv", for a LUN the
+ * name the pool metadata keeps it under, else a free "iscsi_<n>". 0; -1. */
+int ZELKSpacePoolLVNameGet(const SPACE_POOL_LV_NAME_GET *pRequest, char *szOut, int cbOut);
+/* The first "iscsi_<n>" (0 to 999) no logical volume of the pool of the
+ * group path is named. 0; -1 (no such pool, all taken, no room). */
+int SpacePoolLVNewNameGet(const char *szVGPath, char *szOut, int cbOut);
+
 #ifdef __cplusplus
 }
 #endif

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "testing/support/fixture.h"
 
@@ -99,6 +101,22 @@ std::vector<std::string> spacePaths(const SPACE_INFO *head)
     for (; head != nullptr; head = head->next)
         paths.emplace_back(head->szPath);
     return paths;
+}
+
+std::string buildingFile(pid_t pid, int serial)
+{
+    return "/tmp/space/space_building_" + std::to_string(pid) + "_" + std::to_string(serial);
+}
+
+pid_t endedPid()
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    if (child < 0)
+        throw FixtureError("fork failed");
+    waitpid(child, nullptr, 0);
+    return child;
 }
 
 } // namespace ylib_testing

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 #include "zelk_space.h"
@@ -69,5 +70,11 @@ LVM_VG_INFO *makeVolumeGroup(const VolumeGroupSpec &spec);
 
 // The paths of a list, in order.
 std::vector<std::string> spacePaths(const SPACE_INFO *head);
+
+// "/tmp/space/space_building_<pid>_<serial>", a builder's file.
+std::string buildingFile(pid_t pid, int serial);
+
+// The id of a process that has ended and been reaped: a dead builder.
+pid_t endedPid();
 
 } // namespace ylib_testing

@@ -13,6 +13,7 @@
 #include "testing/support/fixture.h"
 #include "testing/support/list_items.h"
 #include "testing/support/md_arrays.h"
+#include "testing/support/space_records.h"
 #include "testing/support/sys_tree.h"
 #include "ylib_error.h"
 #include "ylib_proc.h"
@@ -21,6 +22,8 @@
 namespace {
 
 namespace standin = ylib_testing::standin;
+using ylib_testing::buildingFile;
+using ylib_testing::endedPid;
 using ylib_testing::listItems;
 using ylib_testing::writeFile;
 
@@ -34,22 +37,6 @@ struct SpaceListDelete {
 };
 using SpaceList = std::unique_ptr<SPACE_INFO, SpaceListDelete>;
 
-// The id of a process that has ended and been reaped.
-pid_t deadPid()
-{
-    const pid_t child = fork();
-    if (child == 0)
-        _exit(0);
-    EXPECT_GT(child, 0);
-    waitpid(child, nullptr, 0);
-    return child;
-}
-
-std::string buildFile(pid_t pid, int serial)
-{
-    return "/tmp/space/space_building_" + std::to_string(pid) + "_" + std::to_string(serial);
-}
-
 bool exists(const std::string &path)
 {
     struct stat st;
@@ -59,19 +46,19 @@ bool exists(const std::string &path)
 TEST(SpaceBuildFiles, LiveBuildersAreReadDeadOnesRemoved)
 {
     const pid_t me = getpid();
-    const pid_t gone = deadPid();
+    const pid_t gone = endedPid();
     const std::string pairs = "pid=" + std::to_string(me) +
                               "\npath=/volume2\nspace_type=1\ndevice_type=2\nstep=6\n"
                               "build_task=1\nis_add_spare=1\npool_path=/dev/md3\n"
                               "building_devices=/dev/md3\ndisks=/dev/sda3,,/dev/sdb3\n"
                               "raid_level=4\nunknown=7\n";
-    writeFile(buildFile(me, 1), pairs);
-    writeFile(buildFile(gone, 1), pairs);
+    writeFile(buildingFile(me, 1), pairs);
+    writeFile(buildingFile(gone, 1), pairs);
     const std::string oneNumber = "/tmp/space/space_building_" + std::to_string(gone);
     writeFile(oneNumber, pairs);
     writeFile("/tmp/space/space_mapping.xml", "<spaces>\n</spaces>\n");
     // A link at a live builder's name is never followed.
-    ASSERT_EQ(symlink("/etc/passwd", buildFile(me, 2).c_str()), 0);
+    ASSERT_EQ(symlink("/etc/passwd", buildingFile(me, 2).c_str()), 0);
 
     SPACE_BUILD_INFO *head = nullptr;
     ASSERT_EQ(ZELKSpaceBuildFileGet(&head), 0);
@@ -90,11 +77,11 @@ TEST(SpaceBuildFiles, LiveBuildersAreReadDeadOnesRemoved)
     EXPECT_EQ(listItems(head->pDisks), std::vector<std::string>({"/dev/sda3", "/dev/sdb3"}));
     EXPECT_EQ(head->raidLevelBit, ZELK_RAID_LEVEL_5);
 
-    EXPECT_TRUE(exists(buildFile(me, 1)));
-    EXPECT_FALSE(exists(buildFile(gone, 1))) << "a dead builder's file stays";
+    EXPECT_TRUE(exists(buildingFile(me, 1)));
+    EXPECT_FALSE(exists(buildingFile(gone, 1))) << "a dead builder's file stays";
     EXPECT_TRUE(exists(oneNumber)) << "a name with one number is not a building file";
     EXPECT_TRUE(exists("/tmp/space/space_mapping.xml"));
-    EXPECT_TRUE(exists(buildFile(me, 2)));
+    EXPECT_TRUE(exists(buildingFile(me, 2)));
 }
 
 TEST(SpaceBuildFiles, MissingFolderEmptyFileAndBadHead)
@@ -106,7 +93,7 @@ TEST(SpaceBuildFiles, MissingFolderEmptyFileAndBadHead)
     EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_BAD_PARAM);
 
     // A live builder's file that names none of the keys fails the reading.
-    writeFile(buildFile(getpid(), 1), "# nothing yet\nother=1\n");
+    writeFile(buildingFile(getpid(), 1), "# nothing yet\nother=1\n");
     EXPECT_EQ(ZELKSpaceBuildFileGet(&head), -1);
     EXPECT_EQ(head, nullptr);
     SPACE_INFO *spaces = nullptr;
@@ -114,7 +101,7 @@ TEST(SpaceBuildFiles, MissingFolderEmptyFileAndBadHead)
     EXPECT_EQ(spaces, nullptr);
 
     // The chain head must start empty.
-    writeFile(buildFile(getpid(), 1), "path=/volume1\n");
+    writeFile(buildingFile(getpid(), 1), "path=/volume1\n");
     SPACE_BUILD_INFO *held = SpaceBuildInfoAlloc();
     ASSERT_NE(held, nullptr);
     head = held;
@@ -126,7 +113,7 @@ TEST(SpaceBuildFiles, MissingFolderEmptyFileAndBadHead)
 
 TEST(SpaceBuildFiles, AFolderLinkIsNotFollowed)
 {
-    const std::string elsewhere = "/tmp/elsewhere/space_building_" + std::to_string(deadPid()) +
+    const std::string elsewhere = "/tmp/elsewhere/space_building_" + std::to_string(endedPid()) +
                                   "_1";
     writeFile(elsewhere, "path=/volume1\n");
     ASSERT_EQ(symlink("/tmp/elsewhere", "/tmp/space"), 0);
@@ -253,18 +240,18 @@ TEST(SpaceBuildFiles, RecordsOfSpacesBeingBuilt)
     writeFile("/tmp/mkfs.progress.md2", "120/400\n");
     const std::string pid = "pid=" + std::to_string(me) + "\n";
     // A new volume on a three-disk RAID 5 whose third disk is a spare.
-    writeFile(buildFile(me, 1), pid + "path=/volume1\nspace_type=1\ndevice_type=2\nstep=6\n"
+    writeFile(buildingFile(me, 1), pid + "path=/volume1\nspace_type=1\ndevice_type=2\nstep=6\n"
                                       "build_task=1\nis_add_spare=1\npool_path=/dev/md2\n"
                                       "building_devices=/dev/md2\n"
                                       "disks=/dev/sda3,/dev/sdb3,/dev/sdc3\nraid_level=4\n");
     // A repair and a pool extension: both flag 8; the pool is listed by path.
-    writeFile(buildFile(me, 2), pid + "path=/volume3\nspace_type=1\ndevice_type=2\nstep=3\n"
+    writeFile(buildingFile(me, 2), pid + "path=/volume3\nspace_type=1\ndevice_type=2\nstep=3\n"
                                       "build_task=3\npool_path=/dev/md4\n");
-    writeFile(buildFile(me, 3), pid + "path=/dev/vg1\nspace_type=4\ndevice_type=6\nstep=8\n"
+    writeFile(buildingFile(me, 3), pid + "path=/dev/vg1\nspace_type=4\ndevice_type=6\nstep=8\n"
                                       "build_task=14\nbuilding_devices=/dev/vg1\n"
                                       "disks=/dev/sdd3\n");
     // A new iSCSI LUN of task 2: no array from its disks.
-    writeFile(buildFile(me, 4), pid + "path=iSCSI_L1\nspace_type=2\ndevice_type=1\n"
+    writeFile(buildingFile(me, 4), pid + "path=iSCSI_L1\nspace_type=2\ndevice_type=1\n"
                                       "build_task=2\npool_path=/dev/vg1\ndisks=/dev/sde3\n");
 
     SPACE_INFO *head = nullptr;
