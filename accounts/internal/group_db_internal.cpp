@@ -1,11 +1,11 @@
 #include "accounts/internal/group_db_internal.h"
 
 #include "accounts/internal/db_tables.h"
+#include "accounts/internal/locked_read.h"
 
 #include <strings.h>
 
 #include "core/internal/log.h"
-#include "ylib_lock.h"
 #include "zelk_user.h"
 
 namespace zelk::group {
@@ -31,23 +31,8 @@ GroupRecordPtr ReadGroup(const char *szName)
 
 int ReadGroupDb(const std::function<int(PZELKGROUPDB)> &read)
 {
-    constexpr uint32_t locks = YLIB_LOCK_PW | YLIB_LOCK_GR;
-    if (YLIBCFileLock(locks | YLIB_LOCK_SH | YLIB_LOCK_NB, 5) != 0) {
-        YLIB_SET_ERR(YLIB_ERR_LOCK_TIMEOUT);
-        return -1;
-    }
-    int result = -1;
-    if (PZELKGROUPDB db = ZELKGroupDBOpen()) {
-        result = read(db);
-        ZELKGroupDBClose(db);
-    } else {
-        YLIB_SET_ERR(YLIB_ERR_OPEN);
-    }
-    if (YLIBCFileUnlock(locks) != 0) {
-        YLIB_SET_ERR(YLIB_ERR_UNLOCK);
-        return -1;
-    }
-    return result;
+    return zelk::user::ReadUnderSharedLocks(YLIB_LOCK_PW | YLIB_LOCK_GR, ZELKGroupDBOpen,
+                                            ZELKGroupDBClose, read);
 }
 
 void MarkGroupDbForRebuild(PZELKGROUPDB pDb)

@@ -6,32 +6,17 @@
 #include <vector>
 
 #include "accounts/internal/db_table.h"
+#include "accounts/internal/locked_read.h"
 #include "accounts/internal/nss_fields.h"
 #include "accounts/internal/nss_lookup.h"
 #include "accounts/internal/user_db_internal.h"
 #include "core/internal/log.h"
-#include "ylib_lock.h"
 
 namespace zelk::user {
 
 int ReadUserDb(const std::function<int(PZELKUSERDB)> &read)
 {
-    if (YLIBCFileLock(YLIB_LOCK_PW | YLIB_LOCK_SH | YLIB_LOCK_NB, 5) != 0) {
-        YLIB_SET_ERR(YLIB_ERR_LOCK_TIMEOUT);
-        return -1;
-    }
-    int result = -1;
-    if (PZELKUSERDB db = ZELKUserDBOpen()) {
-        result = read(db);
-        ZELKUserDBClose(db);
-    } else {
-        YLIB_SET_ERR(YLIB_ERR_OPEN);
-    }
-    if (YLIBCFileUnlock(YLIB_LOCK_PW) != 0) {
-        YLIB_SET_ERR(YLIB_ERR_UNLOCK);
-        return -1;
-    }
-    return result;
+    return ReadUnderSharedLocks(YLIB_LOCK_PW, ZELKUserDBOpen, ZELKUserDBClose, read);
 }
 
 int NssUserRecord(const PasswdCall &call, const char *what, std::string_view subject,
