@@ -1,23 +1,11 @@
-#include <strings.h>
 #include <cstring>
 #include <string>
 
+#include "accounts/internal/group_db_internal.h"
 #include "accounts/internal/user_db_internal.h"
 #include "core/internal/log.h"
 #include "zelk_group.h"
 #include "zelk_user.h"
-
-namespace {
-
-bool hidden_system_group(const ZELKGROUP *g)
-{
-    if (g->type != ZELK_USER_TYPE_LOCAL || g->gid == UINT32_MAX || g->gid > 65535)
-        return false;
-    return std::strcmp(g->szName, "users") != 0 && strcasecmp(g->szName, "administrators") != 0 &&
-           g->gid != 102;
-}
-
-}  // namespace
 
 extern "C" int ZELKGroupDBGetByCursor(PZELKGROUPDB pDb, PZELKGROUP *ppGroup, int mask,
                                       int blIncludeSystem)
@@ -50,7 +38,7 @@ extern "C" int ZELKGroupDBGetByCursor(PZELKGROUPDB pDb, PZELKGROUP *ppGroup, int
         if ((zelk::user::AccountNameType(k.c_str()) & mask) == 0)
             continue;
         if ((mask & ZELK_USER_TYPE_LOCAL) != 0 && blIncludeSystem == 0 &&
-            hidden_system_group(*ppGroup))
+            zelk::group::HiddenSystemGroup((*ppGroup)->type, (*ppGroup)->gid, (*ppGroup)->szName))
             continue;
         result = 0;
         break;

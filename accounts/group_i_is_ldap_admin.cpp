@@ -25,7 +25,7 @@ extern "C" int GROUPIIsLDAPAdmin(const char *szUser)
     // The directory's group is known only to the name service.
     const std::string group = std::string(ZELK_ADMIN_GROUP "@") + suffix;
     uint32_t gid = 0;
-    if (ZELKGroupInfoGetgrnam(group.c_str(), &gid, nullptr, 0, nullptr) != 1 || gid == UINT32_MAX)
+    if (ZELKGroupGetGID(group.c_str(), &gid) != 0)
         return 0;
     return YLIBCSzListFind(gids.get(), std::to_string(gid).c_str()) >= 0 ? 1 : 0;
 }

@@ -100,6 +100,27 @@ int GROUPIRenameTempFiles(void);
 int GROUPIRemoveTempFiles(void);
 int ZELKGroupGetFreeGid(PZELKGROUPDB pDb, uint32_t *pGid);
 
+/* ---- Look-ups and members ---- */
+
+/* A local name from the group database (under "pw" and "gr" shared, 5 s),
+ * a domain or LDAP name through the name service; the record replaces
+ * *ppGroup. 0; -1 (0x0D00, 0x0400, 0x0500, 0x0900, 0x1800 no such group,
+ * 0x2A00 the name service failed). GetLocal fails without a code for a
+ * name that is not local. */
+int ZELKGroupGet(const char *szGroupName, PZELKGROUP *ppGroup);
+int ZELKGroupGetLocal(const char *szGroupName, PZELKGROUP *ppGroup);
+int ZELKGroupGetFromNss(const char *szGroupName, PZELKGROUP *ppGroup);
+/* The group's gid; -1 also for a group known only by name (gid all ones,
+ * which is still written). */
+int ZELKGroupGetGID(const char *szGroupName, uint32_t *pGid);
+/* Names by type mask (1 local, 2 domain, 8 LDAP) in stored spelling,
+ * appended to the list; mask 1 leaves out system groups (gid up to 65535)
+ * but "users", "administrators" and gid 102. The number added; -1. */
+int ZELKGroupEnum(PYLIBSZLIST *ppList, int mask);
+/* The members that are valid users ("users" in any ASCII case: every
+ * listed local user), appended to the list. 0; -1. */
+int ZELKGroupListMember(const char *szGroupName, PYLIBSZLIST *ppList);
+
 /* ---- Groups through the name service ---- */
 
 /* getgrgid_r / getgrnam_r with a buffer grown from 64 KiB while the call
@@ -130,6 +151,30 @@ int ZELKGroupInfoGetHash(const char *szName, PYLIBSZHASH *ppshlist, int blGidKey
 #define ZELK_ADMIN_GROUP       "administrators"
 #define ZELK_ADMIN_GROUP_GID   101
 #define ZELK_ADMIN_CACHE       "/tmp/current.admins"
+#define ZELK_ADMIN_USER        "admin"
+
+/* Whether the user may administer the system: a local user (no backslash,
+ * no "@") through "administrators" with gid 101, never cached; a domain or
+ * LDAP user from a valid cached answer unless blNoCache is 1, else asked
+ * afresh and cached. 1 member, 0 not, -1. IsAdmin: with the cache. */
+int BlZELKGroupIsAdminGroupMember(const char *szUser, int blNoCache);
+int BlZELKGroupIsAdmin(const char *szUser);
+/* "admin" in any case, or a member of "administrators" while its gid is
+ * 101. 1, 0, -1. */
+int GROUPIIsLocalAdmin(const char *szUser);
+/* Listed in "admin users" of the global section, by name or through one
+ * of the user's groups. 1, 0, -1. */
+int GROUPIIsDomainAdmin(const char *szUser);
+/* The domain (backslash) or LDAP ("@") test, its answer cached. 1, 0, -1
+ * (0x0D00 for a local name). */
+int GROUPIIsAdminQuery(const char *szUser);
+/* Members of "administrators" (gid 101) whose accounts have not expired;
+ * 0 also on failure (0xB700 for another gid). */
+int ZELKGroupTotalValidLocalAdmin(void);
+/* Empties both lists, then fills them from "admin users" of the share
+ * database's global section: "@" entries (without it) to the groups, the
+ * others to the users. 0; -1. */
+int ZELKGroupDomainAdminListGet(PYLIBSZLIST *ppslGroups, PYLIBSZLIST *ppslUsers);
 
 /* Answers for domain and LDAP users, valid for an hour. The cache is
  * believed only while it is a regular file of root's that group and others

@@ -3,6 +3,7 @@
 // temporary base is always made afresh.
 #pragma once
 
+#include <cstddef>
 #include <sys/types.h>
 
 #include "ylib_bdb.h"
@@ -18,6 +19,23 @@ int OpenDbTable(PYLIBBDB *ppTable, const char *szBase, const char *szSuffix, int
 // damaged or untrusted, or unreadable mark.
 enum class TableState { Current, Reopen, Rebuild, Error };
 TableState CheckOpenTable(PYLIBBDB table);
+
+// The key and value buffers of a cursor walk (YLIBCBdbCursorGet), released
+// with the walk.
+struct CursorBuffers {
+    void *key = nullptr;
+    size_t cbKey = 0;
+    void *value = nullptr;
+    size_t cbValue = 0;
+    CursorBuffers() = default;
+    CursorBuffers(const CursorBuffers &) = delete;
+    CursorBuffers &operator=(const CursorBuffers &) = delete;
+    ~CursorBuffers()
+    {
+        YLIBCBdbFree(key);
+        YLIBCBdbFree(value);
+    }
+};
 
 // The code a failed stat of a source file gives.
 int StatErrorCode(int err);

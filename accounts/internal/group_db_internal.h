@@ -3,7 +3,10 @@
 // user database's own (user_db_internal.h).
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "zelk_group.h"
 
@@ -21,11 +24,32 @@ inline constexpr GroupTableSpec kGroupTables[3] = {
     {&ZELKGROUPDB::pGRPDesc, ".desc.2668", false},
 };
 
+// Owner of a group record an operation reads for itself.
+struct GroupRecordFree {
+    void operator()(PZELKGROUP p) const { ZELKGroupFree(p); }
+};
+using GroupRecordPtr = std::unique_ptr<ZELKGROUP, GroupRecordFree>;
+
+// The group read by ZELKGroupGet (local or through the name service);
+// empty with the error state set.
+GroupRecordPtr ReadGroup(const char *szName);
+
 // Upper-cased group names fit in 129 bytes with their zero.
 inline constexpr int kGroupKeyMax = 129;
 
 // A gid below 65536 other than 102 belongs to the system.
 inline bool IsSystemGid(uint32_t gid) { return gid < 65536 && gid != 102; }
+
+// Groups the listings leave out: local ones of the system (gid up to 65535
+// and not all ones) except "users", "administrators" in any ASCII case and
+// gid 102.
+bool HiddenSystemGroup(int type, uint32_t gid, std::string_view name);
+
+// Runs read(db) on the group database opened under "pw" and "gr" shared
+// (non-blocking tries for 5 seconds), closes it and releases the locks.
+// read's result; -1 with 0x0400 (no lock), 0x0900 (no database) or 0x0500
+// (the release failed, whatever read gave).
+int ReadGroupDb(const std::function<int(PZELKGROUPDB)> &read);
 
 // Sets the three tables' sync times to 0: the next open rebuilds the
 // database from the group files (a change the files never got).

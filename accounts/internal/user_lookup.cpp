@@ -5,32 +5,18 @@
 #include <shadow.h>
 #include <vector>
 
+#include "accounts/internal/db_table.h"
+#include "accounts/internal/locked_read.h"
 #include "accounts/internal/nss_fields.h"
 #include "accounts/internal/nss_lookup.h"
 #include "accounts/internal/user_db_internal.h"
 #include "core/internal/log.h"
-#include "ylib_lock.h"
 
 namespace zelk::user {
 
 int ReadUserDb(const std::function<int(PZELKUSERDB)> &read)
 {
-    if (YLIBCFileLock(YLIB_LOCK_PW | YLIB_LOCK_SH | YLIB_LOCK_NB, 5) != 0) {
-        YLIB_SET_ERR(YLIB_ERR_LOCK_TIMEOUT);
-        return -1;
-    }
-    int result = -1;
-    if (PZELKUSERDB db = ZELKUserDBOpen()) {
-        result = read(db);
-        ZELKUserDBClose(db);
-    } else {
-        YLIB_SET_ERR(YLIB_ERR_OPEN);
-    }
-    if (YLIBCFileUnlock(YLIB_LOCK_PW) != 0) {
-        YLIB_SET_ERR(YLIB_ERR_UNLOCK);
-        return -1;
-    }
-    return result;
+    return ReadUnderSharedLocks(YLIB_LOCK_PW, ZELKUserDBOpen, ZELKUserDBClose, read);
 }
 
 int NssUserRecord(const PasswdCall &call, const char *what, std::string_view subject,
@@ -84,26 +70,6 @@ bool ListedUid(uint32_t uid)
     return uid != 1025 || BlZELKGuestSupport() == 1;
 }
 
-namespace {
-
-// The key and value buffers of the name-table walk, released with it.
-struct NameWalkBuffers {
-    void *key = nullptr;
-    size_t cbKey = 0;
-    void *value = nullptr;
-    size_t cbValue = 0;
-    NameWalkBuffers() = default;
-    NameWalkBuffers(const NameWalkBuffers &) = delete;
-    NameWalkBuffers &operator=(const NameWalkBuffers &) = delete;
-    ~NameWalkBuffers()
-    {
-        YLIBCBdbFree(key);
-        YLIBCBdbFree(value);
-    }
-};
-
-}  // namespace
-
 int WalkNameTable(PZELKUSERDB pDb, int mask, const std::function<bool(const NameRecord &)> &visit)
 {
     PYLIBBDB names = pDb->pPWDName;
@@ -111,7 +77,7 @@ int WalkNameTable(PZELKUSERDB pDb, int mask, const std::function<bool(const Name
         YLIB_SET_ERR(ZELK_ERR_DB_WALK);
         return -1;
     }
-    NameWalkBuffers c;
+    CursorBuffers c;
     while (YLIBCBdbCursorGet(names, 1, &c.key, &c.cbKey, &c.value, &c.cbValue) == 0) {
         if (names->cursorType != YLIB_BDB_CURSOR_NEXT &&
             YLIBCBdbCursorSetType(names, YLIB_BDB_CURSOR_NEXT) != 0) {
