@@ -1,43 +1,23 @@
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 
-#include "accounts/internal/group_nss.h"
 #include "accounts/internal/user_lookup.h"
 #include "core/internal/log.h"
 #include "core/internal/owned_containers.h"
 #include "shares/internal/share_db.h"
 #include "ylib_string.h"
+#include "zelk_group.h"
 #include "zelk_share.h"
 #include "zelk_user.h"
 
 namespace {
 
-// The members of a group a write list names, as the group files keep them
-// valid (absent users dropped, domain users only while the appliance is a
-// domain member serving files): the name service knows local and domain
-// groups alike. The list is cleared first. 0; -1.
+// The members of a group a write list names that are still valid users.
+// The list is cleared first. 0; -1.
 int DuserGroupMembers(const char *szGroup, ylib::SzListPtr &members)
 {
     YLIBCSzListClear(members.get());
-    zelk::group::NssGroup group;
-    if (zelk::group::NssGroupByName(szGroup, group) != 1)
-        return -1;
-    if (group.entry.gr_mem == nullptr || group.entry.gr_mem[0] == nullptr)
-        return 0;
-    char *valid = nullptr;
-    size_t cbValid = 0;
-    const int r = ZELKUserGetValidUserList(group.entry.gr_mem, &valid, &cbValid);
-    const std::unique_ptr<char, decltype(&free)> owner(valid, &free);
-    if (r != 0)
-        return -1;
-    return ylib::WithBlockAddress(members, [&](PYLIBSZLIST *pp) {
-        if (YLIBCStrSep(valid, ",", pp) < 0) {
-            YLOG_ERR("YLIBCStrSep failed");
-            return -1;
-        }
-        return 0;
-    });
+    return ylib::WithBlockAddress(
+        members, [&](PYLIBSZLIST *pp) { return ZELKGroupListMember(szGroup, pp) == 0 ? 0 : -1; });
 }
 
 }  // namespace
