@@ -1,0 +1,108 @@
+// Valid user lists: what the Samba configuration and the group files may
+// keep of a list of names, in the spellings the databases store.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "testing/support/accounts.h"
+#include "testing/support/fixture.h"
+#include "ylib_error.h"
+#include "zelk_group.h"
+#include "zelk_user.h"
+
+namespace {
+
+using namespace ylib_testing;
+using namespace ylib_testing::accounts;
+
+constexpr char kDomainMode[] = "[global]\nsecurity = domain\nworkgroup = CORP\n";
+
+// Alice is stored capitalised and staff in lower case; bob has no account;
+// CORP\carl is a domain user the database lists.
+void writeFixture()
+{
+    AccountFiles f = baseAccountFiles();
+    f.passwd += "Alice:x:1026:100:Alice:/var/services/homes/Alice:/bin/sh\n";
+    f.shadow += "Alice:!:20000:0:99999:7:::\n";
+    writeAccountFiles(f);
+    writeFile("/etc/group", "#$_@GID__INDEX@_$70000$\nusers:x:100:\nstaff:x:65536:Alice\n", 0644);
+    writeFile("/etc/group_desc", "", 0644);
+    writeFile("/usr/zelk/etc/smb.conf", kDomainMode);
+    writeFile("/etc/zelkinfo.conf", std::string(kSystemSettings) + "runsamba=yes\n");
+    writeFile("/usr/zelk/etc/private/domain_user", "CORP\\carl:1\n");
+}
+
+struct Databases {
+    PZELKUSERDB users = ZELKUserDBOpen();
+    PZELKGROUPDB groups = ZELKGroupDBOpen();
+    ~Databases()
+    {
+        if (groups != nullptr)
+            ZELKGroupDBClose(groups);
+        if (users != nullptr)
+            ZELKUserDBClose(users);
+    }
+};
+
+// The list as ZELKUserGetValidUserList2 gives it, or "<-1 0xNNNN>".
+std::string validList(const char *names, Databases &db, PZELKGROUPDB groups)
+{
+    char *buf = nullptr;
+    size_t cb = 0;
+    YLIBCErrorSetCode(0);
+    const int r = ZELKUserGetValidUserList2(names, &buf, &cb, groups, db.users);
+    std::string out;
+    if (r == 0) {
+        out = buf;
+    } else {
+        char code[32];
+        snprintf(code, sizeof code, "<%d 0x%04X>", r, YLIBCErrorGetCode());
+        out = code;
+    }
+    free(buf);
+    return out;
+}
+
+TEST(ValidUserList, StoredSpellingsOnceWithoutNobodyOrAbsentNames)
+{
+    writeFixture();
+    Databases db;
+    ASSERT_NE(db.users, nullptr);
+    ASSERT_NE(db.groups, nullptr);
+
+    EXPECT_EQ(validList("alice,ALICE,nobody,@Staff,bob", db, db.groups), "Alice,@staff");
+    EXPECT_EQ(validList("@STAFF,@staff,@nogroup,NOBODY", db, db.groups), "@staff");
+    EXPECT_EQ(validList("", db, db.groups), "");
+    // A group entry needs the group database.
+    EXPECT_EQ(validList("alice,@staff", db, nullptr), "<-1 0x4000>");
+    EXPECT_EQ(validList("alice", db, nullptr), "Alice");
+}
+
+TEST(ValidUserList, DomainNamesStayOnlyWhileTheFileServiceServesADomain)
+{
+    writeFixture();
+    Databases db;
+    ASSERT_NE(db.users, nullptr);
+    ASSERT_NE(db.groups, nullptr);
+
+    const struct {
+        const char *name;
+        const char *smbConf;
+        const char *runSamba;
+        const char *expected;
+    } cases[] = {
+        {"domain member serving files", kDomainMode, "yes", "Alice,CORP\\carl"},
+        {"file service off", kDomainMode, "no", "Alice"},
+        {"not a domain member", "[global]\nsecurity = user\nworkgroup = CORP\n", "yes", "Alice"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile("/usr/zelk/etc/smb.conf", c.smbConf);
+        writeFile("/etc/zelkinfo.conf",
+                  std::string(kSystemSettings) + "runsamba=" + c.runSamba + "\n");
+        EXPECT_EQ(validList("alice,CORP\\carl", db, db.groups), c.expected);
+    }
+}
+
+}  // namespace
