@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <string_view>
 #include <sys/types.h>
+#include <vector>
 
 #include "ylib_bdb.h"
 
@@ -36,6 +39,16 @@ struct CursorBuffers {
         YLIBCBdbFree(value);
     }
 };
+
+// Walks a name table (users or groups) from its first record and hands the
+// type (ZELK_USER_TYPE_*) of every key in the mask, with the ":" fields of
+// its value, to visit; the fields live as long as the call. visit returns
+// false to fail the walk with its own error state. A read failing before
+// the end logs szReadFailLog (when given) with the code. 0; -1 (0x9900
+// when the walk itself failed).
+int WalkNameFields(PYLIBBDB names, int mask,
+                   const std::function<bool(int, const std::vector<std::string_view> &)> &visit,
+                   const char *szReadFailLog = nullptr);
 
 // The code a failed stat of a source file gives.
 int StatErrorCode(int err);

@@ -72,44 +72,18 @@ bool ListedUid(uint32_t uid)
 
 int WalkNameTable(PZELKUSERDB pDb, int mask, const std::function<bool(const NameRecord &)> &visit)
 {
-    PYLIBBDB names = pDb->pPWDName;
-    if (YLIBCBdbCursorSetType(names, YLIB_BDB_CURSOR_FIRST) != 0) {
-        YLIB_SET_ERR(ZELK_ERR_DB_WALK);
-        return -1;
-    }
-    CursorBuffers c;
-    while (YLIBCBdbCursorGet(names, 1, &c.key, &c.cbKey, &c.value, &c.cbValue) == 0) {
-        if (names->cursorType != YLIB_BDB_CURSOR_NEXT &&
-            YLIBCBdbCursorSetType(names, YLIB_BDB_CURSOR_NEXT) != 0) {
-            YLIB_SET_ERR(ZELK_ERR_DB_WALK);
-            return -1;
-        }
-        const std::string key(static_cast<const char *>(c.key),
-                              strnlen(static_cast<const char *>(c.key), c.cbKey));
-        const int type = AccountNameType(key.c_str());
-        if ((type & mask) == 0)
-            continue;
-        const std::string line(static_cast<const char *>(c.value),
-                               strnlen(static_cast<const char *>(c.value), c.cbValue));
-        const auto fields = SplitColon(line);
-        if (fields.size() < 4)
-            continue;
-        NameRecord rec{fields[0], 0, 0, type};
-        if (!ParseId(std::string(fields[2]).c_str(), &rec.uid) ||
-            !ParseId(std::string(fields[3]).c_str(), &rec.gid)) {
-            YLIB_SET_ERR(YLIB_ERR_BAD_FORMAT);
-            return -1;
-        }
-        if (!ListedUid(rec.uid))
-            continue;
-        if (!visit(rec))
-            return -1;
-    }
-    if (YLIBCErrorGetCode() != YLIB_ERR_DB_END) {
-        YLIB_SET_ERR(ZELK_ERR_DB_WALK);
-        return -1;
-    }
-    return 0;
+    return WalkNameFields(pDb->pPWDName, mask,
+                          [&](int type, const std::vector<std::string_view> &fields) {
+                              if (fields.size() < 4)
+                                  return true;
+                              NameRecord rec{fields[0], 0, 0, type};
+                              if (!ParseId(std::string(fields[2]).c_str(), &rec.uid) ||
+                                  !ParseId(std::string(fields[3]).c_str(), &rec.gid)) {
+                                  YLIB_SET_ERR(YLIB_ERR_BAD_FORMAT);
+                                  return false;
+                              }
+                              return !ListedUid(rec.uid) || visit(rec);
+                          });
 }
 
 int PushDomainUserKeyed(const char *szName, const char *szKey, PYLIBSZLIST *ppList,
