@@ -87,7 +87,7 @@ int read_old(PZELKUSERDB pDb, const char *szOldKey, size_t cchOldKey, OldUser &o
     return 0;
 }
 
-int prepare(const ZELKUSER *pUser, const OldUser *old, NewRecords &rec)
+int prepare(const ZELKUSER *pUser, const OldUser *old, NewRecords &rec, bool &passwordKept)
 {
     const char *password = or_empty(pUser->szPasswd);
     const std::string home = given(pUser->szHomeDir)
@@ -118,6 +118,7 @@ int prepare(const ZELKUSER *pUser, const OldUser *old, NewRecords &rec)
     if (old != nullptr && std::strcmp(old->user->szPasswd, password) == 0) {
         hash = old->user->szPasswd;  // the caller handed the stored hash back
         unchanged = true;
+        passwordKept = true;
     } else {
         const char *h = SzSDKIWrapMD5Encrypt(password, old == nullptr ? "" : old->user->szPasswd);
         if (h == nullptr) {
@@ -238,9 +239,10 @@ void roll_back(PZELKUSERDB pDb, const NewRecords &rec, bool nameOnly, const OldU
 
 }  // namespace
 
-extern "C" int ZELKUserDBSet(PZELKUSERDB pDb, const char *szOldKey, size_t cchOldKey,
-                             PZELKUSER pUser)
+int zelk::user::SetUser(PZELKUSERDB pDb, const char *szOldKey, size_t cchOldKey, PZELKUSER pUser,
+                        bool *pPasswordKept)
 {
+    bool passwordKept = false;
     if (pDb == nullptr || pUser == nullptr) {
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return -1;
@@ -284,7 +286,7 @@ extern "C" int ZELKUserDBSet(PZELKUSERDB pDb, const char *szOldKey, size_t cchOl
         return -1;
     }
 
-    if (prepare(pUser, old, rec) != 0)
+    if (prepare(pUser, old, rec, passwordKept) != 0)
         return -1;
     if (old != nullptr && !nameOnly && ZELKUserDBDelete(pDb, old->key.c_str()) != 0) {
         roll_back(pDb, rec, nameOnly, old);
@@ -294,5 +296,13 @@ extern "C" int ZELKUserDBSet(PZELKUSERDB pDb, const char *szOldKey, size_t cchOl
         roll_back(pDb, rec, nameOnly, old);
         return -1;
     }
+    if (pPasswordKept != nullptr)
+        *pPasswordKept = passwordKept;
     return 0;
+}
+
+extern "C" int ZELKUserDBSet(PZELKUSERDB pDb, const char *szOldKey, size_t cchOldKey,
+                             PZELKUSER pUser)
+{
+    return zelk::user::SetUser(pDb, szOldKey, cchOldKey, pUser, nullptr);
 }

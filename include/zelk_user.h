@@ -12,6 +12,7 @@
 #include "ylib_bdb.h"
 #include "ylib_hash.h"
 #include "ylib_list.h"
+#include "ylib_mresult.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -25,6 +26,7 @@ extern "C" {
 #define ZELK_ERR_PROTECTED_USER  0xB800
 #define ZELK_ERR_NSS             0x2A00
 #define ZELK_ERR_DB_WALK         0x9900
+#define ZELK_ERR_NO_VALID_ADMIN  0xDC00
 
 /* Account types (masks combine them: 0xB for all three). */
 #define ZELK_USER_TYPE_LOCAL   1
@@ -198,6 +200,55 @@ int ZELKUserIGetValidUserList(char *const *ppszName, char **pszBuf, size_t *pcbB
 int ZELKUserGetValidUserList(char *const *ppszName, char **pszBuf, size_t *pcbBuf);
 int ZELKUserGetValidUserList2(const char *szNames, char **pszBuf, size_t *pcbBuf,
                               struct _tag_ZELKGROUPDB *pGroupDb, PZELKUSERDB pUserDb);
+
+/* ---- Create, modify and rename ---- */
+
+/* Uids handed out to new users. */
+#define ZELK_USER_UID_FIRST 1024
+#define ZELK_USER_UID_LAST  5120
+/* Home folders ("%s/%s" with the user name) and their switch. */
+#define ZELK_USER_HOMES          "/var/services/homes"
+#define ZELK_USER_HOME_SWITCH    "userHomeEnable"
+/* A user's preference folder ("%s" the name). */
+#define ZELK_USER_PREFERENCE_DIR "/usr/zelk/etc/preference/%s"
+/* The VPN server package's files: the privilege file (key=value lines, the
+ * key a user name), its switch, and its RADIUS daemon's script. */
+#define ZELK_VPN_PRIVILEGE_FILE  "/usr/zelk/etc/packages/VPNTrellis/privilege"
+#define ZELK_VPN_CONF            "/usr/zelk/etc/packages/VPNTrellis/zelkvpn.conf"
+#define ZELK_VPN_PRIVILEGE_KEY   "privilege_enable"
+#define ZELK_VPN_RADIUS_SCRIPT   "/var/packages/VPNTrellis/target/scripts/radiusd.sh"
+/* The signal the system-control daemon gets after every user batch. */
+#define ZELK_USER_SET_SIGNAL 47
+
+/* Creates (old name NULL), modifies and renames users, item by item in one
+ * open of the user database under "pw", "gr" and "smb" exclusive, with the
+ * "user_set" plug-ins before and after, one dump of the account files, and
+ * the renames carried into homes, preference folders, shared folders' and
+ * groups' lists, the FTP chroot list, the network-backup secrets and the VPN
+ * privilege file. *ppResult (which must hold a record) gets one code per
+ * item (0 success; 0x2A00 not done). A record's uid -1 asks for a free uid
+ * (create) or keeps the stored one (modify), and is filled in; gid -1 is
+ * 100. 0 when every item and every follow-up the batch reports succeeded,
+ * else -1. The control daemon gets signal 47 in every case. */
+int ZELKUserSetMulti(const char *const *rgszOldName, PZELKUSER const *rgpUser, int n,
+                     PYLIBMRESULT *ppResult);
+int ZELKUserSet(const char *szOldName, PZELKUSER pUser, PYLIBMRESULT *ppResult);
+/* The first free uid from "#CURRENT_UID" plus one, 1024 to 5120 wrapping.
+ * 0; -1 (0x1F00 none free). */
+int ZELKUserGetFreeUid(PZELKUSERDB pDb, uint32_t *pUid);
+
+/* Rename map of the list renames: upper-cased old names to the new names. */
+/* The list text (names separated by ",") with the renamed users replaced:
+ * 1 changed (the text in *pszOut, a buffer of *pcbOut bytes grown as
+ * needed; empty items dropped), 0 unchanged (*pszOut is szList itself), -1. */
+int ZELKUserModifyListConfig(const char *szList, char **pszOut, size_t *pcbOut,
+                             const YLIBSZHASH *pMap);
+/* The renames carried into the shared folders' user lists (the Samba
+ * configuration written once when there is a folder) and into the member
+ * lists of the groups that are not system groups (the group files written
+ * when one changed). The caller holds the account locks. 0; -1. */
+int ZELKUserModifySmbConf(const YLIBSZHASH *pMap);
+int ZELKUserModifyGroup(const YLIBSZHASH *pMap);
 
 /* ---- Build and rebuild ---- */
 

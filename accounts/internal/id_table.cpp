@@ -135,4 +135,33 @@ int WalkIdTable(PYLIBBDB pIds, const std::function<int(const std::string &)> &ea
     return WalkTable(pIds, [&](const std::string &, const std::string &name) { return each(name); });
 }
 
+int FindFreeId(PYLIBBDB pIds, const char *currentKey, size_t cbCurrentKey, uint32_t low,
+               uint32_t high, int noneCode, uint32_t *pId)
+{
+    uint32_t start = 0;
+    if (const auto current = GetCurrentId(pIds, currentKey, cbCurrentKey)) {
+        start = static_cast<uint32_t>(*current) + 1;
+    } else if (YLIBCErrorGetCode() == YLIB_ERR_NOT_FOUND) {
+        uint32_t highest = 0;
+        if (HighestId(pIds, &highest) != 0)
+            return -1;
+        start = highest + 1;
+    } else {
+        YLIB_SET_ERR(YLIB_ERR_DB_GET);
+        return -1;
+    }
+    if (start < low + 1 || start > high)
+        start = low;
+    uint32_t id = start;
+    do {
+        if (!GetText(pIds, UidKey(id))) {
+            *pId = id;
+            return 0;
+        }
+        id = id == high ? low : id + 1;
+    } while (id != start);
+    YLIB_SET_ERR(noneCode);
+    return -1;
+}
+
 }  // namespace zelk::user

@@ -47,4 +47,13 @@ int WalkTable(PYLIBBDB pTable,
 // behind it. 0; -1 (each's failure, or the read's code).
 int WalkIdTable(PYLIBBDB pIds, const std::function<int(const std::string &)> &each);
 
+// The free-id search of user and group creation: from the current id plus
+// one (the highest id of the table plus one when no current id is stored;
+// a start outside low+1..high becomes low) the first id the table does not
+// hold, going up and wrapping from high to low. 0 with *pId; -1 with
+// noneCode when every id is taken, 0xB200 when the current id cannot be
+// read, or the code of the highest-id walk.
+int FindFreeId(PYLIBBDB pIds, const char *currentKey, size_t cbCurrentKey, uint32_t low,
+               uint32_t high, int noneCode, uint32_t *pId);
+
 }  // namespace zelk::user

@@ -88,6 +88,12 @@ bool IsProtectedUid(uint32_t uid);
 // tables and the files apart.
 void MarkForRebuild(PZELKUSERDB pDb);
 
+// ZELKUserDBSet, also telling whether the record's password was the stored
+// hash handed back, so that the stored password was kept (*pPasswordKept,
+// set on success; may be NULL).
+int SetUser(PZELKUSERDB pDb, const char *szOldKey, size_t cchOldKey, PZELKUSER pUser,
+            bool *pPasswordKept);
+
 // Splits at the separator keeping empty fields.
 std::vector<std::string_view> SplitAt(std::string_view line, char sep);
 inline std::vector<std::string_view> SplitColon(std::string_view line) { return SplitAt(line, ':'); }

@@ -1,0 +1,119 @@
+// The pieces of the user batch (ZELKUserSetMulti): the items as the batch
+// works them, the rename map, the item changes, the plug-in context and the
+// follow-up steps that keep other services in step with the changed users.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ylib_hash.h"
+#include "ylib_mresult.h"
+#include "ylib_plugin.h"
+#include "zelk_share.h"
+#include "zelk_user.h"
+
+namespace zelk::user {
+
+// One item of a batch as the batch learns it. Paths and lists are worked
+// with the stored spelling of the old name, never the caller's.
+struct BatchItem {
+    const char *oldName = nullptr;  // the caller's, NULL for a create
+    PZELKUSER user = nullptr;       // the caller's record
+    std::string storedOld;          // the old name as the database spells it
+    bool changed = false;           // the item's database change succeeded
+    bool passwordKept = false;      // the record handed the stored hash back
+    // A modify whose new name differs byte-wise from the stored old one.
+    bool Renamed() const
+    {
+        return changed && oldName != nullptr && user != nullptr && storedOld != user->szName;
+    }
+    bool Created() const { return changed && oldName == nullptr; }
+};
+
+// The renames of one batch in their order. An entry is added only for an
+// item whose change succeeded, and a later rename of a name carries every
+// earlier entry with it (A to C then C to D leaves A to D).
+class RenameMap {
+public:
+    // The old key was already used by an item of this batch.
+    bool Seen(const std::string &oldKey) const { return seen_.count(oldKey) != 0; }
+    void MarkSeen(const std::string &oldKey) { seen_.insert(oldKey); }
+    // The user stored as `stored` (key oldKey) is now named newName.
+    void Add(const std::string &oldKey, const std::string &stored, const std::string &newName);
+    // Upper-cased original names to their final names, for the users whose
+    // final name differs byte-wise from their original one; nullptr with
+    // 0x0200. Empty() when there is none.
+    PYLIBSZHASH ToHash() const;
+    bool Empty() const;
+
+private:
+    struct Entry {
+        std::string key;       // upper-cased original name
+        std::string original;  // stored spelling before the batch
+        std::string now;       // the name it has now
+        std::string nowKey;    // `now` upper-cased (empty when that failed)
+    };
+    std::vector<Entry> entries_;
+    std::set<std::string> seen_;
+};
+
+// Creates the record's user; the uid -1 becomes a free uid and the new
+// "#CURRENT_UID". 0; -1.
+int UserSetNew(PZELKUSERDB pDb, PZELKUSER pUser);
+// Modifies or renames the user stored under szOldName: item gets the
+// stored spelling and whether the stored password was kept; the rename map
+// learns the change once it succeeded. 0; -1.
+int UserSetUpdate(PZELKUSERDB pDb, const char *szOldName, PZELKUSER pUser, RenameMap &map,
+                  BatchItem &item);
+
+// The plug-in context of one batch.
+struct USER_SET_PLUGIN_DATA {
+    PLUGIN_COMMON_DATA pluginData;
+    int32_t result;
+    int32_t count;
+    int *results;
+    const char **expireStates;
+    const char *const *oldNames;
+    PZELKUSER const *users;
+};
+int USERIPluginInit(USER_SET_PLUGIN_DATA *pCtx, const char *const *rgszOld,
+                    PZELKUSER const *rgpUser, int n, int *results);
+int USERIPluginArgSet(USER_SET_PLUGIN_DATA *pCtx);
+int USERIPluginAction(int action, USER_SET_PLUGIN_DATA *pCtx);
+int USERIPluginExit(USER_SET_PLUGIN_DATA *pCtx);
+// 1 the batch may go on; 0 with 0xDC00 when it would expire every valid
+// administrator.
+int USERICheckValidAdmin(const char *const *rgszOld, PZELKUSER const *rgpUser, int n);
+
+// ---- Follow-up steps; each only logs its failures but the FTP step ----
+
+// Unmounts the CIFS, ISO 9660 and UDF mounts at and below the home folder
+// of the stored old spelling, only strictly below the homes folder. 0; -1.
+int USERIHomeUnmount(const std::string &storedOld);
+// Moves the preference folder of the old name to the new name. 0; -1.
+int USERIPreferenceMove(const std::string &oldName, const std::string &newName);
+// Moves renamed users' homes and makes created users' homes.
+void USERIHomeFolderSet(const char *szHomes, const std::vector<BatchItem> &items);
+// Replaces renamed users in the FTP chroot list. 0; -1.
+int USERIFTPChrootUserSet(const std::vector<BatchItem> &items);
+// Keeps the network-backup secret and "smmsp" in step while the service is
+// on (failures are logged). -1 always.
+int USERINetBackupUserSync(const BatchItem &item);
+int NetBackupAuthUserSet(const char *szOld, const char *szNew, const char *szPasswd,
+                         bool passwordKept);
+void USERIVPNPrivilegeSet(const char *szNew, const char *szOld);
+void USERIRadiusReload();
+
+// ZELKUserModifySmbConf on an open share database: the batch opens it
+// before it changes any user, because building it from the Samba
+// configuration keeps only the users that exist at that moment.
+int ModifySmbConfIn(PZELKSHAREDB pDb, const YLIBSZHASH *pMap);
+
+// Moves a folder to a new name beside it with rename(2), never onto or
+// into an existing entry ("/bin/mv" only across file systems). 0; -1.
+int MoveFolderNoReplace(const std::string &from, const std::string &to);
+
+}  // namespace zelk::user

@@ -1,0 +1,262 @@
+#include <memory>
+#include <string>
+#include <syslog.h>
+#include <vector>
+
+#include "accounts/internal/user_db_internal.h"
+#include "accounts/internal/user_set.h"
+#include "core/internal/error_keep.h"
+#include "core/internal/log.h"
+#include "core/internal/owned_containers.h"
+#include "ylib_file.h"
+#include "ylib_info.h"
+#include "ylib_lock.h"
+#include "zelk_power.h"
+#include "zelk_share.h"
+#include "zelk_user.h"
+
+namespace {
+
+namespace zu = zelk::user;
+
+constexpr uint32_t kAccountLocks = YLIB_LOCK_PW | YLIB_LOCK_GR | YLIB_LOCK_SMB;
+
+struct BatchDbCloser {
+    void operator()(ZELKUSERDB *p) const { ZELKUserDBClose(p); }
+};
+struct BatchShareDbCloser {
+    void operator()(ZELKSHAREDB *p) const { ZELKShareDBClose(p); }
+};
+using ShareDbPtr = std::unique_ptr<ZELKSHAREDB, BatchShareDbCloser>;
+
+const char *expire_state(const ZELKUSER &stored, const ZELKUSER &asked)
+{
+    const bool wasOver = ZELKUserCheckExpired(stored.expire) == 1;
+    const bool isOver = ZELKUserCheckExpired(asked.expire) == 1;
+    if (wasOver && !isOver)
+        return "enabled";
+    if (!wasOver && isOver)
+        return "disabled";
+    return "unchanged";
+}
+
+// Records an item's code; false (logged) when the record refuses it.
+bool set_item_result(PYLIBMRESULT pResult, size_t i, int code)
+{
+    if (YLIBCMResultSetCoreError(pResult, static_cast<unsigned>(i), code) == 0)
+        return true;
+    YLOG_DEBUG("YLIBCMResultSetCoreError fail");
+    return false;
+}
+
+// One item's database change (step 10 of the batch): 0 done or failed
+// (the item says which), -1 when the batch must stop.
+int change_item(PZELKUSERDB db, zu::BatchItem &item, size_t i, zu::RenameMap &map,
+                zu::USER_SET_PLUGIN_DATA &ctx, PYLIBMRESULT pResult)
+{
+    PZELKUSER user = item.user;
+    if (user == nullptr) {
+        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
+        return 0;
+    }
+    int rc = 0;
+    if (item.oldName != nullptr) {
+        const auto key = zu::UpperKey(item.oldName, ZELK_USERDB_KEY_MAX);
+        if (!key || key->empty()) {
+            YLOG_ERR("YLIBCUnicodeUTF8StrUpper [%s] failed.", item.oldName);
+            YLIB_SET_ERR(ZELK_ERR_BAD_NAME);
+            return -1;
+        }
+        PZELKUSER storedRaw = nullptr;
+        if (ZELKUserDBGet(db, key->c_str(), &storedRaw) != 0) {
+            YLOG_ERR("ZELKUserDBGet failed. ZelkErr=[0x%04X]", YLIBCErrorGetCode());
+        } else {
+            ctx.expireStates[i] = expire_state(*storedRaw, *user);
+        }
+        ZELKUserFree(storedRaw);
+        // A renamed user's home is always the homes folder's entry of the
+        // new name; the caller's record keeps its own text.
+        std::string home = std::string(ZELK_USER_HOMES) + "/" + user->szName;
+        ZELKUSER view = *user;
+        view.szHomeDir = home.data();
+        rc = zu::UserSetUpdate(db, item.oldName, &view, map, item);
+        user->uid = view.uid;
+        user->gid = view.gid;
+        if (rc != 0)
+            syslog(LOG_NOTICE, "%s:%d UserSetUpdate(%s) failed. [0x%04X %s:%d]", __FILE_NAME__,
+                   __LINE__, item.oldName, YLIBCErrorGetCode(), YLIBCErrorGetFile(),
+                   YLIBCErrorGetLine());
+    } else {
+        rc = zu::UserSetNew(db, user);
+        if (rc == 0)
+            ctx.expireStates[i] = "unchanged";
+        else
+            syslog(LOG_NOTICE, "%s:%d UserSetNew(%s) failed. [0x%04X %s:%d]", __FILE_NAME__,
+                   __LINE__, user->szName, YLIBCErrorGetCode(), YLIBCErrorGetFile(),
+                   YLIBCErrorGetLine());
+    }
+    // A failure always leaves a code in the item, never the 0 of success.
+    const int code = rc == 0 ? 0 : (YLIBCErrorGetCode() != 0 ? YLIBCErrorGetCode() : YLIB_ERR_GENERIC);
+    if (!set_item_result(pResult, i, code))
+        return -1;
+    item.changed = rc == 0;
+    return 0;
+}
+
+// What the rest of the system keeps of the changed users, once the account
+// files hold the change. Every step only logs, but the FTP step, which
+// marks a plug-in failure. 0; -1 when the mark cannot be made.
+int follow_up(std::vector<zu::BatchItem> &items, const zu::RenameMap &map, PZELKSHAREDB shares,
+              PYLIBMRESULT pResult)
+{
+    bool ftpFailed = false;
+    {
+        ylib::ErrorStateKeeper keep;
+        for (const auto &item : items) {
+            if (!item.Renamed())
+                continue;
+            (void)zu::USERIHomeUnmount(item.storedOld);
+            (void)zu::USERIPreferenceMove(item.storedOld, item.user->szName);
+        }
+        if (!map.Empty()) {
+            ylib::SzHashPtr renames(map.ToHash());
+            if (renames && (shares != nullptr ? zu::ModifySmbConfIn(shares, renames.get())
+                                              : ZELKUserModifySmbConf(renames.get())) != 0)
+                YLOG_ERR("ZELKUserModifySmbConf failed. zelkerr=0x%04X", YLIBCErrorGetCode());
+            if (renames && ZELKUserModifyGroup(renames.get()) != 0)
+                YLOG_ERR("ZELKUserModifyGroup failed. zelkerr=0x%04X", YLIBCErrorGetCode());
+        }
+        for (const auto &item : items) {
+            if (!item.changed)
+                continue;
+            (void)zu::USERINetBackupUserSync(item);
+            zu::USERIVPNPrivilegeSet(item.user->szName,
+                                     item.oldName != nullptr ? item.storedOld.c_str() : nullptr);
+        }
+        if (YLIBCFileCheckKeyValue(YLIB_INFO_CONF, ZELK_USER_HOME_SWITCH, "yes", 0) == 1)
+            zu::USERIHomeFolderSet(ZELK_USER_HOMES, items);
+        ftpFailed = zu::USERIFTPChrootUserSet(items) != 0;
+    }
+    if (ftpFailed && YLIBCMResultSetPluginError(pResult) != 0) {
+        YLOG_DEBUG("YLIBCMResultSetPluginError fail");
+        return -1;
+    }
+    return 0;
+}
+
+// Steps 9 to 19: the changes under the account locks.
+int change_users(std::vector<zu::BatchItem> &items, zu::USER_SET_PLUGIN_DATA &ctx,
+                 PYLIBMRESULT pResult)
+{
+    // The share database is read before any user changes: built afterwards
+    // from the Samba configuration, its lists would have lost the renamed
+    // users already.
+    ShareDbPtr shares(ZELKShareDBOpen());
+    if (!shares)
+        YLOG_ERR("ZELKShareDBOpen failed. zelkerr=0x%04X", YLIBCErrorGetCode());
+    std::unique_ptr<ZELKUSERDB, BatchDbCloser> db(ZELKUserDBOpen());
+    if (!db) {
+        YLIB_SET_ERR(YLIB_ERR_OPEN);
+        return -1;
+    }
+    zu::RenameMap map;
+    bool anyChanged = false;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (change_item(db.get(), items[i], i, map, ctx, pResult) != 0)
+            return -1;
+        anyChanged = anyChanged || items[i].changed;
+    }
+    if (!anyChanged)
+        return -1;
+    if (ZELKUserDBDump(db.get()) != 0) {
+        YLOG_ERR("ZELKUserDBDump failed. zelkerr=0x%04X", YLIBCErrorGetCode());
+        ylib::ErrorStateKeeper keep;
+        // The files were not written: no change of this batch holds.
+        for (size_t i = 0; i < items.size(); ++i) {
+            items[i].changed = false;
+            if (!set_item_result(pResult, i, ZELK_ERR_NSS))
+                return -1;
+        }
+        return -1;
+    }
+    db.reset();
+    if (follow_up(items, map, shares.get(), pResult) != 0)
+        return -1;
+    return YLIBCMResultCoreSuccess(pResult) == 1 && YLIBCMResultPluginSuccess(pResult) == 1 ? 0
+                                                                                           : -1;
+}
+
+int locked_change(std::vector<zu::BatchItem> &items, zu::USER_SET_PLUGIN_DATA &ctx,
+                  PYLIBMRESULT pResult)
+{
+    if (YLIBCFileLock(kAccountLocks | YLIB_LOCK_EX, 5) != 0) {
+        YLIB_SET_ERR(YLIB_ERR_LOCK_TIMEOUT);
+        return -1;
+    }
+    int result = change_users(items, ctx, pResult);
+    if (YLIBCFileUnlock(kAccountLocks) != 0) {
+        YLIB_SET_ERR(YLIB_ERR_UNLOCK);
+        result = -1;
+    }
+    return result;
+}
+
+int run_batch(const char *const *rgszOldName, PZELKUSER const *rgpUser, int n,
+              PYLIBMRESULT *ppResult)
+{
+    PYLIBMRESULT result = YLIBCMResultInit(*ppResult, static_cast<unsigned>(n), ZELK_ERR_NSS);
+    *ppResult = result;
+    if (result == nullptr)
+        return -1;
+    int *codes = YLIBCMResultCoreErrorsGet(result);
+    if (codes == nullptr) {
+        YLOG_ERR("YLIBCMResultCoreErrorsGet fail");
+        return -1;
+    }
+    std::vector<zu::BatchItem> items(static_cast<size_t>(n));
+    for (size_t i = 0; i < items.size(); ++i) {
+        items[i].oldName = rgszOldName[i];
+        items[i].user = rgpUser[i];
+    }
+    zu::USER_SET_PLUGIN_DATA ctx{};
+    if (zu::USERIPluginInit(&ctx, rgszOldName, rgpUser, n, codes) != 0) {
+        ylib::ErrorStateKeeper keep;
+        zu::USERIPluginExit(&ctx);
+        return -1;
+    }
+    if (zu::USERIPluginAction(ZELK_PLUGIN_ACTION_PRE, &ctx) != 0)
+        YLOG_ERR("Fail to execute user plugin (PRE)");
+    int rc = -1;
+    if (zu::USERICheckValidAdmin(rgszOldName, rgpUser, n) == 1)
+        rc = locked_change(items, ctx, result);
+    // The after-change scripts see the outcome; the caller sees the error
+    // state the batch ended with, not theirs.
+    ylib::ErrorStateKeeper keep;
+    ctx.result = rc;
+    if (zu::USERIPluginAction(ZELK_PLUGIN_ACTION_POST, &ctx) != 0)
+        YLOG_ERR("Fail to execute user plugin (POST)");
+    zu::USERIPluginExit(&ctx);
+    return rc;
+}
+
+}  // namespace
+
+extern "C" int ZELKUserSetMulti(const char *const *rgszOldName, PZELKUSER const *rgpUser, int n,
+                                PYLIBMRESULT *ppResult)
+{
+    int result = -1;
+    if (rgszOldName == nullptr || rgpUser == nullptr || n < 0 || ppResult == nullptr ||
+        *ppResult == nullptr)
+        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
+    else if (n == 0)
+        result = 0;
+    else
+        result = run_batch(rgszOldName, rgpUser, n, ppResult);
+    // Whatever happened: the control daemon and the RADIUS daemon read the
+    // accounts afresh.
+    ylib::ErrorStateKeeper keep;
+    if (ZELKQlamdSignal(ZELK_USER_SET_SIGNAL) != 0)
+        YLOG_ERR("ZELKQlamdSignal(%d) failed.", ZELK_USER_SET_SIGNAL);
+    zu::USERIRadiusReload();
+    return result;
+}

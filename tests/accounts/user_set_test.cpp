@@ -1,0 +1,656 @@
+// The user batch: creates, modifies and renames users in one database open
+// with the plug-ins around it, carries renames into homes, preference
+// folders, share and group lists, the FTP chroot list, the VPN privilege
+// file and the network-backup secrets, and never loses an account or moves
+// a folder it did not rename.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <string>
+#include <sys/inotify.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "testing/support/accounts.h"
+#include "testing/support/fixture.h"
+#include "testing/support/log_lines.h"
+#include "testing/support/standin_services.h"
+#include "testing/support/sys_tree.h"
+#include "testing/support/user_batch.h"
+#include "ylib_error.h"
+#include "ylib_lock.h"
+#include "ylib_mresult.h"
+#include "zelk_user.h"
+
+namespace {
+
+using namespace ylib_testing;
+using namespace ylib_testing::accounts;
+namespace ub = ylib_testing::user_batch;
+
+constexpr uint32_t kAuto = 0xFFFFFFFFu;
+const char kHash[] = "$1$abcdefgh$l/LAqC8oJERu7Cmx6trtY/";
+const std::string kHomes = "/var/services/homes";
+
+struct Account {
+    std::string name;
+    uint32_t uid;
+    std::string hash = kHash;
+};
+
+const char kGroups[] = "administrators:x:101:admin\n"
+                       "users:x:100:\n"
+                       "staff:x:65536:Bob,alice\n"
+                       "sys:x:500:bob\n";
+
+// The base accounts plus these users, "/etc/group", homes switched on.
+void writeAppliance(const std::vector<Account> &users, int currentUid = 1029,
+                    const std::string &groups = kGroups)
+{
+    auto files = baseAccountFiles();
+    files.userConf = "#$_@UID__INDEX@_$" + std::to_string(currentUid) + "$\n" +
+                     files.userConf.substr(files.userConf.find('\n') + 1);
+    const std::string xs(32, 'X');
+    for (const auto &u : users) {
+        const std::string uid = std::to_string(u.uid);
+        files.passwd += u.name + ":x:" + uid + ":100::" + kHomes + "/" + u.name + ":/bin/sh\n";
+        files.shadow += u.name + ":" + u.hash + ":20000:0:99999:7:::\n";
+        files.userConf += u.name + ":0:\n";
+        files.smbpasswd += u.name + ":" + uid + ":" + xs + ":" + xs + ":[U          ]:LCT-5F5E1000:\n";
+    }
+    // A fresh appliance: no database tables from an earlier case.
+    if (run({"sh", "-c", "rm -f /tmp/.db.*"}).status != 0)
+        throw FixtureError("cannot remove the database tables");
+    writeAccountFiles(files);
+    writeFile("/etc/zelkinfo.conf", "codepage=\"utf8\"\nuserHomeEnable=\"yes\"\n");
+    writeFile("/etc/group", std::string("#$_@GID__INDEX@_$65536$\n") + groups);
+    writeFile("/etc/group_desc", "");
+    makeDir(kHomes);
+}
+
+struct UserFree {
+    void operator()(ZELKUSER *u) const { ZELKUserFree(u); }
+};
+using User = std::unique_ptr<ZELKUSER, UserFree>;
+
+User record(const std::string &name, const char *password = kHash, uint32_t uid = kAuto,
+            int32_t expire = -1)
+{
+    PZELKUSER u = nullptr;
+    EXPECT_EQ(ZELKUserAlloc(&u, name.c_str(), password, uid, kAuto, nullptr, nullptr, nullptr,
+                            expire, 0, nullptr),
+              0);
+    return User(u);
+}
+
+struct MResultFree {
+    void operator()(YLIBMRESULT *r) const { YLIBCMResultFree(r); }
+};
+
+// One batch: old names (nullptr for a create) and records.
+struct Batch {
+    int result = 0;
+    int code = 0;
+    std::vector<int> items;
+    bool pluginOk = true;
+};
+Batch runBatch(const std::vector<const char *> &oldNames, const std::vector<User> &users)
+{
+    std::vector<PZELKUSER> raw;
+    for (const auto &u : users)
+        raw.push_back(u.get());
+    PYLIBMRESULT res = YLIBCMResultAlloc();
+    Batch b;
+    b.result = ZELKUserSetMulti(oldNames.data(), raw.data(), static_cast<int>(raw.size()), &res);
+    b.code = YLIBCErrorGetCode();
+    std::unique_ptr<YLIBMRESULT, MResultFree> owner(res);
+    for (unsigned i = 0; res != nullptr && i < res->nItems; ++i)
+        b.items.push_back(res->coreError[i]);
+    b.pluginOk = res != nullptr && YLIBCMResultPluginSuccess(res) == 1;
+    return b;
+}
+
+bool exists(const std::string &path)
+{
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
+}
+
+struct stat statOf(const std::string &path)
+{
+    struct stat st {};
+    EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
+std::vector<std::string> linesOf(const std::string &text)
+{
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t nl = text.find('\n', at);
+        out.push_back(text.substr(at, nl - at));
+        at = nl == std::string::npos ? text.size() : nl + 1;
+    }
+    return out;
+}
+
+// The line of a ":"-file that begins with the name, "" when none.
+std::string lineOf(const std::string &text, const std::string &name)
+{
+    for (const auto &l : linesOf(text))
+        if (l.compare(0, name.size() + 1, name + ":") == 0)
+            return l;
+    return "";
+}
+
+// Counts the times a file of the folder is replaced: every writer of these
+// files renames a temporary file over it.
+class WriteCounter {
+public:
+    explicit WriteCounter(const std::string &dir) : fd_(inotify_init1(IN_NONBLOCK))
+    {
+        inotify_add_watch(fd_, dir.c_str(), IN_MOVED_TO);
+    }
+    ~WriteCounter() { close(fd_); }
+    int count(const std::string &name) const
+    {
+        alignas(struct inotify_event) char buf[8192];
+        int n = 0;
+        for (;;) {
+            const ssize_t got = read(fd_, buf, sizeof buf);
+            if (got <= 0)
+                return n;
+            for (char *p = buf; p < buf + got;) {
+                auto *ev = reinterpret_cast<struct inotify_event *>(p);
+                if (ev->len > 0 && name == ev->name)
+                    ++n;
+                p += sizeof(struct inotify_event) + ev->len;
+            }
+        }
+    }
+
+private:
+    int fd_;
+};
+
+const char kSmbConf[] = "[global]\n"
+                        "\tworkgroup=WORKGROUP\n"
+                        "[music]\n"
+                        "\tpath=/volume1/music\n"
+                        "\twrite list=alice,bob\n"
+                        "\tread list=@staff,carol\n"
+                        "\tguest ok=yes\n"
+                        "\twriteable=no\n";
+
+// The world of a rename of bob: a home and a preference folder with a file
+// each, the VPN privilege bob=1, the chroot entry Bob, bob in a share's
+// write list and Bob in the group staff.
+void writeRenameWorld(const std::vector<Account> &extra = {})
+{
+    std::vector<Account> users = {{"alice", 1026}, {"bob", 1027}, {"carol", 1028}};
+    users.insert(users.end(), extra.begin(), extra.end());
+    writeAppliance(users);
+    writeFile(kHomes + "/bob/notes.txt", "bob's\n");
+    writeFile("/usr/zelk/etc/preference/bob/prefs", "p\n");
+    writeFile("/usr/zelk/etc/packages/VPNTrellis/privilege", "alice=0\nbob=1\n");
+    writeFile("/usr/zelk/etc/packages/VPNTrellis/zelkvpn.conf", "privilege_enable=yes\n");
+    writeFile("/usr/zelk/etc/ftpchroot.conf", "Bob\ncarol\n");
+    writeFile("/usr/zelk/etc/smb.conf", kSmbConf);
+    writeFile("/etc.defaults/zelkinfo.conf", "netbkp=\"yes\"\n");
+}
+
+// The value of a key of the Samba configuration without the "nobody"
+// entries the writer puts around every user list.
+std::string smbKey(const std::string &key)
+{
+    for (const auto &l : linesOf(readFile("/usr/zelk/etc/smb.conf"))) {
+        const size_t eq = l.find('=');
+        if (eq != std::string::npos && l.find(key) != std::string::npos && l.find(key) < eq)
+        {
+            std::string v = l.substr(eq + 1);
+            if (v.rfind("nobody,", 0) == 0)
+                v.erase(0, 7);
+            if (v.size() >= 7 && v.compare(v.size() - 7, 7, ",nobody") == 0)
+                v.erase(v.size() - 7);
+            return v;
+        }
+    }
+    return "<none>";
+}
+
+std::string groupMembers(const std::string &group)
+{
+    const std::string line = lineOf(readFile("/etc/group"), group);
+    return line.substr(line.rfind(':') + 1);
+}
+
+TEST(UserSet, CreateTakesTheNextFreeUidMakesTheHomeAndShowsThePluginsBeforeAndAfter)
+{
+    writeAppliance({{"ann", 1031}, {"ben", 1032}}, 1030);
+    ub::installDumpPlugins();
+    ub::installSlowPlugin();
+    standin::QlamdStandin qlamd;
+    auto radiusd = ub::radiusdStandin();
+
+    auto dave = record("dave", "secret");
+    std::vector<User> users;
+    users.push_back(std::move(dave));
+    const auto r = runBatch({nullptr}, users);
+    ASSERT_EQ(r.result, 0) << std::hex << r.code;
+    EXPECT_EQ(r.items, std::vector<int>{0});
+    EXPECT_EQ(users[0]->uid, 1033u);
+
+    EXPECT_EQ(lineOf(readFile("/etc/passwd"), "dave"),
+              "dave:x:1033:100::/var/services/homes/dave:/bin/csh");
+    const auto pwck = run({"pwck", "-qr", "/etc/passwd", "/etc/shadow"});
+    EXPECT_EQ(pwck.status, 0) << pwck.out << pwck.err;
+    EXPECT_EQ(run({"getent", "passwd", "dave"}).out,
+              "dave:x:1033:100::/var/services/homes/dave:/bin/csh\n");
+    const auto home = statOf(kHomes + "/dave");
+    EXPECT_TRUE(S_ISDIR(home.st_mode));
+    EXPECT_EQ(home.st_mode & 07777, 0755u);
+    EXPECT_EQ(home.st_uid, 1033u);
+    EXPECT_EQ(home.st_gid, 100u);
+    {
+        PZELKUSERDB db = ZELKUserDBOpen();
+        ASSERT_NE(db, nullptr);
+        EXPECT_EQ(storedInt32(db->pPWDUID, "#CURRENT_UID", 12), 1033);
+        ZELKUserDBClose(db);
+    }
+
+    auto pre = ub::pluginEnv("1.0", "pre");
+    auto post = ub::pluginEnv("1.0", "post");
+    EXPECT_EQ(pre["NITEMS"], "1");
+    EXPECT_EQ(pre["USER_NAME_1"], "dave");
+    EXPECT_EQ(pre["UID_1"], "4294967295");
+    EXPECT_EQ(pre["USER_OP_RESULT_1"], "0x2A00");
+    EXPECT_EQ(pre["RESULT"], "0");
+    EXPECT_EQ(pre.count("ORIGIN_USER_NAME_1"), 0u);
+    EXPECT_EQ(post["UID_1"], "1033");
+    EXPECT_EQ(post["USER_OP_RESULT_1"], "0x0000");
+    EXPECT_EQ(post["EXPIRE_STATE_1"], "unchanged");
+    EXPECT_EQ(post["USER_EXPIRE_1"], "-1");
+    EXPECT_EQ(post["RESULT"], "0");
+    EXPECT_TRUE(ub::pluginEnv("1.1", "pre").empty());
+    EXPECT_TRUE(ub::pluginEnv("1.1", "post").empty());
+    // The script past its limit was started and did not hold the batch.
+    EXPECT_TRUE(exists("/tmp/user_set-slow.pre"));
+    EXPECT_TRUE(exists("/tmp/user_set-slow.post"));
+
+    ASSERT_TRUE(qlamd.waitFor(47));
+    EXPECT_EQ(qlamd.signals(), (std::vector<int>{47}));
+    ASSERT_EQ(radiusd.calls().size(), 1u);
+    EXPECT_EQ(radiusd.calls()[0].args, std::vector<std::string>{"reload"});
+}
+
+TEST(UserSet, RenameCarriesTheUserIntoHomePreferencesListsChrootAndVpn)
+{
+    writeRenameWorld();
+    ub::installDumpPlugins();
+    WriteCounter writes("/usr/zelk/etc");
+    std::vector<User> users;
+    users.push_back(record("Robert"));
+    const auto r = runBatch({"bob"}, users);
+    ASSERT_EQ(r.result, 0) << std::hex << r.code;
+
+    EXPECT_EQ(lineOf(readFile("/etc/passwd"), "Robert"),
+              "Robert:x:1027:100::/var/services/homes/Robert:/bin/csh");
+    EXPECT_EQ(lineOf(readFile("/etc/passwd"), "bob"), "");
+    EXPECT_EQ(readFile(kHomes + "/Robert/notes.txt"), "bob's\n");
+    EXPECT_FALSE(exists(kHomes + "/bob"));
+    EXPECT_EQ(readFile("/usr/zelk/etc/preference/Robert/prefs"), "p\n");
+    EXPECT_FALSE(exists("/usr/zelk/etc/preference/bob"));
+    EXPECT_EQ(readFile("/usr/zelk/etc/packages/VPNTrellis/privilege"), "alice=0\nRobert=1\n");
+    EXPECT_EQ(readFile("/usr/zelk/etc/ftpchroot.conf"), "carol\nRobert\n");
+    EXPECT_EQ(smbKey("write list"), "alice,Robert");
+    EXPECT_EQ(smbKey("read list"), "@staff,carol");
+    EXPECT_EQ(writes.count("smb.conf"), 1);
+    EXPECT_EQ(groupMembers("staff"), "Robert,alice");
+    // A system group is not a list the batch rewrites.
+    EXPECT_EQ(groupMembers("sys"), "bob");
+    auto post = ub::pluginEnv("1.0", "post");
+    EXPECT_EQ(post["ORIGIN_USER_NAME_1"], "bob");
+    EXPECT_EQ(post["USER_NAME_1"], "Robert");
+    EXPECT_EQ(post["UID_1"], "1027");
+    EXPECT_EQ(post["EXPIRE_STATE_1"], "unchanged");
+}
+
+TEST(UserSet, RenameVariantsMoveExactlyWhatWasRenamed)
+{
+    struct Case {
+        const char *what;
+        std::vector<const char *> oldNames;
+        std::vector<std::string> newNames;
+        std::vector<int> items;
+        std::string home;       // where bob's home is afterwards
+        std::string writeList;  // the share's write list afterwards
+        std::string staff;      // the group's members afterwards
+    };
+    const std::vector<Case> cases = {
+        {"a change of case", {"bob"}, {"Bob"}, {0}, "Bob", "alice,Bob", "Bob,alice"},
+        {"the caller's spelling of the old name", {"BOB"}, {"bob"}, {0}, "bob", "alice,bob",
+         "Bob,alice"},
+        {"onto an existing user", {"bob"}, {"alice"}, {ZELK_ERR_USER_EXISTS}, "bob", "alice,bob",
+         "Bob,alice"},
+        {"twice in one batch", {"bob", "Carl"}, {"Carl", "Dan"}, {0, 0}, "Dan", "alice,Dan",
+         "Dan,alice"},
+        {"a swap through a free name", {"bob", "carol", "Tmp"}, {"Tmp", "bob", "carol"},
+         {0, 0, 0}, "carol", "alice,carol", "carol,alice"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        writeRenameWorld();
+        std::vector<User> users;
+        for (const auto &n : c.newNames)
+            users.push_back(record(n));
+        const auto before = readFile("/usr/zelk/etc/smb.conf");
+        const auto r = runBatch(c.oldNames, users);
+        EXPECT_EQ(r.items, c.items);
+        EXPECT_EQ(r.result, c.items == std::vector<int>(c.items.size(), 0) ? 0 : -1);
+        EXPECT_EQ(readFile(kHomes + "/" + c.home + "/notes.txt"), "bob's\n");
+        EXPECT_EQ(readFile("/usr/zelk/etc/preference/" + c.home + "/prefs"), "p\n");
+        EXPECT_EQ(smbKey("write list"), c.writeList);
+        EXPECT_EQ(groupMembers("staff"), c.staff);
+        if (c.items[0] != 0) {
+            EXPECT_EQ(r.code, c.items[0]);
+            EXPECT_EQ(readFile("/usr/zelk/etc/smb.conf"), before);
+            EXPECT_EQ(readFile("/usr/zelk/etc/packages/VPNTrellis/privilege"), "alice=0\nbob=1\n");
+        }
+    }
+}
+
+TEST(UserSet, HomeMountsAreRemovedOnlyInsideTheRenamedHome)
+{
+    writeRenameWorld();
+    makeDir(kHomes + "/bob/iso");
+    MountTableLines table("/dev/loop0 /var/services/homes/bob/iso iso9660 ro 0 0\n"
+                          "/dev/loop1 /var/services/homes/bobby/iso iso9660 ro 0 0\n"
+                          "/dev/loop2 /volume1/iso iso9660 ro 0 0\n");
+    auto tool = zelkmountStandin();
+    std::vector<User> users;
+    users.push_back(record("Robert"));
+    ASSERT_EQ(runBatch({"bob"}, users).result, 0);
+    ASSERT_EQ(tool.calls().size(), 1u);
+    EXPECT_EQ(tool.calls()[0].args,
+              (std::vector<std::string>{"--remove", "/var/services/homes/bob/iso"}));
+}
+
+TEST(UserSet, ModifyListConfigReplacesWholeEntries)
+{
+    PYLIBSZHASH map = YLIBCSzHashAlloc(512);
+    ASSERT_GE(YLIBCSzHashSetValue(&map, "BOB", "Robert"), 0);
+    struct Case {
+        const char *in;
+        int result;
+        const char *out;
+    };
+    const Case cases[] = {
+        {"alice,bob,@staff,,BOB", 1, "alice,Robert,@staff,Robert"},
+        {"alice,,carol", 0, nullptr},
+        {"", 0, nullptr},
+        {"bob", 1, "Robert"},
+        {",bob,", 1, "Robert"},
+        {"@bob,bobby,xbob", 0, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.in);
+        char *out = nullptr;
+        size_t cb = 0;
+        EXPECT_EQ(ZELKUserModifyListConfig(c.in, &out, &cb, map), c.result);
+        if (c.result == 1) {
+            EXPECT_STREQ(out, c.out);
+            free(out);
+        } else {
+            EXPECT_EQ(out, c.in);  // the caller's own text
+        }
+    }
+    char *out = nullptr;
+    size_t cb = 0;
+    EXPECT_EQ(ZELKUserModifyListConfig(nullptr, &out, &cb, map), -1);
+    EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_BAD_PARAM);
+    YLIBCSzHashFree(map);
+}
+
+TEST(UserSet, NamesAreCheckedPerItem)
+{
+    writeAppliance({});
+    const std::string cjk = [] {
+        std::string s;
+        for (int i = 0; i < 64; ++i)
+            s += "\xE5\x90\x8D";  // one CJK character
+        return s;
+    }();
+    struct Case {
+        std::string name;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {"-x", ZELK_ERR_BAD_NAME},  {"x ", ZELK_ERR_BAD_NAME},
+        {" x", ZELK_ERR_BAD_NAME},  {"a/b", ZELK_ERR_BAD_NAME}, {"a:b", ZELK_ERR_BAD_NAME},
+        {std::string(65, 'n'), ZELK_ERR_BAD_NAME},             {".", ZELK_ERR_BAD_NAME},
+        {"..", ZELK_ERR_BAD_NAME},  {"a b", 0},                 {cjk, 0},
+        {"\xC3\xBC", 0},
+    };
+    std::vector<User> users;
+    std::vector<const char *> oldNames;
+    std::vector<int> expected;
+    for (const auto &c : cases) {
+        users.push_back(record(c.name, "pw"));
+        oldNames.push_back(nullptr);
+        expected.push_back(c.code);
+    }
+    const auto r = runBatch(oldNames, users);
+    EXPECT_EQ(r.result, -1);
+    EXPECT_EQ(r.items, expected);
+    EXPECT_EQ(BlZELKUserIsValidName(""), 0);
+    for (const auto &c : cases) {
+        if (c.code != 0)
+            continue;
+        SCOPED_TRACE(c.name);
+        EXPECT_NE(lineOf(readFile("/etc/passwd"), c.name), "");
+        EXPECT_TRUE(S_ISDIR(statOf(kHomes + "/" + c.name).st_mode));
+    }
+    // Nothing beside the homes of the new users.
+    EXPECT_EQ(run({"sh", "-c", "ls -A /var/services/homes | wc -l"}).out, "3\n");
+}
+
+TEST(UserSet, HomesAreNeverTakenOverThroughLinksNorNestedIntoExistingFolders)
+{
+    writeRenameWorld();
+    makeDir("/volume1/elsewhere", 0700);
+    ASSERT_EQ(symlink("/volume1/elsewhere", (kHomes + "/eve").c_str()), 0);
+    writeFile(kHomes + "/Robert/old.txt", "someone else's\n");
+    makeDir(kHomes + "/Sam");
+    writeFile(kHomes + "/carol/c.txt", "carol's\n");
+    writeFile("/usr/zelk/etc/preference/carol/prefs", "c\n");
+    writeFile("/usr/zelk/etc/preference/Sam/other", "o\n");
+    SyslogCapture log;
+    std::vector<User> users;
+    users.push_back(record("eve", "pw"));
+    users.push_back(record("Robert"));
+    users.push_back(record("Sam"));
+    const auto r = runBatch({nullptr, "bob", "carol"}, users);
+    EXPECT_EQ(r.items, (std::vector<int>{0, 0, 0}));
+    const auto target = statOf("/volume1/elsewhere");
+    EXPECT_EQ(target.st_uid, 0u);
+    EXPECT_EQ(target.st_mode & 07777, 0700u);
+    EXPECT_TRUE(S_ISLNK(statOf(kHomes + "/eve").st_mode));
+    // Robert's and Sam's folders were there: bob's and carol's stay where
+    // they are, and nothing is put inside the others.
+    EXPECT_EQ(readFile(kHomes + "/bob/notes.txt"), "bob's\n");
+    EXPECT_EQ(run({"ls", "-A", kHomes + "/Robert"}).out, "old.txt\n");
+    EXPECT_EQ(run({"ls", "-A", kHomes + "/Sam"}).out, "");
+    EXPECT_EQ(readFile(kHomes + "/carol/c.txt"), "carol's\n");
+    EXPECT_EQ(run({"ls", "-A", "/usr/zelk/etc/preference/Sam"}).out, "other\n");
+    EXPECT_EQ(readFile("/usr/zelk/etc/preference/carol/prefs"), "c\n");
+    EXPECT_TRUE(logLineHas(log, {"cmd failed:", "/var/services/homes/bob"}));
+}
+
+TEST(UserSet, BatchRefusesToExpireEveryAdministratorBeforeAnyChange)
+{
+    writeAppliance({{"bob", 1027}});
+    ub::installDumpPlugins();
+    const auto before = readAccountFiles();
+    std::vector<User> users;
+    users.push_back(record("admin", kHash, kAuto, 1));
+    const auto r = runBatch({"admin"}, users);
+    EXPECT_EQ(r.result, -1);
+    EXPECT_EQ(r.code, ZELK_ERR_NO_VALID_ADMIN);
+    EXPECT_EQ(r.items, std::vector<int>{ZELK_ERR_NSS});
+    EXPECT_EQ(readAccountFiles().shadow, before.shadow);
+    auto pre = ub::pluginEnv("1.0", "pre");
+    auto post = ub::pluginEnv("1.0", "post");
+    EXPECT_EQ(pre["RESULT"], "0");
+    EXPECT_EQ(post["RESULT"], "-1");
+    EXPECT_EQ(post["USER_OP_RESULT_1"], "0x2A00");
+}
+
+TEST(UserSet, BatchChoreography)
+{
+    writeAppliance({{"bob", 1027}});
+    standin::QlamdStandin qlamd;
+    {
+        SCOPED_TRACE("two items with one old name");
+        std::vector<User> users;
+        users.push_back(record("bob"));
+        users.push_back(record("bob"));
+        const auto r = runBatch({"bob", "BOB"}, users);
+        EXPECT_EQ(r.result, -1);
+        EXPECT_EQ(r.items, (std::vector<int>{0, YLIB_ERR_BAD_PARAM}));
+    }
+    {
+        SCOPED_TRACE("zero items");
+        PYLIBMRESULT res = YLIBCMResultAlloc();
+        EXPECT_EQ(ZELKUserSetMulti(nullptr, nullptr, 0, &res), -1);
+        const char *none[1] = {nullptr};
+        PZELKUSER noUser[1] = {nullptr};
+        EXPECT_EQ(ZELKUserSetMulti(none, noUser, 0, &res), 0);
+        YLIBCMResultFree(res);
+    }
+    ASSERT_TRUE(qlamd.waitFor(47));
+    {
+        SCOPED_TRACE("a caller holding pw shared");
+        ASSERT_EQ(YLIBCFileLock(YLIB_LOCK_PW | YLIB_LOCK_SH, 5), 0);
+        std::vector<User> users;
+        users.push_back(record("carl", "pw"));
+        const auto start = std::chrono::steady_clock::now();
+        const auto r = runBatch({nullptr}, users);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(r.result, -1);
+        EXPECT_EQ(r.code, YLIB_ERR_LOCK_TIMEOUT);
+        EXPECT_EQ(r.items, std::vector<int>{ZELK_ERR_NSS});
+        // Refused at once rather than after the 5-second wait.
+        EXPECT_LT(took, std::chrono::seconds(4));
+        ASSERT_EQ(YLIBCFileUnlock(YLIB_LOCK_PW), 0);
+        EXPECT_EQ(lineOf(readFile("/etc/passwd"), "carl"), "");
+    }
+    // Every batch, the refused ones too, signalled once.
+    for (int i = 0; i < 200 && qlamd.signals().size() < 4; ++i)
+        usleep(10000);
+    EXPECT_EQ(qlamd.signals(), (std::vector<int>{47, 47, 47, 47}));
+}
+
+TEST(UserSet, AFailedChrootListMakesTheBatchFailWithEveryItemDone)
+{
+    writeRenameWorld();
+    writeFile("/tmp/chroot.pinned", "Bob\ncarol\n");
+    ASSERT_EQ(mount("/tmp/chroot.pinned", "/usr/zelk/etc/ftpchroot.conf", nullptr, MS_BIND,
+                    nullptr),
+              0);
+    std::vector<User> users;
+    users.push_back(record("Robert"));
+    const auto r = runBatch({"bob"}, users);
+    umount("/usr/zelk/etc/ftpchroot.conf");
+    EXPECT_EQ(r.result, -1);
+    EXPECT_EQ(r.items, std::vector<int>{0});
+    EXPECT_FALSE(r.pluginOk);
+    EXPECT_NE(lineOf(readFile("/etc/passwd"), "Robert"), "");
+}
+
+TEST(UserSet, AnItemThatCannotBeStoredLeavesItsUserWholeInAllFiveFiles)
+{
+    writeAppliance({{"alice", 1026}, {"bob", 1027, "!"}});
+    const auto before = readAccountFiles();
+    std::vector<User> users;
+    users.push_back(record("alice", "new-alice"));
+    users.push_back(record("bob", "new-bob"));
+    const auto r = runBatch({"alice", "bob"}, users);
+    EXPECT_EQ(r.result, -1);
+    ASSERT_EQ(r.items.size(), 2u);
+    EXPECT_EQ(r.items[0], 0);
+    EXPECT_NE(r.items[1], 0);
+    const auto now = readAccountFiles();
+    EXPECT_NE(lineOf(now.shadow, "alice"), lineOf(before.shadow, "alice"));
+    EXPECT_EQ(lineOf(now.passwd, "bob"), lineOf(before.passwd, "bob"));
+    EXPECT_EQ(lineOf(now.shadow, "bob"), lineOf(before.shadow, "bob"));
+    EXPECT_EQ(lineOf(now.userConf, "bob"), lineOf(before.userConf, "bob"));
+    EXPECT_EQ(lineOf(now.smbpasswd, "bob"), lineOf(before.smbpasswd, "bob"));
+    EXPECT_EQ(now.appPrivilege, before.appPrivilege);
+}
+
+TEST(UserSet, FreeUidSearchWrapsWithinItsRange)
+{
+    struct Case {
+        const char *what;
+        int current;
+        std::vector<uint32_t> taken;
+        int result;
+        uint32_t uid;
+    };
+    const std::vector<Case> cases = {
+        {"next after the current one", 1030, {1031, 1032}, 0, 1033},
+        {"5120 restarts at 1024", 5120, {}, 0, 1026},
+        {"the top of the range wraps", 5118, {5119, 5120}, 0, 1026},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Account> users;
+        for (uint32_t uid : c.taken)
+            users.push_back({"u" + std::to_string(uid), uid});
+        writeAppliance(users, c.current);
+        PZELKUSERDB db = ZELKUserDBOpen();
+        ASSERT_NE(db, nullptr);
+        uint32_t uid = 0;
+        EXPECT_EQ(ZELKUserGetFreeUid(db, &uid), c.result);
+        EXPECT_EQ(uid, c.uid);
+        ZELKUserDBClose(db);
+    }
+}
+
+TEST(UserSet, NoFreeUidWhenTheWholeRangeIsTaken)
+{
+    std::vector<Account> users;
+    for (uint32_t uid = 1026; uid <= 5120; ++uid)
+        users.push_back({"u" + std::to_string(uid), uid, "!"});
+    writeAppliance(users, 2000);
+    PZELKUSERDB db = ZELKUserDBOpen();
+    ASSERT_NE(db, nullptr);
+    uint32_t uid = 0;
+    EXPECT_EQ(ZELKUserGetFreeUid(db, &uid), -1);
+    EXPECT_EQ(YLIBCErrorGetCode(), ZELK_ERR_NO_FREE_UID);
+    ZELKUserDBClose(db);
+}
+
+TEST(UserSet, Uid1022ModifiedWithAutomaticUidMovesToAFreeUidLeavingTheCurrentOne)
+{
+    writeAppliance({{"svc", 1022}});
+    std::vector<User> users;
+    users.push_back(record("svc"));
+    const auto r = runBatch({"svc"}, users);
+    ASSERT_EQ(r.result, 0) << std::hex << r.code;
+    EXPECT_EQ(users[0]->uid, 1030u);
+    EXPECT_EQ(lineOf(readFile("/etc/passwd"), "svc"),
+              "svc:x:1030:100::/var/services/homes/svc:/bin/csh");
+    PZELKUSERDB db = ZELKUserDBOpen();
+    ASSERT_NE(db, nullptr);
+    EXPECT_EQ(storedInt32(db->pPWDUID, "#CURRENT_UID", 12), 1029);
+    ZELKUserDBClose(db);
+}
+
+}  // namespace
