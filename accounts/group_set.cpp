@@ -106,8 +106,10 @@ int change_group(const char *szOldName, PZELKGROUP pGroup)
         }
         pGroup->gid = gid;
     }
+    // Names the database would refuse are refused before anything is
+    // written, so that only a failure after a write marks it for rebuild.
     const auto newKey = zu::UpperKey(pGroup->szName, zelk::group::kGroupKeyMax);
-    if (!newKey || newKey->empty()) {
+    if (!newKey || newKey->empty() || BlZELKGroupIsValidName(pGroup->szName) != 1) {
         syslog(LOG_NOTICE, "%s:%d pGroup->szName[%s] is BAD.", __FILE_NAME__, __LINE__,
                pGroup->szName);
         YLIB_SET_ERR(ZELK_ERR_GROUP_BAD_NAME);

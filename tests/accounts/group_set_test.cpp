@@ -265,6 +265,34 @@ TEST(GroupSet, RenameTurnsEveryWholeEntryOfTheShareListsAndWritesSmbConfOnce)
     EXPECT_EQ(fileOrEmpty("/tmp/group_probe.out"), "Sales 70001\n");
 }
 
+TEST(GroupSet, ARenameWhoseShareDatabaseCannotOpenChangesNothing)
+{
+    // Without a Samba configuration there is no share database to carry the
+    // rename into: the group keeps its name rather than losing its shares.
+    writeGroupAccounts(kGroups);
+    const std::string before = readFile("/etc/group");
+    auto sales = makeGroup("Sales", 70001, {"bob"});
+    EXPECT_EQ(ZELKGroupSet("sales", sales.group), -1);
+    EXPECT_EQ(YLIBCErrorGetCode(), 0x0900);
+    EXPECT_EQ(readFile("/etc/group"), before);
+    EXPECT_EQ(inChild([] {
+                  GroupOwner g;
+                  const bool kept = ZELKGroupGet("sales", &g.group) == 0 &&
+                                    std::strcmp(g.group->szName, "sales") == 0;
+                  return kept ? 0 : 1;
+              }),
+              0);
+    // A change that keeps the spelling needs no share database.
+    auto members = makeGroup("sales", 70001, {"bob", "carol"});
+    ASSERT_EQ(ZELKGroupSet("SALES", members.group), 0) << std::hex << YLIBCErrorGetCode();
+    EXPECT_EQ(groupLine("sales"), "sales:x:70001:bob,carol");
+
+    EXPECT_EQ(GROUPIShareRename("sales", "sales"), 0);
+    EXPECT_EQ(GROUPIShareRename(nullptr, "sales"), -1);
+    EXPECT_EQ(YLIBCErrorGetCode(), 0x0D00);
+    EXPECT_NE(access(ZELK_SMB_CONF, F_OK), 0);
+}
+
 TEST(GroupSet, PluginsLearnAFailedChangeAndANewGroupHasNoOrigin)
 {
     writeGroupAccounts(kGroups);
