@@ -11,12 +11,14 @@
 
 #include "ylib_bdb.h"
 #include "ylib_hash.h"
+#include "ylib_plugin.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
 #define ZELK_ERR_GROUP_BAD_NAME   0x1600
+#define ZELK_ERR_GROUP_EXISTS     0x1700
 #define ZELK_ERR_GROUP_NOT_FOUND  0x1800
 #define ZELK_ERR_NO_FREE_GID      0x1900
 #define ZELK_ERR_SYSTEM_GROUP     0xB700
@@ -120,6 +122,48 @@ int ZELKGroupEnum(PYLIBSZLIST *ppList, int mask);
 /* The members that are valid users ("users" in any ASCII case: every
  * listed local user), appended to the list. 0; -1. */
 int ZELKGroupListMember(const char *szGroupName, PYLIBSZLIST *ppList);
+
+/* ---- Changes ---- */
+
+/* The mail-submission group kept in step with the users that mail. */
+#define ZELK_SMMSP_GROUP     "smmsp"
+#define ZELK_SMMSP_GROUP_GID 25
+#define ZELK_SMMSP_ADD       1
+#define ZELK_SMMSP_RENAME    2
+#define ZELK_SMMSP_REMOVE    3
+
+/* Creates (szOldName NULL) or modifies or renames a local group under "pw",
+ * "gr" and "smb" exclusive (5 s), then writes "/etc/group" and
+ * "/etc/group_desc"; a rename is carried into every shared folder's lists
+ * and the Samba configuration. A gid of all ones hands out "#CURRENT_GID" +
+ * 1 into the record. The "group_set" plug-ins run before the locks are
+ * taken and after they are released (RESULT the outcome). A change that
+ * fails after its first database write leaves the database to be rebuilt
+ * from the files. 0; -1 (0x0D00, 0x0400, 0x0500, 0x0900, 0x1600, 0x1700
+ * the new name exists, 0x1800 the name to change is missing, 0xB300,
+ * 0xB400, or the database's code). */
+int ZELKGroupSet(const char *szOldName, PZELKGROUP pGroup);
+/* Adds (1: the new name), renames (2: every member equal to the old name in
+ * any ASCII case) or removes (3) a member of "smmsp"; a missing group is
+ * created with gid 25. 0; -1. */
+int ZELKSmmspGroupSet(const char *szOldUser, const char *szNewUser, int operation);
+/* Renames the whole list entries "@old" into "@new" in every shared
+ * folder's deny, write and read lists and writes the Samba configuration
+ * once. The caller holds "smb" exclusive. 0 (also for equal names); -1. */
+int GROUPIShareRename(const char *szOldGrp, const char *szNewGrp);
+/* *pszResult must hold NULL. 1: every entry equal to "@old" replaced, the
+ * new list in *pszResult (free() it); 0: none, *pszResult is szList
+ * itself; -1 (0x0D00, 0x0200). */
+int ReplaceGrpInString(char *szList, char **pszResult, const char *szOldGrp,
+                       const char *szNewGrp);
+/* RESULT, ORIGIN_GROUP_NAME (the old name, "" without one) and GROUP_NAME.
+ * 0; -1 (0x0D00 without a context or new name). */
+int GROUPIPluginArgSet(PLUGIN_COMMON_DATA *pstPluginCommonData, const char *szOldGrpName,
+                       const char *szGrpName, int result);
+/* Sets the arguments and runs the scripts with the action (4 pre, 5 post).
+ * 0; -1. */
+int GROUPIPluginAction(int action, PLUGIN_COMMON_DATA *pstPluginCommonData,
+                       const char *szOldGrpName, const char *szGrpName, int result);
 
 /* ---- Groups through the name service ---- */
 

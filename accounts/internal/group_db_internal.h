@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "zelk_group.h"
+#include "zelk_share.h"
 
 namespace zelk::group {
 
@@ -54,6 +55,11 @@ int ReadGroupDb(const std::function<int(PZELKGROUPDB)> &read);
 // Sets the three tables' sync times to 0: the next open rebuilds the
 // database from the group files (a change the files never got).
 void MarkGroupDbForRebuild(PZELKGROUPDB pDb);
+
+// GROUPIShareRename on a share database the caller opened (and holds
+// "smb" exclusive for): every whole "@old" entry of the folders' lists
+// becomes "@new", the Samba configuration written once. 0; -1.
+int RenameGroupInShares(PZELKSHAREDB pDb, const char *szOldGrp, const char *szNewGrp);
 
 // The temporary files the dump writes before they replace the group files.
 inline constexpr const char *kGroupTemp = "/etc/group_tmp";

@@ -94,6 +94,23 @@ std::optional<int32_t> GetCurrentId(PYLIBBDB pIds, const char *currentKey, size_
     return out;
 }
 
+int StoreCurrentId(PYLIBBDB pIds, const char *currentKey, size_t cbCurrentKey, uint32_t id)
+{
+    // An id table holds duplicate keys: the old record goes first so that
+    // only one current id remains. One that is already gone is no failure.
+    if (YLIBCBdbDelete(pIds, currentKey, cbCurrentKey) != 0 &&
+        YLIBCErrorGetCode() != YLIB_ERR_NOT_FOUND) {
+        YLIB_SET_ERR(YLIB_ERR_DB_DEL);
+        return -1;
+    }
+    const auto current = static_cast<int32_t>(id);
+    if (YLIBCBdbSet(pIds, currentKey, cbCurrentKey, &current, sizeof current) != 0) {
+        YLIB_SET_ERR(YLIB_ERR_DB_PUT);
+        return -1;
+    }
+    return 0;
+}
+
 int WalkTable(PYLIBBDB pTable,
               const std::function<int(const std::string &, const std::string &)> &each)
 {

@@ -35,6 +35,11 @@ int BuildCurrentId(PYLIBBDB pIds, const char *szPath, const IndexLine &index);
 // 0x0A00 a record that is not 4 bytes).
 std::optional<int32_t> GetCurrentId(PYLIBBDB pIds, const char *currentKey, size_t cbCurrentKey);
 
+// Replaces the current-id record by the id just handed out. 0; -1 with
+// 0xB400 (the old record would not go) or 0xB300 (the new one was not
+// stored).
+int StoreCurrentId(PYLIBBDB pIds, const char *currentKey, size_t cbCurrentKey, uint32_t id);
+
 // Calls each(key, value) for every record of a table of text keys and
 // values, in key order, meta records passed over. 0; -1 (each's failure,
 // or a read that failed before the end of the table).
