@@ -8,6 +8,7 @@
 #include "core/internal/error_keep.h"
 #include "core/internal/log.h"
 #include "core/internal/owned_containers.h"
+#include "shares/internal/share_db.h"
 #include "ylib_file.h"
 #include "ylib_info.h"
 #include "ylib_lock.h"
@@ -19,15 +20,12 @@ namespace {
 
 namespace zu = zelk::user;
 
-constexpr uint32_t kAccountLocks = YLIB_LOCK_PW | YLIB_LOCK_GR | YLIB_LOCK_SMB;
+constexpr uint32_t kUserBatchLocks = YLIB_LOCK_PW | YLIB_LOCK_GR | YLIB_LOCK_SMB;
 
 struct BatchDbCloser {
     void operator()(ZELKUSERDB *p) const { ZELKUserDBClose(p); }
 };
-struct BatchShareDbCloser {
-    void operator()(ZELKSHAREDB *p) const { ZELKShareDBClose(p); }
-};
-using ShareDbPtr = std::unique_ptr<ZELKSHAREDB, BatchShareDbCloser>;
+
 
 const char *expire_state(const ZELKUSER &stored, const ZELKUSER &asked)
 {
@@ -151,7 +149,7 @@ int change_users(std::vector<zu::BatchItem> &items, zu::USER_SET_PLUGIN_DATA &ct
     // The share database is read before any user changes: built afterwards
     // from the Samba configuration, its lists would have lost the renamed
     // users already.
-    ShareDbPtr shares(ZELKShareDBOpen());
+    zelk::share::ShareDb shares(ZELKShareDBOpen());
     if (!shares)
         YLOG_ERR("ZELKShareDBOpen failed. zelkerr=0x%04X", YLIBCErrorGetCode());
     std::unique_ptr<ZELKUSERDB, BatchDbCloser> db(ZELKUserDBOpen());
@@ -189,12 +187,12 @@ int change_users(std::vector<zu::BatchItem> &items, zu::USER_SET_PLUGIN_DATA &ct
 int locked_change(std::vector<zu::BatchItem> &items, zu::USER_SET_PLUGIN_DATA &ctx,
                   PYLIBMRESULT pResult)
 {
-    if (YLIBCFileLock(kAccountLocks | YLIB_LOCK_EX, 5) != 0) {
+    if (YLIBCFileLock(kUserBatchLocks | YLIB_LOCK_EX, 5) != 0) {
         YLIB_SET_ERR(YLIB_ERR_LOCK_TIMEOUT);
         return -1;
     }
     int result = change_users(items, ctx, pResult);
-    if (YLIBCFileUnlock(kAccountLocks) != 0) {
+    if (YLIBCFileUnlock(kUserBatchLocks) != 0) {
         YLIB_SET_ERR(YLIB_ERR_UNLOCK);
         result = -1;
     }

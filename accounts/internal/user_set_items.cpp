@@ -2,6 +2,7 @@
 #include <string>
 #include <syslog.h>
 
+#include "accounts/internal/id_table.h"
 #include "accounts/internal/user_db_internal.h"
 #include "accounts/internal/user_set.h"
 #include "core/internal/log.h"
@@ -26,21 +27,6 @@ std::optional<std::string> batch_key(const char *szName)
     if (key && key->empty())
         return std::nullopt;
     return key;
-}
-
-int store_current_uid(PZELKUSERDB pDb, uint32_t uid)
-{
-    if (YLIBCBdbDelete(pDb->pPWDUID, ZELK_USERDB_CURRENT_UID, ZELK_USERDB_CURRENT_UID_LEN) != 0) {
-        YLIB_SET_ERR(YLIB_ERR_DB_DEL);
-        return -1;
-    }
-    const int32_t value = static_cast<int32_t>(uid);
-    if (YLIBCBdbSet(pDb->pPWDUID, ZELK_USERDB_CURRENT_UID, ZELK_USERDB_CURRENT_UID_LEN, &value,
-                    sizeof value) != 0) {
-        YLIB_SET_ERR(YLIB_ERR_DB_PUT);
-        return -1;
-    }
-    return 0;
 }
 
 }  // namespace
@@ -122,7 +108,8 @@ int UserSetNew(PZELKUSERDB pDb, PZELKUSER pUser)
             pUser->uid = kAllOnes;  // the record says again what the caller asked
         return -1;
     }
-    if (chosen && store_current_uid(pDb, pUser->uid) != 0)
+    if (chosen && StoreCurrentId(pDb->pPWDUID, ZELK_USERDB_CURRENT_UID, ZELK_USERDB_CURRENT_UID_LEN,
+                                 pUser->uid) != 0)
         return -1;
     return 0;
 }
