@@ -22,9 +22,11 @@
 #include "testing/support/standin_services.h"
 #include "testing/support/sys_tree.h"
 #include "testing/support/user_batch.h"
+#include "ylib_cipher.h"
 #include "ylib_error.h"
 #include "ylib_lock.h"
 #include "ylib_mresult.h"
+#include "zelk_netbkp.h"
 #include "zelk_user.h"
 
 namespace {
@@ -362,6 +364,47 @@ TEST(UserSet, RenameVariantsMoveExactlyWhatWasRenamed)
             EXPECT_EQ(readFile("/usr/zelk/etc/smb.conf"), before);
             EXPECT_EQ(readFile("/usr/zelk/etc/packages/VPNTrellis/privilege"), "alice=0\nbob=1\n");
         }
+    }
+}
+
+TEST(UserSet, NetworkBackupSecretsAreMadeOnlyFromPasswordsTheCallerGave)
+{
+    writeRenameWorld();
+    writeFile("/etc/rsyncd.secrets", "root:kept\n", 0640, 0, 25);
+    writeFile("/etc/rsyncd.conf", "auth users = root\nsecrets file = /etc/rsyncd.secrets\n");
+    {
+        SCOPED_TRACE("renamed to rsync with the stored hash handed back");
+        std::vector<User> users;
+        users.push_back(record("rsync"));
+        ASSERT_EQ(runBatch({"bob"}, users).result, 0);
+        EXPECT_NE(("," + groupMembers("smmsp") + ",").find(",rsync,"), std::string::npos)
+            << readFile("/etc/group");
+        // No secret is made of the hash: the secrets stay as they were.
+        EXPECT_EQ(readFile("/etc/rsyncd.secrets"), "root:kept\n");
+    }
+    {
+        SCOPED_TRACE("a new password of admin");
+        std::vector<User> users;
+        users.push_back(record("admin", "s3cret"));
+        ASSERT_EQ(runBatch({"admin"}, users).result, 0);
+        char hashed[64] = {};
+        ASSERT_GT(ZELKNetBkpCryptPass("s3cret", hashed, sizeof hashed), 0);
+        const std::string line = lineOf(readFile("/etc/rsyncd.secrets"), "root");
+        const std::string prefix = std::string("root:") + hashed + "|";
+        ASSERT_EQ(line.compare(0, prefix.size(), prefix), 0) << line;
+        char plain[64] = {};
+        ASSERT_NE(YLIBCryptSzDecrypt(line.substr(prefix.size()).c_str(), plain, sizeof plain),
+                  nullptr);
+        EXPECT_STREQ(plain, "s3cret");
+    }
+    {
+        SCOPED_TRACE("the service off");
+        writeFile("/etc.defaults/zelkinfo.conf", "netbkp=\"no\"\n");
+        const auto before = readFile("/etc/rsyncd.secrets");
+        std::vector<User> users;
+        users.push_back(record("admin", "other"));
+        ASSERT_EQ(runBatch({"admin"}, users).result, 0);
+        EXPECT_EQ(readFile("/etc/rsyncd.secrets"), before);
     }
 }
 
