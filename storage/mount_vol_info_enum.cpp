@@ -4,11 +4,12 @@
 
 #include "core/internal/log.h"
 #include "storage/internal/mount_vol.h"
+#include "storage/internal/usb_text.h"
 #include "ylib_fs.h"
 #include "ylib_volume.h"
 #include "zelk_space.h"
 
-using ylib::vol::CopyVolText;
+using ylib::usb::CopyBounded;
 using ylib::vol::VolListPtr;
 
 namespace {
@@ -95,8 +96,8 @@ extern "C" ZELKVOLINFOLIST *ZELKMountVolInfoEnum(const int *pFirstOnly)
         node->number = parsed.number;
         node->type = parsed.type;
         node->diskContainerType = space->containerType;
-        CopyVolText(node->szMountPath, space->szReference);
-        CopyVolText(node->szDevPath,
+        CopyBounded(node->szMountPath, sizeof node->szMountPath, space->szReference);
+        CopyBounded(node->szDevPath, sizeof node->szDevPath,
                     space->szTopLayerPath[0] != '\0' ? space->szTopLayerPath : space->szPath);
         FillMountState(node, space);
         if (pFirstOnly != nullptr)

@@ -7,10 +7,11 @@
 
 #include "core/internal/log.h"
 #include "storage/internal/mount_vol.h"
+#include "storage/internal/usb_text.h"
 #include "ylib_fs.h"
 #include "ylib_volume.h"
 
-using ylib::vol::CopyVolText;
+using ylib::usb::CopyBounded;
 
 namespace {
 
@@ -71,9 +72,9 @@ int FillFromMountPoint(const std::string &mountPoint, const VOLUME_PATH_INFO &pa
     pOut->type = parsed.type;
     pOut->diskContainerType = ZELK_VOL_CONTAINER_EXTERNAL;
     pOut->fsType = fs->fsType;
-    CopyVolText(pOut->szDevPath, fs->szDevPath);
+    CopyBounded(pOut->szDevPath, sizeof pOut->szDevPath, fs->szDevPath);
     pOut->isMounted = 1;
-    CopyVolText(pOut->szMountPath, mountPoint.c_str());
+    CopyBounded(pOut->szMountPath, sizeof pOut->szMountPath, mountPoint.c_str());
     pOut->ullAvailSize = fs->ullAvailSize;
     pOut->ullTotalSize = fs->ullTotalSize;
     pOut->isWritable = fs->rwMode == ZELK_FS_MODE_RW ? 1 : 0;

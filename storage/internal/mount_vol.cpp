@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "core/internal/log.h"
+#include "storage/internal/usb_text.h"
 #include "ylib_error.h"
 #include "ylib_file.h"
 #include "ylib_volume.h"
@@ -87,7 +88,7 @@ ZELKVOLINFOLIST *NewExternalNode(const char *szMountPath, unsigned long long tot
     }
     node->number = parsed.number;
     node->type = parsed.type;
-    CopyVolText(node->szMountPath, szMountPath);
+    ylib::usb::CopyBounded(node->szMountPath, sizeof node->szMountPath, szMountPath);
     node->isMounted = 1;
     SetSizesFromMiB(node, totalMB, usedMB);
     return node;

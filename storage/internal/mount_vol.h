@@ -3,8 +3,6 @@
 // may be written while hot-plug scripts work on it.
 #pragma once
 
-#include <cstddef>
-#include <cstring>
 #include <memory>
 
 #include "ylib_fs.h"
@@ -29,16 +27,6 @@ void PushFront(VolListPtr &list, ZELKVOLINFOLIST *node);
 void SetSizesFromMiB(ZELKVOLINFOLIST *node, unsigned long long totalMB,
                      unsigned long long usedMB);
 
-// Bounded copy into a node's text field (cut and always terminated).
-template <std::size_t N>
-void CopyVolText(char (&dst)[N], const char *src)
-{
-    const std::size_t len = src != nullptr ? std::strlen(src) : 0;
-    const std::size_t n = len < N - 1 ? len : N - 1;
-    if (n != 0)
-        std::memcpy(dst, src, n);
-    dst[n] = '\0';
-}
 
 // 1 unless the hot-plug scripts mark the disk as failed, being checked,
 // formatted or set up (ZELK_USB_DISK_APPLYING_FILE), or its state cannot be
