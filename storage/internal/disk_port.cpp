@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <glob.h>
 #include <string>
 
 #include "core/internal/fd.h"
@@ -151,6 +152,104 @@ DISK_PORT_TYPE ExternalDiskPortTypeGet(const char *szName)
     if (HoldsBit(gPortMasks.cache, n))
         return ZELK_PORT_CACHE;
     return ZELK_PORT_NONE;
+}
+
+int PortDisksFind(int portType, std::vector<std::string> &names)
+{
+    const char *prefix = nullptr;
+    bool wildcard = true;
+    switch (portType) {
+    case ZELK_PORT_INTERNAL:
+    case ZELK_PORT_ESATA:
+    case ZELK_PORT_ESATA_PM:
+    case ZELK_PORT_USB:
+    case ZELK_PORT_CACHE: prefix = "sd"; break;
+    case ZELK_PORT_BOOT:
+        prefix = "zelkboot";
+        wildcard = false;
+        break;
+    case ZELK_PORT_ISD: prefix = "isd"; break;
+    default: YLOG_ERR("disk port type doesn't exist"); return -1;
+    }
+    const std::string pattern = std::string("/sys/block/") + prefix + (wildcard ? "*" : "");
+    glob_t found {};
+    const int rc = ::glob(pattern.c_str(), 0, nullptr, &found);
+    if (rc == GLOB_NOMATCH) {
+        ::globfree(&found);
+        return 0;
+    }
+    if (rc == GLOB_NOSPACE) {
+        ::globfree(&found);
+        YLOG_ERR("out of memory to alloc glob function when looking for:%s", pattern.c_str());
+        return -1;
+    }
+    if (rc != 0) {
+        ::globfree(&found);
+        YLOG_ERR("read error :%s", pattern.c_str());
+        return -1;
+    }
+    for (std::size_t i = 0; i < found.gl_pathc; ++i) {
+        const std::string_view path(found.gl_pathv[i]);
+        const std::size_t slash = path.rfind('/');
+        const std::string name(slash == std::string_view::npos ? path : path.substr(slash + 1));
+        if (ZELKExternalDiskPortCheck(name.c_str()) == portType)
+            names.push_back(name);
+    }
+    ::globfree(&found);
+    return 0;
+}
+
+std::string_view TableLineName(std::string_view line)
+{
+    constexpr std::string_view kSeparators = " =\t\n";
+    const std::size_t from = line.find_first_not_of(kSeparators);
+    if (from == std::string_view::npos)
+        return {};
+    const std::size_t to = line.find_first_of(kSeparators, from);
+    return line.substr(from, to == std::string_view::npos ? std::string_view::npos : to - from);
+}
+
+TableWalk TableNamesWalk(const char *szTable, const std::function<bool(std::string_view)> &fn)
+{
+    UniqueFile file(std::fopen(szTable, "re"));
+    if (!file)
+        return TableWalk::kMissing;
+    char *line = nullptr;
+    std::size_t lineSize = 0;
+    ssize_t got;
+    TableWalk result = TableWalk::kDone;
+    while ((got = ::getline(&line, &lineSize, file.Get())) >= 0) {
+        if (!fn(TableLineName(std::string_view(line, static_cast<std::size_t>(got))))) {
+            result = TableWalk::kStopped;
+            break;
+        }
+    }
+    if (result == TableWalk::kDone && std::ferror(file.Get()))
+        result = TableWalk::kReadError;
+    std::free(line);
+    return result;
+}
+
+bool DeviceIsDiskOrPart(std::string_view device, std::string_view name, int *pPartNum)
+{
+    constexpr std::string_view kDev = "/dev/";
+    if (name.empty() || device.substr(0, kDev.size()) != kDev)
+        return false;
+    device.remove_prefix(kDev.size());
+    if (device.substr(0, name.size()) != name)
+        return false;
+    const std::string_view rest = device.substr(name.size());
+    if (rest.empty()) {
+        *pPartNum = -1;
+        return true;
+    }
+    if (rest.size() > 9 || rest.find_first_not_of("0123456789") != std::string_view::npos)
+        return false;
+    int n = 0;
+    for (const char c : rest)
+        n = n * 10 + (c - '0');
+    *pPartNum = n;
+    return true;
 }
 
 } // namespace ylib::port

@@ -36,6 +36,30 @@ void addDisk(const std::string &name, std::uint64_t fileBytes)
     writeFile(diskFile(name, "disk"), "");
 }
 
+void writeDiskBytes(const std::string &path, std::uint64_t offset, std::string_view bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw FixtureError("open " + path);
+    const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    ::close(fd);
+    if (n != static_cast<ssize_t>(bytes.size()))
+        throw FixtureError("write " + path);
+}
+
+std::string bootSector(unsigned char type, std::uint32_t start, bool signature)
+{
+    std::string s(512, '\0');
+    s[450] = static_cast<char>(type);
+    for (int i = 0; i < 4; ++i)
+        s[static_cast<std::size_t>(454 + i)] = static_cast<char>(start >> (8 * i) & 0xFF);
+    if (signature) {
+        s[510] = static_cast<char>(0x55);
+        s[511] = static_cast<char>(0xAA);
+    }
+    return s;
+}
+
 void setDiskSize(const std::string &name, std::optional<std::uint64_t> bytes)
 {
     if (bytes)

@@ -22,6 +22,12 @@ void setIdentify(const std::string &name, std::optional<std::string_view> block)
 // The power mode check power mode reports (255 active, 0 standby).
 void setPowerMode(const std::string &name, int mode);
 
+// Writes bytes into a file (a stand-in disk or partition) at an offset.
+void writeDiskBytes(const std::string &path, std::uint64_t offset, std::string_view bytes);
+// A DOS sector 0 whose first partition has this type and start sector,
+// with or without the 0x55 0xAA signature.
+std::string bootSector(unsigned char type, std::uint32_t start, bool signature = true);
+
 // From now on an open of the absolute path (under /dev/) fails with errno.
 void refuseOpen(const std::string &path, int error);
 

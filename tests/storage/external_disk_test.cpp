@@ -7,8 +7,13 @@
 
 #include "testing/preload/control.h"
 #include "testing/support/fixture.h"
+#include "testing/support/list_items.h"
 #include "testing/support/log_lines.h"
+#include "testing/support/loop_disk.h"
+#include "testing/support/standin_disks.h"
 #include "testing/support/sys_tree.h"
+#include "ylib_fs.h"
+#include "zelk_usb.h"
 #include "ylib_error.h"
 #include "zelk_disk.h"
 #include "zelk_external_disk.h"
@@ -271,4 +276,259 @@ TEST(PostfixNumber, FromTheDisksGuidThroughTheMap)
     EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_BAD_PARAM);
 }
 
+// ---- Port enumerations ----
+
+TEST(DiskPortEnum, DisksOfAPortTypeSortedAndAsBlankSeparatedText)
+{
+    writeFile(ZELK_PORT_CONF, kPortConf);
+    SysTree sys;
+    for (const char *name : {"sde", "sdd", "sdc", "sdb", "sda", "sdf", "isda", "zelkboot"})
+        sys.addDisk({.name = name});
+    SyslogCapture log;
+    struct Case {
+        int port;
+        std::vector<std::string> names; // sorted, after the item already there
+        const char *text;
+    } cases[] = {
+        {ZELK_PORT_ESATA, {"sda", "sdc", "zz"}, "sda sdc "},
+        {ZELK_PORT_INTERNAL, {"sdb", "zz"}, "sdb "},
+        {ZELK_PORT_USB, {"sdd", "zz"}, "sdd "},
+        {ZELK_PORT_CACHE, {"sde", "zz"}, "sde "},
+        {ZELK_PORT_ESATA_PM, {"zz"}, ""},
+        {ZELK_PORT_ISD, {"isda", "zz"}, "isda "},
+        {ZELK_PORT_BOOT, {"zelkboot", "zz"}, "zelkboot "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.port);
+        PYLIBSZLIST list = YLIBCSzListAlloc(512);
+        ASSERT_NE(list, nullptr);
+        ASSERT_GE(YLIBCSzListPush(&list, "zz"), 0);
+        EXPECT_EQ(ZELKExternalDiskPortEnum(c.port, &list), 0);
+        EXPECT_EQ(ylib_testing::listItems(list), c.names);
+        YLIBCSzListFree(list);
+        char text[64] = "untouched";
+        EXPECT_EQ(ZELKExternalDiskPortEnumSimple(c.port, text, sizeof text), 0);
+        EXPECT_STREQ(text, c.text);
+    }
+    // Text that does not fit is cut, and stays terminated.
+    char small[6];
+    EXPECT_EQ(ZELKExternalDiskPortEnumSimple(ZELK_PORT_ESATA, small, sizeof small), 0);
+    EXPECT_STREQ(small, "sda s");
+
+    PYLIBSZLIST list = YLIBCSzListAlloc(512);
+    // Only the types with a name pattern can be listed; sdf (on no port) is
+    // never listed.
+    for (int port : {0, static_cast<int>(ZELK_PORT_NONE)}) {
+        SCOPED_TRACE(port);
+        EXPECT_EQ(ZELKExternalDiskPortEnum(port, &list), -1);
+        EXPECT_EQ(list->nItem, 0);
+    }
+    EXPECT_TRUE(ylib_testing::logLineHas(log, {"disk port type doesn't exist"}));
+    EXPECT_EQ(ZELKExternalDiskPortEnum(ZELK_PORT_USB, nullptr), -1);
+    EXPECT_TRUE(ylib_testing::logLineHas(log, {"device name list can not be NULL"}));
+    EXPECT_EQ(ZELKExternalDiskPortEnumSimple(ZELK_PORT_USB, nullptr, 16), -1);
+    EXPECT_TRUE(ylib_testing::logLineHas(log, {"return buf can not be NULL"}));
+    EXPECT_EQ(ZELKExternalDiskPortEnumSimple(9, small, sizeof small), -1);
+    YLIBCSzListFree(list);
+}
+
+// ---- USB and eSATA device tables ----
+
+const char kUsbEnumTable[] = "usb1=/proc/bus/usb/001/001\n"
+                             "sdc=/proc/bus/usb/001/003\n"
+                             "sdq=/proc/bus/usb/001/003\n"
+                             "sdm=/proc/bus/usb/001/004\n"
+                             "lp0=/proc/bus/usb/002/004\n"
+                             "\n"
+                             "s=/proc/bus/usb/002/005\n"
+                             "ip0=/proc/bus/usb/002/004\n"
+                             "hid0=/proc/bus/usb/001/001\n";
+
+// The names a filled buffer holds, each checked to lie inside it.
+std::vector<std::string> enumeratedNames(char **names, int count, int cbBuf)
+{
+    std::vector<std::string> got;
+    const char *begin = reinterpret_cast<const char *>(names);
+    for (int i = 0; i < count; ++i) {
+        EXPECT_GE(names[i], begin + count * static_cast<int>(sizeof(char *)));
+        EXPECT_LT(names[i], begin + cbBuf);
+        got.push_back(names[i]);
+    }
+    return got;
+}
+
+TEST(UsbDevEnum, CountThenFillWithTheKindsAsked)
+{
+    writeFile(ZELK_USB_TABLE, kUsbEnumTable);
+    for (const char *disk : {"usb1", "sdc", "sdq"})
+        ylib_testing::standin::addDisk(disk);
+    // sdq is in the table but no longer opens; sdm has no node at all.
+    ylib_testing::standin::refuseOpen("/dev/sdq", ENXIO);
+    const int slot = static_cast<int>(sizeof(char *));
+    struct Case {
+        int flags;
+        std::vector<std::string> names;
+    } cases[] = {
+        {ZELK_USB_ENUM_DISK, {"usb1", "sdc"}},
+        {ZELK_USB_ENUM_PRINTER, {"lp0"}},
+        {ZELK_USB_ENUM_NET_PRINTER, {"ip0"}},
+        {ZELK_USB_ENUM_DISK | ZELK_USB_ENUM_PRINTER | ZELK_USB_ENUM_NET_PRINTER,
+         {"usb1", "sdc", "lp0", "ip0"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.flags);
+        int wantRoom = 0;
+        for (const std::string &name : c.names)
+            wantRoom += static_cast<int>(name.size()) + slot + 1;
+        int needed = -1;
+        ASSERT_EQ(ZELKUSBDevEnum(c.flags, nullptr, 0, &needed), static_cast<int>(c.names.size()));
+        EXPECT_EQ(needed, wantRoom);
+        std::vector<char *> room(static_cast<std::size_t>(needed / slot + 1), nullptr);
+        const int cb = needed;
+        const int count = ZELKUSBDevEnum(c.flags, room.data(), cb, &needed);
+        ASSERT_EQ(count, static_cast<int>(c.names.size()));
+        EXPECT_EQ(needed, wantRoom);
+        EXPECT_EQ(enumeratedNames(room.data(), count, cb), c.names);
+        // The first name sits at the very end of the buffer.
+        EXPECT_EQ(room[0] + std::strlen(room[0]) + 1, reinterpret_cast<char *>(room.data()) + cb);
+    }
+
+    SyslogCapture log;
+    std::vector<char *> room(8, nullptr);
+    int needed = 0;
+    YLIBCErrorSetCode(0);
+    // One byte short of "usb1" and "sdc" with their slots.
+    EXPECT_EQ(ZELKUSBDevEnum(ZELK_USB_ENUM_DISK, room.data(), 2 * slot + 8, &needed), -1);
+    EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_BUFFER_SMALL);
+    EXPECT_TRUE(ylib_testing::logLineHas(log, {"not enough memory"}));
+    for (int flags : {0, 1, 0x20}) {
+        YLIBCErrorSetCode(0);
+        EXPECT_EQ(ZELKUSBDevEnum(flags, nullptr, 0, &needed), -1);
+        EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_BAD_PARAM);
+    }
+    YLIBCErrorSetCode(0);
+    EXPECT_EQ(ZELKUSBDevEnum(ZELK_USB_ENUM_DISK, nullptr, 16, &needed), -1);
+    EXPECT_EQ(ZELKUSBDevEnum(ZELK_USB_ENUM_DISK, nullptr, 0, nullptr), -1);
+    EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_BAD_PARAM);
+
+    std::filesystem::remove(ZELK_USB_TABLE);
+    needed = 7;
+    EXPECT_EQ(ZELKUSBDevEnum(ZELK_USB_ENUM_DISK, nullptr, 0, &needed), 0);
+    EXPECT_EQ(needed, 0);
+}
+
+TEST(UsbDevEnum, ESataDisksComeFromTheirOwnTable)
+{
+    writeFile(ZELK_USB_TABLE, "sdc=/proc/bus/usb/001/003\n");
+    ylib_testing::standin::addDisk("sdc");
+    ylib_testing::standin::addDisk("sdr");
+    EXPECT_EQ(ZELKSataDevEnum(), 0); // no table
+    int needed = 0;
+    EXPECT_EQ(ZELKUSBDevEnum(ZELK_USB_ENUM_SATA, nullptr, 0, &needed), 0);
+
+    writeFile(ZELK_SATA_TABLE, "\n x \nsdx=1\nsdr\nusb2=1\nlp1=1\n");
+    std::vector<char *> room(8, nullptr);
+    const int cb = static_cast<int>(room.size() * sizeof(char *));
+    // sdx has no node; usb2 is no eSATA name, the disk flag takes it once
+    // it opens.
+    ASSERT_EQ(ZELKUSBDevEnum(ZELK_USB_ENUM_SATA | ZELK_USB_ENUM_DISK, room.data(), cb, &needed), 1);
+    EXPECT_EQ(enumeratedNames(room.data(), 1, cb), std::vector<std::string>{"sdr"});
+    ylib_testing::standin::addDisk("usb2");
+    EXPECT_EQ(ZELKUSBDevEnum(ZELK_USB_ENUM_SATA | ZELK_USB_ENUM_DISK, nullptr, 0, &needed), 2);
+
+    struct Case {
+        const char *table;
+        int answer;
+    } cases[] = {
+        {"sdr=1\n", 1},
+        {"\n\ta\t\n= =\n", 0}, // tokens of one character or none
+        {"  =sdq\n", 1},       // separators before the first token
+        {"", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.table);
+        writeFile(ZELK_SATA_TABLE, c.table);
+        EXPECT_EQ(ZELKSataDevEnum(), c.answer);
+    }
+}
+
+// ---- Backup disks ----
+
+constexpr std::uint64_t kBkpSector = 512;
+
+using ylib_testing::standin::bootSector;
+using ylib_testing::standin::writeDiskBytes;
+
+TEST(BackupDisk, PartitionTypeStartAndMarkerDecide)
+{
+    enum class Part { None, ReiserVariant, Ext4Loop };
+    struct Case {
+        const char *what;
+        std::string sector0;
+        bool marker;
+        Part part;
+        const char *defaultFs; // nullptr: no key
+        int result;
+        int fsId;
+    } cases[] = {
+        {"ntfs", bootSector(0x07, 16065), true, Part::None, nullptr, 0, ZELK_FS_NTFS},
+        {"fat", bootSector(0x0B, 16065), true, Part::None, nullptr, 0, ZELK_FS_VFAT},
+        {"no marker", bootSector(0x83, 16065), false, Part::ReiserVariant, nullptr, -1,
+         ZELK_FS_REISERFS},
+        {"reiserfs variant", bootSector(0x83, 16065), true, Part::ReiserVariant, "ext4", 0,
+         ZELK_FS_REISERFS},
+        {"ext4 partition", bootSector(0x83, 16065), true, Part::Ext4Loop, "reiserfs", 0,
+         ZELK_FS_EXT4},
+        {"neither: defaultfs", bootSector(0x83, 16065), true, Part::None, "ext4", 0, ZELK_FS_EXT4},
+        {"neither: no defaultfs", bootSector(0x83, 16065), true, Part::None, nullptr, 0,
+         ZELK_FS_REISERFS},
+        {"neither: defaultfs not for disks", bootSector(0x83, 16065), true, Part::None, "vfat", 0,
+         -1},
+        {"extended partition", bootSector(0x05, 16065), true, Part::None, nullptr, -1, 99},
+        {"other start", bootSector(0x07, 63), true, Part::None, nullptr, -1, 99},
+        {"no signature", bootSector(0x07, 16065, false), true, Part::None, nullptr, -1, 99},
+    };
+    SyslogCapture log;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove("/dev/sdq1");
+        std::filesystem::remove(ZELK_PORT_CONF);
+        if (c.defaultFs)
+            writeFile(ZELK_PORT_CONF, std::string("defaultfs=\"") + c.defaultFs + "\"\n");
+        ylib_testing::standin::addDisk("sdq", 16 << 20);
+        writeDiskBytes("/dev/sdq", 0, c.sector0);
+        if (c.marker)
+            writeDiskBytes("/dev/sdq", 16064 * kBkpSector, std::string_view(ZELK_BKP_DISK_MARKER, 16));
+        else
+            writeDiskBytes("/dev/sdq", 16064 * kBkpSector, std::string_view("U6S5B4B3K2P1M0\0\0", 16));
+        std::unique_ptr<ylib_testing::LoopDisk> loop;
+        if (c.part == Part::ReiserVariant) {
+            ylib_testing::standin::addDisk("sdq1", 1 << 20);
+            writeDiskBytes("/dev/sdq1", 128 * kBkpSector + 52, "ZeLkRs2Fs!");
+        } else if (c.part == Part::Ext4Loop) {
+            loop = std::make_unique<ylib_testing::LoopDisk>("/dev/sdq1", "/tmp/sdq1.img", 8 << 20);
+            ASSERT_EQ(ylib_testing::run({"mkfs.ext4", "-q", "-F", "/dev/sdq1"}).status, 0);
+        }
+        unsigned char sector[512] = {};
+        int fsId = 99;
+        EXPECT_EQ(ZELKUSBBkpIsDevBkpDisk("sdq", sector, &fsId), c.result);
+        EXPECT_EQ(fsId, c.fsId);
+        if (c.result == 0) {
+            EXPECT_STREQ(reinterpret_cast<const char *>(sector), ZELK_BKP_DISK_MARKER);
+        }
+    }
+    EXPECT_TRUE(ylib_testing::logLineHas(log, {"No DOS signature."}));
+    EXPECT_TRUE(ylib_testing::logLineHas(log, {"partition type is neither NTFS, FAT nor Linux."}));
+
+    unsigned char sector[512];
+    int fsId = 0;
+    EXPECT_EQ(ZELKUSBBkpIsDevBkpDisk("sdz", sector, &fsId), -1);
+    EXPECT_TRUE(ylib_testing::logLineHas(
+        log, {"ZELKReadOneSectorFromDev failed. szDevPath=[sdz], errno=[0x0900]"}));
+    EXPECT_EQ(ZELKUSBBkpIsDevBkpDisk(nullptr, sector, &fsId), -1);
+    EXPECT_EQ(ZELKUSBBkpIsDevBkpDisk("sdq", nullptr, &fsId), -1);
+    EXPECT_EQ(ZELKUSBBkpIsDevBkpDisk("sdq", sector, nullptr), -1);
+}
+
 } // namespace
+

@@ -1,0 +1,126 @@
+#include "storage/internal/ext_volume.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/statfs.h>
+
+#include "core/internal/error_keep.h"
+#include "core/internal/log.h"
+#include "core/internal/mount_table.h"
+#include "storage/internal/disk_port.h"
+#include "storage/internal/usb_text.h"
+#include "ylib_file.h"
+#include "zelk_disk.h"
+
+namespace ylib::extvol {
+
+std::optional<std::vector<MountLine>> MountLinesRead()
+{
+    ylib::fs::MountTable table;
+    if (!table.IsOpen())
+        return std::nullopt;
+    std::vector<MountLine> lines;
+    while (const struct mntent *m = table.Next())
+        lines.push_back({m->mnt_fsname, m->mnt_dir, m->mnt_type, m->mnt_opts});
+    return lines;
+}
+
+int32_t DiskReadStatus(const char *szName, bool blSize)
+{
+    ylib::ErrorStateKeeper keep;
+    unsigned long long sizeMB = 0;
+    unsigned char sector[ZELK_DISK_SECTOR_SIZE];
+    if ((blSize && ZELKDiskUSBGetInfo(szName, &sizeMB) != 0) ||
+        ZELKReadOneSectorFromDev(szName, 0, sector) != 0)
+        return EXT_DISK_STATUS_CRASHED;
+    return EXT_DISK_STATUS_NORMAL;
+}
+
+std::optional<std::vector<MountLine>> VolInfoStart(const char *szName, EXT_DISK_VOL_INFO *pInfo)
+{
+    std::memset(pInfo, 0, sizeof *pInfo);
+    pInfo->status = DiskReadStatus(szName, true);
+    auto lines = MountLinesRead();
+    if (!lines) {
+        const int err = errno;
+        YLIB_SET_ERR(YLIB_ERR_OPEN);
+        errno = err;
+    }
+    return lines;
+}
+
+const MountLine *FirstLineOfDisk(const std::vector<MountLine> &lines, const char *szName)
+{
+    for (const MountLine &line : lines) {
+        int partNum = -1;
+        if (ylib::port::DeviceIsDiskOrPart(line.device, szName, &partNum))
+            return &line;
+    }
+    return nullptr;
+}
+
+void VolInfoFromLine(const MountLine &line, EXT_DISK_VOL_INFO *pInfo)
+{
+    ylib::usb::CopyBounded(pInfo->szMountPath, sizeof pInfo->szMountPath, line.point);
+    ylib::usb::CopyBounded(pInfo->szFsType, sizeof pInfo->szFsType, ShownFsType(line.type));
+    if (OptionsSayCorrupt(line.options))
+        pInfo->status = EXT_DISK_STATUS_CORRUPT;
+    if (!line.point.empty() && !MountSizesGet(line.point, &pInfo->ullTotalMB, &pInfo->ullUsedMB))
+        pInfo->status = EXT_DISK_STATUS_CRASHED;
+}
+
+std::string_view ShownFsType(std::string_view type)
+{
+    return type == "fuseblk" ? std::string_view("ntfs") : type;
+}
+
+bool OptionsSayCorrupt(std::string_view options)
+{
+    return options.find("corrupt") != std::string_view::npos;
+}
+
+bool MountSizesGet(const std::string &point, uint64_t *pTotalMB, uint64_t *pUsedMB)
+{
+    *pTotalMB = 0;
+    *pUsedMB = 0;
+    struct statfs st {};
+    if (::statfs(point.c_str(), &st) != 0)
+        return false;
+    const unsigned long long block = ylib::fs::BlockSize(st);
+    const auto toMiB = [](unsigned long long bytes) -> uint64_t {
+        return (bytes + 1048575ull) >> 20;
+    };
+    const uint64_t total = toMiB(block * st.f_blocks);
+    const uint64_t avail = toMiB(block * st.f_bavail);
+    *pTotalMB = total;
+    *pUsedMB = total >= avail ? total - avail : 0;
+    return true;
+}
+
+ShareRecord MappedShareGet(const char *szGuidTable, const char *szName, std::string_view point)
+{
+    // A missing GUID or map record is no fault of the caller's call.
+    ylib::ErrorStateKeeper keep;
+    char guid[256] = "";
+    if (YLIBCFileGetKeyValue(szGuidTable, szName, guid, sizeof guid, 0) <= 0 || !guid[0])
+        return nullptr;
+    std::string key(guid);
+    key += '|';
+    const std::size_t dash = point.rfind('-');
+    if (dash != std::string_view::npos)
+        key += point.substr(dash + 1);
+    PZELKSHARE share = nullptr;
+    if (ZELKShareMapGet(key.c_str(), &share) <= 0) {
+        ZELKShareFree(share);
+        return nullptr;
+    }
+    return ShareRecord(share);
+}
+
+const char *FsIdName(int id)
+{
+    static const char *const kExtVolFsNames[] = {"reiserfs", "vfat", "ext3", "ext4", "ntfs"};
+    return id >= 0 && id < 5 ? kExtVolFsNames[id] : nullptr;
+}
+
+} // namespace ylib::extvol

@@ -1,0 +1,66 @@
+// What the volume records of external disks share: the counting lines of
+// the mount table, the sizes of a mounted file system, the share-map key of
+// a mount and the texts shown for a file system.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "zelk_external_disk.h"
+#include "zelk_share.h"
+
+namespace ylib::extvol {
+
+struct MountLine {
+    std::string device, point, type, options;
+};
+
+// Every line of the mount table but "aufs" ones, in table order; nothing
+// when the table cannot be opened (errno tells why).
+std::optional<std::vector<MountLine>> MountLinesRead();
+
+// EXT_DISK_STATUS_CRASHED when the disk cannot be sized (when blSize asks
+// for it) or its sector 0 cannot be read, else EXT_DISK_STATUS_NORMAL. The
+// disk's own troubles leave the error state as it was.
+int32_t DiskReadStatus(const char *szName, bool blSize);
+
+// Clears the record, sets the disk's read status and reads the mount
+// table: nothing (code 0x0900 set) when the table cannot be opened, the
+// caller then logs it in its own words with errno.
+std::optional<std::vector<MountLine>> VolInfoStart(const char *szName, EXT_DISK_VOL_INFO *pInfo);
+
+// The first line whose device is the disk or one of its partitions; NULL.
+const MountLine *FirstLineOfDisk(const std::vector<MountLine> &lines, const char *szName);
+
+// Mount point and shown type of the line, then "corrupt" and the sizes:
+// a file system that cannot be measured is crashed.
+void VolInfoFromLine(const MountLine &line, EXT_DISK_VOL_INFO *pInfo);
+
+// The mount type as shown: "fuseblk" is the NTFS driver.
+std::string_view ShownFsType(std::string_view type);
+
+bool OptionsSayCorrupt(std::string_view options);
+
+// Total and used MiB of the mounted file system, each rounded up; false
+// when its statistics cannot be read.
+bool MountSizesGet(const std::string &point, uint64_t *pTotalMB, uint64_t *pUsedMB);
+
+// The share-map record of the disk's mount: key "GUID|suffix" from the GUID
+// table (the text after the mount point's last "-", empty when it has
+// none). NULL when the disk has no GUID or the map has no record; the
+// error state is left as it was.
+struct ShareRecordFree {
+    void operator()(PZELKSHARE p) const { ZELKShareFree(p); }
+};
+using ShareRecord = std::unique_ptr<ZELKSHARE, ShareRecordFree>;
+ShareRecord MappedShareGet(const char *szGuidTable, const char *szName, std::string_view point);
+
+// The name of file-system ids 0 to 4 ("reiserfs" ... "ntfs"); NULL else.
+const char *FsIdName(int id);
+
+} // namespace ylib::extvol
