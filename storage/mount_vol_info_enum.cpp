@@ -1,6 +1,9 @@
 #include "zelk_mount_vol.h"
 
 #include <memory>
+#include <new>
+#include <utility>
+#include <vector>
 
 #include "core/internal/log.h"
 #include "storage/internal/mount_vol.h"
@@ -18,18 +21,12 @@ struct EnumSpaceListFree {
     void operator()(SPACE_INFO *p) const { ZELKSpaceInfoListFree(p); }
 };
 
-struct EnumFsInfoFree {
-    void operator()(FS_INFO *p) const { FSInfoFree(p); }
-};
-
-// Mount state, room and writability of the volume at its mount point.
-void FillMountState(ZELKVOLINFOLIST *node, const SPACE_INFO *space)
+// Mount state, room and writability of the volume from the file system
+// mounted at its point (none: not mounted, or the query failed).
+void FillMountState(ZELKVOLINFOLIST *node, const SPACE_INFO *space, const FS_INFO *fs)
 {
-    FS_INFO *raw = nullptr;
-    const int found = FSInfoGet(node->szMountPath, &raw);
-    std::unique_ptr<FS_INFO, EnumFsInfoFree> fs(raw);
-    if (found <= 0 || !fs) {
-        // Not mounted, or the query failed: nothing of it may be used.
+    if (fs == nullptr) {
+        // Nothing of an unknown mount may be used.
         node->isMounted = 0;
         node->ullAvailSize = 0;
         node->ullTotalSize = 0;
@@ -63,6 +60,43 @@ ZELKVOLINFOLIST *SortByNumber(ZELKVOLINFOLIST *head)
     return sorted;
 }
 
+// The nodes of the volume spaces in list order, each with its space; false
+// when the list cannot be made (logged).
+bool MakeVolumeNodes(const SPACE_INFO *spaces, const int *pFirstOnly, VolListPtr &list,
+                     std::vector<std::pair<ZELKVOLINFOLIST *, const SPACE_INFO *>> &made)
+{
+    ZELKVOLINFOLIST **tail = nullptr;
+    for (const SPACE_INFO *space = spaces; space != nullptr; space = space->next) {
+        ZELKVOLINFOLIST *node = ylib::vol::NewVolNode();
+        if (node == nullptr) {
+            YLOG_ERR("Failed to calloc, errno=%m");
+            return false;
+        }
+        // Chained at once, so every later failure releases it with the rest.
+        if (tail == nullptr)
+            list.reset(node);
+        else
+            *tail = node;
+        tail = &node->pNext;
+        made.emplace_back(node, space);
+
+        VOLUME_PATH_INFO parsed {};
+        if (ZELKVolumePathParse(space->szReference, &parsed) <= 0) {
+            YLOG_ERR("Failed to parse volume path: %s", space->szReference);
+            return false;
+        }
+        node->number = parsed.number;
+        node->type = parsed.type;
+        node->diskContainerType = space->containerType;
+        CopyBounded(node->szMountPath, sizeof node->szMountPath, space->szReference);
+        CopyBounded(node->szDevPath, sizeof node->szDevPath,
+                    space->szTopLayerPath[0] != '\0' ? space->szTopLayerPath : space->szPath);
+        if (pFirstOnly != nullptr)
+            break;
+    }
+    return true;
+}
+
 } // namespace
 
 extern "C" ZELKVOLINFOLIST *ZELKMountVolInfoEnum(const int *pFirstOnly)
@@ -74,34 +108,23 @@ extern "C" ZELKVOLINFOLIST *ZELKMountVolInfoEnum(const int *pFirstOnly)
     }
     std::unique_ptr<SPACE_INFO, EnumSpaceListFree> spaces(rawSpaces);
     VolListPtr list;
-    ZELKVOLINFOLIST **tail = nullptr;
-    for (const SPACE_INFO *space = spaces.get(); space != nullptr; space = space->next) {
-        ZELKVOLINFOLIST *node = ylib::vol::NewVolNode();
-        if (node == nullptr) {
-            YLOG_ERR("Failed to calloc, errno=%m");
+    try {
+        std::vector<std::pair<ZELKVOLINFOLIST *, const SPACE_INFO *>> made;
+        if (!MakeVolumeNodes(spaces.get(), pFirstOnly, list, made))
             return nullptr;
-        }
-        // Chained at once, so every later failure releases it with the rest.
-        if (tail == nullptr)
-            list.reset(node);
-        else
-            *tail = node;
-        tail = &node->pNext;
-
-        VOLUME_PATH_INFO parsed {};
-        if (ZELKVolumePathParse(space->szReference, &parsed) <= 0) {
-            YLOG_ERR("Failed to parse volume path: %s", space->szReference);
-            return nullptr;
-        }
-        node->number = parsed.number;
-        node->type = parsed.type;
-        node->diskContainerType = space->containerType;
-        CopyBounded(node->szMountPath, sizeof node->szMountPath, space->szReference);
-        CopyBounded(node->szDevPath, sizeof node->szDevPath,
-                    space->szTopLayerPath[0] != '\0' ? space->szTopLayerPath : space->szPath);
-        FillMountState(node, space);
-        if (pFirstOnly != nullptr)
-            break;
+        std::vector<const char *> points;
+        for (const auto &[node, space] : made)
+            points.push_back(space->szReference);
+        std::vector<ylib::vol::FsInfoPtr> mounted;
+        // A failed query leaves every volume unmounted, as one per volume would.
+        if (!ylib::vol::MountedFsGetAll(points, mounted))
+            mounted.clear();
+        for (std::size_t i = 0; i < made.size(); ++i)
+            FillMountState(made[i].first, made[i].second,
+                           i < mounted.size() ? mounted[i].get() : nullptr);
+    } catch (const std::bad_alloc &) {
+        YLOG_ERR("Failed to calloc, errno=%m");
+        return nullptr;
     }
     return SortByNumber(list.release());
 }

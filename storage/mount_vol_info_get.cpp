@@ -15,10 +15,6 @@ using ylib::usb::CopyBounded;
 
 namespace {
 
-struct GetFsInfoFree {
-    void operator()(FS_INFO *p) const { FSInfoFree(p); }
-};
-
 // The path cut to its first n components into buf (a copy of the path):
 // /volumeUSB1/usbshare of /volumeUSB1/usbshare/dir for n 2. A path with
 // fewer components has no such prefix (0x0D00), except that a path of
@@ -56,15 +52,8 @@ int FillFromMountPoint(const std::string &mountPoint, const VOLUME_PATH_INFO &pa
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return -1;
     }
-    FS_INFO *raw = nullptr;
-    const int found = FSInfoGet(mountPoint.c_str(), &raw);
-    std::unique_ptr<FS_INFO, GetFsInfoFree> fs(raw);
-    if (found < 0) {
-        YLOG_ERR("Failed to FSInfoGet (%s)", mountPoint.c_str());
-        YLIB_SET_ERR(YLIB_ERR_MISSING);
-        return -1;
-    }
-    if (found == 0 || !fs) {
+    ylib::vol::FsInfoPtr fs;
+    if (ylib::vol::MountedFsGet(mountPoint.c_str(), fs) <= 0) {
         YLIB_SET_ERR(YLIB_ERR_MISSING);
         return -1;
     }

@@ -3,10 +3,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include "core/internal/log.h"
+#include "core/internal/owned_containers.h"
 #include "storage/internal/usb_text.h"
 #include "ylib_error.h"
 #include "ylib_file.h"
@@ -70,6 +72,33 @@ int MountedFsGet(const char *szMountPath, FsInfoPtr &fs)
     return fs ? 1 : 0;
 }
 
+bool MountedFsGetAll(const std::vector<const char *> &points, std::vector<FsInfoPtr> &fs)
+{
+    fs.clear();
+    if (points.empty())
+        return true;
+    ylib::SzListPtr list(YLIBCSzListAlloc(1024));
+    bool pushed = static_cast<bool>(list);
+    for (std::size_t i = 0; pushed && i < points.size(); ++i)
+        pushed = ylib::WithBlockAddress(
+                     list, [&](YLIBSZLIST **pp) { return YLIBCSzListPush(pp, points[i]); }) >= 0;
+    FS_INFO **rg = nullptr;
+    if (!pushed || FSInfoGetAll(list.get(), &rg) < 0 || rg == nullptr)
+        return false;
+    // One slot per pushed point, each owned from here on.
+    std::unique_ptr<FS_INFO *, decltype(&std::free)> slots(rg, &std::free);
+    try {
+        fs.reserve(points.size());
+    } catch (const std::bad_alloc &) {
+        for (std::size_t i = 0; i < points.size(); ++i)
+            FSInfoFree(rg[i]);
+        return false;
+    }
+    for (std::size_t i = 0; i < points.size(); ++i)
+        fs.emplace_back(rg[i]);
+    return true;
+}
+
 ZELKVOLINFOLIST *NewExternalNode(const char *szMountPath, unsigned long long totalMB,
                                  unsigned long long usedMB)
 {
@@ -99,13 +128,24 @@ void VolInfoListAddParts(const int *pFirstOnly, VolListPtr &list,
 {
     const int usable = UsbDiskIsUsable(szDisk);
     const int count = parts.count < EXT_DISK_MAX_PARTS ? parts.count : EXT_DISK_MAX_PARTS;
+    if (count <= 0)
+        return;
+    std::vector<const char *> points;
+    std::vector<FsInfoPtr> mounted;
+    try {
+        for (int i = 0; i < count; ++i)
+            points.push_back(parts.parts[i].szMountPath);
+    } catch (const std::bad_alloc &) {
+        points.clear();
+    }
+    if (points.empty() || !MountedFsGetAll(points, mounted)) {
+        YLOG_ERR("Failed to FSInfoGet (%s)", parts.parts[0].szMountPath);
+        return;
+    }
     for (int i = 0; i < count; ++i) {
         const EXT_PART_INFO &part = parts.parts[i];
-        FsInfoPtr fs;
-        const int found = MountedFsGet(part.szMountPath, fs);
-        if (found < 0)
-            return;
-        if (found == 0)
+        const FsInfoPtr &fs = mounted[static_cast<std::size_t>(i)];
+        if (!fs)
             continue;
         ZELKVOLINFOLIST *node = NewExternalNode(part.szMountPath, part.ullTotalMB, part.ullUsedMB);
         if (node == nullptr)

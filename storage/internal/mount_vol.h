@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "ylib_fs.h"
 #include "zelk_external_disk.h"
@@ -27,7 +28,6 @@ void PushFront(VolListPtr &list, ZELKVOLINFOLIST *node);
 void SetSizesFromMiB(ZELKVOLINFOLIST *node, unsigned long long totalMB,
                      unsigned long long usedMB);
 
-
 // 1 unless the hot-plug scripts mark the disk as failed, being checked,
 // formatted or set up (ZELK_USB_DISK_APPLYING_FILE), or its state cannot be
 // read; a missing file or key is 1.
@@ -41,6 +41,12 @@ using FsInfoPtr = std::unique_ptr<FS_INFO, VolFsInfoFree>;
 // The file system mounted at the point: 1 and the record, 0 not mounted,
 // -1 when the query failed (logged "Failed to FSInfoGet").
 int MountedFsGet(const char *szMountPath, FsInfoPtr &fs);
+
+// The file systems mounted at several points in one reading of the mount
+// table (a list of volumes would otherwise read it once per volume): one
+// slot per point, empty when nothing is mounted there. false when the query
+// failed.
+bool MountedFsGetAll(const std::vector<const char *> &points, std::vector<FsInfoPtr> &fs);
 
 // The node of an external volume at its mount point, numbered and typed by
 // the path, its sizes from the record's MiB; NULL when the node cannot be

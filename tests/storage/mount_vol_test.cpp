@@ -2,21 +2,29 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <sys/mount.h>
 #include <sys/statfs.h>
+#include <unistd.h>
 #include <vector>
 
 #include "testing/support/fixture.h"
 #include "testing/support/md_arrays.h"
+#include "testing/support/shares.h"
+#include "testing/support/standin_disks.h"
 #include "testing/support/sys_tree.h"
+#include "testing/support/usb_devices.h"
 #include "ylib_error.h"
 #include "ylib_fs.h"
 #include "ylib_volume.h"
 #include "zelk_mount_vol.h"
+#include "zelk_external_disk.h"
 #include "zelk_space.h"
+#include "zelk_usb.h"
 #include "zelk_vspace.h"
 
 namespace {
@@ -45,24 +53,41 @@ struct Want {
     std::uint64_t totalBytes; // 0: not mounted
 };
 
-// The room statfs gives a mounted point, as the list must show it.
-void expectRoomOf(const ZELKVOLINFOLIST *node, const std::string &mountPoint)
+// How a node shows room: the file system's own bytes, or whole MiB (the
+// room rounded up) as the records of external disks keep it.
+enum class Room { Bytes, MiB };
+
+// The room statfs gives the mounted point, as the node must show it.
+void expectRoomOf(const ZELKVOLINFOLIST *node, const std::string &mountPoint,
+                  Room room = Room::Bytes)
 {
     struct statfs st {};
     ASSERT_EQ(statfs(mountPoint.c_str(), &st), 0) << mountPoint;
     const std::uint64_t block = st.f_frsize != 0 ? st.f_frsize : st.f_bsize;
+    if (room == Room::MiB) {
+        const std::uint64_t availMiB = (st.f_bavail * block + kMiB - 1) / kMiB;
+        EXPECT_EQ(node->ullAvailSize, availMiB * kMiB);
+        EXPECT_EQ(node->ullTotalSize, (st.f_blocks * block + kMiB - 1) / kMiB * kMiB);
+        return;
+    }
     EXPECT_EQ(node->ullTotalSize, st.f_blocks * block);
     EXPECT_EQ(node->ullAvailSize, st.f_bavail * block);
 }
 
+std::vector<std::string> mountPaths(const ZELKVOLINFOLIST *head)
+{
+    std::vector<std::string> out;
+    for (; head != nullptr; head = head->pNext)
+        out.push_back(head->szMountPath);
+    return out;
+}
+
 void expectVolumes(const ZELKVOLINFOLIST *head, const std::vector<Want> &want)
 {
-    std::vector<std::string> got, expected;
-    for (const ZELKVOLINFOLIST *n = head; n != nullptr; n = n->pNext)
-        got.push_back(n->szMountPath);
+    std::vector<std::string> expected;
     for (const Want &w : want)
         expected.push_back(w.mountPath);
-    ASSERT_EQ(got, expected);
+    ASSERT_EQ(mountPaths(head), expected);
     const ZELKVOLINFOLIST *n = head;
     for (const Want &w : want) {
         SCOPED_TRACE(w.mountPath);
@@ -74,7 +99,8 @@ void expectVolumes(const ZELKVOLINFOLIST *head, const std::vector<Want> &want)
         EXPECT_EQ(n->isWritable, w.isWritable);
         if (w.isMounted != 0) {
             EXPECT_EQ(n->ullTotalSize, w.totalBytes);
-            expectRoomOf(n, w.mountPath);
+            const bool external = w.type == ZELK_VOLUME_USB || w.type == ZELK_VOLUME_SATA;
+            expectRoomOf(n, w.mountPath, external ? Room::MiB : Room::Bytes);
         } else {
             EXPECT_EQ(n->ullTotalSize, 0u);
             EXPECT_EQ(n->ullAvailSize, 0u);
@@ -153,6 +179,8 @@ public:
             throw ylib_testing::FixtureError("remount /volume4 read-only");
     }
 
+    ylib_testing::SysTree &sys() { return sys_; }
+
     // The list these volumes give, in number order.
     static std::vector<Want> want()
     {
@@ -201,6 +229,14 @@ TEST(MountVolInternal, VolumesInNumberOrderWithMountStateAndWritability)
     ASSERT_NE(first, nullptr);
     EXPECT_STREQ(first->szMountPath, "/volume5");
     EXPECT_EQ(first->pNext, nullptr);
+
+    // Flags 0 count as 1; 2 also asks for the internal volumes.
+    for (int flags : {0, 1, 2}) {
+        SCOPED_TRACE(flags);
+        VolList all(ZELKMountVolAllEnum(nullptr, flags));
+        expectVolumes(all.get(), InternalVolumes::want());
+    }
+
 }
 
 TEST(MountVolInternal, NoVolumeSpaceGivesNullWithoutALogLine)
@@ -209,6 +245,7 @@ TEST(MountVolInternal, NoVolumeSpaceGivesNullWithoutALogLine)
     writeFile(ZELK_SPACE_MAP_FILE, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<spaces>\n</spaces>\n");
     Volume stray("/volume1", 4 * kMiB, "/dev/md2");
     EXPECT_EQ(ZELKMountVolInfoEnum(nullptr), nullptr);
+    EXPECT_EQ(ZELKMountVolAllEnum(nullptr, 0), nullptr);
     EXPECT_FALSE(log.waitFor("volume", std::chrono::milliseconds(300)));
 
     // A map that cannot be read is a failure, logged.
@@ -227,6 +264,174 @@ TEST(MountVolInternal, NoVolumeSpaceGivesNullWithoutALogLine)
     writeFile(ZELK_SPACE_MAP_FILE, map);
     EXPECT_EQ(ZELKMountVolInfoEnum(nullptr), nullptr);
     EXPECT_TRUE(log.waitFor("Failed to parse volume path: /data2"));
+}
+
+
+// The external side of the appliance: USB disks sdq (volume 1), sdr
+// (volume 2, being checked by the hot-plug scripts) and sds (a backup disk,
+// never listed), and the eSATA disk sdj (volume 1), each mounted partition by
+// partition; the hot-plug tables, the kernel's USB list and /sys as the
+// appliance's scripts and kernel leave them.
+class ExternalVolumes {
+public:
+    // The disks' folders go into the /sys the internal volumes' arrays use.
+    explicit ExternalVolumes(ylib_testing::SysTree &sys) : sys_(sys)
+    {
+        ylib_testing::shares::writeShareAccounts({});
+        ylib_testing::shares::writeSmbConf("[satashare]\n\tpath=/volumeSATA1/satashare\n");
+        // sdj on the eSATA port, sdq to sdx on USB ports.
+        writeFile(ZELK_PORT_CONF, "maxdisks=\"4\"\nusbportcfg=\"0xFF0000\"\n"
+                                  "esataportcfg=\"0x200\"\ninternalportcfg=\"0xF\"\n");
+        sys_.addDisk({.name = "sdj"});
+        for (const char *disk : {"sdq", "sdr", "sds"}) {
+            standin::addDisk(disk, 16 * kMiB);
+            sys_.addDisk({.name = disk});
+        }
+        standin::addDisk("sdj", 16 * kMiB);
+        standin::writeDiskBytes("/dev/sds", 0, standin::bootSector(0x83, 16065));
+        standin::writeDiskBytes("/dev/sds", 16064 * 512,
+                                std::string_view(ZELK_BKP_DISK_MARKER, 16));
+        writeFile(ZELK_USB_TABLE, "sdq=/proc/bus/usb/001/002\nsdr=/proc/bus/usb/001/003\n"
+                                  "sds=/proc/bus/usb/001/004\n");
+        writeFile(ZELK_SATA_TABLE, "sdj=1\n");
+        writeFile(ZELK_USB_GUID_TABLE, "sdq=GUID-Q\nsdr=GUID-R\nsds=GUID-S\n");
+        writeFile(ZELK_USB_POSTFIX_MAP, "1=GUID-Q\n2=GUID-R\n3=GUID-S\n");
+        writeFile(ZELK_ESATA_GUID_TABLE, "sdj=GUID-J\n");
+        writeFile(ZELK_ESATA_POSTFIX_MAP, "1=GUID-J\n");
+        writeFile(ZELK_USB_DISK_APPLYING_FILE, "sdq=ready\nsdr=fsck\n");
+        std::string devices;
+        for (int dev : {2, 3, 4})
+            devices += usbDevice(dev);
+        usb_ = std::make_unique<ylib_testing::UsbDeviceList>(devices);
+        mount("/volumeUSB1/usbshare", 12 * kMiB, "/dev/sdq1");
+        mount("/volumeUSB2/usbshare", 4 * kMiB, "/dev/sdr1");
+        mount("/volumeUSB3/usbbackup", 4 * kMiB, "/dev/sds1");
+        mount("/volumeSATA1/satashare", 8 * kMiB, "/dev/sdj1");
+        // 1 MiB and a byte in use: the MiB figures round the room up.
+        writeFile("/volumeUSB1/usbshare/file", std::string(kMiB + 1, 'x'));
+    }
+
+    // The external nodes, each put in front of the list: the eSATA disk,
+    // then the USB disks in reverse table order.
+    static std::vector<Want> want()
+    {
+        return {
+            {"/volumeSATA1/satashare", 1, ZELK_VOLUME_SATA, "", 1, 0, 1, 8 * kMiB},
+            {"/volumeUSB2/usbshare", 2, ZELK_VOLUME_USB, "", 1, 0, 0, 4 * kMiB},
+            {"/volumeUSB1/usbshare", 1, ZELK_VOLUME_USB, "", 1, 0, 1, 12 * kMiB},
+        };
+    }
+
+private:
+    static std::string usbDevice(int dev)
+    {
+        return "T:  Bus=01 Lev=01 Prnt=01 Port=0" + std::to_string(dev) +
+               " Cnt=01 Dev#=  " + std::to_string(dev) + " Spd=480  MxCh= 0\n"
+               "P:  Vendor=0781 ProdID=5567 Rev= 1.00\n"
+               "S:  SerialNumber=SER" + std::to_string(dev) + "\n"
+               "C:* #Ifs= 1 Cfg#= 1 Atr=80 MxPwr=500mA\n"
+               "I:* If#= 0 Alt= 0 #EPs= 2 Cls=08(stor.) Sub=06 Prot=50 Driver=usb-storage\n\n";
+    }
+    void mount(const std::string &point, std::uint64_t bytes, const std::string &source)
+    {
+        volumes_.push_back(std::make_unique<Volume>(point, bytes, source));
+    }
+
+    ylib_testing::SysTree &sys_;
+    std::unique_ptr<ylib_testing::UsbDeviceList> usb_;
+    std::vector<std::unique_ptr<Volume>> volumes_;
+};
+
+TEST(MountVolAll, InternalUsbAndESataVolumesInListOrder)
+{
+    InternalVolumes internal;
+    ExternalVolumes external(internal.sys());
+    std::vector<Want> want = ExternalVolumes::want();
+    for (const Want &w : InternalVolumes::want())
+        want.push_back(w);
+    VolList all(ZELKMountVolAllEnum(nullptr, 0xF));
+    expectVolumes(all.get(), want);
+    for (const ZELKVOLINFOLIST *n = all.get(); n != nullptr && n->type != ZELK_VOLUME_INTERNAL;
+         n = n->pNext) {
+        SCOPED_TRACE(n->szMountPath);
+        EXPECT_EQ(n->diskContainerType, 0);
+    }
+    const ZELKVOLINFOLIST *usb1 = all->pNext->pNext;
+    ASSERT_STREQ(usb1->szMountPath, "/volumeUSB1/usbshare");
+    EXPECT_EQ(usb1->ullAvailSize, 11 * kMiB) << "12 MiB less 1 MiB and a byte, rounded up";
+
+    struct Case {
+        int flags;
+        std::vector<std::string> points;
+    } cases[] = {
+        {ZELK_VOL_ENUM_USB, {"/volumeUSB2/usbshare", "/volumeUSB1/usbshare"}},
+        {ZELK_VOL_ENUM_SATA, {"/volumeSATA1/satashare"}},
+        {ZELK_VOL_ENUM_USB | ZELK_VOL_ENUM_SATA,
+         {"/volumeSATA1/satashare", "/volumeUSB2/usbshare", "/volumeUSB1/usbshare"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.flags);
+        VolList list(ZELKMountVolAllEnum(nullptr, c.flags));
+        EXPECT_EQ(mountPaths(list.get()), c.points);
+    }
+
+    // First only: the first volume found, and no later enumeration asked.
+    const int firstOnly = 1;
+    VolList first(ZELKMountVolAllEnum(&firstOnly, ZELK_VOL_ENUM_USB | ZELK_VOL_ENUM_SATA));
+    EXPECT_EQ(mountPaths(first.get()), std::vector<std::string>({"/volumeUSB1/usbshare"}));
+    VolList firstAll(ZELKMountVolAllEnum(&firstOnly, 0xF));
+    EXPECT_EQ(mountPaths(firstAll.get()), std::vector<std::string>({"/volume5"}));
+
+    // The eSATA side is asked only while its table names a device.
+    writeFile(ZELK_SATA_TABLE, "\n");
+    EXPECT_EQ(VolList(ZELKMountVolAllEnum(nullptr, ZELK_VOL_ENUM_SATA)), nullptr);
+}
+
+// A node of the caller's own list, a heap block as the list's nodes are.
+ZELKVOLINFOLIST *callerNode(const char *mountPath)
+{
+    auto *node = static_cast<ZELKVOLINFOLIST *>(std::calloc(1, sizeof(ZELKVOLINFOLIST)));
+    if (node != nullptr)
+        std::snprintf(node->szMountPath, sizeof node->szMountPath, "%s", mountPath);
+    return node;
+}
+
+TEST(MountVolAll, ExternalNodesGoInFrontOfTheGivenList)
+{
+    ylib_testing::SysTree sys;
+    ExternalVolumes external(sys);
+    // A volume mounted read-only is not writable, whatever the disk's state.
+    ASSERT_EQ(mount(nullptr, "/volumeUSB1/usbshare", nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    ZELKVOLINFOLIST *given = callerNode("/given");
+    VolList list(ZELKMountVolUSBEnum(nullptr, given));
+    EXPECT_EQ(mountPaths(list.get()),
+              std::vector<std::string>({"/volumeUSB2/usbshare", "/volumeUSB1/usbshare", "/given"}));
+    EXPECT_EQ(list->pNext->isWritable, 0);
+    VolList withSata(ZELKMountVolSATAEnum(nullptr, list.release()));
+    EXPECT_EQ(mountPaths(withSata.get()),
+              std::vector<std::string>({"/volumeSATA1/satashare", "/volumeUSB2/usbshare",
+                                        "/volumeUSB1/usbshare", "/given"}));
+
+    // Without a readable state file a disk counts as not usable; without the
+    // file at all, as usable.
+    ::unlink(ZELK_USB_DISK_APPLYING_FILE);
+    VolList noFile(ZELKMountVolUSBEnum(nullptr, nullptr));
+    ASSERT_EQ(mountPaths(noFile.get()),
+              std::vector<std::string>({"/volumeUSB2/usbshare", "/volumeUSB1/usbshare"}));
+    EXPECT_EQ(noFile->isWritable, 1);
+    ylib_testing::makeDir(ZELK_USB_DISK_APPLYING_FILE);
+    SyslogCapture log;
+    VolList unreadable(ZELKMountVolUSBEnum(nullptr, nullptr));
+    ASSERT_NE(unreadable, nullptr);
+    EXPECT_EQ(unreadable->isWritable, 0);
+    EXPECT_TRUE(log.waitFor("Failed to get usb disk [sdr] status"));
+
+    // No USB disk in the table: the list comes back as it was.
+    writeFile(ZELK_USB_TABLE, "lp0=/proc/bus/usb/001/005\n");
+    ZELKVOLINFOLIST *alone = callerNode("/alone");
+    VolList same(ZELKMountVolUSBEnum(nullptr, alone));
+    EXPECT_EQ(same.get(), alone);
+    EXPECT_EQ(alone->pNext, nullptr);
 }
 
 TEST(MountVolInfoGet, InternalPathsFindTheirVolume)
