@@ -82,8 +82,13 @@ void installRcScripts(const std::vector<std::string> &names)
                 "  if [ -f \"$__f\" ]; then __st=$(/bin/cat \"$__f\"); break; fi\n"
                 "done\n";
         if (name == "S80samba.sh")
+            // It is there by the time the script ends, as the real one is.
             body += "if [ \"$1\" = start ]; then\n"
                     "  /bin/bash -c 'exec -a winbindd /bin/sleep 100000' </dev/null >/dev/null 2>&1 &\n"
+                    "  __w=$! __i=0\n"
+                    "  while [ $__i -lt 1000 ] && [ \"$(/usr/bin/head -c 8 /proc/$__w/cmdline)\" != winbindd ]; do\n"
+                    "    /bin/sleep 0.01; __i=$((__i + 1))\n"
+                    "  done\n"
                     "fi\n";
         body += "[ \"$__st\" = killed ] && /bin/kill -9 $$\n"
                 "exit \"$__st\"\n";
@@ -227,6 +232,15 @@ std::vector<RcCall> rcCalls()
     for (RcCall call; lines >> call.script >> call.action >> call.seconds;)
         calls.push_back(call);
     return calls;
+}
+
+void clearRcCalls() { ::unlink(kRcLog.c_str()); }
+
+void clearRcStatuses()
+{
+    if (run({"/bin/rm", "-rf", "--", kRcStatusDir}).status != 0)
+        throw FixtureError("cannot clear " + kRcStatusDir);
+    makeDir(kRcStatusDir);
 }
 
 void installNmbLookup(const std::vector<std::string> &answerLines)

@@ -39,6 +39,9 @@ struct RcCall {
     double seconds = 0; // CLOCK_REALTIME when it ran
 };
 std::vector<RcCall> rcCalls();
+// Forgets the rc-script runs so far, and the statuses setRcStatus chose.
+void clearRcCalls();
+void clearRcStatuses();
 
 // "/usr/zelk/bin/nmblookup" printing these lines (such as "127.0.0.1 dc1<00>")
 // whatever it is asked; its calls are recorded as every stand-in program's.
