@@ -116,41 +116,32 @@ void installSshdUtils() { StandinProgram("/usr/zelk/bin/zelksshdutils", "exit 0\
 DaemonStandin::DaemonStandin(DaemonName name)
 {
     // The kernel names a process after the file it runs: a link of that
-    // name to the shell gives the daemon its name, and the shell's first
-    // word is free to be what the command line should show.
+    // name to the stand-in gives the daemon its name, and its first word is
+    // free to be what the command line should show.
     makeDir(kDaemonDir);
     const std::string link = kDaemonDir + "/" + name.name;
     ::unlink(link.c_str());
-    if (::symlink("/bin/bash", link.c_str()) != 0)
+    if (::symlink(YLIB_DAEMON_STANDIN, link.c_str()) != 0)
         throw FixtureError("link for the daemon stand-in " + name.name);
     const std::string argv0 = name.argv0.empty() ? name.name : name.argv0;
-    std::string script = "__sig=" + quotedLine(kDaemonDir) + "/$$.signals\n"
-                         "trap 'echo 1 >> \"$__sig\"' HUP\n"
-                         "trap 'echo 10 >> \"$__sig\"' USR1\n"
-                         "trap 'echo 15 >> \"$__sig\"; exit 0' TERM\n";
-    if (!name.pidFile.empty())
-        script += "echo $$ > " + quotedLine(name.pidFile) + "\n";
-    script += "echo ready >&3; exec 3>&-\n"
-              "while :; do /bin/sleep 100000 & wait $!; kill $! 2>/dev/null; done\n";
 
     int ready[2];
     if (::pipe2(ready, O_CLOEXEC) != 0)
         throw FixtureError("pipe for the daemon stand-in");
+    static unsigned serial = 0;
+    signalFile_ = kDaemonDir + "/" + std::to_string(::getpid()) + "." + std::to_string(++serial) + ".signals";
     std::fflush(nullptr);
     const pid_t pid = ::fork();
     if (pid < 0)
         throw FixtureError("fork of the daemon stand-in");
     if (pid == 0) {
         ::setpgid(0, 0);
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
         const int devnull = ::open("/dev/null", O_RDWR);
         ::dup2(devnull, 0);
         ::dup2(devnull, 1);
         ::dup2(devnull, 2);
         ::dup2(ready[1], 3);
-        const char *argv[] = {argv0.c_str(), "-c", script.c_str(), nullptr};
+        const char *argv[] = {argv0.c_str(), "--", signalFile_.c_str(), name.pidFile.c_str(), nullptr};
         ::execv(link.c_str(), const_cast<char *const *>(argv));
         ::_exit(127);
     }
@@ -159,7 +150,6 @@ DaemonStandin::DaemonStandin(DaemonName name)
     const bool started = ::read(ready[0], &byte, 1) == 1;
     ::close(ready[0]);
     pid_ = pid;
-    signalFile_ = kDaemonDir + "/" + std::to_string(pid) + ".signals";
     if (!started)
         throw FixtureError("the daemon stand-in " + name.name + " did not start");
 }

@@ -59,9 +59,9 @@ struct DaemonName {
     std::string pidFile; // written with its pid once it is ready; "" none
 };
 
-// A daemon (a shell run under the name, its own process group) that records
-// every SIGHUP, SIGUSR1 and SIGTERM it gets; SIGTERM also ends it, SIGKILL
-// ends it unrecorded. Killed with its group when the object goes.
+// A daemon (testing/daemon_standin.c run under the name, in a process group
+// of its own) that records every signal it gets; SIGTERM also ends it,
+// SIGKILL ends it unrecorded. Killed when the object goes.
 class DaemonStandin {
 public:
     explicit DaemonStandin(DaemonName name);
