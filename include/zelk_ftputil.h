@@ -63,6 +63,46 @@ int ZELKFTPDeleteChrootUser(PYLIBSZLIST pslUsers);
  * 0 when the file is missing, -1. */
 int ZELKFTPEnumChrootUser(PYLIBSZLIST *ppslUsers);
 
+/* ---- SFTP service ---- */
+
+/* ZELKSFTPConfigGet flags. */
+#define ZELK_SFTP_CONFIG_SETTINGS    0x1 /* the settings fields */
+#define ZELK_SFTP_CONFIG_CHROOT_LIST 0x2 /* pslChrootUser */
+
+/* The port on which the secure-shell daemon serves SFTP itself. */
+#define ZELK_SFTP_SSH_PORT 22
+
+/* ZELKSFTPServiceAction actions. */
+#define ZELK_SFTP_RELOAD  0
+#define ZELK_SFTP_START   1
+#define ZELK_SFTP_STOP    2
+#define ZELK_SFTP_RESTART 3
+
+/* The SFTP settings; zeroed by the caller, released with ZELKSFTPConfigFree. */
+typedef struct _tag_ZELKSFTPCONFIG {
+    int32_t enabled;           /* "runsftp" is "yes" */
+    int32_t userChroot;        /* of the FTP settings */
+    int32_t anonymousLogin;
+    int32_t anonymousChroot;
+    int32_t xferLog;
+    int32_t port;              /* "sftpPort"; 22 when absent or 0 */
+    char *pszAnonymousRoot;    /* heap copy; NULL when empty */
+    PYLIBSZLIST pslChrootUser; /* with ZELK_SFTP_CONFIG_CHROOT_LIST; NULL when it
+                                  could not be made */
+} ZELKSFTPCONFIG, *PZELKSFTPCONFIG;
+
+/* Fills the record as the flags ask. 0; -1 (the record is released when the
+ * settings cannot be read). */
+int ZELKSFTPConfigGet(int flags, PZELKSFTPCONFIG pConfig);
+/* Frees the record's heap parts and zeroes it. */
+void ZELKSFTPConfigFree(PZELKSFTPCONFIG pConfig);
+/* ZELK_SFTP_RELOAD, _START, _STOP or _RESTART. 0; -1 when a program could
+ * not be run, the settings could not be read or the action is unknown. */
+int ZELKSFTPServiceAction(int action);
+/* 1 when the service is on and its daemon runs ("sshd" on port 22, else
+ * "sftpd"), else 0. */
+int ZELKSFTPIsRunning(void);
+
 /* Appends the blocked addresses of "/etc/hosts.deny"; the list's count; -1. */
 int ConnSecurityDenyIPEnum(PYLIBSZLIST *ppslAddrs);
 /* Removes every line whose address is in the list; lines removed; -1. */

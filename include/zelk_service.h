@@ -17,9 +17,69 @@ extern "C" {
 #define ZELK_SERVICE_RESTART 3
 #define ZELK_SERVICE_RELOAD  4
 
-/* Service bits of the request mask and their "done" bits in the result. */
-#define ZELK_SERVICE_SMB      0x4u
-#define ZELK_SERVICE_DONE_SMB 0x4u
+/* Service bits of the request mask. Bits 0x200000, 0x1000000, 0x8000000,
+ * 0x10000000, 0x20000000 and 0x40000000 have no handler and are ignored. */
+#define ZELK_SERVICE_AFP          0x1u
+#define ZELK_SERVICE_MEDIA        0x2u       /* media server */
+#define ZELK_SERVICE_SMB          0x4u
+#define ZELK_SERVICE_CRON         0x8u
+#define ZELK_SERVICE_FTP          0x10u
+#define ZELK_SERVICE_SURV_GROUP   0x20u      /* surveillance and the daemons it needs */
+#define ZELK_SERVICE_WEB_USER     0x40u
+#define ZELK_SERVICE_THUMB        0x80u      /* thumbnail daemon */
+#define ZELK_SERVICE_NETBKP       0x100u     /* network backup */
+#define ZELK_SERVICE_REPORT_200   0x200u     /* reported only (0x40) */
+#define ZELK_SERVICE_PRINT        0x400u     /* both printing daemons */
+#define ZELK_SERVICE_REPORT_800   0x800u     /* reported only (0x1000) */
+#define ZELK_SERVICE_INDEX        0x1000u    /* indexing daemon */
+#define ZELK_SERVICE_SURV         0x2000u    /* surveillance alone */
+#define ZELK_SERVICE_FLV          0x4000u    /* video conversion daemon */
+#define ZELK_SERVICE_NFS          0x8000u
+#define ZELK_SERVICE_RECOVER      0x10000u   /* removes the recovery marks */
+#define ZELK_SERVICE_ZEROCONF     0x20000u   /* zero-configuration daemon */
+#define ZELK_SERVICE_RELAY        0x40000u   /* relay daemon */
+#define ZELK_SERVICE_LOGD         0x80000u   /* log daemon */
+#define ZELK_SERVICE_ISCSI        0x100000u  /* iSCSI target */
+#define ZELK_SERVICE_WEBDAV       0x400000u
+#define ZELK_SERVICE_NSLCD        0x800000u  /* LDAP name-service daemon */
+#define ZELK_SERVICE_SLAPD        0x2000000u /* LDAP server */
+#define ZELK_SERVICE_SFTP         0x4000000u
+#define ZELK_SERVICE_WEB_SYS      0x80000000u
+
+/* "Done" bits of the result, a numbering of their own. */
+#define ZELK_SERVICE_DONE_AFP      0x1u
+#define ZELK_SERVICE_DONE_SMB      0x4u
+#define ZELK_SERVICE_DONE_FTP      0x8u
+#define ZELK_SERVICE_DONE_MYSQL    0x10u
+#define ZELK_SERVICE_DONE_PGSQL    0x20u
+#define ZELK_SERVICE_DONE_200      0x40u      /* bit 0x200's report */
+#define ZELK_SERVICE_DONE_NETBKP   0x80u
+#define ZELK_SERVICE_DONE_MEDIA    0x100u
+#define ZELK_SERVICE_DONE_WEB      0x200u     /* any of the three web servers */
+#define ZELK_SERVICE_DONE_PRINT    0x800u
+#define ZELK_SERVICE_DONE_800      0x1000u    /* bit 0x800's report */
+#define ZELK_SERVICE_DONE_INDEX    0x2000u
+#define ZELK_SERVICE_DONE_CRON     0x4000u
+#define ZELK_SERVICE_DONE_THUMB    0x8000u
+#define ZELK_SERVICE_DONE_SURV     0x10000u
+#define ZELK_SERVICE_DONE_FLV      0x20000u
+#define ZELK_SERVICE_DONE_NFS      0x40000u
+#define ZELK_SERVICE_DONE_ZEROCONF 0x80000u
+#define ZELK_SERVICE_DONE_RELAY    0x100000u
+#define ZELK_SERVICE_DONE_LOGD     0x200000u
+#define ZELK_SERVICE_DONE_ISCSI    0x400000u
+#define ZELK_SERVICE_DONE_NSLCD    0x1000000u
+#define ZELK_SERVICE_DONE_SLAPD    0x8000000u
+#define ZELK_SERVICE_DONE_SFTP     0x10000000u
+
+/* What the event bits add to the mask before any work. */
+#define ZELK_SERVICE_WIDEN_IP       0x160005u
+#define ZELK_SERVICE_WIDEN_HOSTNAME 0x20005u
+#define ZELK_SERVICE_WIDEN_MTU      0x7c7fd7fdu
+
+/* The file services that a change of shared folders or accounts reloads:
+ * AFP, SMB, FTP, NFS and SFTP. */
+#define ZELK_SERVICE_FILE_SERVICES 0x4008015u
 
 /* Event bits of the plug-in record. */
 #define ZELK_SERVICE_EVENT_IP       0x1
@@ -35,9 +95,18 @@ typedef struct _tag_SERVICE_PLUGIN_DATA {
     int result;
 } SERVICE_PLUGIN_DATA, *PSERVICE_PLUGIN_DATA;
 
-/* Acts on every service of the mask under the "srvmgr" lock; the mask of
- * "done" bits of the services acted on, or -1. */
+/* Acts on every service of the mask (widened by the event bits of pEvent,
+ * which may be NULL) under the "srvmgr" lock, one after the other in a fixed
+ * order; another action number does nothing. The mask of "done" bits of the
+ * services acted on, or -1 (0x0D00 for an empty mask without event bits;
+ * none of its own when the lock is busy or the plug-ins cannot start). With
+ * an event record the "service" plug-ins run before and after the work and
+ * their arguments carry the result; the caller's record is only read. */
 int YLIBNetService(uint32_t mask, int action, PSERVICE_PLUGIN_DATA pEvent);
+
+/* Reloads the file services (ZELK_SERVICE_FILE_SERVICES): the result of
+ * YLIBNetService. */
+int ZELKServiceFileServicesReload(void);
 
 /* Appliance services that keep their data in a folder of a data volume. */
 #define ZELK_SERVICE_ID_WEB          1

@@ -39,6 +39,11 @@ int WINIBdbExpireTimeGet(PYLIBBDB pTable, void **ppData);
  * refreshed, else 0. */
 int BlWINIBdbNeedRebuild(PYLIBBDB pTable);
 
+/* Removes the web file manager's cached domain share answers (entries of
+ * "/tmp/webfm" whose names hold "webfm.domain.validshare"). 0; -1 when the
+ * folder cannot be opened. */
+int ZELKWinClearDomainShareCache(void);
+
 #ifdef __cplusplus
 }
 #endif
