@@ -119,9 +119,9 @@ typedef struct _VSPACE_DELETE_ARG {
     SPACE_INFO *pSpace;
 } VSPACE_DELETE_ARG;
 
-/* change flags: bit 1 a new reference path, bit 2 a new RAID UUID. */
-#define VSPACE_CHANGE_REFERENCE 0x2
-#define VSPACE_CHANGE_RAID_UUID 0x4
+/* change flags: 1 a new reference path, 2 a new RAID UUID. */
+#define VSPACE_CHANGE_REFERENCE 0x1
+#define VSPACE_CHANGE_RAID_UUID 0x2
 typedef struct _VSPACE_CHANGE_ARG {
     int flags;
     SPACE_INFO *pSpace;

@@ -277,12 +277,12 @@ TEST_F(VSpaceOpsTest, CanResizeAndChangeFollowTheSlotsOfTheMask)
     // Rows without a change operation and a change that answers -99 are
     // nothing to report; another failure is logged, and the walk goes on.
     gRec.results["FCACHE change"] = VSPACE_OP_ABSENT;
-    EXPECT_EQ(VSpaceOpChange(space.get(), 2, "/volume9", nullptr, nullptr, VSPACE_TYPE_ALL), 0);
+    EXPECT_EQ(VSpaceOpChange(space.get(), 1, "/volume9", nullptr, nullptr, VSPACE_TYPE_ALL), 0);
     EXPECT_FALSE(log.waitFor("Failed to change", std::chrono::milliseconds(300)));
     gRec.results["FCACHE change"] = -3;
-    EXPECT_EQ(VSpaceOpChange(space.get(), 2, "/volume9", nullptr, nullptr, VSPACE_TYPE_ALL), 0);
+    EXPECT_EQ(VSpaceOpChange(space.get(), 1, "/volume9", nullptr, nullptr, VSPACE_TYPE_ALL), 0);
     EXPECT_TRUE(log.waitFor("Failed to change on vspace [FCACHE] of space [/dev/md2]"));
-    EXPECT_EQ(gRec.calls, (std::vector<std::string>{"FCACHE change 2", "FCACHE change 2"}));
+    EXPECT_EQ(gRec.calls, (std::vector<std::string>{"FCACHE change 1", "FCACHE change 1"}));
 }
 
 TEST_F(VSpaceOpsTest, CanDoDecidesByActionMaskAndPresentLayers)
