@@ -194,8 +194,11 @@ void writeThreeVolumeMap()
 TEST(SnapshotOrigin, EnableKeepsTheSettingWhileOneVolumeSucceeds)
 {
     snapshotsOn();
-    writeThreeVolumeMap();
     const StandinProgram dm = dmsetupStandin();
+    // No volumes at all: nothing failed.
+    ASSERT_EQ(ZELKSpaceSnapshotOriginEnable(), 0);
+    EXPECT_TRUE(dm.calls().empty());
+    writeThreeVolumeMap();
     ASSERT_EQ(ZELKSpaceSnapshotOriginEnable(), 0);
     EXPECT_EQ(readFile("/etc/zelkinfo.conf"), "enable_snapshot_origin=\"yes\"\n");
     EXPECT_EQ(statusText(),
@@ -400,6 +403,85 @@ TEST(FlashCacheLayer, ChangeEditsThisSpacesConfiguration)
 
     EXPECT_EQ(change(VSPACE_CHANGE_RAID_UUID, "uuid-new", nullptr, nullptr), -1);
     EXPECT_EQ(change(VSPACE_CHANGE_REFERENCE, "uuid-unknown", nullptr, "/volume9"), -1);
+}
+
+TEST(FlashCacheLayer, TheSSDCacheSpaceIsFoundThroughItsCacheLayer)
+{
+    installLayerLib(LayerLib::FlashCache);
+    writeFile(ZELK_SPACE_MAP_FILE,
+              readFile(std::string(YLIB_TEST_DATA_DIR) + "/space_map/ssd_cache.xml"));
+    writeFile(VSPACE_LAYER_STATUS_FILE,
+              "uuid-md2=\"SPACE:/dev/md2,FCACHE:/dev/mapper/cachedev1,REFERENCE:/volume1\"\n");
+    setFlashCaches({{"/dev/mapper/cachedev1", "/dev/md101", "/dev/md2", 1024}});
+    struct Case {
+        const char *name;
+        SPACE_SSD_CACHE_REQUEST request;
+    } cases[] = {
+        {"by reference", {nullptr, "/volume1", nullptr}},
+        {"by space path", {"/dev/md2", nullptr, nullptr}},
+        {"by the cache's own path", {nullptr, nullptr, "/dev/md101"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SPACE_INFO *head = nullptr;
+        ASSERT_EQ(ZELKSpaceSSDCacheInfoGet(&c.request, &head), 0);
+        SpacePtr list(head);
+        ASSERT_NE(head, nullptr);
+        EXPECT_STREQ(head->szPath, "/dev/md101");
+        EXPECT_EQ(head->type, ZELK_SPACE_TYPE_SSD_CACHE);
+    }
+    // Every statistics record the library gave is handed back to it.
+    int got = 0, freed = 0;
+    for (const std::string &line : flashCacheTrace()) {
+        got += line.rfind("ZELKFlashCacheStatGet 6 /dev/mapper/cachedev1 = 1", 0) == 0;
+        freed += line == "ZELKFlashCacheStatFree";
+    }
+    EXPECT_EQ(got, 2);
+    EXPECT_EQ(freed, 2);
+
+    SPACE_INFO *head = nullptr;
+    SPACE_SSD_CACHE_REQUEST none{nullptr, nullptr, nullptr};
+    EXPECT_EQ(ZELKSpaceSSDCacheInfoGet(&none, &head), -1);
+    EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_BAD_PARAM);
+    SPACE_SSD_CACHE_REQUEST unknown{nullptr, "/volume7", nullptr};
+    EXPECT_EQ(ZELKSpaceSSDCacheInfoGet(&unknown, &head), -1);
+    EXPECT_EQ(head, nullptr);
+}
+
+TEST(SpaceUUID, ByTypeAndDeviceKind)
+{
+    const LvmStandins tools = lvmStandins();
+    setLvmState({.groups = {{.name = "vg1", .uuid = "vg1-uuid"}},
+                 .logicals = {{"vg1", "volume_1", "lv-uuid-1", 100, "/dev/md2"}}});
+    SpacePtr disk = makeSpace({.path = "/dev/sda3", .reference = "/volume1", .devKind = ZELK_SPACE_DEV_DISK});
+    SpacePtr array = volumeOnMd2();
+    SpacePtr noArray = makeSpace({.path = "/dev/md2", .reference = "/volume1"});
+    SpacePtr poolVolume = makeSpace({.path = "/dev/vg1/volume_1", .reference = "/volume1", .poolPath = "/dev/vg1"});
+    SpacePtr unknownVolume = makeSpace({.path = "/dev/vg1/volume_8", .reference = "/volume8", .poolPath = "/dev/vg1"});
+    SpacePtr pool = makeSpace({.path = "/dev/vg1", .reference = "/dev/vg1", .type = ZELK_SPACE_TYPE_POOL});
+    pool->pVG = makeVolumeGroup("/dev/vg1", "vg1-uuid");
+    SpacePtr bareInPool = makeSpace({.path = "/dev/vg2", .type = ZELK_SPACE_TYPE_POOL});
+    SpacePtr odd = makeSpace({.path = "/dev/md9", .type = 3});
+    struct Case {
+        const char *name;
+        const SPACE_INFO *space;
+        const char *uuid; // nullptr: none
+    } cases[] = {
+        {"a plain disk: its path", disk.get(), "/dev/sda3"},
+        {"an array space: the first array's", array.get(), "uuid-md2"},
+        {"without arrays", noArray.get(), nullptr},
+        {"a pool volume: the logical volume's", poolVolume.get(), "lv-uuid-1"},
+        {"an unknown logical volume", unknownVolume.get(), nullptr},
+        {"a pool: its group's", pool.get(), "vg1-uuid"},
+        {"a pool without group", bareInPool.get(), nullptr},
+        {"an unknown type", odd.get(), nullptr},
+        {"no space", nullptr, nullptr},
+    };
+    for (const Case &c : cases) {
+        char *uuid = ZELKSpaceUUIDGet(c.space);
+        EXPECT_EQ(uuid != nullptr ? std::string(uuid) : "none", c.uuid ? c.uuid : "none") << c.name;
+        std::free(uuid);
+    }
 }
 
 TEST(HaLayer, NotRunningOpensNothing)
