@@ -348,6 +348,38 @@ int ZELKSpacePoolLVNameGet(const SPACE_POOL_LV_NAME_GET *pRequest, char *szOut, 
  * group path is named. 0; -1 (no such pool, all taken, no room). */
 int SpacePoolLVNewNameGet(const char *szVGPath, char *szOut, int cbOut);
 
+
+/* ---- Deleting spaces ---- */
+/* The space of the path: its layers, then its volume group, arrays and
+ * super blocks (or, for a pool volume, its logical volume), then the map is
+ * rewritten. 0 also when no space has the path; -1. */
+int ZELKSpaceDelete(const char *szPath);
+int SpaceDeleteByPath(const char *szPath);
+int SpaceDeleteOne(SPACE_INFO *pSpace);
+/* Every layer of the space (of each of a pool's volumes). 0; -1. */
+int SpaceLayersDelete(SPACE_INFO *pSpace);
+/* Under action lock 0x2 (10 s): the logical volume (a path or a name) of
+ * the pool removed, by force when lvremove fails, and its pool-metadata
+ * pair deleted. 0; -1 (0x0D00 a pool that is not "/dev/vgN" or a bad name). */
+int ZELKSpacePoolLVDelete(const char *szPoolPath, const char *szLV);
+/* The device node and the device-mapper device of a pool volume. */
+void SpacePoolLVForceRemove(const char *szPoolPath, const char *szLVName);
+
+/* Which SSD-cache space: that of the flash-cache layer of the space path or
+ * reference, else the SSD-cache space path itself. */
+typedef struct _SPACE_SSD_CACHE_REQUEST {
+    const char *szSpacePath;
+    const char *szReference;
+    const char *szSSDCachePath;
+} SPACE_SSD_CACHE_REQUEST;
+/* 0 and the SSD-cache space's records in *ppList (the head must hold NULL);
+ * -1. */
+int ZELKSpaceSSDCacheInfoGet(const SPACE_SSD_CACHE_REQUEST *pRequest, SPACE_INFO **ppList);
+/* The UUID that keys the space's layers: a disk's path, the first array's
+ * UUID, the logical volume's or the volume group's UUID. A new text the
+ * caller frees; NULL. */
+char *ZELKSpaceUUIDGet(const SPACE_INFO *pSpace);
+
 #ifdef __cplusplus
 }
 #endif

@@ -16,6 +16,10 @@ namespace ylib::tool {
 // signal or the wait failed.
 int Run(const std::vector<std::string> &argv);
 
+// As Run, with the text on the program's standard input (a program that
+// stops reading early does not fail the run by itself).
+int RunWithInput(const std::vector<std::string> &argv, std::string_view input);
+
 // A device path a tool may be given: "/dev/" followed by one or more
 // components of letters, digits, "_", "-", "+" and "." (never "." or "..",
 // never beginning with "-"), separated by single "/".

@@ -249,7 +249,11 @@ static long block_size(const struct standin_request *r, char *detail, size_t siz
     struct stat st;
     if (fstat(r->fd, &st) != 0)
         return -1;
-    const long long bytes = decimal_file(r->device, "size", (long)st.st_size);
+    long long bytes = decimal_file(r->device, "size", (long)st.st_size);
+    /* A driver that answers the 64-bit request with 0 (the older one still
+     * counts). */
+    if (r->request == BLKGETSIZE64)
+        bytes = decimal_file(r->device, "size64", bytes);
     snprintf(detail, size, "bytes=%lld", bytes);
     if ((void *)r->args[0] == NULL) {
         errno = EFAULT;

@@ -8,6 +8,8 @@
  *   <name>.disk        present: /dev/<name> is an emulated disk
  *   <name>.size        decimal bytes the size requests report (absent: the
  *                      file's own size)
+ *   <name>.size64      decimal bytes BLKGETSIZE64 alone reports (absent: as
+ *                      the other size requests)
  *   <name>.smart       the 512-byte SMART values the drive sends
  *   <name>.thresholds  the 512-byte SMART thresholds
  *   <name>.identify    the 512-byte identify data, as the drive sends it

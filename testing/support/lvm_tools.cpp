@@ -2,6 +2,10 @@
 
 #include <filesystem>
 #include <sstream>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "testing/preload/control.h"
@@ -357,34 +361,54 @@ StandinProgram dmsetupStandin()
 {
     makeDir("/dev/mapper");
     makeDir(kDmDir);
-    // Suspension and a reloaded table waiting for resume live in the control
-    // folder; /dev/mapper holds only the targets, as the product reads it.
+    // /dev/mapper holds the targets as block nodes, as the product sees them;
+    // their live tables, a reloaded table waiting for resume and suspension
+    // live in the control folder. "<command>.fail" there makes that command
+    // fail (exit 1) without acting.
     return StandinProgram("/sbin/dmsetup",
                           "__ctl=" + kDmDir + "\n"
+                          "[ -e \"$__ctl/$1.fail\" ] && exit 1\n"
                           "__name=${2#/dev/mapper/}\n"
                           "[ -n \"$__name\" ] || exit 1\n"
                           "__dev=/dev/mapper/$__name\n"
                           "case $1 in\n"
                           "create) [ -e \"$__dev\" ] && exit 1\n"
-                          "    exec cat > \"$__dev\" ;;\n"
+                          "    cat > \"$__ctl/$__name.table\" || exit 1\n"
+                          "    exec mknod \"$__dev\" b 253 0 ;;\n"
                           "esac\n"
                           "[ -e \"$__dev\" ] || exit 1\n"
                           "case $1 in\n"
                           "reload) exec cat > \"$__ctl/$__name.inactive\" ;;\n"
                           "suspend) : > \"$__ctl/$__name.suspended\"; exit 0 ;;\n"
                           "resume) [ -e \"$__ctl/$__name.inactive\" ] &&\n"
-                          "      mv \"$__ctl/$__name.inactive\" \"$__dev\"\n"
+                          "      mv \"$__ctl/$__name.inactive\" \"$__ctl/$__name.table\"\n"
                           "    rm -f \"$__ctl/$__name.suspended\"; exit 0 ;;\n"
-                          "remove) rm -f \"$__dev\" \"$__ctl/$__name.inactive\""
+                          "remove) rm -f \"$__dev\" \"$__ctl/$__name.table\" \"$__ctl/$__name.inactive\""
                           " \"$__ctl/$__name.suspended\"; exit 0 ;;\n"
-                          "table) exec cat \"$__dev\" ;;\n"
+                          "table) exec cat \"$__ctl/$__name.table\" ;;\n"
                           "esac\n"
                           "exit 1\n");
 }
 
+void failDmsetup(const std::string &command)
+{
+    makeDir(kDmDir);
+    writeFile(kDmDir + "/" + command + ".fail", "");
+}
+
+bool mapperSuspended(const std::string &name)
+{
+    return ::access((kDmDir + "/" + name + ".suspended").c_str(), F_OK) == 0;
+}
+
 void addMapperTarget(const std::string &name, std::string_view table)
 {
-    writeFile("/dev/mapper/" + name, table);
+    makeDir("/dev/mapper");
+    makeDir(kDmDir);
+    const std::string node = "/dev/mapper/" + name;
+    if (::mknod(node.c_str(), S_IFBLK | 0600, makedev(253, 0)) != 0)
+        throw FixtureError("mknod " + node + ": " + std::strerror(errno));
+    writeFile(kDmDir + "/" + name + ".table", table);
 }
 
 std::optional<std::string> mapperTable(const std::string &name)
@@ -392,7 +416,8 @@ std::optional<std::string> mapperTable(const std::string &name)
     const std::string path = "/dev/mapper/" + name;
     if (::access(path.c_str(), F_OK) != 0)
         return std::nullopt;
-    return readFile(path);
+    const std::string table = kDmDir + "/" + name + ".table";
+    return ::access(table.c_str(), F_OK) == 0 ? readFile(table) : std::string();
 }
 
 StandinProgram umountStandin(const std::vector<std::string> &failing)

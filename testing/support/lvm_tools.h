@@ -67,9 +67,14 @@ LvmStandins lvmStandins();
 
 // "/sbin/dmsetup": create and reload take the target table on standard
 // input; create, remove (a name or "/dev/mapper/" and a name), suspend,
-// resume and table act on /dev/mapper/<name>, a file holding the live table.
-// An unknown target fails (exit 1).
+// resume and table act on the target; create makes /dev/mapper/<name> as a
+// block node, remove takes it away. An unknown target fails (exit 1).
 StandinProgram dmsetupStandin();
+// The command ("create", "reload", "suspend", "resume", "remove") fails
+// (exit 1) from now on without acting.
+void failDmsetup(const std::string &command);
+// Suspended and not yet resumed.
+bool mapperSuspended(const std::string &name);
 // A target as if it had been created with this table.
 void addMapperTarget(const std::string &name, std::string_view table);
 // The live table of a target; nullopt when there is none.

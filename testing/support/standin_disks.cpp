@@ -68,6 +68,11 @@ void setDiskSize(const std::string &name, std::optional<std::uint64_t> bytes)
         ::unlink(diskFile(name, "size").c_str());
 }
 
+void setDiskSize64(const std::string &name, std::uint64_t bytes)
+{
+    writeFile(diskFile(name, "size64"), std::to_string(bytes) + "\n");
+}
+
 void setSmartValues(const std::string &name, std::optional<std::string_view> block)
 {
     setBlock(name, "smart", block);

@@ -15,6 +15,8 @@ void addDisk(const std::string &name, std::uint64_t fileBytes = 1 << 20);
 // The size in bytes the size requests report for /dev/<name> (0 included);
 // nullopt: the file's own size.
 void setDiskSize(const std::string &name, std::optional<std::uint64_t> bytes);
+// What BLKGETSIZE64 alone reports (the other size requests keep theirs).
+void setDiskSize64(const std::string &name, std::uint64_t bytes);
 // The drive's 512-byte blocks, as it sends them; nullopt: reads of it fail.
 void setSmartValues(const std::string &name, std::optional<std::string_view> block);
 void setSmartThresholds(const std::string &name, std::optional<std::string_view> block);

@@ -1,0 +1,6 @@
+#include "zelk_space.h"
+
+extern "C" int SpaceDeleteByPath(const char *szPath)
+{
+    return ZELKSpaceDelete(szPath);
+}

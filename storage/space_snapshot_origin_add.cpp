@@ -1,0 +1,13 @@
+#include "core/internal/log.h"
+#include "zelk_vspace.h"
+
+extern "C" int ZELKSpaceSnapshotOriginAdd(SPACE_INFO *pSpace)
+{
+    if (ZELKVirtualSpaceCreate(pSpace, VSPACE_TYPE_SNAPSHOT_ORG, nullptr, nullptr, 0) != 0) {
+        YLOG_ERR("failed to create snapshot-origin on [%s] [0x%04X %s:%d]",
+                 pSpace != nullptr ? pSpace->szReference : "", YLIBCErrorGetCode(),
+                 YLIBCErrorGetFile(), YLIBCErrorGetLine());
+        return -1;
+    }
+    return 0;
+}

@@ -1,0 +1,251 @@
+// Deleting spaces: a pool volume under the volume-group lock, a whole space
+// in the order its parts depend on each other, and the refusals that keep a
+// removal inside the pool.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "testing/support/fixture.h"
+#include "testing/support/lvm_tools.h"
+#include "testing/support/md_arrays.h"
+#include "testing/support/space_records.h"
+#include "testing/support/standin_disks.h"
+#include "testing/support/sys_tree.h"
+#include "ylib_error.h"
+#include "zelk_space.h"
+#include "zelk_vspace.h"
+
+namespace {
+
+using namespace ylib_testing;
+using namespace ylib_testing::standin;
+
+std::string be32(std::uint32_t v)
+{
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+            static_cast<char>(v)};
+}
+
+std::string metaField(const std::string &text)
+{
+    std::string field = text;
+    field.resize(1024, '\0');
+    return field;
+}
+
+// The pool metadata store: header, then {key, value} slots.
+std::string metaStore(const std::vector<std::pair<std::string, std::string>> &slots, std::uint32_t count)
+{
+    std::string image = "ZELKORAN_POOL_META_SUPER_BLOCK";
+    image.resize(64, '\0');
+    image += be32(1) + be32(count);
+    for (const auto &[key, value] : slots)
+        image += metaField(key) + metaField(value);
+    return image;
+}
+
+const char kPoolStore[] = "/dev/vg1/zelk_vg_reserved_area";
+
+// The pool vg1 on md2 with volume_1 and volume_3.
+void writePoolMap()
+{
+    writeFile(ZELK_SPACE_MAP_FILE,
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<spaces>\n"
+              "\t<space path=\"/dev/vg1\" reference=\"@storage_pool\" >\n\t\t<device>\n"
+              "\t\t\t<lvm path=\"/dev/vg1\" uuid=\"vg1-uuid\" designed_pv_counts=\"1\" status=\"normal\""
+              " total_size=\"1000\" free_size=\"0\" pe_size=\"4194304\">\n"
+              "\t\t\t\t<raids>\n\t\t\t\t\t<raid path=\"/dev/md2\" uuid=\"uuid-md2\" level=\"raid1\""
+              " version=\"1.2\">\n\t\t\t\t\t</raid>\n\t\t\t\t</raids>\n\t\t\t</lvm>\n\t\t</device>\n"
+              "\t\t<reference>\n\t\t\t<volumes>\n"
+              "\t\t\t\t<volume path=\"/volume1\" dev_path=\"/dev/vg1/volume_1\">\n\t\t\t\t</volume>\n"
+              "\t\t\t\t<volume path=\"/volume3\" dev_path=\"/dev/vg1/volume_3\">\n\t\t\t\t</volume>\n"
+              "\t\t\t</volumes>\n\t\t</reference>\n\t</space>\n</spaces>\n");
+    setLvmState({.groups = {{.name = "vg1", .uuid = "vg1-uuid", .size = 1000}},
+                 .physicals = {{"/dev/md2", "vg1"}},
+                 .logicals = {{"vg1", "volume_1", "lv-uuid-1", 100, "/dev/md2"},
+                              {"vg1", "volume_3", "lv-uuid-3", 100, "/dev/md2"}}});
+    writeFile(kPoolStore, metaStore({{"volume_1", "/volume1"}, {"volume_3", "/volume3"}}, 2));
+    makeDir("/etc/space", 0700);
+}
+
+std::vector<std::string> poolVolumes()
+{
+    SPACE_INFO *head = nullptr;
+    const int pools = ZELK_SPACE_TYPE_POOL;
+    SPACE_FILTER filter{};
+    filter.pTypeMask = &pools;
+    EXPECT_EQ(ZELKSpaceInfoFilter(&filter, &head), 1);
+    SpacePtr list(head);
+    std::vector<std::string> names;
+    if (head != nullptr && head->pVG != nullptr)
+        for (const LVM_LV_INFO *lv = head->pVG->pLVs; lv != nullptr; lv = lv->next)
+            names.push_back(lv->szLVName);
+    return names;
+}
+
+std::vector<std::string> argsOf(const StandinProgram &program)
+{
+    std::vector<std::string> lines;
+    for (const ProgramCall &c : program.calls()) {
+        std::string line;
+        for (const std::string &a : c.args)
+            line += (line.empty() ? "" : " ") + a;
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST(SpaceDelete, APoolVolumeGoesWithItsMetadataPairAndTheMapIsRewritten)
+{
+    const LvmStandins tools = lvmStandins();
+    const StandinProgram dm = dmsetupStandin();
+    writePoolMap();
+    ASSERT_EQ(poolVolumes(), (std::vector<std::string>{"volume_1", "volume_3"}));
+
+    ASSERT_EQ(ZELKSpaceDelete("/dev/vg1/volume_3"), 0);
+    EXPECT_EQ(argsOf(tools.lvremove), std::vector<std::string>{"-f /dev/vg1/volume_3"});
+    const LvmState state = lvmState();
+    ASSERT_EQ(state.logicals.size(), 1u);
+    EXPECT_EQ(state.logicals[0].name, "volume_1");
+    EXPECT_EQ(readFile(kPoolStore), metaStore({{"volume_1", "/volume1"}, {"@deleted", "/volume3"}}, 1));
+    EXPECT_EQ(poolVolumes(), std::vector<std::string>{"volume_1"});
+    // The volume-group lock was the one taken.
+    EXPECT_EQ(::access(SpaceLockPathGet(ZELK_SPACE_LOCK_LVM_VG), F_OK), 0);
+    EXPECT_TRUE(dm.calls().empty());
+
+    // A path that names no space runs nothing and changes nothing.
+    const std::size_t before = recordedCalls().size();
+    const std::string map = readFile(ZELK_SPACE_MAP_FILE);
+    EXPECT_EQ(ZELKSpaceDelete("/dev/vg1/volume_9"), 0);
+    EXPECT_EQ(ZELKSpaceDelete("/dev/md9"), 0);
+    EXPECT_EQ(readFile(ZELK_SPACE_MAP_FILE), map);
+    for (std::size_t i = before; i < recordedCalls().size(); ++i)
+        EXPECT_NE(recordedCalls()[i].program, "/sbin/lvremove");
+    EXPECT_EQ(ZELKSpaceDelete(nullptr), -1);
+}
+
+TEST(SpaceDelete, AFailingLvremoveRemovesTheNodeAndMapperDeviceAndStillSucceeds)
+{
+    const LvmStandins tools = lvmStandins();
+    const StandinProgram dm = dmsetupStandin();
+    writePoolMap();
+    writeFile("/dev/vg1/volume_1", "");
+    addMapperTarget("vg1-volume_1", "0 8 linear /dev/md2 0\n");
+    failLvmTool("lvremove");
+
+    ASSERT_EQ(ZELKSpaceDelete("/dev/vg1/volume_1"), 0);
+    EXPECT_NE(::access("/dev/vg1/volume_1", F_OK), 0);
+    EXPECT_FALSE(mapperTable("vg1-volume_1"));
+    EXPECT_EQ(argsOf(dm), std::vector<std::string>{"remove /dev/mapper/vg1-volume_1"});
+    EXPECT_EQ(::access(kPoolStore, F_OK), 0);
+    EXPECT_EQ(readFile(kPoolStore), metaStore({{"@deleted", "/volume1"}, {"volume_3", "/volume3"}}, 1));
+}
+
+TEST(SpaceDelete, NoRemovalLeavesThePoolsFolder)
+{
+    const LvmStandins tools = lvmStandins();
+    const StandinProgram dm = dmsetupStandin();
+    writeFile("/dev/vg1/volume_1", "");
+    const std::size_t before = recordedCalls().size();
+    struct Case {
+        const char *pool;
+        const char *lv;
+    } cases[] = {
+        {"/dev/vg1/", "volume_1"}, {"/dev/", "vg1"}, {"/dev/vg1", ""}, {"/dev/vg1", "/dev/vg1/"},
+        {"/dev/vg1", "."}, {"/dev/vg1", ".."}, {"/dev/vgx", "volume_1"}, {"/volume1", "x"},
+        {"/dev/vg1", "a b"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.pool) + " " + c.lv);
+        YLIBCErrorSet(0, "", 0);
+        EXPECT_EQ(ZELKSpacePoolLVDelete(c.pool, c.lv), -1);
+        EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_BAD_PARAM);
+        SpacePoolLVForceRemove(c.pool, c.lv);
+    }
+    EXPECT_EQ(recordedCalls().size(), before);
+    EXPECT_EQ(::access("/dev/vg1/volume_1", F_OK), 0);
+}
+
+TEST(SpaceDelete, AWholeSpaceGoesLayersGroupArraysThenPhysicalVolumesAndLeavesOtherDisksAlone)
+{
+    SysTree sys;
+    const LvmStandins tools = lvmStandins();
+    const StandinProgram dm = dmsetupStandin();
+    const StandinProgram mdadm = mdadmStandin();
+    ProcFileLines partitions("/proc/partitions",
+                             "major minor  #blocks  name\n\n"
+                             "   8        0  976762584 sda\n"
+                             "   8        5  976762584 sda5\n"
+                             "   8       16  976762584 sdb\n"
+                             "   8       21  976762584 sdb5\n"
+                             "   8      225  976762584 sdq1\n"
+                             "   9        2  976762584 md2\n");
+    const std::string listing = "/dev/sda5:\n          Magic : a92b4efc\n        Version : 1.2\n"
+                                "     Array UUID : 11112222:33334444:55556666:77778888\n"
+                                "     Raid Level : raid1\n   Raid Devices : 2\n"
+                                "         Events : 7\n    Device Role : Active device 0\n";
+    setMdadmListing("sda5", listing);
+    setMdadmListing("sdb5", listing);
+    addMdArray({.md = 2, .level = 1, .members = {{"sda5", "in_sync", "0"}, {"sdb5", "in_sync", "1"}}});
+    addDisk("sda", 1 << 20);
+    addDisk("sdb", 1 << 20);
+    // vg1 on md2 is the space's; vg9 on the USB disk's sdq1 is not.
+    setLvmState({.groups = {{.name = "vg1", .uuid = "vg1-uuid"}, {.name = "vg9", .uuid = "vg9-uuid"}},
+                 .physicals = {{"/dev/md2", "vg1"}, {"/dev/sdq1", "vg9"}},
+                 .logicals = {{"vg1", "lv", "lv-uuid", 100, "/dev/md2"},
+                              {"vg9", "usbshare", "usb-uuid", 100, "/dev/sdq1"}}});
+    makeDir("/etc/space", 0700);
+    writeFile(VSPACE_LAYER_STATUS_FILE,
+              "11112222:33334444:55556666:77778888=\"SPACE:/dev/md2,SNAPSHOT_ORG:/dev/mapper/vol1-origin,"
+              "REFERENCE:/volume1\"\n");
+    addMapperTarget("vol1-origin", "0 8 snapshot-origin /dev/md2\n");
+
+    SpacePtr space = makeSpace({.path = "/dev/md2",
+                                .reference = "/volume1",
+                                .arrays = {{.path = "/dev/md2",
+                                            .members = {"/dev/sda5", "/dev/sdb5"},
+                                            .uuid = "11112222:33334444:55556666:77778888"}}});
+    std::snprintf(space->szSnapshotLayerPath, 128, "/dev/mapper/vol1-origin");
+    space->pVG = makeVolumeGroup("/dev/vg1", "vg1-uuid");
+    YLIBCSzListPush(&space->pVG->pPVList, "/dev/md2");
+
+    ASSERT_EQ(SpaceDeleteOne(space.get()), 0);
+    // The layers first, the group before its arrays stop.
+    std::vector<std::string> order;
+    for (const ProgramCall &c : recordedCalls()) {
+        const std::string first = c.args.empty() ? "" : c.args[0];
+        if (c.program == "/sbin/dmsetup" && first == "remove")
+            order.push_back("dmsetup remove " + c.args[1]);
+        else if (c.program == "/sbin/vgremove")
+            order.push_back("vgremove");
+        else if (c.program == "/sbin/mdadm" && first == "-S")
+            order.push_back("mdadm -S " + c.args[1]);
+    }
+    ASSERT_GE(order.size(), 3u);
+    EXPECT_EQ(order[0], "dmsetup remove vol1-origin");
+    const auto vg = std::find(order.begin(), order.end(), "vgremove");
+    const auto stop = std::find(order.begin(), order.end(), "mdadm -S /dev/md2");
+    EXPECT_TRUE(vg != order.end() && stop != order.end() && vg < stop);
+    EXPECT_EQ(::access(VSPACE_LAYER_STATUS_FILE, F_OK) == 0 ? readFile(VSPACE_LAYER_STATUS_FILE) : "", "");
+    EXPECT_FALSE(mdArrayRunning(2));
+
+    const LvmState state = lvmState();
+    EXPECT_EQ(state.groups.size(), 1u);
+    EXPECT_EQ(state.physicals, (std::vector<LvmPhysical>{{"/dev/sdq1", "vg9"}}));
+    // The other disk is looked at, never removed from.
+    for (const ProgramCall &c : recordedCalls()) {
+        if (c.program != "/sbin/pvremove" && c.program != "/sbin/vgremove" &&
+            c.program != "/sbin/lvremove" && c.program.find("mdadm") == std::string::npos)
+            continue;
+        for (const std::string &a : c.args) {
+            if (c.program.find("mdadm") != std::string::npos && c.args[0] == "-E")
+                continue;
+            EXPECT_EQ(a.find("sdq1"), std::string::npos) << c.program;
+            EXPECT_EQ(a.find("vg9"), std::string::npos) << c.program;
+        }
+    }
+}
+
+} // namespace
