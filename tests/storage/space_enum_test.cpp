@@ -18,6 +18,7 @@ namespace {
 
 using ylib_testing::buildingFile;
 using ylib_testing::endedPid;
+using ylib_testing::poolMetaStore;
 using ylib_testing::readFile;
 using ylib_testing::writeFile;
 
@@ -248,26 +249,6 @@ TEST(SpaceEnum, APoolBeingExtendedMarksThePoolAndItsVolumes)
         EXPECT_EQ(s->builderPid, me);
         EXPECT_EQ(BlZELKSpaceIsReadOnly(s), 1);
     }
-}
-
-// A pool metadata store as the device holds it: header, then key and value
-// slots of 1024 bytes.
-std::string poolMetaStore(const std::vector<std::pair<std::string, std::string>> &pairs)
-{
-    auto be32 = [](std::uint32_t v) {
-        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16),
-                           static_cast<char>(v >> 8), static_cast<char>(v)};
-    };
-    std::string image = "ZELKORAN_POOL_META_SUPER_BLOCK";
-    image.resize(64, '\0');
-    image += be32(1) + be32(static_cast<std::uint32_t>(pairs.size()));
-    for (const auto &[key, value] : pairs) {
-        std::string k = key, v = value;
-        k.resize(1024, '\0');
-        v.resize(1024, '\0');
-        image += k + v;
-    }
-    return image;
 }
 
 TEST(SpaceEnum, PoolLVNamesOfReferences)
