@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/internal/log.h"
+#include "core/internal/owned_containers.h"
 #include "storage/internal/disk_io.h"
 #include "storage/internal/pool_lv_name.h"
 #include "storage/internal/space_owners.h"
@@ -12,9 +13,7 @@
 namespace {
 
 using ylib::disk::FormatInto;
-using ylib::space::HashPtr;
 using ylib::space::MetaListPtr;
-using ylib::space::StringListPtr;
 
 bool MetaAppend(MetaListPtr meta, SPACE_META **ppMetas)
 {
@@ -27,27 +26,25 @@ bool MetaAppend(MetaListPtr meta, SPACE_META **ppMetas)
 // One record for each volume the pool's metadata describes.
 bool MetaOfPoolVolumes(const char *poolPath, SPACE_META **ppMetas)
 {
-    HashPtr hash(YLIBCSzHashAlloc(1024));
+    ylib::SzHashPtr hash(YLIBCSzHashAlloc(1024));
     if (!hash) {
         YLOG_ERR("failed to alloc hash");
         return false;
     }
-    PYLIBSZHASH grown = hash.release();
-    const int enumerated = ZELKSpacePoolMetaEnum(poolPath, &grown);
-    hash.reset(grown);
-    if (enumerated != 0) {
+    if (ylib::WithBlockAddress(hash, [poolPath](PYLIBSZHASH *pp) {
+            return ZELKSpacePoolMetaEnum(poolPath, pp);
+        }) != 0) {
         YLOG_ERR("failed to enum pool meta of '%s'", poolPath);
         return false;
     }
-    StringListPtr keys(YLIBCSzListAlloc(1024));
+    ylib::SzListPtr keys(YLIBCSzListAlloc(1024));
     if (!keys) {
         YLOG_ERR("failed to alloc list");
         return false;
     }
-    PYLIBSZLIST keyList = keys.release();
-    const int keyCount = YLIBCSzHashEnumKey(hash.get(), &keyList);
-    keys.reset(keyList);
-    if (keyCount < 0) {
+    if (ylib::WithBlockAddress(keys, [&hash](PYLIBSZLIST *pp) {
+            return YLIBCSzHashEnumKey(hash.get(), pp);
+        }) < 0) {
         YLOG_ERR("failed to enum key of hash");
         return false;
     }

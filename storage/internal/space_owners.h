@@ -1,10 +1,10 @@
 // Owners of the storage records that the space operations pass around, so
-// every path out of an operation frees what it holds.
+// every path out of an operation frees what it holds (string lists and
+// hashes: core/internal/owned_containers.h).
 #pragma once
 
 #include <memory>
 
-#include "ylib_hash.h"
 #include "zelk_lvm.h"
 #include "zelk_raid.h"
 #include "zelk_space.h"
@@ -50,16 +50,6 @@ struct LogicalVolumeRelease {
     void operator()(LVM_LV_INFO *p) const { LvmLVInfoListFree(p); }
 };
 using LogicalVolumePtr = std::unique_ptr<LVM_LV_INFO, LogicalVolumeRelease>;
-
-struct HashRelease {
-    void operator()(PYLIBSZHASH p) const { YLIBCSzHashFree(p); }
-};
-using HashPtr = std::unique_ptr<YLIBSZHASH, HashRelease>;
-
-struct StringListRelease {
-    void operator()(PYLIBSZLIST p) const { YLIBCSzListFree(p); }
-};
-using StringListPtr = std::unique_ptr<YLIBSZLIST, StringListRelease>;
 
 } // namespace ylib::space
 
