@@ -3,6 +3,8 @@
 // plain file reads and writes to compare with.
 #pragma once
 
+#include "bench/bench_timing.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -25,19 +27,7 @@ inline const char *const kFiles[5] = {"/etc/passwd", "/etc/shadow", "/etc/zelkus
 
 inline double MedianMs(const std::function<bool()> &work)
 {
-    std::vector<double> ms;
-    for (int i = 0; i < kRuns; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        if (!work()) {
-            std::fprintf(stderr, "a benchmark run failed\n");
-            std::exit(1);
-        }
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                               start)
-                         .count());
-    }
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
+    return bench_timing::MedianMs(kRuns, work);
 }
 
 inline bool WriteFile(const char *path, const std::string &text, bool sync)

@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/bench_timing.h"
 #include "ylib_file.h"
 
 extern char **environ;
@@ -28,17 +29,7 @@ constexpr int kRuns = 41;
 
 double MedianMs(const std::function<bool()> &work)
 {
-    std::vector<double> ms;
-    for (int i = 0; i < kRuns; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        if (!work()) {
-            std::fprintf(stderr, "conf_file_bench: a run failed\n");
-            std::exit(1);
-        }
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
+    return bench_timing::MedianMs(kRuns, work);
 }
 
 bool Grep(const std::string &pattern, const std::string &file)

@@ -304,6 +304,53 @@ int SpaceRaidLevelParse(const char *szLevel, int *pLevelBit, int *pSpare);
  * from the group's. 0; -1. */
 int SpaceMapLVAdd(int type, const char *szReference, const char *szDevPath, LVM_VG_INFO *pVG);
 
+/* ---- The map rebuild ----
+ * The map made anew from the running system: every md array but the system
+ * and swap arrays (md0, md1) becomes a space or joins the space of its
+ * volume group, what it serves read from the super blocks of its members
+ * (arrays above 100 carry none); an array whose members, UUID or block
+ * cannot be read keeps its record of the current map. */
+#define ZELK_SPACE_SSD_CACHE_PREFIX "@ssd_cache"
+#define ZELK_SPACE_UNUSED_REFERENCE "@unused"
+/* Arrays numbered above it are built without a super block. */
+#define ZELK_SPACE_HIGH_RAID_BASE 100
+
+/* Rebuilds and writes the map, its history copy and the meta status file.
+ * The number of spaces written; -1 (nothing written). */
+int ZELKSpaceMapFileDump(void);
+/* A build without RAID: one volume "/volume1" on the first data partition
+ * when it holds an ext file system. 1 added, 0 none, -1. */
+int SpaceNoRaidSpaceGet(SPACE_INFO **ppList);
+/* The spaces of the running arrays appended, their meta records too. The
+ * number added; -1. */
+int SpaceRaidSpacesGet(SPACE_INFO **ppList, SPACE_META **ppMetas);
+/* One array (its UUID read into the record, the block loaded): 1 and a new
+ * space in ppOut; 0 when it joined a space of the list; -1. */
+int SpaceRaidSpaceGet(RAID_INFO *pRaid, LVM_VG_SB_LIST *pGroups, ZELK_BLOCK *pBlock,
+                      SPACE_INFO *pList, SPACE_INFO **ppOut);
+/* The block of an array: read from its members (numbers up to 100) or made
+ * (above 100). 0; -1. */
+int SpaceRaidBlockLoad(LVM_VG_SB_LIST *pGroups, const RAID_INFO *pRaid, ZELK_BLOCK *pBlock);
+/* The block of an array above 100: a volume, on the group that has the
+ * array as a physical volume ("/volume<group number>") or on the array
+ * itself ("/volumeX<number - 100>"). 0; -1. */
+int SpaceHighRaidBlockMake(int mdNum, LVM_VG_SB_LIST *pGroups, const RAID_INFO *pRaid,
+                           ZELK_BLOCK *pBlock);
+/* The current map's space of the array, taken over unless the new list has
+ * a space of its path already: 1 and the record; 0; -1. */
+int SpaceOldSpaceGet(const RAID_INFO *pRaid, SPACE_INFO *pList, SPACE_INFO **ppOut);
+/* Fills a new record from the block, the array and the group found (NULL
+ * when none is). 0; -1. */
+int SpaceFromBlock(const LVM_VG_SB *pGroup, const ZELK_BLOCK *pBlock, const RAID_INFO *pRaid,
+                   SPACE_INFO *pSpace);
+/* The map's form of a block reference into the buffer: "@storage_pool",
+ * "@ssd_cache:<reference>", "@unused" or the reference. The buffer; NULL
+ * (bad arguments, 0x0100 no room). */
+const char *SpaceReferenceText(int type, const char *szBlockReference, char *szBuf, int cbBuf);
+/* The space's meta records appended: a pool's volumes (from its metadata)
+ * first, then one for a volume, LUN or unused space. 0; -1. */
+int SpaceMetaCollect(const SPACE_INFO *pSpace, const ZELK_BLOCK *pBlock, SPACE_META **ppMetas);
+
 /* ---- Logical-volume names of a storage pool ----
  * "volume_<suffix>" holds the volume "/volume<suffix>", "iscsi_<n>" a LUN
  * whose reference the pool metadata keeps under the name, "lv" the one

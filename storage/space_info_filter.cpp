@@ -5,6 +5,7 @@
 
 #include "core/internal/log.h"
 #include "storage/internal/disk_io.h"
+#include "storage/internal/space_info_copy.h"
 #include "zelk_vspace.h"
 
 namespace {
@@ -32,7 +33,11 @@ void FilterExpandPool(const SPACE_INFO &mapPool, const SPACE_FILTER &filter, SPA
         return;
     LVM_VG_INFO *shared = nullptr;
     for (const LVM_LV_INFO *lv = pool->pVG->pLVs; lv != nullptr; lv = lv->next) {
-        FilterListPtr space(SpaceInfoDup(&mapPool, 1));
+        // The volumes stand on the pool's arrays, read once for all of them.
+        RAID_INFO_LIST *arrays = nullptr;
+        if (!ylib::space::RaidListCopy(pool->pRaidList, &arrays))
+            continue;
+        FilterListPtr space(ylib::space::SpaceInfoDupOnArrays(mapPool, 1, arrays));
         if (!space)
             continue;
         space->type = lv->type & 3;

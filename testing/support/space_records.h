@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 #include "zelk_space.h"
@@ -73,6 +74,10 @@ std::vector<std::string> spacePaths(const SPACE_INFO *head);
 
 // "/tmp/space/space_building_<pid>_<serial>", a builder's file.
 std::string buildingFile(pid_t pid, int serial);
+
+// A pool metadata store as the device holds it (header, then key and value
+// slots of 1024 bytes), for "<group path>/zelk_vg_reserved_area".
+std::string poolMetaStore(const std::vector<std::pair<std::string, std::string>> &pairs);
 
 // The id of a process that has ended and been reaped: a dead builder.
 pid_t endedPid();

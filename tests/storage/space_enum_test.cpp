@@ -9,15 +9,19 @@
 #include <vector>
 
 #include "testing/support/fixture.h"
+#include "testing/support/md_arrays.h"
 #include "testing/support/space_records.h"
+#include "testing/support/sys_tree.h"
 #include "ylib_error.h"
 #include "zelk_space.h"
 #include "zelk_vspace.h"
 
 namespace {
 
+namespace standin = ylib_testing::standin;
 using ylib_testing::buildingFile;
 using ylib_testing::endedPid;
+using ylib_testing::poolMetaStore;
 using ylib_testing::readFile;
 using ylib_testing::writeFile;
 
@@ -108,6 +112,40 @@ TEST(SpaceEnum, PoolsExpandIntoTheirVolumesAheadOfThePool)
     EXPECT_NE(pool->pVG, lv1->pVG);
     EXPECT_STREQ(pool->pVG->szVGPath, "/dev/vg1");
     EXPECT_EQ(pool->next->pVG, nullptr);
+}
+
+// "path uuid member,member" of each array of a record.
+std::string arraysOf(const SPACE_INFO *space)
+{
+    std::string out;
+    for (const RAID_INFO_LIST *a = space->pRaidList; a != nullptr; a = a->next) {
+        out += std::string(a->pRaid->szDevPath) + " " + a->pRaid->szUUID + " ";
+        for (const RAID_DISK *d = a->pRaid->pMembers; d != nullptr; d = d->next)
+            out += std::string(d->szDevPath) + ",";
+        out += ";";
+    }
+    return out;
+}
+
+TEST(SpaceEnum, TheVolumesOfAPoolStandOnThePoolsArrays)
+{
+    ylib_testing::SysTree sys;
+    standin::addMdArray({.md = 2, .members = {{"sda5", "in_sync", "0"}, {"sdb5", "in_sync", "1"}}});
+    standin::addMdArray({.md = 3, .raidDisks = 1, .activeDisks = 1,
+                         .members = {{"sdc5", "in_sync", "0"}}});
+    writeFile(ZELK_SPACE_MAP_FILE, goldenMap("pool_vg1.xml"));
+    SPACE_INFO *head = nullptr;
+    ASSERT_EQ(ZELKSpaceInfoEnum(7, &head), 4);
+    EnumList list(head);
+    const SPACE_INFO *pool = head->next->next->next;
+    const std::string arrays = arraysOf(pool);
+    EXPECT_EQ(arrays, "/dev/md2 4a8b6c1d:2e3f4a5b:6c7d8e9f:0a1b2c3d /dev/sdb5,/dev/sda5,;"
+                      "/dev/md3 11111111:22222222:33333333:44444444 /dev/sdc5,;");
+    for (const SPACE_INFO *s = head; s != pool; s = s->next) {
+        SCOPED_TRACE(s->szPath);
+        EXPECT_EQ(arraysOf(s), arrays);
+        EXPECT_NE(s->pRaidList, pool->pRaidList);
+    }
 }
 
 TEST(SpaceEnum, NoFilesNoSpacesAndBadArguments)
@@ -248,26 +286,6 @@ TEST(SpaceEnum, APoolBeingExtendedMarksThePoolAndItsVolumes)
         EXPECT_EQ(s->builderPid, me);
         EXPECT_EQ(BlZELKSpaceIsReadOnly(s), 1);
     }
-}
-
-// A pool metadata store as the device holds it: header, then key and value
-// slots of 1024 bytes.
-std::string poolMetaStore(const std::vector<std::pair<std::string, std::string>> &pairs)
-{
-    auto be32 = [](std::uint32_t v) {
-        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16),
-                           static_cast<char>(v >> 8), static_cast<char>(v)};
-    };
-    std::string image = "ZELKORAN_POOL_META_SUPER_BLOCK";
-    image.resize(64, '\0');
-    image += be32(1) + be32(static_cast<std::uint32_t>(pairs.size()));
-    for (const auto &[key, value] : pairs) {
-        std::string k = key, v = value;
-        k.resize(1024, '\0');
-        v.resize(1024, '\0');
-        image += k + v;
-    }
-    return image;
 }
 
 TEST(SpaceEnum, PoolLVNamesOfReferences)

@@ -1,0 +1,299 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "testing/support/fixture.h"
+#include "testing/support/loop_disk.h"
+#include "testing/support/lvm_tools.h"
+#include "testing/support/md_arrays.h"
+#include "testing/support/space_records.h"
+#include "testing/support/standin_disks.h"
+#include "testing/support/sys_tree.h"
+#include "zelk_external_disk.h"
+#include "zelk_space.h"
+
+namespace {
+
+namespace standin = ylib_testing::standin;
+using standin::LvmGroup;
+using standin::LvmLogical;
+using standin::LvmPhysical;
+using standin::LvmState;
+using standin::MdMember;
+using ylib_testing::poolMetaStore;
+using ylib_testing::readFile;
+using ylib_testing::run;
+using ylib_testing::SpacePtr;
+using ylib_testing::StandinProgram;
+using ylib_testing::writeFile;
+
+constexpr std::uint64_t MiB = 1024 * 1024;
+constexpr char kVg1[] = "P00l1u-aaaa-bbbb";
+constexpr char kVg3[] = "H1gh3u-cccc-dddd";
+
+std::string arrayUuid(int md)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%08d:22222222:33333333:44444444", md);
+    return text;
+}
+
+// The platform around the rebuild: RAID support, /sys, the disks' port
+// configuration, mdadm and the LVM tools.
+struct RaidSystem {
+    ylib_testing::SysTree sys;
+    StandinProgram raidSupport{"/bin/get_key_value", "echo yes"};
+    StandinProgram mdadm = standin::mdadmStandin();
+    standin::LvmStandins lvm = standin::lvmStandins();
+    RaidSystem()
+    {
+        writeFile(ZELK_PORT_CONF, "usbportcfg=\"0x300000\"\ninternalportcfg=\"0xff\"\n");
+        for (const char *disk : {"sda", "sdb", "sdc", "sdd", "sde", "sdf"})
+            standin::addDisk(disk, MiB);
+    }
+};
+
+// A running RAID 1 of these partitions; mdadm tells its UUID unless told
+// not to.
+void addArray(int md, const std::vector<std::string> &members, bool uuidReadable = true)
+{
+    std::vector<MdMember> folders;
+    for (const std::string &m : members) {
+        folders.push_back({m, "in_sync", std::to_string(folders.size())});
+        if (uuidReadable)
+            standin::setMdadmListing(m, "/dev/" + m + ":\n        Version : 1.2\n"
+                                        "     Array UUID : " + arrayUuid(md) + "\n"
+                                        "     Raid Level : raid1\n");
+    }
+    const int n = static_cast<int>(members.size());
+    standin::addMdArray({.md = md, .raidDisks = n, .activeDisks = n, .members = folders});
+}
+
+struct BlockSpec {
+    int type = ZELK_SPACE_TYPE_VOLUME;
+    std::string reference, reuseId, description, vgPath, vgUUID;
+    int designed = 0;
+    std::vector<int> arrays;
+};
+
+// The space's super block on each of the disks, as the builder left it.
+void writeBlock(const std::vector<std::string> &disks, const BlockSpec &spec)
+{
+    std::unique_ptr<ZELK_BLOCK, ZELK_BLOCK *(*)(ZELK_BLOCK *)> block(ZELKSpaceBlockAlloc(),
+                                                                     ZELKSpaceBlockFree);
+    ASSERT_NE(block, nullptr);
+    std::strcpy(block->szMagic, ZELK_BLOCK_MAGIC);
+    block->type = spec.type;
+    std::snprintf(block->szReference, sizeof block->szReference, "%s", spec.reference.c_str());
+    std::snprintf(block->szReuseSpaceId, sizeof block->szReuseSpaceId, "%s",
+                  spec.reuseId.c_str());
+    std::snprintf(block->szDescription, sizeof block->szDescription, "%s",
+                  spec.description.c_str());
+    block->hasVG = spec.vgPath.empty() ? 0 : 1;
+    std::snprintf(block->szVGPath, sizeof block->szVGPath, "%s", spec.vgPath.c_str());
+    std::snprintf(block->szVGUUID, sizeof block->szVGUUID, "%s", spec.vgUUID.c_str());
+    block->designedPVCount = spec.designed;
+    for (int md : spec.arrays)
+        ASSERT_GE(YLIBCSzListPush(&block->pRaidUUIDList, arrayUuid(md).c_str()), 0);
+    std::unique_ptr<YLIBSZLIST, void (*)(PYLIBSZLIST)> list(YLIBCSzListAlloc(128),
+                                                            YLIBCSzListFree);
+    PYLIBSZLIST raw = list.release();
+    for (const std::string &d : disks)
+        ASSERT_GE(YLIBCSzListPush(&raw, d.c_str()), 0);
+    list.reset(raw);
+    ASSERT_EQ(ZELKSpaceDiskBlockSet(list.get(), block.get()), 0);
+}
+
+// A map entry of a volume on one array, as an earlier rebuild wrote it.
+std::string oldVolume(int md, const std::string &reference)
+{
+    const std::string path = "/dev/md" + std::to_string(md);
+    return "\t<space path=\"" + path + "\" reference=\"" + reference + "\" >\n\t\t<device>\n"
+           "\t\t\t<raid path=\"" + path + "\" uuid=\"" + arrayUuid(md) +
+           "\" level=\"raid1\" version=\"1.2\">\n\t\t\t</raid>\n\t\t</device>\n"
+           "\t\t<reference>\n\t\t\t<volume path=\"" + reference + "\" dev_path=\"" + path +
+           "\">\n\t\t\t</volume>\n\t\t</reference>\n\t</space>\n";
+}
+
+void writeOldMap(const std::vector<std::string> &spaces)
+{
+    std::string map = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<spaces>\n";
+    for (const std::string &s : spaces)
+        map += s;
+    writeFile(ZELK_SPACE_MAP_FILE, map + "</spaces>\n");
+}
+
+// "path|reference|type|arrays|group|volumes" of each space the new map
+// holds, sorted by path (the arrays too: the kernel lists them in its order).
+std::vector<std::string> mapSpaces()
+{
+    SPACE_INFO *head = nullptr;
+    EXPECT_GE(ZELKSpaceMapFileParse(ZELK_SPACE_MAP_FILE, &head), 0);
+    const SpacePtr owned(head);
+    std::vector<std::string> out;
+    for (const SPACE_INFO *s = head; s != nullptr; s = s->next) {
+        std::vector<std::string> arrays;
+        for (const RAID_INFO_LIST *r = s->pRaidList; r != nullptr; r = r->next)
+            arrays.push_back(std::string(r->pRaid->szDevPath + 5) + "=" + r->pRaid->szUUID);
+        std::sort(arrays.begin(), arrays.end());
+        std::string line = std::string(s->szPath) + "|" + s->szReference + "|" +
+                           std::to_string(s->type) + "|";
+        for (const std::string &a : arrays)
+            line += a + " ";
+        line += "|";
+        if (s->pVG != nullptr) {
+            line += std::string(s->pVG->szVGUUID) + (s->pVG->status ? " normal " : " crashed ") +
+                    std::to_string(s->pVG->designedPVCount) + "|";
+            for (const LVM_LV_INFO *lv = s->pVG->pLVs; lv != nullptr; lv = lv->next)
+                line += std::string(lv->szLVName) + ":" + lv->szReference + ":" +
+                        std::to_string(lv->type) + " ";
+        }
+        out.push_back(line);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// "name|description|reuse id" of each record of the meta status file, sorted.
+std::vector<std::string> metaRecords()
+{
+    std::istringstream in(readFile(ZELK_SPACE_META_FILE));
+    std::vector<std::string> out;
+    std::string name, desc, reuse;
+    while (std::getline(in, name) && std::getline(in, desc) && std::getline(in, reuse)) {
+        auto quoted = [](const std::string &line) {
+            const std::size_t open = line.find('"');
+            return line.substr(open + 1, line.size() - open - 2);
+        };
+        out.push_back(name.substr(1, name.size() - 2) + "|" + quoted(desc) + "|" + quoted(reuse));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void expectWellFormedMap()
+{
+    const auto result = run({"xmllint", "--noout", ZELK_SPACE_MAP_FILE});
+    EXPECT_EQ(result.status, 0) << result.err;
+}
+
+TEST(SpaceMapDump, ArraysBecomeSpacesOrJoinTheSpaceOfTheirGroup)
+{
+    RaidSystem system;
+    addArray(0, {"sda1", "sdb1"});
+    addArray(1, {"sda2", "sdb2"});
+    addArray(2, {"sda5", "sdb5"});
+    addArray(3, {"sdc5"});
+    addArray(101, {"sdd3"});
+    const BlockSpec pool{.type = ZELK_SPACE_TYPE_POOL, .reuseId = "reuse-pool",
+                         .description = "pool one", .vgPath = "/dev/vg1", .vgUUID = kVg1,
+                         .designed = 2, .arrays = {2, 3}};
+    writeBlock({"/dev/sda", "/dev/sdb", "/dev/sdc"}, pool);
+    standin::setLvmState(LvmState{
+        .groups = {{"vg1", kVg1, 100 * MiB, 40 * MiB}, {"vg3", kVg3, 50 * MiB, 0}},
+        .physicals = {{"/dev/md2", "vg1"}, {"/dev/md3", "vg1"}, {"/dev/md101", "vg3"}},
+        .logicals = {{"vg1", "volume_1", "lv-u1", 10 * MiB, "/dev/md2"},
+                     {"vg1", "volume_2", "lv-u2", 10 * MiB, "/dev/md2"},
+                     // Not in the metadata: no reference, not the one before.
+                     {"vg1", "iscsi_5", "lv-u5", 10 * MiB, "/dev/md2"},
+                     {"vg1", "iscsi_0", "lv-u0", 10 * MiB, "/dev/md3"},
+                     {"vg1", "zelk_vg_reserved_area", "lv-ur", MiB, "/dev/md2"},
+                     // A name no pool gives: left out, the pool kept.
+                     {"vg1", "thin_7", "lv-u7", MiB, "/dev/md3"},
+                     {"vg3", "lv", "lv-u3", 50 * MiB, "/dev/md101"}}});
+    writeFile("/dev/vg1/zelk_vg_reserved_area",
+              poolMetaStore({{"iscsi_0", "LUN_0"},
+                             {"volume_1", "family photos"},
+                             {"volume_2", "backups"}}));
+
+    // md4 lost its members, md5's disk holds no block, md6's UUID cannot be
+    // read: each keeps what the map knew. md9 no longer runs.
+    addArray(4, {});
+    addArray(5, {"sde5"});
+    addArray(6, {"sdf5"}, false);
+    writeBlock({"/dev/sdf"}, {.reference = "/volume6", .arrays = {6}});
+    writeOldMap({oldVolume(4, "/volume4"), oldVolume(5, "/volume5"), oldVolume(6, "/volume6"),
+                 oldVolume(9, "/volume9")});
+
+    ASSERT_EQ(ZELKSpaceMapFileDump(), 5);
+    const std::string u = " normal ";
+    EXPECT_EQ(mapSpaces(),
+              (std::vector<std::string>{
+                  "/dev/md4|/volume4|1|md4=" + arrayUuid(4) + " |",
+                  "/dev/md5|/volume5|1|md5=" + arrayUuid(5) + " |",
+                  "/dev/md6|/volume6|1|md6=" + arrayUuid(6) + " |",
+                  "/dev/vg1|@storage_pool|4|md2=" + arrayUuid(2) + " md3=" + arrayUuid(3) +
+                      " |" + kVg1 + u + "2|volume_1:/volume1:1 volume_2:/volume2:1 iscsi_5::2 "
+                      "iscsi_0:LUN_0:2 ",
+                  // The reader takes the volume of a group that is no pool as
+                  // the space's own reference.
+                  "/dev/vg3/lv|/volume3|1|md101=" + arrayUuid(101) + " |" + kVg3 + u + "1|",
+              }));
+    const std::string map = readFile(ZELK_SPACE_MAP_FILE);
+    EXPECT_EQ(map.find("/dev/md0"), std::string::npos);
+    EXPECT_EQ(map.find("/dev/md1\""), std::string::npos);
+    EXPECT_EQ(map.find("thin_7"), std::string::npos);
+    EXPECT_NE(map.find("\t\t\t\t<volume path=\"/volume3\" dev_path=\"/dev/vg3/lv\">\n"),
+              std::string::npos);
+    expectWellFormedMap();
+    EXPECT_EQ(metaRecords(), (std::vector<std::string>{"/dev/vg1/volume_1|family photos|",
+                                                       "/dev/vg1/volume_2|backups|",
+                                                       "/dev/vg1|pool one|reuse-pool",
+                                                       "/dev/vg3/lv||"}));
+}
+
+TEST(SpaceMapDump, WithoutAGroupAHighArrayAndAGroupNotListedStandAlone)
+{
+    RaidSystem system;
+    standin::setLvmState({});
+    addArray(101, {"sdd3"});
+    // The block names a group the tools do not list, and the map knows
+    // nothing of it: the space stands with its group crashed.
+    addArray(2, {"sda5"});
+    writeBlock({"/dev/sda"}, {.reference = "/volume2", .reuseId = "r2", .vgPath = "/dev/vg2",
+                              .vgUUID = "gone-vg2", .designed = 1, .arrays = {2}});
+    writeOldMap({});
+
+    ASSERT_EQ(ZELKSpaceMapFileDump(), 2);
+    EXPECT_EQ(mapSpaces(),
+              (std::vector<std::string>{
+                  "/dev/md101|/volumeX1|1|md101=" + arrayUuid(101) + " |",
+                  "/dev/vg2/lv|/volume2|1|md2=" + arrayUuid(2) + " |gone-vg2 crashed 1|",
+              }));
+    expectWellFormedMap();
+    EXPECT_EQ(metaRecords(),
+              (std::vector<std::string>{"/dev/md101||", "/dev/vg2/lv||r2"}));
+
+    // A map that cannot be written fails the rebuild and the old one stays.
+    const std::string before = readFile(ZELK_SPACE_MAP_FILE);
+    ASSERT_EQ(chmod(ZELK_SPACE_TMP_DIR, 0777), 0);
+    addArray(3, {"sdb5"});
+    writeBlock({"/dev/sdb"}, {.reference = "/volume3", .arrays = {3}});
+    EXPECT_EQ(ZELKSpaceMapFileDump(), -1);
+    EXPECT_EQ(readFile(ZELK_SPACE_MAP_FILE), before);
+}
+
+TEST(SpaceMapDump, WithoutRaidTheDataPartitionIsTheVolume)
+{
+    StandinProgram raidSupport("/bin/get_key_value", "echo no");
+    ylib_testing::LoopDisk sda3("/dev/sda3", "/tmp/sda3.img", 8 * MiB);
+
+    ASSERT_EQ(ZELKSpaceMapFileDump(), 0);
+    EXPECT_EQ(mapSpaces(), std::vector<std::string>{});
+
+    const auto mkfs = run({"mkfs.ext4", "-q", "-F", "/dev/sda3"});
+    ASSERT_EQ(mkfs.status, 0) << mkfs.err;
+    ASSERT_EQ(ZELKSpaceMapFileDump(), 1);
+    EXPECT_EQ(mapSpaces(), std::vector<std::string>{"/dev/sda3|/volume1|1||"});
+    expectWellFormedMap();
+}
+
+} // namespace
