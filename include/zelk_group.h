@@ -101,6 +101,10 @@ int GroupDBLoadHash(PYLIBBDB pTable, PYLIBSZHASH *ppHash);
 int GROUPIRenameTempFiles(void);
 int GROUPIRemoveTempFiles(void);
 int ZELKGroupGetFreeGid(PZELKGROUPDB pDb, uint32_t *pGid);
+/* Refreshes the domain group list when forced or not fresh and rebuilds
+ * the database when forced or the list changed since it was loaded. 1
+ * rebuilt; 0 nothing to do, or the old list kept; -1. */
+int ZELKGroupDBDomainRebuild(int blForce);
 
 /* ---- Look-ups and members ---- */
 
@@ -191,6 +195,13 @@ int ZELKGroupInfoGetGidHash(const char *szName, PYLIBSZHASH *ppshlist);
 int ZELKGroupInfoGetHash(const char *szName, PYLIBSZHASH *ppshlist, int blGidKey, int blUpper);
 
 /* ---- Administrators ---- */
+
+/* The domain's administrator groups for "admin users": "@<Domain Admins
+ * name>,@<Enterprise Admins name>" from the domain service, or without it
+ * running "@wg\Enterprise Admins,@wg\Domain Admins". 0; -1 (0x0D00, 0x0100
+ * too small). */
+int ZELKGroupGetDefaultDomainAdminGroup(const char *szWorkgroup, char *szAdminGroup,
+                                        int cbAdminGroup);
 
 #define ZELK_ADMIN_GROUP       "administrators"
 #define ZELK_ADMIN_GROUP_GID   101

@@ -263,6 +263,10 @@ int UserDbConfSyncTimeSet(PZELKUSERDB pDb);
 int ZELKUserDBOpenFile(PZELKUSERDB *ppDb, const char *szBase);
 int ZELKUserDBRebuild(void);
 int ZELKUserDBCheckAndRebuild(PZELKUSERDB *ppDb);
+/* Refreshes the domain user list when forced or not fresh and rebuilds the
+ * database when forced or the list changed since it was loaded. 1 rebuilt;
+ * 0 nothing to do, or the old list kept; -1. */
+int ZELKUserDBDomainRebuild(int blForce);
 
 /* ---- Account file writers ---- */
 

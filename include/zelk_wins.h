@@ -44,6 +44,75 @@ int BlWINIBdbNeedRebuild(PYLIBBDB pTable);
  * folder cannot be opened. */
 int ZELKWinClearDomainShareCache(void);
 
+/* ---- Domain controllers, SID and the stored join credential ---- */
+
+#define ZELK_PRIVATE_DIR     "/usr/zelk/etc/private"
+#define ZELK_WORKGROUP_FILE  ZELK_PRIVATE_DIR "/workgroup"
+#define ZELK_KDC_IP_FILE     ZELK_PRIVATE_DIR "/kdc_ip"
+#define ZELK_PDC_IP_FILE     ZELK_PRIVATE_DIR "/pdc_ip"
+#define ZELK_DOMAIN_INFO     ZELK_PRIVATE_DIR "/domain_info"
+#define ZELK_NET_TOOL        "/usr/zelk/bin/net"
+#define ZELK_WBINFO_TOOL     "/usr/zelk/bin/wbinfo"
+#define ZELK_WINBINDD_PID    "/var/run/winbindd.pid"
+/* Seconds a controller recorded in "domain_info" stays recent. */
+#define ZELK_RECENT_DC_SECONDS 30
+
+#define ZELK_ERR_ADDRESS_LONG 0x1100 /* the controller's address does not fit */
+#define ZELK_ERR_NO_SID       0xDB00 /* the domain service named no SID */
+
+/* The domain's NetBIOS name from "Workgroup: <name>". 0; -1 (0x8000 when
+ * the file is missing or names nothing). */
+int WINIReadADSWorkgroup(char *szBuf, int cbBuf);
+/* Asks the domain's name service for the realm's directory servers into
+ * "kdc_ip" (one "address:port" a line). 1 found, 0 not. */
+int ZELKWinISearchLDAP(const char *szRealm);
+/* The lines of "kdc_ip" joined with ","; a line that no longer fits is left
+ * out with the rest. 1 when one was read; -1. */
+int ZELKWinIGetKDCIP(char *szBuf, int cbBuf);
+/* The primary controller's address from "pdc_ip" into a 16-byte buffer.
+ * 1; -1 (0x0D00, 0x0900, 0x0A00, 0x1100 too long). */
+int ZELKWinIGetPDCIP(char *szBuf);
+/* key=value in "domain_info". 0; -1 (0x0D00). */
+int ZELKWinDomainInfoSet(const char *szKey, const char *szValueFmt, ...)
+    __attribute__((format(printf, 2, 3)));
+/* Value length + 1; 0 absent; -1. */
+int ZELKWinDomainInfoGet(const char *szKey, char *szValue, int cbValue);
+/* The controller under szServerKey into szDC: 1 when recorded at most 30
+ * seconds ago (or without a time), 0 when older or absent; -1. */
+int WINIGetRecentDC(const char *szServerKey, const char *szTimeKey, char *szDC, int cbDC);
+/* The domain's SID: 1 found, 0 not in a domain or the file service off; -1
+ * (0x0D00, 0x0900 the tool cannot run, 0x2900 too long, 0xDB00 none). */
+int ZELKDomainSidGet(char *szSID, int cbSID);
+/* The account name of a SID (without the type the tool prints). 0; -1. */
+int ZELKDomainNameGetBySid(const char *szSID, char *szName, int cbName);
+/* The stored join credential, each part in its buffer; the caller wipes
+ * the password when done with it. 0; -1. */
+int WINIGetAuthUser(char *szDomain, int cbDomain, char *szUser, int cbUser, char *szPass,
+                    int cbPass);
+
+/* ---- Domain user and group lists ---- */
+
+#define ZELK_DOMAIN_LIST_USER  0
+#define ZELK_DOMAIN_LIST_GROUP 1
+#define ZELK_DOMAIN_USER_PID   "/tmp/domain_user.pid"
+#define ZELK_DOMAIN_GROUP_PID  "/tmp/domain_group.pid"
+
+/* Starts a build of the domain's users (0) or groups (1) unless one runs.
+ * The caller gets 0 at once; the builder, a child of the caller, returns
+ * its own result into the same caller once the new list is in place, so
+ * the caller's next steps run in both processes. 0; -1. */
+int ZELKWinGetDomainUG(int kind);
+/* Lists the kind through the Samba tool from the controllers of the list
+ * ("," separated, "*" entries skipped, each cut at ":") into the builder's
+ * temporary list. 0; -1. */
+int WINIGetDomainUGByNet(int kind, const char *szServerList);
+/* Runs argv[0] with argv (NULL-ended) and exactly envp, the secret (or
+ * NULL) on its standard input, its standard output into szOutFile and its
+ * errors discarded; the run must succeed and leave szOutFile not empty.
+ * 0; -1. */
+int WINIRunListCommand(const char *const argv[], const char *const envp[],
+                       const char *szSecret, const char *szOutFile);
+
 #ifdef __cplusplus
 }
 #endif

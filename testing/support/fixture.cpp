@@ -256,7 +256,8 @@ KernelEntries::KernelEntries(const std::map<std::string, std::string> &entries)
 
 KernelEntries::~KernelEntries() { umount2(kKernelDir.c_str(), MNT_DETACH); }
 
-StandinProgram::StandinProgram(std::string path, std::string_view body) : path_(std::move(path))
+StandinProgram::StandinProgram(std::string path, std::string_view body, StandinInput input)
+    : path_(std::move(path))
 {
     // Each call claims the next number with mkdir, which is atomic, so calls
     // from several processes keep their order and never share a record.
@@ -273,8 +274,10 @@ StandinProgram::StandinProgram(std::string path, std::string_view body) : path_(
                          "__call=\"$__calls/$__n\"\n"
                          "printf '%s\\n' " + shellQuoted(path_) + " > \"$__call/program\"\n"
                          "[ $# -eq 0 ] || printf '%s\\n' \"$@\" > \"$__call/args\"\n"
-                         "if [ -t 0 ]; then : > \"$__call/stdin\"; else /bin/cat > \"$__call/stdin\"; fi\n"
-                         "exec < \"$__call/stdin\"\n"
+                         + std::string(input == StandinInput::Recorded
+                                           ? "if [ -t 0 ]; then : > \"$__call/stdin\"; else /bin/cat > \"$__call/stdin\"; fi\n"
+                                             "exec < \"$__call/stdin\"\n"
+                                           : ": > \"$__call/stdin\"\n") +
                          "unset __calls __n __call\n";
     script += body;
     if (script.back() != '\n')

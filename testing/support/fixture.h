@@ -92,9 +92,13 @@ std::vector<ProgramCall> recordedCalls();
 // the call (arguments one per line, standard input) in the control folder and
 // then runs the body with the recorded input as its standard input. The
 // program stays when the object goes; the root dies with the test anyway.
+// A stand-in that takes a password on its standard input reads that input
+// itself and leaves it out of its record (Private).
+enum class StandinInput { Recorded, Private };
 class StandinProgram {
 public:
-    StandinProgram(std::string path, std::string_view body);
+    StandinProgram(std::string path, std::string_view body,
+                   StandinInput input = StandinInput::Recorded);
     const std::string &path() const { return path_; }
     // This program's calls, in order.
     std::vector<ProgramCall> calls() const;

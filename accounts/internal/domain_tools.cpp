@@ -1,0 +1,182 @@
+#include "accounts/internal/domain_tools.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/internal/fd.h"
+#include "core/internal/log.h"
+#include "ylib_proc.h"
+#include "zelk_wins.h"
+
+namespace zelk::wins {
+
+namespace {
+
+// The pid a builder's pid file holds; 0 when it holds none. Never follows a
+// link and never blocks on a pipe put in its place.
+pid_t pid_file_pid(const char *pidFile, bool &present)
+{
+    present = false;
+    ylib::UniqueFd fd(open(pidFile, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.Valid()) {
+        present = errno != ENOENT;
+        return 0;
+    }
+    present = true;
+    struct stat st {};
+    if (fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return 0;
+    char text[32] = {};
+    const ssize_t n = read(fd.Get(), text, sizeof text - 1);
+    if (n <= 0)
+        return 0;
+    char *end = nullptr;
+    errno = 0;
+    const long pid = std::strtol(text, &end, 10);
+    if (errno != 0 || end == text || pid <= 0 || pid > 0x3FFFFFFF)
+        return 0;
+    return static_cast<pid_t>(pid);
+}
+
+}  // namespace
+
+std::vector<std::string> ServerEntries(std::string_view list)
+{
+    std::vector<std::string> entries;
+    while (!list.empty()) {
+        const size_t comma = list.find(',');
+        std::string_view entry = list.substr(0, comma);
+        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+        if (entry.find('*') != std::string_view::npos)
+            continue;
+        entry = entry.substr(0, entry.find_first_of(":\r\n"));
+        if (!entry.empty())
+            entries.emplace_back(entry);
+    }
+    return entries;
+}
+
+ToolEnvironment::ToolEnvironment(bool passwordOnStdin)
+{
+    if (const char *path = getenv("PATH"))
+        items_.push_back(std::string("PATH=") + path);
+    if (passwordOnStdin)
+        items_.emplace_back("PASSWD_FD=0");
+    for (const std::string &item : items_)
+        ptrs_.push_back(item.c_str());
+    ptrs_.push_back(nullptr);
+}
+
+int RunIntoFile(const char *const argv[], const char *const envp[], const char *secret,
+                const char *path, off_t *pcbOut)
+{
+    ylib::UniqueFd out(open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (!out.Valid()) {
+        YLOG_ERR("open(%s) failed. errno=%m", path);
+        YLIB_SET_ERR(YLIB_ERR_OPEN);
+        return -1;
+    }
+    const int status = YLIBCProcExecWithSecret(argv[0], argv, envp, secret, out.Get(), -1);
+    struct stat st {};
+    if (fsync(out.Get()) != 0 || fstat(out.Get(), &st) != 0 || !out.Close()) {
+        YLOG_ERR("write(%s) failed. errno=%m", path);
+        YLIB_SET_ERR(YLIB_ERR_WRITE);
+        return -1;
+    }
+    if (pcbOut != nullptr)
+        *pcbOut = st.st_size;
+    return status;
+}
+
+const char *DomainListPath(int kind)
+{
+    return kind == ZELK_DOMAIN_LIST_GROUP ? ZELK_DOMAIN_GROUP : ZELK_DOMAIN_USER;
+}
+
+const char *DomainListPidFile(int kind)
+{
+    return kind == ZELK_DOMAIN_LIST_GROUP ? ZELK_DOMAIN_GROUP_PID : ZELK_DOMAIN_USER_PID;
+}
+
+std::string DomainListTemp(int kind, pid_t pid)
+{
+    return std::string(DomainListPath(kind)) + ".tmp." + std::to_string(static_cast<unsigned>(pid));
+}
+
+bool BuilderRunning(const char *pidFile)
+{
+    bool present = false;
+    const pid_t pid = pid_file_pid(pidFile, present);
+    if (!present)
+        return false;
+    if (pid > 0 && (kill(pid, 0) == 0 || errno == EPERM))
+        return true;
+    // A builder that died leaves its file behind; it must not stop every
+    // later build.
+    syslog(LOG_INFO, "%s:%d stale %s removed", __FILE_NAME__, __LINE__, pidFile);
+    if (unlink(pidFile) != 0 && errno != ENOENT)
+        YLOG_ERR("unlink(%s) failed. errno=%m", pidFile);
+    return false;
+}
+
+PidClaim ClaimPidFile(const char *pidFile)
+{
+    ylib::UniqueFd fd(
+        open(pidFile, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (!fd.Valid())
+        return errno == EEXIST ? PidClaim::Taken : PidClaim::Failed;
+    char text[32];
+    const int n = std::snprintf(text, sizeof text, "%u\n", static_cast<unsigned>(getpid()));
+    if (write(fd.Get(), text, static_cast<size_t>(n)) != n || !fd.Close()) {
+        unlink(pidFile);
+        return PidClaim::Failed;
+    }
+    return PidClaim::Claimed;
+}
+
+void ReleasePidFile(const char *pidFile)
+{
+    bool present = false;
+    if (pid_file_pid(pidFile, present) == getpid())
+        unlink(pidFile);
+}
+
+int DomainDbRefresh(int force, int kind, const std::function<int()> &listChanged,
+                    int (*rebuild)(), const RefreshLogs &logs)
+{
+    const char *list = DomainListPath(kind);
+    struct stat st {};
+    if ((force != 0 || BlWINIFileIsFresh(list) != 0) && ZELKWinGetDomainUG(kind) != 0) {
+        if (stat(list, &st) == 0 && st.st_size > 0) {
+            syslog(LOG_ERR, logs.oldKept, __FILE_NAME__, __LINE__);
+            return 0;
+        }
+        syslog(LOG_ERR, logs.failed, __FILE_NAME__, __LINE__);
+        return -1;
+    }
+    if (stat(list, &st) != 0) {
+        syslog(LOG_INFO, logs.notReady, __FILE_NAME__, __LINE__, list);
+        return 0;
+    }
+    if (force == 0) {
+        const int changed = listChanged();
+        if (changed < 0)
+            return -1;
+        if (changed == 0)
+            return 0;
+    }
+    if (rebuild() != 0) {
+        syslog(LOG_ERR, logs.rebuildFailed, __FILE_NAME__, __LINE__, YLIBCErrorGetCode(),
+               YLIBCErrorGetFile(), YLIBCErrorGetLine());
+        return -1;
+    }
+    syslog(LOG_ERR, logs.done, __FILE_NAME__, __LINE__);
+    return 1;
+}
+
+}  // namespace zelk::wins
