@@ -29,8 +29,8 @@ using GroupSetDb = std::unique_ptr<ZELKGROUPDB, GroupSetDbClose>;
 
 // Whether the upper-cased name is stored: true, false, or nullopt when the
 // table could not be read.
-std::optional<bool> group_key_stored(PZELKGROUPDB pDb, const std::string &key, char *szSpelling,
-                                     size_t cbSpelling)
+std::optional<bool> group_set_key_stored(PZELKGROUPDB pDb, const std::string &key,
+                                         char *szSpelling, size_t cbSpelling)
 {
     if (ZELKGroupDBCheckExists(pDb, key.c_str(), key.size(), szSpelling, cbSpelling) == 1)
         return true;
@@ -41,7 +41,7 @@ std::optional<bool> group_key_stored(PZELKGROUPDB pDb, const std::string &key, c
 
 // The stored spelling of the group to change; nullopt with the error state
 // set (0x1800 when it is missing).
-std::optional<std::string> stored_old_spelling(PZELKGROUPDB pDb, const char *szOldName)
+std::optional<std::string> group_set_old_spelling(PZELKGROUPDB pDb, const char *szOldName)
 {
     const auto oldKey = zu::UpperKey(szOldName, zelk::group::kGroupKeyMax);
     if (!oldKey) {
@@ -53,7 +53,7 @@ std::optional<std::string> stored_old_spelling(PZELKGROUPDB pDb, const char *szO
         return std::nullopt;
     }
     char spelling[zelk::group::kGroupKeyMax] = "";
-    const auto stored = group_key_stored(pDb, *oldKey, spelling, sizeof spelling);
+    const auto stored = group_set_key_stored(pDb, *oldKey, spelling, sizeof spelling);
     if (!stored)
         return std::nullopt;
     if (!*stored) {
@@ -66,7 +66,8 @@ std::optional<std::string> stored_old_spelling(PZELKGROUPDB pDb, const char *szO
 // Stores the group, the gid handed out and the group files. A failure
 // after the first write leaves the database marked for rebuild, so the
 // next open takes the group files, which never got the change.
-int store_group(PZELKGROUPDB pDb, const std::string *oldKey, PZELKGROUP pGroup, bool newGid)
+int group_set_store(PZELKGROUPDB pDb, const std::string *oldKey, PZELKGROUP pGroup,
+                    bool newGid)
 {
     if (ZELKGroupDBSet(pDb, oldKey != nullptr ? oldKey->c_str() : nullptr,
                        oldKey != nullptr ? oldKey->size() : 0, pGroup) != 0) {
@@ -90,7 +91,7 @@ int store_group(PZELKGROUPDB pDb, const std::string *oldKey, PZELKGROUP pGroup, 
 }
 
 // The change, under the three locks held exclusive.
-int change_group(const char *szOldName, PZELKGROUP pGroup)
+int group_set_change(const char *szOldName, PZELKGROUP pGroup)
 {
     GroupSetDb db(ZELKGroupDBOpen());
     if (!db) {
@@ -115,7 +116,7 @@ int change_group(const char *szOldName, PZELKGROUP pGroup)
         YLIB_SET_ERR(ZELK_ERR_GROUP_BAD_NAME);
         return -1;
     }
-    const auto newStored = group_key_stored(db.get(), *newKey, nullptr, 0);
+    const auto newStored = group_set_key_stored(db.get(), *newKey, nullptr, 0);
     if (!newStored)
         return -1;
     const bool sameGroup =
@@ -129,9 +130,9 @@ int change_group(const char *szOldName, PZELKGROUP pGroup)
         return -1;
     }
     if (szOldName == nullptr)
-        return store_group(db.get(), nullptr, pGroup, newGid);
+        return group_set_store(db.get(), nullptr, pGroup, newGid);
 
-    const auto oldSpelling = stored_old_spelling(db.get(), szOldName);
+    const auto oldSpelling = group_set_old_spelling(db.get(), szOldName);
     if (!oldSpelling)
         return -1;
     const auto oldKey = zu::UpperKey(oldSpelling->c_str(), zelk::group::kGroupKeyMax);
@@ -149,7 +150,7 @@ int change_group(const char *szOldName, PZELKGROUP pGroup)
             return -1;
         }
     }
-    if (store_group(db.get(), &*oldKey, pGroup, newGid) != 0)
+    if (group_set_store(db.get(), &*oldKey, pGroup, newGid) != 0)
         return -1;
     if (ZELKGroupDBClose(db.release()) != 0)
         return -1;
@@ -181,7 +182,7 @@ extern "C" int ZELKGroupSet(const char *szOldName, PZELKGROUP pGroup)
     if (YLIBCFileLock(kGroupSetLocks | YLIB_LOCK_EX | YLIB_LOCK_NB, 5) != 0) {
         YLIB_SET_ERR(YLIB_ERR_LOCK_TIMEOUT);
     } else {
-        result = change_group(szOldName, pGroup);
+        result = group_set_change(szOldName, pGroup);
         if (YLIBCFileUnlock(kGroupSetLocks) != 0) {
             YLIB_SET_ERR(YLIB_ERR_UNLOCK);
             result = -1;

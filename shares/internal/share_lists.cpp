@@ -40,17 +40,17 @@ std::optional<std::string> ReplaceListEntries(std::string_view list, std::string
 namespace {
 
 // The deny, write and read lists, in the order they are edited.
-constexpr std::array<char *ZELKSHARE::*, 3> kAccessLists = {
+constexpr std::array<char *ZELKSHARE::*, 3> kEditedShareLists = {
     &ZELKSHARE::szDenyList, &ZELKSHARE::szWriteList, &ZELKSHARE::szReadList};
 
 // The folder as it is to be stored again: everything it had but the
 // lists, which come from lists; only the block's sizes are left to the
 // allocation.
-ShareBlock share_with_lists(const ZELKSHARE &share, const std::array<std::string, 3> &lists)
+ShareBlock edited_share_record(const ZELKSHARE &share, const std::array<std::string, 3> &lists)
 {
     ZELKSHARE t = share;
-    for (size_t i = 0; i < kAccessLists.size(); ++i)
-        t.*kAccessLists[i] = const_cast<char *>(lists[i].c_str());
+    for (size_t i = 0; i < kEditedShareLists.size(); ++i)
+        t.*kEditedShareLists[i] = const_cast<char *>(lists[i].c_str());
     t.cbAlloc = 0;
     t.cbLen = 0;
     return ShareBlock(ZELKShareAlloc(&t));
@@ -75,8 +75,8 @@ int EditShareAccessLists(PZELKSHAREDB pDb, const ShareListEdit &edit)
         ++visited;
         std::array<std::string, 3> lists;
         bool any = false;
-        for (size_t i = 0; i < kAccessLists.size(); ++i) {
-            const char *list = raw->*kAccessLists[i];
+        for (size_t i = 0; i < kEditedShareLists.size(); ++i) {
+            const char *list = raw->*kEditedShareLists[i];
             const int r = edit(list != nullptr ? list : "", lists[i]);
             if (r < 0)
                 return -1;
@@ -86,7 +86,7 @@ int EditShareAccessLists(PZELKSHAREDB pDb, const ShareListEdit &edit)
         }
         if (!any)
             return 0;
-        ShareBlock share = share_with_lists(*raw, lists);
+        ShareBlock share = edited_share_record(*raw, lists);
         if (!share)
             return -1;
         changed.push_back(std::move(share));
