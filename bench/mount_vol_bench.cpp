@@ -193,11 +193,12 @@ int main()
 
     std::printf("mount points:                    %zu (%d internal, %d USB partitions)\n",
                 root.mountPoints.size(), kInternal, kDisks * kPartsPerDisk);
-    std::printf("ZELKMountVolAllEnum(NULL, 0xF):  %8.3f ms  cpu %8.3f ms  (%d volumes, %d writable)\n",
-                ours, oursCpu, listed, writable);
-    std::printf("df -B1 --output=...:             %8.3f ms  cpu %8.3f ms  (%zu lines with its header)\n",
-                baseline, baselineCpu, dfLines);
-    std::printf("ratio:                           %8.2f      cpu %8.2f\n",
-                baseline > 0 ? ours / baseline : 0.0, baselineCpu > 0 ? oursCpu / baselineCpu : 0.0);
+    std::printf("ZELKMountVolAllEnum(NULL, 0xF):  %8.3f ms  cpu %8.3f ms  (%d volumes, %d writable)"
+                "\n", ours, oursCpu, listed, writable);
+    std::printf("df -B1 --output=...:             %8.3f ms  cpu %8.3f ms  (%zu lines with its header)"
+                "\n", baseline, baselineCpu, dfLines);
+    const double ratio = baseline > 0 ? ours / baseline : 0.0;
+    const double cpuRatio = baselineCpu > 0 ? oursCpu / baselineCpu : 0.0;
+    std::printf("ratio:                           %8.2f      cpu %8.2f\n", ratio, cpuRatio);
     return ours < 0 || baseline < 0 || oursCpu < 0 || baselineCpu < 0 ? 1 : 0;
 }

@@ -75,8 +75,10 @@ extern "C" ZELKVOLINFOLIST *ZELKMountVolSATAEnum(const int *pFirstOnly, ZELKVOLI
         return list.release();
     std::unique_ptr<EXT_DISK_PARTS_INFO, SataPartsFree> parts(
         static_cast<EXT_DISK_PARTS_INFO *>(std::calloc(1, sizeof(EXT_DISK_PARTS_INFO))));
-    if (!parts)
+    if (!parts) {
+        YLOG_ERR("Failed to calloc(%d).", static_cast<int>(sizeof(EXT_DISK_PARTS_INFO)));
         return list.release();
+    }
     // With no disk on the eSATA ports the fixed name hdc is tried once.
     const int count = disks->nItem > 0 ? disks->nItem : 1;
     for (int i = 0; i < count; ++i) {

@@ -38,7 +38,8 @@ void SetSizesFromMiB(ZELKVOLINFOLIST *node, unsigned long long totalMB,
 int UsbDiskIsUsable(const char *szDisk)
 {
     char value[32] = {};
-    const int rc = YLIBCFileGetKeyValue(ZELK_USB_DISK_APPLYING_FILE, szDisk, value, sizeof value, 0);
+    const int rc =
+        YLIBCFileGetKeyValue(ZELK_USB_DISK_APPLYING_FILE, szDisk, value, sizeof value, 0);
     if (rc < 0) {
         // No file: no hot-plug script is working on any disk.
         if (::access(ZELK_USB_DISK_APPLYING_FILE, F_OK) != 0 && errno == ENOENT)

@@ -173,7 +173,8 @@ public:
                   "u1=\"SPACE:/dev/md3,FCACHE:/dev/mapper/cachedev_3,REFERENCE:/volume3\"\n");
         volumes_.push_back(std::make_unique<Volume>("/volume1", 64 * kMiB, "/dev/vg1/lv"));
         volumes_.push_back(std::make_unique<Volume>("/volume2", 16 * kMiB, "/dev/vg2/lv"));
-        volumes_.push_back(std::make_unique<Volume>("/volume3", 24 * kMiB, "/dev/mapper/cachedev_3"));
+        volumes_.push_back(
+            std::make_unique<Volume>("/volume3", 24 * kMiB, "/dev/mapper/cachedev_3"));
         volumes_.push_back(std::make_unique<Volume>("/volume4", 8 * kMiB, "/dev/md4"));
         if (mount(nullptr, "/volume4", nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
             throw ylib_testing::FixtureError("remount /volume4 read-only");
@@ -242,7 +243,8 @@ TEST(MountVolInternal, VolumesInNumberOrderWithMountStateAndWritability)
 TEST(MountVolInternal, NoVolumeSpaceGivesNullWithoutALogLine)
 {
     SyslogCapture log;
-    writeFile(ZELK_SPACE_MAP_FILE, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<spaces>\n</spaces>\n");
+    writeFile(ZELK_SPACE_MAP_FILE,
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<spaces>\n</spaces>\n");
     Volume stray("/volume1", 4 * kMiB, "/dev/md2");
     EXPECT_EQ(ZELKMountVolInfoEnum(nullptr), nullptr);
     EXPECT_EQ(ZELKMountVolAllEnum(nullptr, 0), nullptr);
@@ -267,6 +269,14 @@ TEST(MountVolInternal, NoVolumeSpaceGivesNullWithoutALogLine)
 }
 
 
+// Sector 0 and marker of a backup disk made by this system.
+void makeBackupDisk(const std::string &name)
+{
+    standin::writeDiskBytes("/dev/" + name, 0, standin::bootSector(0x83, 16065));
+    standin::writeDiskBytes("/dev/" + name, 16064 * 512,
+                            std::string_view(ZELK_BKP_DISK_MARKER, 16));
+}
+
 // The external side of the appliance: USB disks sdq (volume 1), sdr
 // (volume 2, being checked by the hot-plug scripts) and sds (a backup disk,
 // never listed), and the eSATA disk sdj (volume 1), each mounted partition by
@@ -279,18 +289,16 @@ public:
     {
         ylib_testing::shares::writeShareAccounts({});
         ylib_testing::shares::writeSmbConf("[satashare]\n\tpath=/volumeSATA1/satashare\n");
-        // sdj on the eSATA port, sdq to sdx on USB ports.
+        // sdi and sdj on eSATA ports, sdq to sdx on USB ports.
         writeFile(ZELK_PORT_CONF, "maxdisks=\"4\"\nusbportcfg=\"0xFF0000\"\n"
-                                  "esataportcfg=\"0x200\"\ninternalportcfg=\"0xF\"\n");
+                                  "esataportcfg=\"0x300\"\ninternalportcfg=\"0xF\"\n");
         sys_.addDisk({.name = "sdj"});
         for (const char *disk : {"sdq", "sdr", "sds"}) {
             standin::addDisk(disk, 16 * kMiB);
             sys_.addDisk({.name = disk});
         }
         standin::addDisk("sdj", 16 * kMiB);
-        standin::writeDiskBytes("/dev/sds", 0, standin::bootSector(0x83, 16065));
-        standin::writeDiskBytes("/dev/sds", 16064 * 512,
-                                std::string_view(ZELK_BKP_DISK_MARKER, 16));
+        makeBackupDisk("sds");
         writeFile(ZELK_USB_TABLE, "sdq=/proc/bus/usb/001/002\nsdr=/proc/bus/usb/001/003\n"
                                   "sds=/proc/bus/usb/001/004\n");
         writeFile(ZELK_SATA_TABLE, "sdj=1\n");
@@ -387,6 +395,31 @@ TEST(MountVolAll, InternalUsbAndESataVolumesInListOrder)
     EXPECT_EQ(VolList(ZELKMountVolAllEnum(nullptr, ZELK_VOL_ENUM_SATA)), nullptr);
 }
 
+TEST(MountVolAll, ABackupDiskEndsTheESataListing)
+{
+    ylib_testing::SysTree sys;
+    ExternalVolumes external(sys);
+    // sdi sorts before sdj: a backup disk there hides sdj's volume too.
+    standin::addDisk("sdi", 16 * kMiB);
+    sys.addDisk({.name = "sdi"});
+    Volume backup("/volumeSATA2/satabackup", 4 * kMiB, "/dev/sdi1");
+    makeBackupDisk("sdi");
+    EXPECT_EQ(VolList(ZELKMountVolSATAEnum(nullptr, nullptr)), nullptr);
+    VolList listed(ZELKMountVolAllEnum(nullptr, ZELK_VOL_ENUM_USB | ZELK_VOL_ENUM_SATA));
+    EXPECT_EQ(mountPaths(listed.get()),
+              std::vector<std::string>({"/volumeUSB2/usbshare", "/volumeUSB1/usbshare"}));
+
+    // Without its marker it is an ordinary disk, listed before sdj's volume
+    // is put in front.
+    standin::writeDiskBytes("/dev/sdi", 16064 * 512, std::string(16, '\0'));
+    VolList both(ZELKMountVolSATAEnum(nullptr, nullptr));
+    EXPECT_EQ(mountPaths(both.get()),
+              std::vector<std::string>({"/volumeSATA1/satashare", "/volumeSATA2/satabackup"}));
+    const int firstOnly = 1;
+    VolList first(ZELKMountVolSATAEnum(&firstOnly, nullptr));
+    EXPECT_EQ(mountPaths(first.get()), std::vector<std::string>({"/volumeSATA2/satabackup"}));
+}
+
 // A node of the caller's own list, a heap block as the list's nodes are.
 ZELKVOLINFOLIST *callerNode(const char *mountPath)
 {
@@ -400,6 +433,28 @@ TEST(MountVolAll, ExternalNodesGoInFrontOfTheGivenList)
 {
     ylib_testing::SysTree sys;
     ExternalVolumes external(sys);
+    {
+        // Options that say the file system is corrupt: not writable.
+        ylib_testing::MountTableLines table(
+            "/dev/sdq1 /volumeUSB1/usbshare ext4 rw,corrupt 0 0\n"
+            "/dev/sdr1 /volumeUSB2/usbshare ext4 rw 0 0\n");
+        VolList corrupt(ZELKMountVolUSBEnum(nullptr, nullptr));
+        ASSERT_EQ(mountPaths(corrupt.get()),
+                  std::vector<std::string>({"/volumeUSB2/usbshare", "/volumeUSB1/usbshare"}));
+        EXPECT_EQ(corrupt->pNext->isWritable, 0);
+    }
+    {
+        // A second partition, where the mount table writes the blank as
+        // "\040"; a disk's partitions in mount-table order, each in front.
+        Volume second("/volumeUSB5/usb share", 4 * kMiB, "/dev/sdq2");
+        VolList two(ZELKMountVolUSBEnum(nullptr, nullptr));
+        ASSERT_EQ(mountPaths(two.get()),
+                  std::vector<std::string>({"/volumeUSB2/usbshare", "/volumeUSB5/usb share",
+                                            "/volumeUSB1/usbshare"}));
+        EXPECT_EQ(two->pNext->number, 5);
+        EXPECT_EQ(two->pNext->isWritable, 1);
+        EXPECT_EQ(two->pNext->ullTotalSize, 4 * kMiB);
+    }
     // A volume mounted read-only is not writable, whatever the disk's state.
     ASSERT_EQ(mount(nullptr, "/volumeUSB1/usbshare", nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
     ZELKVOLINFOLIST *given = callerNode("/given");
