@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ylib_fs.h"
+#include "ylib_volume.h"
 #include "zelk_external_disk.h"
 #include "zelk_mount_vol.h"
 
