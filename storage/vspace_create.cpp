@@ -1,25 +1,16 @@
 #include <memory>
 #include <string>
 
-#include "core/internal/error_keep.h"
 #include "core/internal/log.h"
 #include "storage/internal/vspace_table.h"
 
 extern "C" int ZELKVirtualSpaceCreate(SPACE_INFO *pSpace, int type, void *pConfig, char *szOut,
                                       int cbOut)
 {
-    if (pSpace == nullptr) {
-        YLOG_ERR("bad parameters");
-        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
-        return -1;
-    }
     std::string uuid;
     ylib::vspace::OwnedHash hash;
-    if (!ylib::vspace::CommonInputGet(*pSpace, &uuid, &hash)) {
-        YLOG_ERR("Failed to get space info [0x%04X %s:%d]", YLIBCErrorGetCode(),
-                 YLIBCErrorGetFile(), YLIBCErrorGetLine());
+    if (!ylib::vspace::SpaceInputGet(pSpace, uuid, hash))
         return -1;
-    }
     if (ZELKVirtualSpaceCanDo(pSpace, VSPACE_ACTION_CREATE, type, nullptr) != 1)
         return -1;
     char device[VSPACE_PATH_SIZE] = {};
@@ -53,17 +44,6 @@ extern "C" int ZELKVirtualSpaceCreate(SPACE_INFO *pSpace, int type, void *pConfi
         if (VSpaceOpSpaceInfoFill(hash.get(), pSpace) != 0)
             YLOG_ERR("Failed to check space info of [%s]", pSpace->szPath);
     }
-    {
-        // The reload's own failures are logged; they do not decide the result.
-        std::unique_ptr<ylib::ErrorStateKeeper> keep;
-        if (result != 0)
-            keep = std::make_unique<ylib::ErrorStateKeeper>();
-        char top[VSPACE_PATH_SIZE] = {};
-        char *out = szOut != nullptr ? szOut : top;
-        const int cb = szOut != nullptr ? cbOut : static_cast<int>(sizeof top);
-        if (VSpaceOpReload(type, reloadOn, uuid.c_str(), pSpace, hash.get(), out, cb) != 0)
-            YLOG_ERR("failed to reload layer for [%X] on device [%s] of space [%s]",
-                     static_cast<unsigned>(type), reloadOn, pSpace->szPath);
-    }
+    ylib::vspace::ReloadAfter(type, reloadOn, uuid, pSpace, hash.get(), szOut, cbOut, result != 0);
     return result;
 }

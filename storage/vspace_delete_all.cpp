@@ -6,18 +6,10 @@
 
 extern "C" int ZELKVirtualSpaceDeleteAll(SPACE_INFO *pSpace, char *szOut, int cbOut)
 {
-    if (pSpace == nullptr) {
-        YLOG_ERR("bad parameters");
-        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
-        return -1;
-    }
     std::string uuid;
     ylib::vspace::OwnedHash hash;
-    if (!ylib::vspace::CommonInputGet(*pSpace, &uuid, &hash)) {
-        YLOG_ERR("Failed to get space info [0x%04X %s:%d]", YLIBCErrorGetCode(),
-                 YLIBCErrorGetFile(), YLIBCErrorGetLine());
+    if (!ylib::vspace::SpaceInputGet(pSpace, uuid, hash))
         return -1;
-    }
     const auto rows = ylib::vspace::Rows();
     for (size_t i = rows.size(); i-- > 0;) {
         const char *value = ylib::vspace::RowValue(hash.get(), rows[i]);

@@ -11,11 +11,9 @@ extern "C" int VSpaceOpCreate(int type, const char *szDevice, SPACE_INFO *pSpace
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return -1;
     }
-    const VSPACE_IMPL *row = VSpaceImplFind(type);
-    if (row == nullptr) {
-        YLIB_SET_ERR(VSPACE_ERR_UNKNOWN_TYPE);
+    const VSPACE_IMPL *row = ylib::vspace::RowOrFail(type);
+    if (row == nullptr)
         return -1;
-    }
     char created[VSPACE_PATH_SIZE] = {};
     VSPACE_CREATE_ARG arg{szDevice, pSpace, pConfig};
     const int rc = row->create != nullptr ? row->create(&arg, created) : VSPACE_OP_ABSENT;
@@ -33,9 +31,7 @@ extern "C" int VSpaceOpCreate(int type, const char *szDevice, SPACE_INFO *pSpace
         YLIB_SET_ERR(VSPACE_ERR_STEP);
         return -1;
     }
-    if (YLIBCSzHashSetValue(ppHash, VSPACE_KEY_REFERENCE, pSpace->szReference) < 0 ||
-        YLIBCSzHashSetValue(ppHash, VSPACE_KEY_SPACE, pSpace->szPath) < 0 ||
-        YLIBCSzHashSetValue(ppHash, row->szName, created) < 0)
+    if (!ylib::vspace::RecordLayer(ppHash, *pSpace, row->szName, created))
         return -1;
     return ylib::vspace::CopyOut(created, szOut, cbOut) ? 0 : -1;
 }

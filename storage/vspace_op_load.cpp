@@ -13,11 +13,9 @@ extern "C" int VSpaceOpLoad(int type, SPACE_INFO *pSpace, const char *szDevice, 
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return -1;
     }
-    const VSPACE_IMPL *row = VSpaceImplFind(type);
-    if (row == nullptr) {
-        YLIB_SET_ERR(VSPACE_ERR_UNKNOWN_TYPE);
+    const VSPACE_IMPL *row = ylib::vspace::RowOrFail(type);
+    if (row == nullptr)
         return -1;
-    }
     // A failing load leaves this code unless the operation set its own.
     YLIB_SET_ERR(VSPACE_ERR_STEP);
     char loaded[VSPACE_PATH_SIZE] = {};
@@ -27,9 +25,7 @@ extern "C" int VSpaceOpLoad(int type, SPACE_INFO *pSpace, const char *szDevice, 
         return -1;
     }
     loaded[sizeof loaded - 1] = '\0';
-    if (YLIBCSzHashSetValue(ppHash, VSPACE_KEY_REFERENCE, pSpace->szReference) < 0 ||
-        YLIBCSzHashSetValue(ppHash, VSPACE_KEY_SPACE, pSpace->szPath) < 0 ||
-        YLIBCSzHashSetValue(ppHash, row->szName, loaded) < 0)
+    if (!ylib::vspace::RecordLayer(ppHash, *pSpace, row->szName, loaded))
         return -1;
     return ylib::vspace::CopyOut(loaded, szOut, cbOut) ? 0 : -1;
 }

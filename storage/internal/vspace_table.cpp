@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "core/internal/error_keep.h"
 #include "core/internal/log.h"
 #include "storage/internal/vspace_layer.h"
 #include "ylib_file.h"
@@ -124,6 +125,52 @@ bool LayerRemove(const char *key, bool archive)
 
 namespace ylib::vspace {
 
+bool SpaceInputGet(SPACE_INFO *space, std::string &uuid, OwnedHash &hash)
+{
+    if (space == nullptr) {
+        YLOG_ERR("bad parameters");
+        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
+        return false;
+    }
+    if (!CommonInputGet(*space, &uuid, &hash)) {
+        YLOG_ERR("Failed to get space info [0x%04X %s:%d]", YLIBCErrorGetCode(),
+                 YLIBCErrorGetFile(), YLIBCErrorGetLine());
+        return false;
+    }
+    return true;
+}
+
+const VSPACE_IMPL *RowOrFail(int type)
+{
+    const VSPACE_IMPL *row = VSpaceImplFind(type);
+    if (row == nullptr)
+        YLIB_SET_ERR(VSPACE_ERR_UNKNOWN_TYPE);
+    return row;
+}
+
+bool RecordLayer(PYLIBSZHASH *hash, const SPACE_INFO &space, const char *name, const char *path)
+{
+    return YLIBCSzHashSetValue(hash, VSPACE_KEY_REFERENCE, space.szReference) >= 0 &&
+           YLIBCSzHashSetValue(hash, VSPACE_KEY_SPACE, space.szPath) >= 0 &&
+           YLIBCSzHashSetValue(hash, name, path) >= 0;
+}
+
+void ReloadAfter(int type, const char *device, const std::string &uuid, SPACE_INFO *space,
+                 const YLIBSZHASH *hash, char *out, int cbOut, bool keepError)
+{
+    std::unique_ptr<ErrorStateKeeper> keep;
+    if (keepError)
+        keep = std::make_unique<ErrorStateKeeper>();
+    char top[VSPACE_PATH_SIZE] = {};
+    if (out == nullptr) {
+        out = top;
+        cbOut = static_cast<int>(sizeof top);
+    }
+    if (VSpaceOpReload(type, device, uuid.c_str(), space, hash, out, cbOut) != 0)
+        YLOG_ERR("failed to reload layer for [%X] on device [%s] of space [%s]",
+                 static_cast<unsigned>(type), device, space->szPath);
+}
+
 int UnloadOrDelete(bool remove, int type, const char *layerPath, SPACE_INFO *space,
                    PYLIBSZHASH *hash, char *out, int cbOut)
 {
@@ -133,11 +180,9 @@ int UnloadOrDelete(bool remove, int type, const char *layerPath, SPACE_INFO *spa
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return -1;
     }
-    const VSPACE_IMPL *row = VSpaceImplFind(type);
-    if (row == nullptr) {
-        YLIB_SET_ERR(VSPACE_ERR_UNKNOWN_TYPE);
+    const VSPACE_IMPL *row = RowOrFail(type);
+    if (row == nullptr)
         return -1;
-    }
     VSPACE_DELETE_ARG arg{layerPath, space};
     int (*op)(const VSPACE_DELETE_ARG *) = remove ? row->del : row->unload;
     if (op == nullptr || op(&arg) < 0) {

@@ -57,6 +57,22 @@ bool LayerRemove(const char *key, bool archive);
 
 namespace ylib::vspace {
 
+// The start of the public operations on one space: the space is required
+// (0x0D00), then its UUID and entry hash (failure logged).
+bool SpaceInputGet(SPACE_INFO *space, std::string &uuid, OwnedHash &hash);
+
+// The row of a type; NULL with 0xBC00.
+const VSPACE_IMPL *RowOrFail(int type);
+
+// The layer in the hash with the space's SPACE and REFERENCE.
+bool RecordLayer(PYLIBSZHASH *hash, const SPACE_INFO &space, const char *name, const char *path);
+
+// The layers above the type loaded again on the device after a create or a
+// delete; a failure is logged and, after a failed step (keepError), leaves
+// that step's error state.
+void ReloadAfter(int type, const char *device, const std::string &uuid, SPACE_INFO *space,
+                 const YLIBSZHASH *hash, char *out, int cbOut, bool keepError);
+
 // VSpaceOpUnload and VSpaceOpDelete: the row's unload (or delete) on the
 // layer path; on success the layer leaves the hash and the output receives
 // the path under it; a failed delete puts the layer path itself there.

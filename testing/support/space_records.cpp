@@ -138,4 +138,23 @@ std::string poolMetaStore(const std::vector<std::pair<std::string, std::string>>
     return image;
 }
 
+std::string poolMapText(int vg, const std::string &vgUUID, const std::string &mdPath,
+                        const std::string &mdUUID, const std::vector<std::string> &volumeNumbers)
+{
+    const std::string group = "/dev/vg" + std::to_string(vg);
+    std::string volumes;
+    for (const std::string &n : volumeNumbers)
+        volumes += "\t\t\t\t<volume path=\"/volume" + n + "\" dev_path=\"" + group + "/volume_" + n +
+                   "\">\n\t\t\t\t</volume>\n";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<spaces>\n"
+           "\t<space path=\"" + group + "\" reference=\"@storage_pool\" >\n\t\t<device>\n"
+           "\t\t\t<lvm path=\"" + group + "\" uuid=\"" + vgUUID +
+           "\" designed_pv_counts=\"1\" status=\"normal\" total_size=\"1000\" free_size=\"0\""
+           " pe_size=\"4194304\">\n"
+           "\t\t\t\t<raids>\n\t\t\t\t\t<raid path=\"" + mdPath + "\" uuid=\"" + mdUUID +
+           "\" level=\"raid1\" version=\"1.2\">\n\t\t\t\t\t</raid>\n\t\t\t\t</raids>\n"
+           "\t\t\t</lvm>\n\t\t</device>\n\t\t<reference>\n\t\t\t<volumes>\n" + volumes +
+           "\t\t\t</volumes>\n\t\t</reference>\n\t</space>\n</spaces>\n";
+}
+
 } // namespace ylib_testing

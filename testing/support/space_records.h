@@ -69,6 +69,11 @@ struct VolumeGroupSpec {
 };
 LVM_VG_INFO *makeVolumeGroup(const VolumeGroupSpec &spec);
 
+// The space map text of one storage pool "/dev/vg<N>" on one array, holding
+// these volumes ("/volumeN" served by "/dev/vg<N>/volume_N"), N as given.
+std::string poolMapText(int vg, const std::string &vgUUID, const std::string &mdPath,
+                        const std::string &mdUUID, const std::vector<std::string> &volumeNumbers);
+
 // The paths of a list, in order.
 std::vector<std::string> spacePaths(const SPACE_INFO *head);
 

@@ -51,17 +51,7 @@ const char kPoolStore[] = "/dev/vg1/zelk_vg_reserved_area";
 // The pool vg1 on md2 with volume_1 and volume_3.
 void writePoolMap()
 {
-    writeFile(ZELK_SPACE_MAP_FILE,
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<spaces>\n"
-              "\t<space path=\"/dev/vg1\" reference=\"@storage_pool\" >\n\t\t<device>\n"
-              "\t\t\t<lvm path=\"/dev/vg1\" uuid=\"vg1-uuid\" designed_pv_counts=\"1\" status=\"normal\""
-              " total_size=\"1000\" free_size=\"0\" pe_size=\"4194304\">\n"
-              "\t\t\t\t<raids>\n\t\t\t\t\t<raid path=\"/dev/md2\" uuid=\"uuid-md2\" level=\"raid1\""
-              " version=\"1.2\">\n\t\t\t\t\t</raid>\n\t\t\t\t</raids>\n\t\t\t</lvm>\n\t\t</device>\n"
-              "\t\t<reference>\n\t\t\t<volumes>\n"
-              "\t\t\t\t<volume path=\"/volume1\" dev_path=\"/dev/vg1/volume_1\">\n\t\t\t\t</volume>\n"
-              "\t\t\t\t<volume path=\"/volume3\" dev_path=\"/dev/vg1/volume_3\">\n\t\t\t\t</volume>\n"
-              "\t\t\t</volumes>\n\t\t</reference>\n\t</space>\n</spaces>\n");
+    writeFile(ZELK_SPACE_MAP_FILE, poolMapText(1, "vg1-uuid", "/dev/md2", "uuid-md2", {"1", "3"}));
     setLvmState({.groups = {{.name = "vg1", .uuid = "vg1-uuid", .size = 1000}},
                  .physicals = {{"/dev/md2", "vg1"}},
                  .logicals = {{"vg1", "volume_1", "lv-uuid-1", 100, "/dev/md2"},

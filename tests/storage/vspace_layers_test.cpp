@@ -169,19 +169,7 @@ TEST(SnapshotOrigin, ResizeReloadsSuspendsResumesAndStopsAtTheFirstFailure)
 // reference /volume0 names no target).
 void writeThreeVolumeMap()
 {
-    std::string volumes;
-    for (const char *n : {"1", "2", "0"})
-        volumes += std::string("\t\t\t\t<volume path=\"/volume") + n + "\" dev_path=\"/dev/vg1/volume_" +
-                   n + "\">\n\t\t\t\t</volume>\n";
-    writeFile(ZELK_SPACE_MAP_FILE,
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<spaces>\n"
-              "\t<space path=\"/dev/vg1\" reference=\"@storage_pool\" >\n\t\t<device>\n"
-              "\t\t\t<lvm path=\"/dev/vg1\" uuid=\"vg1-uuid\" designed_pv_counts=\"1\" status=\"normal\""
-              " total_size=\"1000\" free_size=\"0\" pe_size=\"4194304\">\n"
-              "\t\t\t\t<raids>\n\t\t\t\t\t<raid path=\"/dev/md2\" uuid=\"uuid-md2\" level=\"raid1\""
-              " version=\"1.2\">\n\t\t\t\t\t</raid>\n\t\t\t\t</raids>\n\t\t\t</lvm>\n\t\t</device>\n"
-              "\t\t<reference>\n\t\t\t<volumes>\n" + volumes +
-              "\t\t\t</volumes>\n\t\t</reference>\n\t</space>\n</spaces>\n");
+    writeFile(ZELK_SPACE_MAP_FILE, poolMapText(1, "vg1-uuid", "/dev/md2", "uuid-md2", {"1", "2", "0"}));
     const LvmStandins tools = lvmStandins();
     (void)tools;
     setLvmState({.groups = {{.name = "vg1", .uuid = "vg1-uuid", .size = 1000}},
