@@ -76,6 +76,37 @@ TEST_F(NetService, HostNameEventRestartsAfpSmbAndZeroconf)
     EXPECT_TRUE(srvmgrFree());
 }
 
+TEST_F(NetService, EventBitsWidenTheMask)
+{
+    struct Row {
+        int event;
+        Strings runs;
+    };
+    const std::vector<Row> rows = {
+        {ZELK_SERVICE_EVENT_IP,
+         {"S81atalk.sh start", "S80samba.sh start", "S99avahi.sh start", "S13zelkrelayd.sh start",
+          "S78iscsitrg.sh start"}},
+        // Everything but the media server, bit 0x800, surveillance alone, the
+        // LDAP services and the system web server; FTP is switched off and
+        // the group takes over the rows it covers.
+        {ZELK_SERVICE_EVENT_MTU,
+         {"S81atalk.sh start",    "S80samba.sh start",       "S99sftpd.sh start",      "S20pgsql.sh start",
+          "S21mysql.sh start",    "S23zelklogd.sh start",    "S66zelkindexd.sh start", "S86zelkdms.sh start",
+          "S82surveillance.sh start", "S97apache-user.sh start", "S97apache-webdav.sh start",
+          "S55cupsd.sh start",    "S56gcpd.sh start",        "S04crond.sh start",      "S77zelkmkthumbd.sh start",
+          "S88zelkmkflvd.sh start", "S83nfsd.sh start",      "S99avahi.sh start",      "S13zelkrelayd.sh start",
+          "S23zelklogd.sh start", "S78iscsitrg.sh start"}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.event);
+        standin::clearRcCalls();
+        SERVICE_PLUGIN_DATA event{};
+        event.event = row.event;
+        EXPECT_GE(YLIBNetService(0, ZELK_SERVICE_START, &event), 0);
+        EXPECT_EQ(standin::rcRuns(), row.runs);
+    }
+}
+
 TEST_F(NetService, UnknownActionTakesTheLockAndRunsNothing)
 {
     EXPECT_EQ(YLIBNetService(0xFFFFFFFFu, 5, nullptr), 0);
@@ -194,6 +225,38 @@ TEST_F(NetService, SambaStartLeavesWinbinddAndClearsTheShareCache)
     EXPECT_EQ(ZELKWinClearDomainShareCache(), -1);
     EXPECT_EQ(YLIBNetService(ZELK_SERVICE_SMB, ZELK_SERVICE_RELOAD, nullptr), 0) << "no Samba daemons run";
     EXPECT_TRUE(exists("/tmp/elsewhere/x.webfm.domain.validshare"));
+}
+
+TEST_F(NetService, NetworkBackupCancelsTasksOnStopAndFollowsItsSwitch)
+{
+    writeFile("/etc.defaults/zelkinfo.conf", "supportssh=\"no\"\n");
+    ylib_testing::StandinProgram cancel("/usr/zelk/bin/backup_taskcancel_all", "exit 1\n");
+    EXPECT_EQ(YLIBNetService(ZELK_SERVICE_NETBKP, ZELK_SERVICE_STOP, nullptr), 0) << "switched off";
+    EXPECT_EQ(cancel.calls().size(), 1u);
+    EXPECT_TRUE(standin::rcRuns().empty());
+
+    writeFile("/etc/zelkinfo.conf", "runnetbkp=\"yes\"\n");
+    EXPECT_EQ(YLIBNetService(ZELK_SERVICE_NETBKP, ZELK_SERVICE_START, nullptr),
+              static_cast<int>(ZELK_SERVICE_DONE_NETBKP));
+    EXPECT_EQ(cancel.calls().size(), 1u) << "only a stop cancels the tasks";
+    EXPECT_EQ(YLIBNetService(ZELK_SERVICE_NETBKP, ZELK_SERVICE_RESTART, nullptr), 0);
+    ASSERT_EQ(unlink(cancel.path().c_str()), 0);
+    EXPECT_EQ(YLIBNetService(ZELK_SERVICE_NETBKP, ZELK_SERVICE_STOP, nullptr),
+              static_cast<int>(ZELK_SERVICE_DONE_NETBKP));
+    EXPECT_EQ(standin::rcRuns(), (Strings{"S84rsyncd.sh start", "S85zelknetbkpd.sh start", "S84rsyncd.sh stop",
+                                          "S85zelknetbkpd.sh stop"}));
+}
+
+TEST_F(NetService, WebServerReloadHangsUpThePidFileProcess)
+{
+    const uint32_t web = ZELK_SERVICE_WEB_SYS | ZELK_SERVICE_WEB_USER | ZELK_SERVICE_WEBDAV;
+    EXPECT_EQ(YLIBNetService(web, ZELK_SERVICE_RELOAD, nullptr), 0) << "no pid files";
+    writeFile("/var/run/httpd-sys.pid", "0\n");
+    EXPECT_EQ(YLIBNetService(web, ZELK_SERVICE_RELOAD, nullptr), 0) << "pid 0 is never signalled";
+    standin::DaemonStandin user({"httpd", "", "/var/run/httpd-user.pid"});
+    EXPECT_EQ(YLIBNetService(web, ZELK_SERVICE_RELOAD, nullptr), static_cast<int>(ZELK_SERVICE_DONE_WEB));
+    EXPECT_EQ(user.settledSignals(), std::vector<int>{SIGHUP});
+    EXPECT_TRUE(standin::rcRuns().empty());
 }
 
 TEST_F(NetService, NfsReloadReExportsOnlyWithAKernelServer)
