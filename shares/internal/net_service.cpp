@@ -26,21 +26,21 @@ namespace {
 using svc::RunProgram;
 using svc::RunRcScriptNamed;
 
-constexpr int kActions = 4; // stop, start, restart, reload
+constexpr int kServiceActionCount = 4; // stop, start, restart, reload
 
 // The status tests of the table. A script that cannot be run answers -1
 // (never the runner's 255), so "not -1" and "non-negative" agree here; both
 // are kept to read as the table does.
-enum class StatusTest { Zero, NotFailed, NonNegative };
+enum class ServiceStatusTest { Zero, NotFailed, NonNegative };
 
-uint32_t DoneIf(StatusTest test, int status, uint32_t done)
+uint32_t ServiceDoneIf(ServiceStatusTest test, int status, uint32_t done)
 {
     switch (test) {
-    case StatusTest::Zero:
+    case ServiceStatusTest::Zero:
         return status == 0 ? done : 0;
-    case StatusTest::NotFailed:
+    case ServiceStatusTest::NotFailed:
         return status != -1 ? done : 0;
-    case StatusTest::NonNegative:
+    case ServiceStatusTest::NonNegative:
         return status >= 0 ? done : 0;
     }
     return 0;
@@ -48,14 +48,14 @@ uint32_t DoneIf(StatusTest test, int status, uint32_t done)
 
 // A signal to the process of a pid file, sent here rather than through a
 // shell line that splices the file's text into a command: 0 or -1.
-int HupPidFile(const char *szPidFile) { return YLIBCProcSignalByPidFile(szPidFile, SIGHUP) == 0 ? 0 : -1; }
+int ServiceHupPidFile(const char *szPidFile) { return YLIBCProcSignalByPidFile(szPidFile, SIGHUP) == 0 ? 0 : -1; }
 
 // A row whose every action is one rc-script word (nullptr: nothing).
 struct RcWords {
     const char *script;
-    std::array<const char *, kActions> words; // stop, start, restart, reload
+    std::array<const char *, kServiceActionCount> words; // stop, start, restart, reload
     uint32_t done;
-    StatusTest test;
+    ServiceStatusTest test;
 };
 
 uint32_t RunRcWords(const RcWords &row, int action)
@@ -63,11 +63,11 @@ uint32_t RunRcWords(const RcWords &row, int action)
     const char *word = row.words[static_cast<std::size_t>(action - 1)];
     if (word == nullptr)
         return 0;
-    return DoneIf(row.test, RunRcScriptNamed(row.script, word), row.done);
+    return ServiceDoneIf(row.test, RunRcScriptNamed(row.script, word), row.done);
 }
 
-constexpr std::array<const char *, kActions> kStopStartRestart = {"stop", "start", "restart", nullptr};
-constexpr std::array<const char *, kActions> kReloadRestarts = {"stop", "start", "restart", "restart"};
+constexpr std::array<const char *, kServiceActionCount> kStopStartRestart = {"stop", "start", "restart", nullptr};
+constexpr std::array<const char *, kServiceActionCount> kReloadRestarts = {"stop", "start", "restart", "restart"};
 
 // Rows that stop, start, or stop and then start only when the stop ran; the
 // last command's status decides.
@@ -89,7 +89,7 @@ uint32_t RunStopThenStart(const char *szScript, uint32_t done, int action)
     default:
         return 0;
     }
-    return DoneIf(StatusTest::NonNegative, status, done);
+    return ServiceDoneIf(ServiceStatusTest::NonNegative, status, done);
 }
 
 uint32_t ActAfp(int action)
@@ -97,19 +97,19 @@ uint32_t ActAfp(int action)
     constexpr const char *kScript = "S81atalk.sh";
     switch (action) {
     case ZELK_SERVICE_STOP:
-        return DoneIf(StatusTest::Zero, RunRcScriptNamed(kScript, "stop"), ZELK_SERVICE_DONE_AFP);
+        return ServiceDoneIf(ServiceStatusTest::Zero, RunRcScriptNamed(kScript, "stop"), ZELK_SERVICE_DONE_AFP);
     case ZELK_SERVICE_START:
         // Reported whatever the script answers, as long as it ran.
-        return DoneIf(StatusTest::NotFailed, RunRcScriptNamed(kScript, "start"), ZELK_SERVICE_DONE_AFP);
+        return ServiceDoneIf(ServiceStatusTest::NotFailed, RunRcScriptNamed(kScript, "start"), ZELK_SERVICE_DONE_AFP);
     case ZELK_SERVICE_RESTART:
         RunRcScriptNamed(kScript, "stop");
-        return DoneIf(StatusTest::Zero, RunRcScriptNamed(kScript, "start"), ZELK_SERVICE_DONE_AFP);
+        return ServiceDoneIf(ServiceStatusTest::Zero, RunRcScriptNamed(kScript, "start"), ZELK_SERVICE_DONE_AFP);
     case ZELK_SERVICE_RELOAD:
         if (ZELKAFPQueryNetwork() <= 0 || ZELKAFPIsRunning() != 1)
             return 0;
         // The printer daemon of AppleTalk rereads with the file server; the
         // server's own hang-up is what the bit reports.
-        if (HupPidFile(ZELK_AFPD_PIDFILE) != 0)
+        if (ServiceHupPidFile(ZELK_AFPD_PIDFILE) != 0)
             return 0;
         RunProgram("/usr/bin/killall", {"-HUP", "papd"});
         return ZELK_SERVICE_DONE_AFP;
@@ -123,18 +123,18 @@ uint32_t ActSmb(int action)
     uint32_t done = 0;
     switch (action) {
     case ZELK_SERVICE_STOP:
-        return DoneIf(StatusTest::NotFailed, RunRcScriptNamed(kScript, "stop"), ZELK_SERVICE_DONE_SMB);
+        return ServiceDoneIf(ServiceStatusTest::NotFailed, RunRcScriptNamed(kScript, "stop"), ZELK_SERVICE_DONE_SMB);
     case ZELK_SERVICE_START:
-        done = DoneIf(StatusTest::NotFailed, RunRcScriptNamed(kScript, "start"), ZELK_SERVICE_DONE_SMB);
+        done = ServiceDoneIf(ServiceStatusTest::NotFailed, RunRcScriptNamed(kScript, "start"), ZELK_SERVICE_DONE_SMB);
         break;
     case ZELK_SERVICE_RESTART:
-        done = DoneIf(StatusTest::NotFailed, RunRcScriptNamed(kScript, "stop"), ZELK_SERVICE_DONE_SMB);
-        done |= DoneIf(StatusTest::NotFailed, RunRcScriptNamed(kScript, "start"), ZELK_SERVICE_DONE_SMB);
+        done = ServiceDoneIf(ServiceStatusTest::NotFailed, RunRcScriptNamed(kScript, "stop"), ZELK_SERVICE_DONE_SMB);
+        done |= ServiceDoneIf(ServiceStatusTest::NotFailed, RunRcScriptNamed(kScript, "start"), ZELK_SERVICE_DONE_SMB);
         break;
     case ZELK_SERVICE_RELOAD:
         if (BlZELKWinSambaEnabled() == 1) {
-            done = DoneIf(StatusTest::Zero, HupPidFile("/var/run/nmbd.pid"), ZELK_SERVICE_DONE_SMB);
-            done |= DoneIf(StatusTest::Zero, HupPidFile("/var/run/smbd.pid"), ZELK_SERVICE_DONE_SMB);
+            done = ServiceDoneIf(ServiceStatusTest::Zero, ServiceHupPidFile("/var/run/nmbd.pid"), ZELK_SERVICE_DONE_SMB);
+            done |= ServiceDoneIf(ServiceStatusTest::Zero, ServiceHupPidFile("/var/run/smbd.pid"), ZELK_SERVICE_DONE_SMB);
         }
         break;
     default:
@@ -154,24 +154,24 @@ uint32_t ActFtp(int action)
     case ZELK_SERVICE_START:
         if (!FtpSwitchOn())
             return 0;
-        return DoneIf(StatusTest::NotFailed, RunRcScriptNamed(kScript, "start"), ZELK_SERVICE_DONE_FTP);
+        return ServiceDoneIf(ServiceStatusTest::NotFailed, RunRcScriptNamed(kScript, "start"), ZELK_SERVICE_DONE_FTP);
     case ZELK_SERVICE_RESTART:
         if (YLIBCProcKill("ftpd", 0) < 0 || !FtpSwitchOn())
             return 0;
         // The old daemon's listening socket needs a moment to go.
         std::this_thread::sleep_for(std::chrono::seconds(1));
-        return DoneIf(StatusTest::NotFailed, RunRcScriptNamed(kScript, "start"), ZELK_SERVICE_DONE_FTP);
+        return ServiceDoneIf(ServiceStatusTest::NotFailed, RunRcScriptNamed(kScript, "start"), ZELK_SERVICE_DONE_FTP);
     case ZELK_SERVICE_RELOAD:
         if (!FtpSwitchOn())
             return 0;
-        return DoneIf(StatusTest::Zero, RunProgram("/usr/bin/killall", {"-HUP", "ftpd"}), ZELK_SERVICE_DONE_FTP);
+        return ServiceDoneIf(ServiceStatusTest::Zero, RunProgram("/usr/bin/killall", {"-HUP", "ftpd"}), ZELK_SERVICE_DONE_FTP);
     }
     return 0;
 }
 
 uint32_t ActSftp(int action)
 {
-    constexpr std::array<int, kActions> kSftpAction = {ZELK_SFTP_STOP, ZELK_SFTP_START, ZELK_SFTP_RESTART,
+    constexpr std::array<int, kServiceActionCount> kSftpAction = {ZELK_SFTP_STOP, ZELK_SFTP_START, ZELK_SFTP_RESTART,
                                                        ZELK_SFTP_RELOAD};
     return ZELKSFTPServiceAction(kSftpAction[static_cast<std::size_t>(action - 1)]) == 0 ? ZELK_SERVICE_DONE_SFTP
                                                                                          : 0;
@@ -179,14 +179,14 @@ uint32_t ActSftp(int action)
 
 uint32_t ActMedia(int action)
 {
-    return RunRcWords({"S86zelkdms.sh", kReloadRestarts, ZELK_SERVICE_DONE_MEDIA, StatusTest::NonNegative}, action);
+    return RunRcWords({"S86zelkdms.sh", kReloadRestarts, ZELK_SERVICE_DONE_MEDIA, ServiceStatusTest::NonNegative}, action);
 }
 
 uint32_t ActReport800(int) { return ZELK_SERVICE_DONE_800; }
 
 uint32_t ActIndex(int action)
 {
-    return RunRcWords({"S66zelkindexd.sh", kReloadRestarts, ZELK_SERVICE_DONE_INDEX, StatusTest::NonNegative},
+    return RunRcWords({"S66zelkindexd.sh", kReloadRestarts, ZELK_SERVICE_DONE_INDEX, ServiceStatusTest::NonNegative},
                       action);
 }
 
@@ -196,18 +196,18 @@ struct GroupMember {
     const char *script;
     uint32_t done;
 };
-constexpr GroupMember kSurveillance = {"S82surveillance.sh", ZELK_SERVICE_DONE_SURV};
-constexpr GroupMember kMedia = {"S86zelkdms.sh", ZELK_SERVICE_DONE_MEDIA};
-constexpr GroupMember kIndex = {"S66zelkindexd.sh", ZELK_SERVICE_DONE_INDEX};
-constexpr GroupMember kLogd = {"S23zelklogd.sh", ZELK_SERVICE_DONE_LOGD};
-constexpr GroupMember kPgsql = {"S20pgsql.sh", ZELK_SERVICE_DONE_PGSQL};
-constexpr GroupMember kMysql = {"S21mysql.sh", ZELK_SERVICE_DONE_MYSQL};
+constexpr GroupMember kGroupSurveillance = {"S82surveillance.sh", ZELK_SERVICE_DONE_SURV};
+constexpr GroupMember kGroupMedia = {"S86zelkdms.sh", ZELK_SERVICE_DONE_MEDIA};
+constexpr GroupMember kGroupIndex = {"S66zelkindexd.sh", ZELK_SERVICE_DONE_INDEX};
+constexpr GroupMember kGroupLogd = {"S23zelklogd.sh", ZELK_SERVICE_DONE_LOGD};
+constexpr GroupMember kGroupPgsql = {"S20pgsql.sh", ZELK_SERVICE_DONE_PGSQL};
+constexpr GroupMember kGroupMysql = {"S21mysql.sh", ZELK_SERVICE_DONE_MYSQL};
 
-uint32_t RunMembers(std::initializer_list<GroupMember> members, const char *szWord)
+uint32_t RunGroupMembers(std::initializer_list<GroupMember> members, const char *szWord)
 {
     uint32_t done = 0;
     for (const GroupMember &m : members)
-        done |= DoneIf(StatusTest::NonNegative, RunRcScriptNamed(m.script, szWord), m.done);
+        done |= ServiceDoneIf(ServiceStatusTest::NonNegative, RunRcScriptNamed(m.script, szWord), m.done);
     return done;
 }
 
@@ -215,15 +215,15 @@ uint32_t ActSurveillanceGroup(int action)
 {
     switch (action) {
     case ZELK_SERVICE_STOP:
-        return RunMembers({kSurveillance, kMedia, kIndex, kLogd, kPgsql, kMysql}, "stop");
+        return RunGroupMembers({kGroupSurveillance, kGroupMedia, kGroupIndex, kGroupLogd, kGroupPgsql, kGroupMysql}, "stop");
     case ZELK_SERVICE_START:
-        return RunMembers({kPgsql, kMysql, kLogd, kIndex, kMedia, kSurveillance}, "start");
+        return RunGroupMembers({kGroupPgsql, kGroupMysql, kGroupLogd, kGroupIndex, kGroupMedia, kGroupSurveillance}, "start");
     case ZELK_SERVICE_RESTART:
     case ZELK_SERVICE_RELOAD: {
         // The databases restart in place; what stands on them stops first.
-        RunMembers({kSurveillance, kMedia, kIndex, kLogd}, "stop");
-        const uint32_t done = RunMembers({kPgsql, kMysql}, "restart");
-        return done | RunMembers({kLogd, kIndex, kMedia, kSurveillance}, "start");
+        RunGroupMembers({kGroupSurveillance, kGroupMedia, kGroupIndex, kGroupLogd}, "stop");
+        const uint32_t done = RunGroupMembers({kGroupPgsql, kGroupMysql}, "restart");
+        return done | RunGroupMembers({kGroupLogd, kGroupIndex, kGroupMedia, kGroupSurveillance}, "start");
     }
     }
     return 0;
@@ -253,8 +253,8 @@ uint32_t ActNetBackup(int action)
 uint32_t RunWebServer(const char *szScript, const char *szPidFile, int action)
 {
     if (action == ZELK_SERVICE_RELOAD)
-        return DoneIf(StatusTest::NonNegative, HupPidFile(szPidFile), ZELK_SERVICE_DONE_WEB);
-    return RunRcWords({szScript, kStopStartRestart, ZELK_SERVICE_DONE_WEB, StatusTest::NonNegative}, action);
+        return ServiceDoneIf(ServiceStatusTest::NonNegative, ServiceHupPidFile(szPidFile), ZELK_SERVICE_DONE_WEB);
+    return RunRcWords({szScript, kStopStartRestart, ZELK_SERVICE_DONE_WEB, ServiceStatusTest::NonNegative}, action);
 }
 
 uint32_t ActWebSys(int action) { return RunWebServer("S97apache-sys.sh", "/var/run/httpd-sys.pid", action); }
@@ -271,10 +271,10 @@ uint32_t ActReport200(int action)
 
 uint32_t ActPrint(int action)
 {
-    constexpr std::array<const char *, kActions> kWords = {"stop", "start", "restart", "reload"};
+    constexpr std::array<const char *, kServiceActionCount> kWords = {"stop", "start", "restart", "reload"};
     uint32_t done = 0;
     for (const char *script : {"S55cupsd.sh", "S56gcpd.sh"})
-        done |= RunRcWords({script, kWords, ZELK_SERVICE_DONE_PRINT, StatusTest::Zero}, action);
+        done |= RunRcWords({script, kWords, ZELK_SERVICE_DONE_PRINT, ServiceStatusTest::Zero}, action);
     return done;
 }
 
@@ -289,12 +289,12 @@ uint32_t ActSurveillance(int action)
 uint32_t ActNfs(int action)
 {
     if (action != ZELK_SERVICE_RELOAD)
-        return RunRcWords({"S83nfsd.sh", kStopStartRestart, ZELK_SERVICE_DONE_NFS, StatusTest::NonNegative},
+        return RunRcWords({"S83nfsd.sh", kStopStartRestart, ZELK_SERVICE_DONE_NFS, ServiceStatusTest::NonNegative},
                           action);
     // Without a kernel server there is nothing to re-export to.
     if (YLIBCProcIsProcAlive("[nfsd]") != 1)
         return ZELK_SERVICE_DONE_NFS;
-    return DoneIf(StatusTest::NonNegative, RunProgram("/usr/sbin/exportfs", {"-ar"}), ZELK_SERVICE_DONE_NFS);
+    return ServiceDoneIf(ServiceStatusTest::NonNegative, RunProgram("/usr/sbin/exportfs", {"-ar"}), ZELK_SERVICE_DONE_NFS);
 }
 
 uint32_t ActRecoveryMarks(int action)
@@ -308,37 +308,37 @@ uint32_t ActRecoveryMarks(int action)
 
 uint32_t ActZeroconf(int action)
 {
-    return RunRcWords({"S99avahi.sh", kStopStartRestart, ZELK_SERVICE_DONE_ZEROCONF, StatusTest::NonNegative},
+    return RunRcWords({"S99avahi.sh", kStopStartRestart, ZELK_SERVICE_DONE_ZEROCONF, ServiceStatusTest::NonNegative},
                       action);
 }
 
 uint32_t ActRelay(int action)
 {
     return RunRcWords({"S13zelkrelayd.sh", {"stop", "start", "restart", "hup"}, ZELK_SERVICE_DONE_RELAY,
-                       StatusTest::NonNegative},
+                       ServiceStatusTest::NonNegative},
                       action);
 }
 
 uint32_t ActLogd(int action)
 {
-    return RunRcWords({"S23zelklogd.sh", kStopStartRestart, ZELK_SERVICE_DONE_LOGD, StatusTest::Zero}, action);
+    return RunRcWords({"S23zelklogd.sh", kStopStartRestart, ZELK_SERVICE_DONE_LOGD, ServiceStatusTest::Zero}, action);
 }
 
 uint32_t ActIscsi(int action)
 {
-    return RunRcWords({"S78iscsitrg.sh", kStopStartRestart, ZELK_SERVICE_DONE_ISCSI, StatusTest::NonNegative},
+    return RunRcWords({"S78iscsitrg.sh", kStopStartRestart, ZELK_SERVICE_DONE_ISCSI, ServiceStatusTest::NonNegative},
                       action);
 }
 
 uint32_t ActNslcd(int action)
 {
-    return RunRcWords({"S11nslcd.sh", kStopStartRestart, ZELK_SERVICE_DONE_NSLCD, StatusTest::NonNegative},
+    return RunRcWords({"S11nslcd.sh", kStopStartRestart, ZELK_SERVICE_DONE_NSLCD, ServiceStatusTest::NonNegative},
                       action);
 }
 
 uint32_t ActSlapd(int action)
 {
-    return RunRcWords({"S10slapd.sh", kStopStartRestart, ZELK_SERVICE_DONE_SLAPD, StatusTest::NonNegative},
+    return RunRcWords({"S10slapd.sh", kStopStartRestart, ZELK_SERVICE_DONE_SLAPD, ServiceStatusTest::NonNegative},
                       action);
 }
 

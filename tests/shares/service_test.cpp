@@ -27,27 +27,7 @@ namespace standin = ylib_testing::standin;
 using Strings = std::vector<std::string>;
 
 // "script action" of every rc-script run, in order.
-Strings rcRuns()
-{
-    Strings runs;
-    for (const standin::RcCall &call : standin::rcCalls())
-        runs.push_back(call.script + " " + call.action);
-    return runs;
-}
 
-Strings callsOf(const std::string &program)
-{
-    Strings got;
-    for (const ylib_testing::ProgramCall &call : ylib_testing::recordedCalls()) {
-        if (call.program != program)
-            continue;
-        std::string line;
-        for (const std::string &arg : call.args)
-            line += (line.empty() ? "" : " ") + arg;
-        got.push_back(line);
-    }
-    return got;
-}
 
 bool srvmgrFree()
 {
@@ -81,7 +61,7 @@ TEST_F(NetService, EmptyRequestIsRefusedBeforeTheLock)
         EXPECT_EQ(YLIBNetService(0, ZELK_SERVICE_RESTART, event), -1);
         EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_BAD_PARAM);
     }
-    EXPECT_TRUE(rcRuns().empty());
+    EXPECT_TRUE(standin::rcRuns().empty());
 }
 
 TEST_F(NetService, HostNameEventRestartsAfpSmbAndZeroconf)
@@ -90,17 +70,48 @@ TEST_F(NetService, HostNameEventRestartsAfpSmbAndZeroconf)
     event.event = ZELK_SERVICE_EVENT_HOSTNAME;
     EXPECT_EQ(YLIBNetService(0, ZELK_SERVICE_RESTART, &event),
               static_cast<int>(ZELK_SERVICE_DONE_AFP | ZELK_SERVICE_DONE_SMB | ZELK_SERVICE_DONE_ZEROCONF));
-    EXPECT_EQ(rcRuns(), (Strings{"S81atalk.sh stop", "S81atalk.sh start", "S80samba.sh stop",
+    EXPECT_EQ(standin::rcRuns(), (Strings{"S81atalk.sh stop", "S81atalk.sh start", "S80samba.sh stop",
                                  "S80samba.sh start", "S99avahi.sh restart"}));
     EXPECT_EQ(event.result, 0) << "the caller's record is only read";
     EXPECT_TRUE(srvmgrFree());
+}
+
+TEST_F(NetService, EventBitsWidenTheMask)
+{
+    struct Row {
+        int event;
+        Strings runs;
+    };
+    const std::vector<Row> rows = {
+        {ZELK_SERVICE_EVENT_IP,
+         {"S81atalk.sh start", "S80samba.sh start", "S99avahi.sh start", "S13zelkrelayd.sh start",
+          "S78iscsitrg.sh start"}},
+        // Everything but the media server, bit 0x800, surveillance alone, the
+        // LDAP services and the system web server; FTP is switched off and
+        // the group takes over the rows it covers.
+        {ZELK_SERVICE_EVENT_MTU,
+         {"S81atalk.sh start",    "S80samba.sh start",       "S99sftpd.sh start",      "S20pgsql.sh start",
+          "S21mysql.sh start",    "S23zelklogd.sh start",    "S66zelkindexd.sh start", "S86zelkdms.sh start",
+          "S82surveillance.sh start", "S97apache-user.sh start", "S97apache-webdav.sh start",
+          "S55cupsd.sh start",    "S56gcpd.sh start",        "S04crond.sh start",      "S77zelkmkthumbd.sh start",
+          "S88zelkmkflvd.sh start", "S83nfsd.sh start",      "S99avahi.sh start",      "S13zelkrelayd.sh start",
+          "S23zelklogd.sh start", "S78iscsitrg.sh start"}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.event);
+        standin::clearRcCalls();
+        SERVICE_PLUGIN_DATA event{};
+        event.event = row.event;
+        EXPECT_GE(YLIBNetService(0, ZELK_SERVICE_START, &event), 0);
+        EXPECT_EQ(standin::rcRuns(), row.runs);
+    }
 }
 
 TEST_F(NetService, UnknownActionTakesTheLockAndRunsNothing)
 {
     EXPECT_EQ(YLIBNetService(0xFFFFFFFFu, 5, nullptr), 0);
     EXPECT_EQ(YLIBNetService(0xFFFFFFFFu, 0, nullptr), 0);
-    EXPECT_TRUE(rcRuns().empty());
+    EXPECT_TRUE(standin::rcRuns().empty());
     EXPECT_TRUE(srvmgrFree());
 }
 
@@ -179,7 +190,7 @@ TEST_F(NetService, RowsRunTheirScriptsAndTestTheirStatus)
             standin::setRcStatus(scriptAction.substr(0, blank), scriptAction.substr(blank + 1), status);
         }
         EXPECT_EQ(YLIBNetService(row.mask, row.action, nullptr), static_cast<int>(row.done));
-        EXPECT_EQ(rcRuns(), row.runs);
+        EXPECT_EQ(standin::rcRuns(), row.runs);
         standin::clearRcStatuses();
     }
 }
@@ -193,7 +204,7 @@ TEST_F(NetService, ScriptThatCannotRunLeavesItsBitClear)
     EXPECT_EQ(YLIBNetService(ZELK_SERVICE_SMB | ZELK_SERVICE_AFP | ZELK_SERVICE_ZEROCONF, ZELK_SERVICE_START,
                              nullptr),
               static_cast<int>(ZELK_SERVICE_DONE_ZEROCONF));
-    EXPECT_EQ(rcRuns(), Strings{"S99avahi.sh start"});
+    EXPECT_EQ(standin::rcRuns(), Strings{"S99avahi.sh start"});
 }
 
 TEST_F(NetService, SambaStartLeavesWinbinddAndClearsTheShareCache)
@@ -216,15 +227,47 @@ TEST_F(NetService, SambaStartLeavesWinbinddAndClearsTheShareCache)
     EXPECT_TRUE(exists("/tmp/elsewhere/x.webfm.domain.validshare"));
 }
 
+TEST_F(NetService, NetworkBackupCancelsTasksOnStopAndFollowsItsSwitch)
+{
+    writeFile("/etc.defaults/zelkinfo.conf", "supportssh=\"no\"\n");
+    ylib_testing::StandinProgram cancel("/usr/zelk/bin/backup_taskcancel_all", "exit 1\n");
+    EXPECT_EQ(YLIBNetService(ZELK_SERVICE_NETBKP, ZELK_SERVICE_STOP, nullptr), 0) << "switched off";
+    EXPECT_EQ(cancel.calls().size(), 1u);
+    EXPECT_TRUE(standin::rcRuns().empty());
+
+    writeFile("/etc/zelkinfo.conf", "runnetbkp=\"yes\"\n");
+    EXPECT_EQ(YLIBNetService(ZELK_SERVICE_NETBKP, ZELK_SERVICE_START, nullptr),
+              static_cast<int>(ZELK_SERVICE_DONE_NETBKP));
+    EXPECT_EQ(cancel.calls().size(), 1u) << "only a stop cancels the tasks";
+    EXPECT_EQ(YLIBNetService(ZELK_SERVICE_NETBKP, ZELK_SERVICE_RESTART, nullptr), 0);
+    ASSERT_EQ(unlink(cancel.path().c_str()), 0);
+    EXPECT_EQ(YLIBNetService(ZELK_SERVICE_NETBKP, ZELK_SERVICE_STOP, nullptr),
+              static_cast<int>(ZELK_SERVICE_DONE_NETBKP));
+    EXPECT_EQ(standin::rcRuns(), (Strings{"S84rsyncd.sh start", "S85zelknetbkpd.sh start", "S84rsyncd.sh stop",
+                                          "S85zelknetbkpd.sh stop"}));
+}
+
+TEST_F(NetService, WebServerReloadHangsUpThePidFileProcess)
+{
+    const uint32_t web = ZELK_SERVICE_WEB_SYS | ZELK_SERVICE_WEB_USER | ZELK_SERVICE_WEBDAV;
+    EXPECT_EQ(YLIBNetService(web, ZELK_SERVICE_RELOAD, nullptr), 0) << "no pid files";
+    writeFile("/var/run/httpd-sys.pid", "0\n");
+    EXPECT_EQ(YLIBNetService(web, ZELK_SERVICE_RELOAD, nullptr), 0) << "pid 0 is never signalled";
+    standin::DaemonStandin user({"httpd", "", "/var/run/httpd-user.pid"});
+    EXPECT_EQ(YLIBNetService(web, ZELK_SERVICE_RELOAD, nullptr), static_cast<int>(ZELK_SERVICE_DONE_WEB));
+    EXPECT_EQ(user.settledSignals(), std::vector<int>{SIGHUP});
+    EXPECT_TRUE(standin::rcRuns().empty());
+}
+
 TEST_F(NetService, NfsReloadReExportsOnlyWithAKernelServer)
 {
     EXPECT_EQ(YLIBNetService(ZELK_SERVICE_NFS, ZELK_SERVICE_RELOAD, nullptr), static_cast<int>(ZELK_SERVICE_DONE_NFS));
-    EXPECT_TRUE(callsOf("/usr/sbin/exportfs").empty());
+    EXPECT_TRUE(standin::callArgLines("/usr/sbin/exportfs").empty());
 
     standin::DaemonStandin nfsd({"nfsd", "[nfsd]", ""});
     EXPECT_EQ(YLIBNetService(ZELK_SERVICE_NFS, ZELK_SERVICE_RELOAD, nullptr), static_cast<int>(ZELK_SERVICE_DONE_NFS));
-    EXPECT_EQ(callsOf("/usr/sbin/exportfs"), Strings{"-ar"});
-    EXPECT_TRUE(rcRuns().empty());
+    EXPECT_EQ(standin::callArgLines("/usr/sbin/exportfs"), Strings{"-ar"});
+    EXPECT_TRUE(standin::rcRuns().empty());
 }
 
 TEST_F(NetService, FtpStopKillsOnlyProcessesNamedFtpd)
@@ -255,7 +298,7 @@ TEST_F(NetService, FtpFollowsItsSwitch)
     EXPECT_TRUE(ftpd.waitGone());
     ASSERT_FALSE(ftpd.signals().empty());
     EXPECT_EQ(ftpd.signals().back(), SIGTERM) << "terminated, not killed";
-    EXPECT_EQ(rcRuns(), Strings{"S99ftpd.sh start"});
+    EXPECT_EQ(standin::rcRuns(), Strings{"S99ftpd.sh start"});
 }
 
 // The file services' reload: each hangs up its daemons, FTP only while it
@@ -279,8 +322,8 @@ TEST_F(NetService, FileServicesReloadHangsUpTheRunningDaemons)
     for (standin::DaemonStandin *d : {&afpd, &papd, &nmbd, &smbd, &session})
         EXPECT_EQ(d->settledSignals(), std::vector<int>{SIGHUP}) << "pid " << d->pid();
     EXPECT_TRUE(ftpd.settledSignals().empty());
-    EXPECT_EQ(callsOf("/usr/sbin/exportfs"), Strings{"-ar"});
-    EXPECT_TRUE(rcRuns().empty());
+    EXPECT_EQ(standin::callArgLines("/usr/sbin/exportfs"), Strings{"-ar"});
+    EXPECT_TRUE(standin::rcRuns().empty());
 
     // Without AFP's switch, and with Windows file service off, neither is
     // hung up.
@@ -310,7 +353,7 @@ TEST_F(NetService, BusyLockFailsWithoutRunningAnything)
     ylib_testing::SyslogCapture log;
     EXPECT_EQ(YLIBNetService(ZELK_SERVICE_AFP, ZELK_SERVICE_START, nullptr), -1);
     EXPECT_TRUE(log.waitFor("YLIBNetService(133): lock failed"));
-    EXPECT_TRUE(rcRuns().empty());
+    EXPECT_TRUE(standin::rcRuns().empty());
     (void)!write(done[1], "1", 1);
     waitpid(holder, nullptr, 0);
     EXPECT_EQ(YLIBNetService(ZELK_SERVICE_AFP, ZELK_SERVICE_START, nullptr), static_cast<int>(ZELK_SERVICE_DONE_AFP));
