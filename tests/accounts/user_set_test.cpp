@@ -402,6 +402,18 @@ TEST(UserSet, NetworkBackupSecretsAreMadeOnlyFromPasswordsTheCallerGave)
         EXPECT_STREQ(plain, "s3cret");
     }
     {
+        SCOPED_TRACE("a backup user renamed whose secret cannot be read");
+        const auto before = readFile("/etc/rsyncd.secrets");
+        std::vector<User> users;
+        users.push_back(record("Rsync"));
+        ASSERT_EQ(runBatch({"rsync"}, users).result, 0);
+        // Only the name follows; no empty secret takes the place of one
+        // that could not be read.
+        EXPECT_EQ(readFile("/etc/rsyncd.secrets"), before);
+        EXPECT_NE(("," + groupMembers("smmsp") + ",").find(",Rsync,"), std::string::npos)
+            << readFile("/etc/group");
+    }
+    {
         SCOPED_TRACE("the service off");
         writeFile("/etc.defaults/zelkinfo.conf", "netbkp=\"no\"\n");
         const auto before = readFile("/etc/rsyncd.secrets");
