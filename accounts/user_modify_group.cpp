@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "accounts/internal/group_db_internal.h"
 #include "accounts/internal/user_db_internal.h"
 #include "core/internal/log.h"
 #include "core/internal/owned_containers.h"
@@ -12,10 +13,6 @@ namespace {
 struct GroupDbCloser {
     void operator()(ZELKGROUPDB *p) const { ZELKGroupDBClose(p); }
 };
-struct GroupFreer {
-    void operator()(ZELKGROUP *p) const { ZELKGroupFree(p); }
-};
-using GroupPtr = std::unique_ptr<ZELKGROUP, GroupFreer>;
 
 // The group's members into members, the renamed users replaced: 1 when one
 // was, 0 when none, -1 on a failure (logged).
@@ -106,7 +103,7 @@ extern "C" int ZELKUserModifyGroup(const YLIBSZHASH *pMap)
             result = -1;
             break;
         }
-        GroupPtr renamed(raw);
+        zelk::group::GroupRecordPtr renamed(raw);
         if (ZELKGroupDBSet(db.get(), key->c_str(), key->size(), renamed.get()) != 0) {
             YLOG_ERR("ZELKGroupDBSet %s failed. zelkerr=0x%04X", cursorGroup->szName,
                      YLIBCErrorGetCode());

@@ -237,7 +237,8 @@ int ZELKUserSet(const char *szOldName, PZELKUSER pUser, PYLIBMRESULT *ppResult);
  * 0; -1 (0x1F00 none free). */
 int ZELKUserGetFreeUid(PZELKUSERDB pDb, uint32_t *pUid);
 
-/* Rename map of the list renames: upper-cased old names to the new names. */
+/* The list renames take a rename map: upper-cased old names to the new
+ * names as they are to be written. */
 /* The list text (names separated by ",") with the renamed users replaced:
  * 1 changed (the text in *pszOut, a buffer of *pcbOut bytes grown as
  * needed; empty items dropped), 0 unchanged (*pszOut is szList itself), -1. */

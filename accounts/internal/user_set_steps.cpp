@@ -139,9 +139,10 @@ int MoveFolderNoReplace(const std::string &from, const std::string &to)
     if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
         return 0;
     int err = errno;
-    if (err == EINVAL) {
-        // A file system without the no-replace rename: the test before a
-        // plain rename, which would put the folder over an empty one.
+    if (err == EINVAL || err == ENOSYS) {
+        // A kernel or file system without the no-replace rename: the test
+        // before a plain rename, which would put the folder over an empty
+        // one.
         if (entry_exists(to)) {
             err = EEXIST;
         } else if (rename(from.c_str(), to.c_str()) == 0) {

@@ -235,6 +235,8 @@ std::string groupMembers(const std::string &group)
 TEST(UserSet, CreateTakesTheNextFreeUidMakesTheHomeAndShowsThePluginsBeforeAndAfter)
 {
     writeAppliance({{"ann", 1031}, {"ben", 1032}}, 1030);
+    writeFile("/usr/zelk/etc/packages/VPNTrellis/privilege", "ann=1\n");
+    writeFile("/usr/zelk/etc/packages/VPNTrellis/zelkvpn.conf", "privilege_enable=no\n");
     ub::installDumpPlugins();
     ub::installSlowPlugin();
     standin::QlamdStandin qlamd;
@@ -259,6 +261,8 @@ TEST(UserSet, CreateTakesTheNextFreeUidMakesTheHomeAndShowsThePluginsBeforeAndAf
     EXPECT_EQ(home.st_mode & 07777, 0755u);
     EXPECT_EQ(home.st_uid, 1033u);
     EXPECT_EQ(home.st_gid, 100u);
+    // With VPN privileges switched off a new user is listed without one.
+    EXPECT_EQ(readFile("/usr/zelk/etc/packages/VPNTrellis/privilege"), "ann=1\ndave=0\n");
     {
         PZELKUSERDB db = ZELKUserDBOpen();
         ASSERT_NE(db, nullptr);
@@ -396,6 +400,18 @@ TEST(UserSet, NetworkBackupSecretsAreMadeOnlyFromPasswordsTheCallerGave)
         ASSERT_NE(YLIBCryptSzDecrypt(line.substr(prefix.size()).c_str(), plain, sizeof plain),
                   nullptr);
         EXPECT_STREQ(plain, "s3cret");
+    }
+    {
+        SCOPED_TRACE("a backup user renamed whose secret cannot be read");
+        const auto before = readFile("/etc/rsyncd.secrets");
+        std::vector<User> users;
+        users.push_back(record("Rsync"));
+        ASSERT_EQ(runBatch({"rsync"}, users).result, 0);
+        // Only the name follows; no empty secret takes the place of one
+        // that could not be read.
+        EXPECT_EQ(readFile("/etc/rsyncd.secrets"), before);
+        EXPECT_NE(("," + groupMembers("smmsp") + ",").find(",Rsync,"), std::string::npos)
+            << readFile("/etc/group");
     }
     {
         SCOPED_TRACE("the service off");
