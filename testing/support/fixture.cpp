@@ -377,11 +377,16 @@ std::vector<std::string> SyslogCapture::lines() const
 
 bool SyslogCapture::waitFor(std::string_view text, std::chrono::milliseconds timeout) const
 {
+    return waitForLine([&](const std::string &line) { return line.find(text) != std::string::npos; },
+                       timeout);
+}
+
+bool SyslogCapture::waitForLine(const std::function<bool(const std::string &)> &match,
+                                std::chrono::milliseconds timeout) const
+{
     std::unique_lock<std::mutex> lock(mutex_);
-    return arrived_.wait_for(lock, timeout, [&] {
-        return std::any_of(lines_.begin(), lines_.end(),
-                           [&](const std::string &line) { return line.find(text) != std::string::npos; });
-    });
+    return arrived_.wait_for(lock, timeout,
+                             [&] { return std::any_of(lines_.begin(), lines_.end(), match); });
 }
 
 } // namespace ylib_testing

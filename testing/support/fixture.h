@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -124,6 +125,9 @@ public:
     // expects no such line gives its own short time.
     bool waitFor(std::string_view text,
                  std::chrono::milliseconds timeout = std::chrono::seconds(60)) const;
+    // The same for the first line that the test accepts.
+    bool waitForLine(const std::function<bool(const std::string &)> &match,
+                     std::chrono::milliseconds timeout = std::chrono::seconds(60)) const;
 
 private:
     void receive();

@@ -4,16 +4,14 @@ namespace ylib_testing {
 
 bool logLineHas(const SyslogCapture &log, const std::vector<std::string> &texts)
 {
-    if (texts.empty() || !log.waitFor(texts.back()))
-        return false;
-    for (const std::string &line : log.lines()) {
-        bool all = true;
+    // Wait for a line holding every text, not just the last one: another line
+    // with that text can come in first.
+    return !texts.empty() && log.waitForLine([&](const std::string &line) {
         for (const std::string &t : texts)
-            all = all && line.find(t) != std::string::npos;
-        if (all)
-            return true;
-    }
-    return false;
+            if (line.find(t) == std::string::npos)
+                return false;
+        return true;
+    });
 }
 
 } // namespace ylib_testing

@@ -10,7 +10,7 @@
 
 namespace ylib_testing {
 
-// Waits for the last text, then true when one line holds every text.
+// Waits for one line that holds every text; false when none came in time.
 bool logLineHas(const SyslogCapture &log, const std::vector<std::string> &texts);
 
 } // namespace ylib_testing
