@@ -2,7 +2,6 @@
 #include <memory>
 
 #include "core/internal/log.h"
-#include "storage/internal/space_map_rewrite.h"
 #include "zelk_space.h"
 
 namespace {
@@ -71,7 +70,9 @@ extern "C" int SpaceDeleteOne(SPACE_INFO *pSpace)
     } else if (ZELKSpacePoolLVDelete(pSpace->szPoolPath, pSpace->szPath) != 0) {
         return -1;
     }
-    if (!ylib::spacemap::RewriteWithout(pSpace->szPath, pSpace->szPoolPath))
+    // The map is rebuilt from what now runs; the deletion itself is done,
+    // so a map that cannot be rebuilt does not undo its success.
+    if (ZELKSpaceMapFileDump() < 0)
         YLOG_ERR("failed to re-dump files of space");
     return 0;
 }

@@ -1,7 +1,6 @@
 #include "zelk_space.h"
 
 #include "core/internal/log.h"
-#include "storage/internal/space_map_rewrite.h"
 #include "ylib_lock.h"
 
 namespace {
@@ -10,9 +9,7 @@ constexpr uint32_t kSpaceMapLock = YLIB_LOCK_SPACE | YLIB_LOCK_EX | YLIB_LOCK_NB
 constexpr int kSpaceMapLockSeconds = 50;
 }  // namespace
 
-namespace ylib::spacemap {
-
-int WriteMapFiles(const SPACE_INFO *pSpaces, const SPACE_META *pMetas, bool withMeta)
+extern "C" int SpaceMapFilesWrite(const SPACE_INFO *pSpaces, const SPACE_META *pMetas)
 {
     if (YLIBCFileLock(kSpaceMapLock, kSpaceMapLockSeconds) != 0) {
         YLIB_SET_ERR(YLIB_ERR_LOCK_TIMEOUT);
@@ -25,18 +22,11 @@ int WriteMapFiles(const SPACE_INFO *pSpaces, const SPACE_META *pMetas, bool with
     // a map that stands complete with its copy.
     if (SpaceMapFileWrite(pSpaces) == 0 && SpaceHistoryFileWrite(pSpaces) == 0) {
         rc = 0;
-        if (withMeta && SpaceMetaDump2File(pMetas) != 0)
+        if (SpaceMetaDump2File(pMetas) != 0)
             YLOG_ERR("Failed to dump space meta data");
     }
     if (YLIBCFileUnlock(YLIB_LOCK_SPACE) != 0)
         YLOG_ERR("Failed to unlock for volume/iSCSI description file. errno=[%X]",
                  static_cast<unsigned>(YLIBCErrorGetCode()));
     return rc;
-}
-
-} // namespace ylib::spacemap
-
-extern "C" int SpaceMapFilesWrite(const SPACE_INFO *pSpaces, const SPACE_META *pMetas)
-{
-    return ylib::spacemap::WriteMapFiles(pSpaces, pMetas, true);
 }

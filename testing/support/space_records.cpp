@@ -10,25 +10,22 @@
 #include "testing/support/fixture.h"
 
 namespace ylib_testing {
-namespace {
 
-void copyField(char *field, std::size_t size, const std::string &text)
+void copyRecordField(char *field, std::size_t size, const std::string &text)
 {
     if (text.size() >= size)
         throw FixtureError("too long for its field: " + text);
     std::snprintf(field, size, "%s", text.c_str());
 }
 
-} // namespace
-
 SpacePtr makeSpace(const SpaceSpec &spec)
 {
     SpacePtr space(ZELKSpaceInfoAlloc());
     if (!space)
         throw FixtureError("no memory for a space record");
-    copyField(space->szPath, sizeof space->szPath, spec.path);
-    copyField(space->szReference, sizeof space->szReference, spec.reference);
-    copyField(space->szPoolPath, sizeof space->szPoolPath,
+    copyRecordField(space->szPath, sizeof space->szPath, spec.path);
+    copyRecordField(space->szReference, sizeof space->szReference, spec.reference);
+    copyRecordField(space->szPoolPath, sizeof space->szPoolPath,
               spec.poolPath.empty() ? spec.path : spec.poolPath);
     space->type = spec.type;
     space->devKind = spec.devKind;
@@ -38,16 +35,16 @@ SpacePtr makeSpace(const SpaceSpec &spec)
         RAID_INFO *raid = ZELKRaidInfoAlloc();
         if (raid == nullptr)
             throw FixtureError("no memory for a RAID record");
-        copyField(raid->szDevPath, sizeof raid->szDevPath, a.path);
+        copyRecordField(raid->szDevPath, sizeof raid->szDevPath, a.path);
         std::sscanf(a.path.c_str(), "/dev/md%d", &raid->mdNum);
-        copyField(raid->szUUID, sizeof raid->szUUID, a.uuid);
+        copyRecordField(raid->szUUID, sizeof raid->szUUID, a.uuid);
         raid->levelBit = a.levelBit;
         raid->sbMajor = a.sbMajor;
         raid->sbMinor = a.sbMinor;
         // The member chain is pushed at its front: push in reverse.
         for (std::size_t i = a.members.size(); i-- > 0;) {
             RAID_DISK *disk = RaidDiskAlloc();
-            copyField(disk->szDevPath, sizeof disk->szDevPath, a.members[i]);
+            copyRecordField(disk->szDevPath, sizeof disk->szDevPath, a.members[i]);
             disk->status = i < a.memberStatus.size() ? a.memberStatus[i] : 0;
             disk->slot = i < a.memberSlots.size() ? a.memberSlots[i] : 0;
             RaidDiskListPush(&raid->pMembers, disk);
@@ -68,8 +65,8 @@ LVM_VG_INFO *makeVolumeGroup(const std::string &path, const std::string &uuid)
     LVM_VG_INFO *vg = ZELKLvmVGInfoAlloc();
     if (vg == nullptr)
         throw FixtureError("no memory for a volume group");
-    copyField(vg->szVGPath, sizeof vg->szVGPath, path);
-    copyField(vg->szVGUUID, sizeof vg->szVGUUID, uuid);
+    copyRecordField(vg->szVGPath, sizeof vg->szVGPath, path);
+    copyRecordField(vg->szVGUUID, sizeof vg->szVGUUID, uuid);
     return vg;
 }
 
@@ -77,7 +74,7 @@ LVM_VG_INFO *makeVolumeGroup(const VolumeGroupSpec &spec)
 {
     LVM_VG_INFO *vg = makeVolumeGroup(spec.path, spec.uuid);
     if (spec.path.compare(0, 5, "/dev/") == 0)
-        copyField(vg->szVGName, sizeof vg->szVGName, spec.path.substr(5));
+        copyRecordField(vg->szVGName, sizeof vg->szVGName, spec.path.substr(5));
     vg->designedPVCount = spec.designedPVCount;
     vg->status = spec.status;
     vg->totalSize = spec.totalSize;
@@ -89,9 +86,9 @@ LVM_VG_INFO *makeVolumeGroup(const VolumeGroupSpec &spec)
             throw FixtureError("no memory for a logical volume");
         LvmLVInfoListAppend(&vg->pLVs, lv);
         lv->type = v.type;
-        copyField(lv->szLVName, sizeof lv->szLVName, v.name);
-        copyField(lv->szLVPath, sizeof lv->szLVPath, spec.path + "/" + v.name);
-        copyField(lv->szReference, sizeof lv->szReference, v.reference);
+        copyRecordField(lv->szLVName, sizeof lv->szLVName, v.name);
+        copyRecordField(lv->szLVPath, sizeof lv->szLVPath, spec.path + "/" + v.name);
+        copyRecordField(lv->szReference, sizeof lv->szReference, v.reference);
     }
     return vg;
 }

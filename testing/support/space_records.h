@@ -3,6 +3,7 @@
 // hands it to a list.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <sys/types.h>
@@ -40,6 +41,9 @@ struct SpaceListFree {
     void operator()(SPACE_INFO *p) const { ZELKSpaceInfoListFree(p); }
 };
 using SpacePtr = std::unique_ptr<SPACE_INFO, SpaceListFree>;
+
+// The text into a fixed field of a record; FixtureError when it does not fit.
+void copyRecordField(char *field, std::size_t size, const std::string &text);
 
 // A record made with ZELKSpaceInfoAlloc and the RAID record operations.
 SpacePtr makeSpace(const SpaceSpec &spec);

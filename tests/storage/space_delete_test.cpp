@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "testing/support/fixture.h"
 #include "testing/support/lvm_tools.h"
 #include "testing/support/md_arrays.h"
+#include "testing/support/raid_spaces.h"
 #include "testing/support/space_records.h"
 #include "testing/support/standin_disks.h"
 #include "testing/support/sys_tree.h"
@@ -48,17 +50,25 @@ std::string metaStore(const std::vector<std::pair<std::string, std::string>> &sl
 
 const char kPoolStore[] = "/dev/vg1/zelk_vg_reserved_area";
 
-// The pool vg1 on md2 with volume_1 and volume_3.
-void writePoolMap()
-{
-    writeFile(ZELK_SPACE_MAP_FILE, poolMapText(1, "vg1-uuid", "/dev/md2", "uuid-md2", {"1", "3"}));
-    setLvmState({.groups = {{.name = "vg1", .uuid = "vg1-uuid", .size = 1000}},
-                 .physicals = {{"/dev/md2", "vg1"}},
-                 .logicals = {{"vg1", "volume_1", "lv-uuid-1", 100, "/dev/md2"},
-                              {"vg1", "volume_3", "lv-uuid-3", 100, "/dev/md2"}}});
-    writeFile(kPoolStore, metaStore({{"volume_1", "/volume1"}, {"volume_3", "/volume3"}}, 2));
-    makeDir("/etc/space", 0700);
-}
+// The pool vg1 with volume_1 and volume_3 on md2, running on sda5 with the
+// pool's super block on sda, and the map an earlier rebuild wrote of it.
+struct PoolOnMd2 {
+    RaidSystem system;
+    PoolOnMd2()
+    {
+        addRaidArray(2, {"sda5"});
+        writeSpaceBlock({"/dev/sda"}, {.type = ZELK_SPACE_TYPE_POOL, .vgPath = "/dev/vg1",
+                                       .vgUUID = "vg1-uuid", .designed = 1, .arrays = {2}});
+        setLvmState({.groups = {{.name = "vg1", .uuid = "vg1-uuid", .size = 1000}},
+                     .physicals = {{"/dev/md2", "vg1"}},
+                     .logicals = {{"vg1", "volume_1", "lv-uuid-1", 100, "/dev/md2"},
+                                  {"vg1", "volume_3", "lv-uuid-3", 100, "/dev/md2"}}});
+        writeFile(kPoolStore, metaStore({{"volume_1", "/volume1"}, {"volume_3", "/volume3"}}, 2));
+        makeDir("/etc/space", 0700);
+        writeFile(ZELK_SPACE_MAP_FILE,
+                  poolMapText(1, "vg1-uuid", "/dev/md2", raidArrayUuid(2), {"1", "3"}));
+    }
+};
 
 std::vector<std::string> poolVolumes()
 {
@@ -89,18 +99,23 @@ std::vector<std::string> argsOf(const StandinProgram &program)
 
 TEST(SpaceDelete, APoolVolumeGoesWithItsMetadataPairAndTheMapIsRewritten)
 {
-    const LvmStandins tools = lvmStandins();
+    const PoolOnMd2 pool;
     const StandinProgram dm = dmsetupStandin();
-    writePoolMap();
     ASSERT_EQ(poolVolumes(), (std::vector<std::string>{"volume_1", "volume_3"}));
 
     ASSERT_EQ(ZELKSpaceDelete("/dev/vg1/volume_3"), 0);
-    EXPECT_EQ(argsOf(tools.lvremove), std::vector<std::string>{"-f /dev/vg1/volume_3"});
+    EXPECT_EQ(argsOf(pool.system.lvm.lvremove), std::vector<std::string>{"-f /dev/vg1/volume_3"});
     const LvmState state = lvmState();
     ASSERT_EQ(state.logicals.size(), 1u);
     EXPECT_EQ(state.logicals[0].name, "volume_1");
     EXPECT_EQ(readFile(kPoolStore), metaStore({{"volume_1", "/volume1"}, {"@deleted", "/volume3"}}, 1));
     EXPECT_EQ(poolVolumes(), std::vector<std::string>{"volume_1"});
+    // The map was rebuilt from the running pool: it still holds the pool on
+    // md2 and its volume_1, and no longer volume_3.
+    const std::string rebuilt = readFile(ZELK_SPACE_MAP_FILE);
+    EXPECT_NE(rebuilt.find("/dev/vg1/volume_1"), std::string::npos);
+    EXPECT_NE(rebuilt.find(raidArrayUuid(2)), std::string::npos);
+    EXPECT_EQ(rebuilt.find("volume_3"), std::string::npos);
     // The volume-group lock was the one taken.
     EXPECT_EQ(::access(SpaceLockPathGet(ZELK_SPACE_LOCK_LVM_VG), F_OK), 0);
     EXPECT_TRUE(dm.calls().empty());
@@ -114,13 +129,21 @@ TEST(SpaceDelete, APoolVolumeGoesWithItsMetadataPairAndTheMapIsRewritten)
     for (std::size_t i = before; i < recordedCalls().size(); ++i)
         EXPECT_NE(recordedCalls()[i].program, "/sbin/lvremove");
     EXPECT_EQ(ZELKSpaceDelete(nullptr), -1);
+
+    // The volume is gone even when the map cannot be rebuilt: that is only
+    // logged, and the map stays as it was.
+    const SyslogCapture log;
+    ASSERT_EQ(::chmod(ZELK_SPACE_TMP_DIR, 0777), 0);
+    EXPECT_EQ(ZELKSpaceDelete("/dev/vg1/volume_1"), 0);
+    EXPECT_TRUE(lvmState().logicals.empty());
+    EXPECT_TRUE(log.waitFor("failed to re-dump files of space"));
+    EXPECT_EQ(readFile(ZELK_SPACE_MAP_FILE), map);
 }
 
 TEST(SpaceDelete, AFailingLvremoveRemovesTheNodeAndMapperDeviceAndStillSucceeds)
 {
-    const LvmStandins tools = lvmStandins();
+    const PoolOnMd2 pool;
     const StandinProgram dm = dmsetupStandin();
-    writePoolMap();
     writeFile("/dev/vg1/volume_1", "");
     addMapperTarget("vg1-volume_1", "0 8 linear /dev/md2 0\n");
     failLvmTool("lvremove");
@@ -160,10 +183,8 @@ TEST(SpaceDelete, NoRemovalLeavesThePoolsFolder)
 
 TEST(SpaceDelete, AWholeSpaceGoesLayersGroupArraysThenPhysicalVolumesAndLeavesOtherDisksAlone)
 {
-    SysTree sys;
-    const LvmStandins tools = lvmStandins();
+    const RaidSystem system;
     const StandinProgram dm = dmsetupStandin();
-    const StandinProgram mdadm = mdadmStandin();
     ProcFileLines partitions("/proc/partitions",
                              "major minor  #blocks  name\n\n"
                              "   8        0  976762584 sda\n"
@@ -179,8 +200,6 @@ TEST(SpaceDelete, AWholeSpaceGoesLayersGroupArraysThenPhysicalVolumesAndLeavesOt
     setMdadmListing("sda5", listing);
     setMdadmListing("sdb5", listing);
     addMdArray({.md = 2, .level = 1, .members = {{"sda5", "in_sync", "0"}, {"sdb5", "in_sync", "1"}}});
-    addDisk("sda", 1 << 20);
-    addDisk("sdb", 1 << 20);
     // vg1 on md2 is the space's; vg9 on the USB disk's sdq1 is not.
     setLvmState({.groups = {{.name = "vg1", .uuid = "vg1-uuid"}, {.name = "vg9", .uuid = "vg9-uuid"}},
                  .physicals = {{"/dev/md2", "vg1"}, {"/dev/sdq1", "vg9"}},
@@ -220,6 +239,14 @@ TEST(SpaceDelete, AWholeSpaceGoesLayersGroupArraysThenPhysicalVolumesAndLeavesOt
     EXPECT_TRUE(vg != order.end() && stop != order.end() && vg < stop);
     EXPECT_EQ(::access(VSPACE_LAYER_STATUS_FILE, F_OK) == 0 ? readFile(VSPACE_LAYER_STATUS_FILE) : "", "");
     EXPECT_FALSE(mdArrayRunning(2));
+
+    // The map was rebuilt from what still runs: no space is left.
+    ASSERT_EQ(::access(ZELK_SPACE_MAP_FILE, F_OK), 0);
+    EXPECT_EQ(readFile(ZELK_SPACE_MAP_FILE).find("/dev/md2"), std::string::npos);
+    SPACE_INFO *rebuilt = nullptr;
+    EXPECT_EQ(ZELKSpaceMapFileParse(ZELK_SPACE_MAP_FILE, &rebuilt), 0);
+    const SpacePtr rebuiltList(rebuilt);
+    EXPECT_EQ(spacePaths(rebuilt), std::vector<std::string>{});
 
     const LvmState state = lvmState();
     EXPECT_EQ(state.groups.size(), 1u);

@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -13,10 +10,8 @@
 #include "testing/support/fixture.h"
 #include "testing/support/loop_disk.h"
 #include "testing/support/lvm_tools.h"
-#include "testing/support/md_arrays.h"
+#include "testing/support/raid_spaces.h"
 #include "testing/support/space_records.h"
-#include "testing/support/standin_disks.h"
-#include "testing/support/sys_tree.h"
 #include "zelk_external_disk.h"
 #include "zelk_space.h"
 
@@ -27,8 +22,12 @@ using standin::LvmGroup;
 using standin::LvmLogical;
 using standin::LvmPhysical;
 using standin::LvmState;
-using standin::MdMember;
+using ylib_testing::addRaidArray;
 using ylib_testing::poolMetaStore;
+using ylib_testing::RaidSystem;
+using ylib_testing::raidArrayUuid;
+using ylib_testing::SpaceBlockSpec;
+using ylib_testing::writeSpaceBlock;
 using ylib_testing::readFile;
 using ylib_testing::run;
 using ylib_testing::SpacePtr;
@@ -39,85 +38,12 @@ constexpr std::uint64_t MiB = 1024 * 1024;
 constexpr char kVg1[] = "P00l1u-aaaa-bbbb";
 constexpr char kVg3[] = "H1gh3u-cccc-dddd";
 
-std::string arrayUuid(int md)
-{
-    char text[40];
-    std::snprintf(text, sizeof text, "%08d:22222222:33333333:44444444", md);
-    return text;
-}
-
-// The platform around the rebuild: RAID support, /sys, the disks' port
-// configuration, mdadm and the LVM tools.
-struct RaidSystem {
-    ylib_testing::SysTree sys;
-    StandinProgram raidSupport{"/bin/get_key_value", "echo yes"};
-    StandinProgram mdadm = standin::mdadmStandin();
-    standin::LvmStandins lvm = standin::lvmStandins();
-    RaidSystem()
-    {
-        writeFile(ZELK_PORT_CONF, "usbportcfg=\"0x300000\"\ninternalportcfg=\"0xff\"\n");
-        for (const char *disk : {"sda", "sdb", "sdc", "sdd", "sde", "sdf"})
-            standin::addDisk(disk, MiB);
-    }
-};
-
-// A running RAID 1 of these partitions; mdadm tells its UUID unless told
-// not to.
-void addArray(int md, const std::vector<std::string> &members, bool uuidReadable = true)
-{
-    std::vector<MdMember> folders;
-    for (const std::string &m : members) {
-        folders.push_back({m, "in_sync", std::to_string(folders.size())});
-        if (uuidReadable)
-            standin::setMdadmListing(m, "/dev/" + m + ":\n        Version : 1.2\n"
-                                        "     Array UUID : " + arrayUuid(md) + "\n"
-                                        "     Raid Level : raid1\n");
-    }
-    const int n = static_cast<int>(members.size());
-    standin::addMdArray({.md = md, .raidDisks = n, .activeDisks = n, .members = folders});
-}
-
-struct BlockSpec {
-    int type = ZELK_SPACE_TYPE_VOLUME;
-    std::string reference, reuseId, description, vgPath, vgUUID;
-    int designed = 0;
-    std::vector<int> arrays;
-};
-
-// The space's super block on each of the disks, as the builder left it.
-void writeBlock(const std::vector<std::string> &disks, const BlockSpec &spec)
-{
-    std::unique_ptr<ZELK_BLOCK, ZELK_BLOCK *(*)(ZELK_BLOCK *)> block(ZELKSpaceBlockAlloc(),
-                                                                     ZELKSpaceBlockFree);
-    ASSERT_NE(block, nullptr);
-    std::strcpy(block->szMagic, ZELK_BLOCK_MAGIC);
-    block->type = spec.type;
-    std::snprintf(block->szReference, sizeof block->szReference, "%s", spec.reference.c_str());
-    std::snprintf(block->szReuseSpaceId, sizeof block->szReuseSpaceId, "%s",
-                  spec.reuseId.c_str());
-    std::snprintf(block->szDescription, sizeof block->szDescription, "%s",
-                  spec.description.c_str());
-    block->hasVG = spec.vgPath.empty() ? 0 : 1;
-    std::snprintf(block->szVGPath, sizeof block->szVGPath, "%s", spec.vgPath.c_str());
-    std::snprintf(block->szVGUUID, sizeof block->szVGUUID, "%s", spec.vgUUID.c_str());
-    block->designedPVCount = spec.designed;
-    for (int md : spec.arrays)
-        ASSERT_GE(YLIBCSzListPush(&block->pRaidUUIDList, arrayUuid(md).c_str()), 0);
-    std::unique_ptr<YLIBSZLIST, void (*)(PYLIBSZLIST)> list(YLIBCSzListAlloc(128),
-                                                            YLIBCSzListFree);
-    PYLIBSZLIST raw = list.release();
-    for (const std::string &d : disks)
-        ASSERT_GE(YLIBCSzListPush(&raw, d.c_str()), 0);
-    list.reset(raw);
-    ASSERT_EQ(ZELKSpaceDiskBlockSet(list.get(), block.get()), 0);
-}
-
 // A map entry of a volume on one array, as an earlier rebuild wrote it.
 std::string oldVolume(int md, const std::string &reference)
 {
     const std::string path = "/dev/md" + std::to_string(md);
     return "\t<space path=\"" + path + "\" reference=\"" + reference + "\" >\n\t\t<device>\n"
-           "\t\t\t<raid path=\"" + path + "\" uuid=\"" + arrayUuid(md) +
+           "\t\t\t<raid path=\"" + path + "\" uuid=\"" + raidArrayUuid(md) +
            "\" level=\"raid1\" version=\"1.2\">\n\t\t\t</raid>\n\t\t</device>\n"
            "\t\t<reference>\n\t\t\t<volume path=\"" + reference + "\" dev_path=\"" + path +
            "\">\n\t\t\t</volume>\n\t\t</reference>\n\t</space>\n";
@@ -188,15 +114,15 @@ void expectWellFormedMap()
 TEST(SpaceMapDump, ArraysBecomeSpacesOrJoinTheSpaceOfTheirGroup)
 {
     RaidSystem system;
-    addArray(0, {"sda1", "sdb1"});
-    addArray(1, {"sda2", "sdb2"});
-    addArray(2, {"sda5", "sdb5"});
-    addArray(3, {"sdc5"});
-    addArray(101, {"sdd3"});
-    const BlockSpec pool{.type = ZELK_SPACE_TYPE_POOL, .reuseId = "reuse-pool",
+    addRaidArray(0, {"sda1", "sdb1"});
+    addRaidArray(1, {"sda2", "sdb2"});
+    addRaidArray(2, {"sda5", "sdb5"});
+    addRaidArray(3, {"sdc5"});
+    addRaidArray(101, {"sdd3"});
+    const SpaceBlockSpec pool{.type = ZELK_SPACE_TYPE_POOL, .reuseId = "reuse-pool",
                          .description = "pool one", .vgPath = "/dev/vg1", .vgUUID = kVg1,
                          .designed = 2, .arrays = {2, 3}};
-    writeBlock({"/dev/sda", "/dev/sdb", "/dev/sdc"}, pool);
+    writeSpaceBlock({"/dev/sda", "/dev/sdb", "/dev/sdc"}, pool);
     standin::setLvmState(LvmState{
         .groups = {{"vg1", kVg1, 100 * MiB, 40 * MiB}, {"vg3", kVg3, 50 * MiB, 0}},
         .physicals = {{"/dev/md2", "vg1"}, {"/dev/md3", "vg1"}, {"/dev/md101", "vg3"}},
@@ -216,10 +142,10 @@ TEST(SpaceMapDump, ArraysBecomeSpacesOrJoinTheSpaceOfTheirGroup)
 
     // md4 lost its members, md5's disk holds no block, md6's UUID cannot be
     // read: each keeps what the map knew. md9 no longer runs.
-    addArray(4, {});
-    addArray(5, {"sde5"});
-    addArray(6, {"sdf5"}, false);
-    writeBlock({"/dev/sdf"}, {.reference = "/volume6", .arrays = {6}});
+    addRaidArray(4, {});
+    addRaidArray(5, {"sde5"});
+    addRaidArray(6, {"sdf5"}, false);
+    writeSpaceBlock({"/dev/sdf"}, {.reference = "/volume6", .arrays = {6}});
     writeOldMap({oldVolume(4, "/volume4"), oldVolume(5, "/volume5"), oldVolume(6, "/volume6"),
                  oldVolume(9, "/volume9")});
 
@@ -227,15 +153,15 @@ TEST(SpaceMapDump, ArraysBecomeSpacesOrJoinTheSpaceOfTheirGroup)
     const std::string u = " normal ";
     EXPECT_EQ(mapSpaces(),
               (std::vector<std::string>{
-                  "/dev/md4|/volume4|1|md4=" + arrayUuid(4) + " |",
-                  "/dev/md5|/volume5|1|md5=" + arrayUuid(5) + " |",
-                  "/dev/md6|/volume6|1|md6=" + arrayUuid(6) + " |",
-                  "/dev/vg1|@storage_pool|4|md2=" + arrayUuid(2) + " md3=" + arrayUuid(3) +
+                  "/dev/md4|/volume4|1|md4=" + raidArrayUuid(4) + " |",
+                  "/dev/md5|/volume5|1|md5=" + raidArrayUuid(5) + " |",
+                  "/dev/md6|/volume6|1|md6=" + raidArrayUuid(6) + " |",
+                  "/dev/vg1|@storage_pool|4|md2=" + raidArrayUuid(2) + " md3=" + raidArrayUuid(3) +
                       " |" + kVg1 + u + "2|volume_1:/volume1:1 volume_2:/volume2:1 iscsi_5::2 "
                       "iscsi_0:LUN_0:2 ",
                   // The reader takes the volume of a group that is no pool as
                   // the space's own reference.
-                  "/dev/vg3/lv|/volume3|1|md101=" + arrayUuid(101) + " |" + kVg3 + u + "1|",
+                  "/dev/vg3/lv|/volume3|1|md101=" + raidArrayUuid(101) + " |" + kVg3 + u + "1|",
               }));
     const std::string map = readFile(ZELK_SPACE_MAP_FILE);
     EXPECT_EQ(map.find("/dev/md0"), std::string::npos);
@@ -254,19 +180,19 @@ TEST(SpaceMapDump, WithoutAGroupAHighArrayAndAGroupNotListedStandAlone)
 {
     RaidSystem system;
     standin::setLvmState({});
-    addArray(101, {"sdd3"});
+    addRaidArray(101, {"sdd3"});
     // The block names a group the tools do not list, and the map knows
     // nothing of it: the space stands with its group crashed.
-    addArray(2, {"sda5"});
-    writeBlock({"/dev/sda"}, {.reference = "/volume2", .reuseId = "r2", .vgPath = "/dev/vg2",
+    addRaidArray(2, {"sda5"});
+    writeSpaceBlock({"/dev/sda"}, {.reference = "/volume2", .reuseId = "r2", .vgPath = "/dev/vg2",
                               .vgUUID = "gone-vg2", .designed = 1, .arrays = {2}});
     writeOldMap({});
 
     ASSERT_EQ(ZELKSpaceMapFileDump(), 2);
     EXPECT_EQ(mapSpaces(),
               (std::vector<std::string>{
-                  "/dev/md101|/volumeX1|1|md101=" + arrayUuid(101) + " |",
-                  "/dev/vg2/lv|/volume2|1|md2=" + arrayUuid(2) + " |gone-vg2 crashed 1|",
+                  "/dev/md101|/volumeX1|1|md101=" + raidArrayUuid(101) + " |",
+                  "/dev/vg2/lv|/volume2|1|md2=" + raidArrayUuid(2) + " |gone-vg2 crashed 1|",
               }));
     expectWellFormedMap();
     EXPECT_EQ(metaRecords(),
@@ -275,8 +201,8 @@ TEST(SpaceMapDump, WithoutAGroupAHighArrayAndAGroupNotListedStandAlone)
     // A map that cannot be written fails the rebuild and the old one stays.
     const std::string before = readFile(ZELK_SPACE_MAP_FILE);
     ASSERT_EQ(chmod(ZELK_SPACE_TMP_DIR, 0777), 0);
-    addArray(3, {"sdb5"});
-    writeBlock({"/dev/sdb"}, {.reference = "/volume3", .arrays = {3}});
+    addRaidArray(3, {"sdb5"});
+    writeSpaceBlock({"/dev/sdb"}, {.reference = "/volume3", .arrays = {3}});
     EXPECT_EQ(ZELKSpaceMapFileDump(), -1);
     EXPECT_EQ(readFile(ZELK_SPACE_MAP_FILE), before);
 }
