@@ -101,7 +101,7 @@ typedef struct _tag_SERVICE_PLUGIN_DATA {
  * services acted on, or -1 (0x0D00 for an empty mask without event bits;
  * none of its own when the lock is busy or the plug-ins cannot start). With
  * an event record the "service" plug-ins run before and after the work and
- * the record gets the result. */
+ * their arguments carry the result; the caller's record is only read. */
 int YLIBNetService(uint32_t mask, int action, PSERVICE_PLUGIN_DATA pEvent);
 
 /* Reloads the file services (ZELK_SERVICE_FILE_SERVICES): the result of

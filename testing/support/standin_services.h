@@ -1,6 +1,7 @@
 // Stand-ins for the system services' neighbours: the BIOS device (testing/
-// preload/zelkbios.c), the rc scripts of the backup services, the
-// system-control daemon and the NetBIOS name tool.
+// preload/zelkbios.c), the rc scripts of every service, daemons known by
+// name or pid file that record the signals they get, the system-control
+// daemon, the NetBIOS name tool and the export and secure-shell tools.
 #pragma once
 
 #include <optional>
@@ -17,9 +18,20 @@ void setBiosFeature(int id, std::optional<int> value);
 // The share-map word; nullopt: the request fails.
 void setBiosShareMap(std::optional<int> value);
 
-// The rc scripts "S84rsyncd.sh", "S85zelknetbkpd.sh" and "S95sshd.sh" under
-// "/usr/zelk/etc/rc.d", each recording its action and the time and exiting
-// with this status.
+// One rc-script stand-in under "/usr/zelk/etc/rc.d" for each of these names
+// (all rc names the services use when empty). Each records its action and
+// the time (rcCalls) and its call (recordedCalls), then exits with the
+// status setRcStatus chose; "S80samba.sh start" also leaves a process named
+// winbindd running, as the real service starts one.
+void installRcScripts(const std::vector<std::string> &names = {});
+// Every rc name the services use.
+const std::vector<std::string> &rcScriptNames();
+// The exit status of a script for an action ("*": every action without a
+// status of its own); nullopt: the script is killed by SIGKILL instead.
+void setRcStatus(const std::string &name, const std::string &action, std::optional<int> status);
+
+// The rc scripts "S84rsyncd.sh", "S85zelknetbkpd.sh" and "S95sshd.sh", each
+// exiting with this status.
 void installBackupRcScripts(int exitStatus = 0);
 struct RcCall {
     std::string script; // file name, "S84rsyncd.sh"
@@ -27,10 +39,51 @@ struct RcCall {
     double seconds = 0; // CLOCK_REALTIME when it ran
 };
 std::vector<RcCall> rcCalls();
+// Forgets the rc-script runs so far, and the statuses setRcStatus chose.
+void clearRcCalls();
+void clearRcStatuses();
 
 // "/usr/zelk/bin/nmblookup" printing these lines (such as "127.0.0.1 dc1<00>")
 // whatever it is asked; its calls are recorded as every stand-in program's.
 void installNmbLookup(const std::vector<std::string> &answerLines);
+
+// "/usr/sbin/exportfs" (the real one changes the kernel's export table) and
+// "/usr/zelk/bin/zelksshdutils", recording their calls and exiting 0.
+void installExportfs();
+void installSshdUtils();
+
+// What a daemon stand-in answers to.
+struct DaemonName {
+    std::string name;    // the kernel's process name (at most 15 bytes)
+    std::string argv0;   // its command line's first word; name when empty
+    std::string pidFile; // written with its pid once it is ready; "" none
+};
+
+// A daemon (testing/daemon_standin.c run under the name, in a process group
+// of its own) that records every signal it gets; SIGTERM also ends it,
+// SIGKILL ends it unrecorded. Killed when the object goes.
+class DaemonStandin {
+public:
+    explicit DaemonStandin(DaemonName name);
+    ~DaemonStandin();
+    DaemonStandin(const DaemonStandin &) = delete;
+    DaemonStandin &operator=(const DaemonStandin &) = delete;
+    pid_t pid() const { return pid_; }
+    // Whether it still runs (an ended one is collected here).
+    bool alive();
+    // Waits until it has ended; false when it still ran after a few seconds.
+    bool waitGone();
+    // The signals recorded so far, in order.
+    std::vector<int> signals() const;
+    // Every signal sent to it before this call, once recorded: it sends
+    // itself a SIGUSR1 marker and waits for it (the marker is not listed).
+    std::vector<int> settledSignals();
+
+private:
+    pid_t pid_ = -1;
+    bool ended_ = false;
+    std::string signalFile_;
+};
 
 // A daemon that writes its pid into "/var/run/qlamd.pid" and records each
 // signal it gets (one number a line) until the object goes.

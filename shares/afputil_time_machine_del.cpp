@@ -1,0 +1,25 @@
+#include "core/internal/log.h"
+#include "shares/internal/afp_time_machine.h"
+#include "ylib_info.h"
+#include "zelk_afputil.h"
+
+int ZELKAFPTimeMachineDel(const char *szName)
+{
+    if (szName == nullptr) {
+        YLOG_ERR("bad parameters");
+        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
+        return -1;
+    }
+    char current[ylib::afp::kTimeMachineShareBuffer] = {};
+    const int set = ylib::afp::CurrentTimeMachineShare(current);
+    if (set < 0)
+        return -1;
+    if (set == 0 || !ylib::afp::IsTimeMachineShare(szName, current))
+        return 0;
+    // "time_machine_share_map" is left as it is.
+    if (YLIBCINFOSetKeyValue("time_machine_share", "") != 0) {
+        YLOG_ERR("Failed to YLIBCINFOSetKeyValue 'time_machine_share', errno=0x%X", YLIBCErrorGetCode());
+        return -1;
+    }
+    return ylib::afp::AnnounceTimeMachineShare();
+}
