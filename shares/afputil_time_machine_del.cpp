@@ -10,12 +10,9 @@ int ZELKAFPTimeMachineDel(const char *szName)
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return -1;
     }
-    char current[ylib::afp::kTimeMachineShareBuffer] = {};
-    const int set = ylib::afp::CurrentTimeMachineShare(current);
-    if (set < 0)
-        return -1;
-    if (set == 0 || !ylib::afp::IsTimeMachineShare(szName, current))
-        return 0;
+    const int target = ylib::afp::TimeMachineShareIs(szName);
+    if (target <= 0)
+        return target;
     // "time_machine_share_map" is left as it is.
     if (YLIBCINFOSetKeyValue("time_machine_share", "") != 0) {
         YLOG_ERR("Failed to YLIBCINFOSetKeyValue 'time_machine_share', errno=0x%X", YLIBCErrorGetCode());

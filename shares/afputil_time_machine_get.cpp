@@ -1,7 +1,6 @@
 #include <cstdio>
 
 #include "core/internal/log.h"
-#include "shares/internal/afp_time_machine.h"
 #include "ylib_file.h"
 #include "ylib_info.h"
 #include "zelk_afputil.h"
@@ -13,7 +12,7 @@ int ZELKAFPTimeMachineGet(char *szBuf, int cbBuf)
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return -1;
     }
-    char share[ylib::afp::kTimeMachineShareBuffer] = {};
+    char share[ZELK_AFP_TM_SHARE_MAX + 1] = {};
     const int got = YLIBCFileGetKeyValue(YLIB_INFO_CONF, "time_machine_share", share, sizeof share, 0);
     if (got < 0) {
         YLOG_ERR("Failed to YLIBCFileGetKeyValue 'time_machine_share', errno=0x%X", YLIBCErrorGetCode());

@@ -13,13 +13,11 @@ int ZELKAFPTimeMachineSet(const char *szOld, const char *szNew)
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return -1;
     }
-    char current[ylib::afp::kTimeMachineShareBuffer] = {};
-    const int set = ylib::afp::CurrentTimeMachineShare(current);
-    if (set < 0)
-        return -1;
-    // A rename of another share leaves the target alone.
-    if (szOld != nullptr && (set == 0 || !ylib::afp::IsTimeMachineShare(szOld, current)))
-        return 0;
+    // A rename of another share leaves the target alone; without an old
+    // name the new one always becomes the target.
+    const int target = ylib::afp::TimeMachineShareIs(szOld);
+    if (target <= 0)
+        return target;
     if (YLIBCINFOSetKeyValue("time_machine_share", szNew) != 0) {
         YLOG_ERR("Failed to YLIBCINFOSetKeyValue 'time_machine_share', errno=0x%X", YLIBCErrorGetCode());
         return -1;

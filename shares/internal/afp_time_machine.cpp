@@ -7,17 +7,17 @@
 
 namespace ylib::afp {
 
-int CurrentTimeMachineShare(char *szBuf)
+int TimeMachineShareIs(const char *szName)
 {
-    const int got = ZELKAFPTimeMachineGet(szBuf, kTimeMachineShareBuffer);
-    if (got < 0)
+    char current[ZELK_AFP_TM_SHARE_MAX + 1] = {};
+    const int set = ZELKAFPTimeMachineGet(current, sizeof current);
+    if (set < 0) {
         YLOG_ERR("Failed to get time machine share, errno=0x[%X]", YLIBCErrorGetCode());
-    return got;
-}
-
-bool IsTimeMachineShare(const char *szName, const char *szCurrent)
-{
-    return YLIBCUnicodeUTF8StrCaseCmp(szName, szCurrent) == 0;
+        return -1;
+    }
+    if (szName == nullptr)
+        return 1;
+    return set == 1 && YLIBCUnicodeUTF8StrCaseCmp(szName, current) == 0 ? 1 : 0;
 }
 
 int AnnounceTimeMachineShare()

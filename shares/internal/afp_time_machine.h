@@ -3,15 +3,10 @@
 
 namespace ylib::afp {
 
-// Size of the buffer that holds "time_machine_share".
-inline constexpr int kTimeMachineShareBuffer = 492;
-
-// The current Time Machine share into szBuf (kTimeMachineShareBuffer
-// bytes): 1 set, 0 none, -1 (logged).
-int CurrentTimeMachineShare(char *szBuf);
-
-// Whether a share name names the Time Machine share (UTF-8, ignoring case).
-bool IsTimeMachineShare(const char *szName, const char *szCurrent);
+// Whether szName names the current Time Machine share (UTF-8, ignoring
+// case); a NULL name stands for any share as long as one can be read. 1
+// yes, 0 no (or none is set), -1 when it cannot be read (logged).
+int TimeMachineShareIs(const char *szName);
 
 // Restarts the zero-configuration daemon, which announces the share. 0; -1
 // (logged).

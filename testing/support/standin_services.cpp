@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <functional>
 #include <sstream>
 #include <sys/wait.h>
 #include <thread>
@@ -21,7 +22,6 @@ const std::string kBiosDir = std::string(ZELK_STANDIN_DIR) + "/bios";
 const std::string kRcLog = std::string(ZELK_STANDIN_DIR) + "/rc.log";
 const std::string kRcStatusDir = std::string(ZELK_STANDIN_DIR) + "/rc";
 const std::string kDaemonDir = std::string(ZELK_STANDIN_DIR) + "/daemons";
-const std::string kQlamdSignals = std::string(ZELK_STANDIN_DIR) + "/qlamd.signals";
 
 void setBiosValue(const std::string &name, std::optional<int> value)
 {
@@ -30,6 +30,18 @@ void setBiosValue(const std::string &name, std::optional<int> value)
         writeFile(path, std::to_string(*value) + "\n");
     else
         ::unlink(path.c_str());
+}
+
+// Polls until the condition holds; false when it did not within a wide
+// margin for a loaded machine.
+bool pollUntil(const std::function<bool()> &condition)
+{
+    using namespace std::chrono_literals;
+    for (auto until = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < until;
+         std::this_thread::sleep_for(10ms))
+        if (condition())
+            return true;
+    return condition();
 }
 
 std::string quotedLine(const std::string &text)
@@ -172,12 +184,17 @@ bool DaemonStandin::alive()
 
 bool DaemonStandin::waitGone()
 {
-    using namespace std::chrono_literals;
-    for (auto until = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < until;
-         std::this_thread::sleep_for(10ms))
-        if (!alive())
-            return true;
-    return false;
+    return pollUntil([this] { return !alive(); });
+}
+
+bool DaemonStandin::waitFor(int sig) const
+{
+    return pollUntil([this, sig] {
+        for (int got : signals())
+            if (got == sig)
+                return true;
+        return false;
+    });
 }
 
 std::vector<int> DaemonStandin::signals() const
@@ -193,7 +210,6 @@ std::vector<int> DaemonStandin::signals() const
 
 std::vector<int> DaemonStandin::settledSignals()
 {
-    using namespace std::chrono_literals;
     const auto markers = [this] {
         int n = 0;
         for (int sig : signals())
@@ -203,9 +219,7 @@ std::vector<int> DaemonStandin::settledSignals()
     const int before = markers();
     if (::kill(pid_, SIGUSR1) != 0)
         throw FixtureError("the daemon stand-in is gone");
-    for (auto until = std::chrono::steady_clock::now() + 10s;
-         markers() == before && std::chrono::steady_clock::now() < until;)
-        std::this_thread::sleep_for(10ms);
+    pollUntil([&] { return markers() > before; });
     std::vector<int> got;
     for (int sig : signals())
         if (sig != SIGUSR1)
@@ -222,6 +236,28 @@ std::vector<RcCall> rcCalls()
     for (RcCall call; lines >> call.script >> call.action >> call.seconds;)
         calls.push_back(call);
     return calls;
+}
+
+std::vector<std::string> rcRuns()
+{
+    std::vector<std::string> runs;
+    for (const RcCall &call : rcCalls())
+        runs.push_back(call.script + " " + call.action);
+    return runs;
+}
+
+std::vector<std::string> callArgLines(const std::string &program)
+{
+    std::vector<std::string> lines;
+    for (const ProgramCall &call : recordedCalls()) {
+        if (call.program != program)
+            continue;
+        std::string line;
+        for (const std::string &arg : call.args)
+            line += (line.empty() ? "" : " ") + arg;
+        lines.push_back(line);
+    }
+    return lines;
 }
 
 void clearRcCalls() { ::unlink(kRcLog.c_str()); }
@@ -241,74 +277,6 @@ void installNmbLookup(const std::vector<std::string> &answerLines)
     StandinProgram("/usr/zelk/bin/nmblookup", body + "exit 0\n");
 }
 
-QlamdStandin::QlamdStandin()
-{
-    ::unlink(kQlamdSignals.c_str());
-    int ready[2];
-    if (::pipe2(ready, O_CLOEXEC) != 0)
-        throw FixtureError("pipe for the control-daemon stand-in");
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        throw FixtureError("fork of the control-daemon stand-in");
-    if (pid == 0) {
-        // Every signal that can be waited for is taken by sigwaitinfo, so
-        // none ends the stand-in; only SIGKILL from the owner does.
-        ::setpgid(0, 0);
-        sigset_t all;
-        sigfillset(&all);
-        sigprocmask(SIG_BLOCK, &all, nullptr);
-        (void)!::write(ready[1], "1", 1);
-        for (;;) {
-            const int sig = sigwaitinfo(&all, nullptr);
-            if (sig <= 0)
-                continue;
-            char line[16];
-            const int n = std::snprintf(line, sizeof line, "%d\n", sig);
-            const int fd = ::open(kQlamdSignals.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-            if (fd >= 0) {
-                (void)!::write(fd, line, static_cast<size_t>(n));
-                ::close(fd);
-            }
-        }
-    }
-    ::close(ready[1]);
-    char byte;
-    const bool started = ::read(ready[0], &byte, 1) == 1;
-    ::close(ready[0]);
-    pid_ = pid;
-    if (!started)
-        throw FixtureError("the control-daemon stand-in did not start");
-    writeFile("/var/run/qlamd.pid", std::to_string(pid) + "\n");
-}
-
-QlamdStandin::~QlamdStandin()
-{
-    if (pid_ > 0) {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-    }
-}
-
-std::vector<int> QlamdStandin::signals() const
-{
-    std::vector<int> got;
-    if (::access(kQlamdSignals.c_str(), F_OK) != 0)
-        return got;
-    std::istringstream lines(readFile(kQlamdSignals));
-    for (int sig; lines >> sig;)
-        got.push_back(sig);
-    return got;
-}
-
-bool QlamdStandin::waitFor(int sig) const
-{
-    using namespace std::chrono_literals;
-    for (auto until = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < until;
-         std::this_thread::sleep_for(10ms))
-        for (int got : signals())
-            if (got == sig)
-                return true;
-    return false;
-}
+QlamdStandin::QlamdStandin() : daemon_({"qlamd", "", "/var/run/qlamd.pid"}) {}
 
 } // namespace ylib_testing::standin

@@ -39,6 +39,8 @@ struct RcCall {
     double seconds = 0; // CLOCK_REALTIME when it ran
 };
 std::vector<RcCall> rcCalls();
+// The runs as "script action", in order.
+std::vector<std::string> rcRuns();
 // Forgets the rc-script runs so far, and the statuses setRcStatus chose.
 void clearRcCalls();
 void clearRcStatuses();
@@ -50,6 +52,8 @@ void installNmbLookup(const std::vector<std::string> &answerLines);
 // "/usr/sbin/exportfs" (the real one changes the kernel's export table) and
 // "/usr/zelk/bin/zelksshdutils", recording their calls and exiting 0.
 void installExportfs();
+// The arguments of each call of a stand-in program, joined by blanks.
+std::vector<std::string> callArgLines(const std::string &program);
 void installSshdUtils();
 
 // What a daemon stand-in answers to.
@@ -73,6 +77,8 @@ public:
     bool alive();
     // Waits until it has ended; false when it still ran after a few seconds.
     bool waitGone();
+    // Waits until it has recorded signal sig; false when it did not come.
+    bool waitFor(int sig) const;
     // The signals recorded so far, in order.
     std::vector<int> signals() const;
     // Every signal sent to it before this call, once recorded: it sends
@@ -85,23 +91,17 @@ private:
     std::string signalFile_;
 };
 
-// A daemon that writes its pid into "/var/run/qlamd.pid" and records each
-// signal it gets (one number a line) until the object goes.
+// The system-control daemon: a daemon stand-in named qlamd whose pid is in
+// "/var/run/qlamd.pid".
 class QlamdStandin {
 public:
     QlamdStandin();
-    ~QlamdStandin();
-    QlamdStandin(const QlamdStandin &) = delete;
-    QlamdStandin &operator=(const QlamdStandin &) = delete;
-    pid_t pid() const { return pid_; }
-    // The signals received so far, in order.
-    std::vector<int> signals() const;
-    // Waits until the daemon has recorded signal sig; false when it did not
-    // come in a few seconds.
-    bool waitFor(int sig) const;
+    pid_t pid() const { return daemon_.pid(); }
+    std::vector<int> signals() const { return daemon_.signals(); }
+    bool waitFor(int sig) const { return daemon_.waitFor(sig); }
 
 private:
-    pid_t pid_ = -1;
+    DaemonStandin daemon_;
 };
 
 } // namespace ylib_testing::standin

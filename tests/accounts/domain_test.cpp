@@ -308,11 +308,11 @@ TEST(DomainGroupRefresh, DomainGroupsLandByNameAndOnlyAChangeOrAForceRebuilds)
     ASSERT_NE(db, nullptr);
     std::vector<std::tuple<std::string, uint32_t, int>> found;
     YLIBCBdbCursorSetType(db->pGRPName, YLIB_BDB_CURSOR_FIRST);
-    for (PZELKGROUP g = nullptr; ZELKGroupDBGetByCursor(db, &g, ZELK_USER_TYPE_DOMAIN, 0) == 0;) {
+    PZELKGROUP g = nullptr;
+    while (ZELKGroupDBGetByCursor(db, &g, ZELK_USER_TYPE_DOMAIN, 0) == 0)
         found.emplace_back(g->szName, g->gid, g->type);
-        ZELKGroupFree(g);
-        g = nullptr;
-    }
+    // The record is reused from call to call and stays the caller's.
+    ZELKGroupFree(g);
     ZELKGroupDBClose(db);
     EXPECT_EQ(found, (std::vector<std::tuple<std::string, uint32_t, int>>{
                          {"CORP\\Domain Users", UINT32_MAX, ZELK_USER_TYPE_DOMAIN},

@@ -28,13 +28,6 @@ std::optional<std::string> infoKey(const char *key)
     return std::string(value);
 }
 
-Strings rcRuns()
-{
-    Strings runs;
-    for (const standin::RcCall &call : standin::rcCalls())
-        runs.push_back(call.script + " " + call.action);
-    return runs;
-}
 
 TEST(AfpNetwork, FirstLineTokensNameTheTransports)
 {
@@ -112,12 +105,12 @@ TEST(TimeMachine, RenameOfTheTargetMovesItAndRestartsTheAnnouncer)
 
     EXPECT_EQ(ZELKAFPTimeMachineSet("Other", "Renamed"), 0);
     EXPECT_EQ(infoKey("time_machine_share"), "tm") << "another share's rename changes nothing";
-    EXPECT_TRUE(rcRuns().empty());
+    EXPECT_TRUE(standin::rcRuns().empty());
 
     EXPECT_EQ(ZELKAFPTimeMachineSet("TM", "Backup"), 0);
     EXPECT_EQ(infoKey("time_machine_share"), "Backup");
     EXPECT_EQ(infoKey("time_machine_share_map"), "Backup");
-    EXPECT_EQ(rcRuns(), Strings{"S99avahi.sh restart"});
+    EXPECT_EQ(standin::rcRuns(), Strings{"S99avahi.sh restart"});
 
     EXPECT_EQ(ZELKAFPTimeMachineSet(nullptr, "Fresh"), 0) << "without an old name it always becomes the target";
     EXPECT_EQ(infoKey("time_machine_share"), "Fresh");
@@ -143,15 +136,15 @@ TEST(TimeMachine, DeleteOfTheTargetEmptiesItButKeepsTheMap)
     writeFile(YLIB_INFO_CONF, "time_machine_share=\"Backup\"\ntime_machine_share_map=\"Backup\"\n");
     EXPECT_EQ(ZELKAFPTimeMachineDel("photos"), 0);
     EXPECT_EQ(infoKey("time_machine_share"), "Backup");
-    EXPECT_TRUE(rcRuns().empty());
+    EXPECT_TRUE(standin::rcRuns().empty());
 
     EXPECT_EQ(ZELKAFPTimeMachineDel("BACKUP"), 0);
     EXPECT_EQ(infoKey("time_machine_share"), "");
     EXPECT_EQ(infoKey("time_machine_share_map"), "Backup");
-    EXPECT_EQ(rcRuns(), Strings{"S99avahi.sh restart"});
+    EXPECT_EQ(standin::rcRuns(), Strings{"S99avahi.sh restart"});
 
     EXPECT_EQ(ZELKAFPTimeMachineDel("Backup"), 0) << "no target left";
-    EXPECT_EQ(rcRuns().size(), 1u);
+    EXPECT_EQ(standin::rcRuns().size(), 1u);
     EXPECT_EQ(ZELKAFPTimeMachineDel(nullptr), -1);
 }
 

@@ -27,27 +27,7 @@ namespace standin = ylib_testing::standin;
 using Strings = std::vector<std::string>;
 
 // "script action" of every rc-script run, in order.
-Strings rcRuns()
-{
-    Strings runs;
-    for (const standin::RcCall &call : standin::rcCalls())
-        runs.push_back(call.script + " " + call.action);
-    return runs;
-}
 
-Strings callsOf(const std::string &program)
-{
-    Strings got;
-    for (const ylib_testing::ProgramCall &call : ylib_testing::recordedCalls()) {
-        if (call.program != program)
-            continue;
-        std::string line;
-        for (const std::string &arg : call.args)
-            line += (line.empty() ? "" : " ") + arg;
-        got.push_back(line);
-    }
-    return got;
-}
 
 bool srvmgrFree()
 {
@@ -81,7 +61,7 @@ TEST_F(NetService, EmptyRequestIsRefusedBeforeTheLock)
         EXPECT_EQ(YLIBNetService(0, ZELK_SERVICE_RESTART, event), -1);
         EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_BAD_PARAM);
     }
-    EXPECT_TRUE(rcRuns().empty());
+    EXPECT_TRUE(standin::rcRuns().empty());
 }
 
 TEST_F(NetService, HostNameEventRestartsAfpSmbAndZeroconf)
@@ -90,7 +70,7 @@ TEST_F(NetService, HostNameEventRestartsAfpSmbAndZeroconf)
     event.event = ZELK_SERVICE_EVENT_HOSTNAME;
     EXPECT_EQ(YLIBNetService(0, ZELK_SERVICE_RESTART, &event),
               static_cast<int>(ZELK_SERVICE_DONE_AFP | ZELK_SERVICE_DONE_SMB | ZELK_SERVICE_DONE_ZEROCONF));
-    EXPECT_EQ(rcRuns(), (Strings{"S81atalk.sh stop", "S81atalk.sh start", "S80samba.sh stop",
+    EXPECT_EQ(standin::rcRuns(), (Strings{"S81atalk.sh stop", "S81atalk.sh start", "S80samba.sh stop",
                                  "S80samba.sh start", "S99avahi.sh restart"}));
     EXPECT_EQ(event.result, 0) << "the caller's record is only read";
     EXPECT_TRUE(srvmgrFree());
@@ -100,7 +80,7 @@ TEST_F(NetService, UnknownActionTakesTheLockAndRunsNothing)
 {
     EXPECT_EQ(YLIBNetService(0xFFFFFFFFu, 5, nullptr), 0);
     EXPECT_EQ(YLIBNetService(0xFFFFFFFFu, 0, nullptr), 0);
-    EXPECT_TRUE(rcRuns().empty());
+    EXPECT_TRUE(standin::rcRuns().empty());
     EXPECT_TRUE(srvmgrFree());
 }
 
@@ -179,7 +159,7 @@ TEST_F(NetService, RowsRunTheirScriptsAndTestTheirStatus)
             standin::setRcStatus(scriptAction.substr(0, blank), scriptAction.substr(blank + 1), status);
         }
         EXPECT_EQ(YLIBNetService(row.mask, row.action, nullptr), static_cast<int>(row.done));
-        EXPECT_EQ(rcRuns(), row.runs);
+        EXPECT_EQ(standin::rcRuns(), row.runs);
         standin::clearRcStatuses();
     }
 }
@@ -193,7 +173,7 @@ TEST_F(NetService, ScriptThatCannotRunLeavesItsBitClear)
     EXPECT_EQ(YLIBNetService(ZELK_SERVICE_SMB | ZELK_SERVICE_AFP | ZELK_SERVICE_ZEROCONF, ZELK_SERVICE_START,
                              nullptr),
               static_cast<int>(ZELK_SERVICE_DONE_ZEROCONF));
-    EXPECT_EQ(rcRuns(), Strings{"S99avahi.sh start"});
+    EXPECT_EQ(standin::rcRuns(), Strings{"S99avahi.sh start"});
 }
 
 TEST_F(NetService, SambaStartLeavesWinbinddAndClearsTheShareCache)
@@ -219,12 +199,12 @@ TEST_F(NetService, SambaStartLeavesWinbinddAndClearsTheShareCache)
 TEST_F(NetService, NfsReloadReExportsOnlyWithAKernelServer)
 {
     EXPECT_EQ(YLIBNetService(ZELK_SERVICE_NFS, ZELK_SERVICE_RELOAD, nullptr), static_cast<int>(ZELK_SERVICE_DONE_NFS));
-    EXPECT_TRUE(callsOf("/usr/sbin/exportfs").empty());
+    EXPECT_TRUE(standin::callArgLines("/usr/sbin/exportfs").empty());
 
     standin::DaemonStandin nfsd({"nfsd", "[nfsd]", ""});
     EXPECT_EQ(YLIBNetService(ZELK_SERVICE_NFS, ZELK_SERVICE_RELOAD, nullptr), static_cast<int>(ZELK_SERVICE_DONE_NFS));
-    EXPECT_EQ(callsOf("/usr/sbin/exportfs"), Strings{"-ar"});
-    EXPECT_TRUE(rcRuns().empty());
+    EXPECT_EQ(standin::callArgLines("/usr/sbin/exportfs"), Strings{"-ar"});
+    EXPECT_TRUE(standin::rcRuns().empty());
 }
 
 TEST_F(NetService, FtpStopKillsOnlyProcessesNamedFtpd)
@@ -255,7 +235,7 @@ TEST_F(NetService, FtpFollowsItsSwitch)
     EXPECT_TRUE(ftpd.waitGone());
     ASSERT_FALSE(ftpd.signals().empty());
     EXPECT_EQ(ftpd.signals().back(), SIGTERM) << "terminated, not killed";
-    EXPECT_EQ(rcRuns(), Strings{"S99ftpd.sh start"});
+    EXPECT_EQ(standin::rcRuns(), Strings{"S99ftpd.sh start"});
 }
 
 // The file services' reload: each hangs up its daemons, FTP only while it
@@ -279,8 +259,8 @@ TEST_F(NetService, FileServicesReloadHangsUpTheRunningDaemons)
     for (standin::DaemonStandin *d : {&afpd, &papd, &nmbd, &smbd, &session})
         EXPECT_EQ(d->settledSignals(), std::vector<int>{SIGHUP}) << "pid " << d->pid();
     EXPECT_TRUE(ftpd.settledSignals().empty());
-    EXPECT_EQ(callsOf("/usr/sbin/exportfs"), Strings{"-ar"});
-    EXPECT_TRUE(rcRuns().empty());
+    EXPECT_EQ(standin::callArgLines("/usr/sbin/exportfs"), Strings{"-ar"});
+    EXPECT_TRUE(standin::rcRuns().empty());
 
     // Without AFP's switch, and with Windows file service off, neither is
     // hung up.
@@ -310,7 +290,7 @@ TEST_F(NetService, BusyLockFailsWithoutRunningAnything)
     ylib_testing::SyslogCapture log;
     EXPECT_EQ(YLIBNetService(ZELK_SERVICE_AFP, ZELK_SERVICE_START, nullptr), -1);
     EXPECT_TRUE(log.waitFor("YLIBNetService(133): lock failed"));
-    EXPECT_TRUE(rcRuns().empty());
+    EXPECT_TRUE(standin::rcRuns().empty());
     (void)!write(done[1], "1", 1);
     waitpid(holder, nullptr, 0);
     EXPECT_EQ(YLIBNetService(ZELK_SERVICE_AFP, ZELK_SERVICE_START, nullptr), static_cast<int>(ZELK_SERVICE_DONE_AFP));

@@ -19,26 +19,7 @@ using ylib_testing::writeFile;
 namespace standin = ylib_testing::standin;
 using Strings = std::vector<std::string>;
 
-Strings callsOf(const std::string &program)
-{
-    Strings got;
-    for (const ylib_testing::ProgramCall &call : ylib_testing::recordedCalls())
-        if (call.program == program) {
-            std::string line;
-            for (const std::string &arg : call.args)
-                line += (line.empty() ? "" : " ") + arg;
-            got.push_back(line);
-        }
-    return got;
-}
 
-Strings rcRuns()
-{
-    Strings runs;
-    for (const standin::RcCall &call : standin::rcCalls())
-        runs.push_back(call.script + " " + call.action);
-    return runs;
-}
 
 TEST(SftpConfig, PortAndSwitchesComeFromTheFtpSettings)
 {
@@ -102,7 +83,7 @@ TEST(SftpService, ActionsRunTheScriptAndOnlyAMissingOneFails)
     EXPECT_EQ(ZELKSFTPServiceAction(ZELK_SFTP_START), 0) << "the exit status is the script's own";
     EXPECT_EQ(ZELKSFTPServiceAction(ZELK_SFTP_STOP), 0);
     EXPECT_EQ(ZELKSFTPServiceAction(ZELK_SFTP_RESTART), 0);
-    EXPECT_EQ(rcRuns(), (Strings{"S99sftpd.sh start", "S99sftpd.sh stop", "S99sftpd.sh restart"}));
+    EXPECT_EQ(standin::rcRuns(), (Strings{"S99sftpd.sh start", "S99sftpd.sh stop", "S99sftpd.sh restart"}));
     EXPECT_EQ(ZELKSFTPServiceAction(4), -1);
     EXPECT_EQ(ZELKSFTPServiceAction(-1), -1);
     ASSERT_EQ(unlink("/usr/zelk/etc/rc.d/S99sftpd.sh"), 0);
@@ -117,7 +98,7 @@ TEST(SftpService, ReloadOnPort22AsksTheSecureShellTool)
         writeFile("/etc/zelkinfo.conf", conf);
         EXPECT_EQ(ZELKSFTPServiceAction(ZELK_SFTP_RELOAD), 0) << conf;
     }
-    EXPECT_EQ(callsOf("/usr/zelk/bin/zelksshdutils"), (Strings(3, "--hup sftpd")));
+    EXPECT_EQ(standin::callArgLines("/usr/zelk/bin/zelksshdutils"), (Strings(3, "--hup sftpd")));
     EXPECT_TRUE(session.settledSignals().empty());
 
     ASSERT_EQ(unlink("/usr/zelk/bin/zelksshdutils"), 0);
@@ -136,7 +117,7 @@ TEST(SftpService, ReloadOnAnotherPortHangsUpOnlyInternalSftpSessions)
     EXPECT_EQ(internal.settledSignals(), std::vector<int>{SIGHUP});
     for (standin::DaemonStandin *d : {&external, &daemon, &elsewhere})
         EXPECT_TRUE(d->settledSignals().empty()) << "pid " << d->pid();
-    EXPECT_TRUE(callsOf("/usr/zelk/bin/zelksshdutils").empty());
+    EXPECT_TRUE(standin::callArgLines("/usr/zelk/bin/zelksshdutils").empty());
 }
 
 TEST(SftpService, RunningMeansSwitchedOnWithTheDaemonOfThePort)
