@@ -1,0 +1,315 @@
+// Joining a Windows domain: the domain's NetBIOS name and realm from its
+// controllers, the Kerberos login, the directory and RPC joins with their
+// short configuration, and the stored join credential; the password reaches
+// the tools on their standard input only.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "testing/support/fixture.h"
+#include "testing/support/standin_join.h"
+#include "ylib_file.h"
+#include "zelk_wins.h"
+
+namespace {
+
+using namespace ylib_testing;
+using standin::JoinTools;
+
+const char kPassword[] = "Secret1";
+const char kSmbConf[] = "[global]\n\tsecurity=user\n\tworkgroup=WORKGROUP\n\tserver string=NAS\n"
+                        "[music]\n\tpath=/volume1/music\n";
+
+// A request for CORP.EXAMPLE.COM by the administrator, as the join copies it.
+struct JoinContext {
+    char domain[ZELK_WINJOIN_DOMAIN_MAX] = "CORP.EXAMPLE.COM";
+    char user[32] = "administrator";
+    char password[32] = {};
+    ZELKWINJOIN ctx{};
+    explicit JoinContext(const char *dc = "", const char *dom = "CORP.EXAMPLE.COM")
+    {
+        std::strcpy(domain, dom);
+        std::strcpy(password, kPassword);
+        ctx.mode = 1;
+        ctx.szDomain = domain;
+        ctx.szUser = user;
+        ctx.szPasswd = password;
+        std::snprintf(ctx.szDCAddr, sizeof ctx.szDCAddr, "%s", dc);
+    }
+};
+
+void setUpJoin(const JoinTools &tools = {})
+{
+    makeDir(ZELK_PRIVATE_DIR);
+    makeDir("/var/log");
+    writeFile(ZELK_SMB_CONF, kSmbConf);
+    writeFile("/etc/zelkinfo.conf", "runsamba=yes\n");
+    standin::installJoinTools(tools);
+}
+
+std::vector<std::vector<std::string>> callsOf(const std::string &program)
+{
+    std::vector<std::vector<std::string>> out;
+    for (const ProgramCall &call : recordedCalls())
+        if (call.program == program)
+            out.push_back(call.args);
+    return out;
+}
+
+std::string globalValue(const std::string &key)
+{
+    char value[256] = {};
+    return YLIBCFileGetSectionValue(ZELK_SMB_CONF, "global", key.c_str(), value,
+                                    sizeof value) == 0
+               ? value
+               : "<none>";
+}
+
+std::string stateLine()
+{
+    return access(ZELK_WIN_STATE_FILE, F_OK) == 0 ? readFile(ZELK_WIN_STATE_FILE) : "";
+}
+
+using Args = std::vector<std::string>;
+
+TEST(DomainWorkgroup, TheControllersGroupNameIsTakenAndStarEntriesAreSkipped)
+{
+    setUpJoin();
+    char wg[128] = {};
+    ASSERT_EQ(WINIWorkgroup(wg, sizeof wg, "10.0.0.5:445,*"), 0);
+    EXPECT_STREQ(wg, "CORP");
+    EXPECT_EQ(readFile(ZELK_WORKGROUP_FILE), "Workgroup: CORP\n");
+    EXPECT_EQ(callsOf("/usr/zelk/bin/nmblookup"), (std::vector<Args>{{"-A", "10.0.0.5"}}));
+
+    // A name outside the workgroup rule is no answer.
+    JoinTools bad;
+    bad.netbiosName = "CO;RP";
+    setUpJoin(bad);
+    unlink(ZELK_WORKGROUP_FILE);
+    EXPECT_EQ(WINIWorkgroup(wg, sizeof wg, "10.0.0.5"), -1);
+    EXPECT_EQ(stateLine(), "WINIWorkgroup=Can't get domain workgroup.\n");
+    EXPECT_NE(access(ZELK_WORKGROUP_FILE, F_OK), 0);
+    EXPECT_EQ(WINIWorkgroup(nullptr, 0, "10.0.0.5"), -1);
+    EXPECT_EQ(stateLine(), "WINIWorkgroup=Error System.\n");
+}
+
+TEST(DomainRealm, TheFirstSourceThatAnswersGivesTheRealmAndABadAnswerIsRefused)
+{
+    JoinTools tools;
+    tools.adsInfoByWorkgroup = false;
+    setUpJoin(tools);
+    JoinContext c;
+    std::strcpy(c.ctx.szWorkgroup, "CORP");
+    ASSERT_EQ(WINIGetRealm(&c.ctx), 0);
+    EXPECT_STREQ(c.ctx.szRealm, "CORP.EXAMPLE.COM");
+    // No controller given: the workgroup by -w, which fails, then by -S.
+    EXPECT_EQ(callsOf("/usr/zelk/bin/net"),
+              (std::vector<Args>{{"ads", "info", "-w", "CORP"}, {"ads", "info", "-S", "CORP"}}));
+
+    JoinContext byList("10.0.0.5:389,*");
+    ASSERT_EQ(WINIGetRealm(&byList.ctx), 0);
+    EXPECT_EQ(callsOf("/usr/zelk/bin/net").back(), (Args{"ads", "info", "-S", "10.0.0.5"}));
+    EXPECT_EQ(WINIAdsInfoByList(""), -1);
+    EXPECT_EQ(WINIAdsInfoByList("*"), -1);
+
+    tools.realm = "CORP.EXAMPLE.COM;x";
+    setUpJoin(tools);
+    JoinContext bad("10.0.0.5");
+    EXPECT_EQ(WINIGetRealm(&bad.ctx), -1);
+    EXPECT_STREQ(bad.ctx.szRealm, "");
+}
+
+TEST(DomainKerberos, AddressesFirstThenWithoutThemOnlyWhenTheControllerFieldSearches)
+{
+    const struct {
+        const char *dc;
+        int result;
+        size_t kinitRuns;
+        std::string state;
+    } cases[] = {
+        // Two tries with the named controllers, then one without.
+        {"127.0.0.1:88,*", 0, 3, ""},
+        {"127.0.0.1:88,10.0.0.9", -1, 2,
+         "WINIDoKrb5Login=kinit: Password incorrect while getting initial credentials\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.dc);
+        JoinTools tools;
+        tools.kinitRefusesKdcLines = true;
+        setUpJoin(tools);
+        unlink(ZELK_WIN_STATE_FILE);
+        JoinContext j(c.dc);
+        std::strcpy(j.ctx.szRealm, "CORP.EXAMPLE.COM");
+        std::strcpy(j.ctx.szWorkgroup, "CORP");
+        const auto before = standin::kinitKrb5Copies().size();
+        EXPECT_EQ(WINIAdsJoin(&j.ctx), c.result);
+        const auto copies = standin::kinitKrb5Copies();
+        ASSERT_EQ(copies.size() - before, c.kinitRuns);
+        const std::string withAddr = "\t\tkdc = 127.0.0.1\n";
+        EXPECT_EQ(copies[before],
+                  "[libdefaults]\n\tdefault_realm = CORP.EXAMPLE.COM\n\tdns_lookup_realm = true\n"
+                  "\tdns_lookup_kdc = true\n\n[realms]\n\tCORP.EXAMPLE.COM = {\n" +
+                      withAddr + (c.result == 0 ? "" : "\t\tkdc = 10.0.0.9\n") + "\t}\n");
+        EXPECT_NE(copies[before + 1].find("dns_lookup_kdc = false\n"), std::string::npos);
+        EXPECT_NE(copies[before + 1].find(withAddr), std::string::npos);
+        if (c.kinitRuns == 3) {
+            EXPECT_EQ(copies[before + 2].find("\tkdc = "), std::string::npos);
+        }
+        if (!c.state.empty()) {
+            EXPECT_EQ(stateLine(), c.state);
+        }
+        for (const Args &args : callsOf("/usr/zelk/sbin/kinit"))
+            EXPECT_EQ(args, (Args{"administrator@CORP.EXAMPLE.COM"}));
+        EXPECT_EQ(callsOf("/usr/zelk/bin/zelksyncdctime").back(), (Args{"CORP.EXAMPLE.COM"}));
+    }
+}
+
+TEST(DomainAdsJoin, TheRetryNamesEachControllerWithoutItsPortAndSigningFollowsARefusal)
+{
+    const struct {
+        const char *name;
+        bool needsController;
+        bool needsSigning;
+        std::vector<Args> joins;
+        const char *signing;
+    } cases[] = {
+        {"retry with -S", true, false,
+         {{"ads", "join", "-U", "administrator", "-s", ZELK_SMB_ADS},
+          {"ads", "join", "-U", "administrator", "-s", ZELK_SMB_ADS, "-S", "127.0.0.1"}},
+         "<none>"},
+        {"signed after unsigned", false, true,
+         {{"ads", "join", "-U", "administrator", "-s", ZELK_SMB_ADS},
+          {"ads", "join", "-U", "administrator", "-s", ZELK_SMB_ADS, "-S", "127.0.0.1"},
+          {"ads", "join", "-U", "administrator", "-s", ZELK_SMB_ADS}},
+         "sign"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        JoinTools tools;
+        tools.joinNeedsController = c.needsController;
+        tools.joinNeedsSigning = c.needsSigning;
+        setUpJoin(tools);
+        JoinContext j("127.0.0.1:445");
+        const auto before = callsOf("/usr/zelk/bin/net").size();
+        ASSERT_EQ(WINIAdsJoin(&j.ctx), 0);
+        std::vector<Args> joins;
+        const auto net = callsOf("/usr/zelk/bin/net");
+        for (auto i = before; i < net.size(); ++i)
+            if (net[i].size() > 1 && net[i][1] == "join")
+                joins.push_back(net[i]);
+        EXPECT_EQ(joins, c.joins);
+        EXPECT_EQ(globalValue("security"), "ads");
+        EXPECT_EQ(globalValue("realm"), "CORP.EXAMPLE.COM");
+        EXPECT_EQ(globalValue("workgroup"), "CORP");
+        EXPECT_EQ(globalValue("password server"), "127.0.0.1:445");
+        EXPECT_EQ(globalValue("client ldap sasl wrapping"), c.signing);
+        EXPECT_EQ(globalValue("server string"), "NAS");
+        const auto ads = standin::joinSmbAdsCopies();
+        ASSERT_EQ(ads.size(), c.joins.size());
+        EXPECT_EQ(ads.front(), "[global]\nsecurity=ads\nworkgroup=CORP\nrealm=CORP.EXAMPLE.COM\n"
+                               "password server=127.0.0.1:445\n");
+        if (c.needsSigning) {
+            EXPECT_EQ(ads.back(), "[global]\nsecurity=ads\nworkgroup=CORP\n"
+                                  "client ldap sasl wrapping=sign\nrealm=CORP.EXAMPLE.COM\n"
+                                  "password server=127.0.0.1:445\n");
+        }
+        EXPECT_NE(access(ZELK_SMB_ADS, F_OK), 0);
+        EXPECT_NE(readFile(ZELK_DOMAIN_INFO).find("ads:dc_name=dc1\n"), std::string::npos);
+    }
+    // Both ways refused: "join domain fail", smb.conf as it was.
+    JoinTools refused;
+    refused.joinFails = true;
+    setUpJoin(refused);
+    JoinContext j("127.0.0.1");
+    EXPECT_EQ(WINIAdsJoin(&j.ctx), -1);
+    EXPECT_EQ(stateLine(), "WINICheckAndJoinDomain=join domain fail\n");
+    EXPECT_EQ(readFile(ZELK_SMB_CONF), kSmbConf);
+}
+
+TEST(DomainRpcJoin, AFlatDomainNameIsItsOwnNetbiosName)
+{
+    setUpJoin();
+    JoinContext j("", "CORP");
+    ASSERT_EQ(WININt4Join(&j.ctx), 0);
+    EXPECT_STREQ(j.ctx.szWorkgroup, "CORP");
+    const auto net = callsOf("/usr/zelk/bin/net");
+    ASSERT_EQ(net.size(), 2U);
+    EXPECT_EQ(net[0], (Args{"lookup", "dc", "CORP"}));
+    EXPECT_EQ(net[1], (Args{"rpc", "join", "-U", "administrator", "-s", ZELK_SMB_ADS}));
+    EXPECT_EQ(standin::joinSmbAdsCopies(),
+              (std::vector<std::string>{"[global]\nsecurity=domain\nworkgroup=CORP\nrealm=*\n"}));
+    EXPECT_EQ(readFile(ZELK_PDC_IP_FILE), "127.0.0.1\n");
+    EXPECT_EQ(globalValue("security"), "domain");
+    EXPECT_EQ(globalValue("realm"), "*");
+    EXPECT_EQ(globalValue("workgroup"), "CORP");
+    EXPECT_NE(readFile(ZELK_DOMAIN_INFO).find("rpc:desthost=dc1\n"), std::string::npos);
+}
+
+TEST(DomainJoinSecrets, ThePasswordReachesTheToolsOnStandardInputOnly)
+{
+    setUpJoin();
+    SyslogCapture log;
+    JoinContext j("127.0.0.1:445,*");
+    ASSERT_EQ(WINIAdsJoin(&j.ctx), 0);
+    EXPECT_EQ(WINISetAuthUser("CORP", "administrator", kPassword), 0);
+    // The stored credential is what the list queries read back.
+    struct stat st {};
+    ASSERT_EQ(stat(standin::authUserStore().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600U);
+    EXPECT_EQ(readFile(standin::authUserStore()), "CORP\\administrator%Secret1\n");
+    ASSERT_EQ(stat(ZELK_LAST_JOIN_INFO, &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600U);
+
+    ASSERT_TRUE(log.waitFor("joined domain"));
+    for (const ProgramCall &call : recordedCalls())
+        for (const std::string &arg : call.args)
+            EXPECT_EQ(arg.find(kPassword), std::string::npos) << call.program;
+    for (const std::string &line : log.lines())
+        EXPECT_EQ(line.find(kPassword), std::string::npos) << line;
+    EXPECT_EQ(readFile(ZELK_LAST_JOIN_INFO).find(kPassword), std::string::npos);
+    for (const std::string &ads : standin::joinSmbAdsCopies())
+        EXPECT_EQ(ads.find(kPassword), std::string::npos);
+    EXPECT_EQ(readFile(ZELK_SMB_CONF).find(kPassword), std::string::npos);
+    EXPECT_EQ(WINISetAuthUser("CORP", nullptr, kPassword), -1);
+}
+
+TEST(DomainJoinSecrets, TextsOutsideTheirCharactersAreRefusedBeforeAnyToolRuns)
+{
+    const struct {
+        const char *field;
+        const char *value;
+    } cases[] = {
+        {"realm", "CORP.EXAMPLE.COM\n[x]"},
+        {"workgroup", "CO\nRP"},
+        {"workgroup", "CO;RP"},
+        {"dc", "10.0.0.5\n"},
+        {"dc", "10.0.0.5 -x"},
+        {"domain", "CORP EXAMPLE"},
+        {"user", "admin\r"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.field) + "=" + c.value);
+        setUpJoin();
+        JoinContext j;
+        const std::string f = c.field;
+        char *target = f == "realm"       ? j.ctx.szRealm
+                       : f == "workgroup" ? j.ctx.szWorkgroup
+                       : f == "dc"        ? j.ctx.szDCAddr
+                       : f == "domain"    ? j.domain
+                                          : j.user;
+        std::strcpy(target, c.value);
+        const auto before = recordedCalls().size();
+        EXPECT_EQ(WINIAdsJoin(&j.ctx), -1);
+        EXPECT_EQ(WININt4Join(&j.ctx), -1);
+        EXPECT_EQ(recordedCalls().size(), before);
+        EXPECT_EQ(readFile(ZELK_SMB_CONF), kSmbConf);
+        EXPECT_NE(access(ZELK_KRB5_CONF, F_OK), 0);
+    }
+}
+
+}  // namespace
