@@ -278,6 +278,39 @@ TEST(DomainJoinSecrets, ThePasswordReachesTheToolsOnStandardInputOnly)
     EXPECT_EQ(WINISetAuthUser("CORP", nullptr, kPassword), -1);
 }
 
+TEST(DomainConfEdit, ALeaveFromTheDirectoryServesTheWorkgroupAndKeepsOtherSections)
+{
+    setUpJoin();
+    const std::string shares = "[music]\n\tpath=/volume1/music\n";
+    writeFile(ZELK_SMB_CONF, "[global]\n\tsecurity=ads\n\trealm=CORP.EXAMPLE.COM\n"
+                             "\tworkgroup=CORP\n\tpassword server=127.0.0.1\n"
+                             "\tclient ldap sasl wrapping=sign\n\tserver string=NAS\n" +
+                                 shares);
+    JoinContext leave("", "WORKGROUP");
+    leave.ctx.mode = 0;
+    ASSERT_EQ(ErrWINISmbConfModify1(&leave.ctx, 0, 0), 0);
+    EXPECT_EQ(globalValue("security"), "user");
+    EXPECT_EQ(globalValue("realm"), "*");
+    EXPECT_EQ(globalValue("workgroup"), "WORKGROUP");
+    EXPECT_EQ(globalValue("password server"), "<none>");
+    EXPECT_EQ(globalValue("client ldap sasl wrapping"), "<none>");
+    EXPECT_EQ(globalValue("server string"), "NAS");
+    const std::string conf = readFile(ZELK_SMB_CONF);
+    EXPECT_EQ(conf.substr(conf.size() - shares.size()), shares);
+    // A directory join without a workgroup of its own takes the stored name;
+    // without one the edit fails and writes nothing.
+    JoinContext join;
+    std::strcpy(join.ctx.szRealm, "CORP.EXAMPLE.COM");
+    unlink(ZELK_WORKGROUP_FILE);
+    EXPECT_EQ(ErrWINISmbConfModify1(&join.ctx, 1, 0), -1);
+    EXPECT_EQ(readFile(ZELK_SMB_CONF), conf);
+    writeFile(ZELK_WORKGROUP_FILE, "Workgroup: CORP\n");
+    ASSERT_EQ(ErrWINISmbConfModify1(&join.ctx, 1, 0), 0);
+    EXPECT_EQ(globalValue("security"), "ads");
+    EXPECT_EQ(globalValue("realm"), "CORP.EXAMPLE.COM");
+    EXPECT_EQ(globalValue("workgroup"), "CORP");
+}
+
 TEST(DomainJoinSecrets, TextsOutsideTheirCharactersAreRefusedBeforeAnyToolRuns)
 {
     const struct {
