@@ -16,6 +16,7 @@ extern "C" {
 #define ZELK_SMB_CONF        "/usr/zelk/etc/smb.conf"
 #define ZELK_DOMAIN_USER     "/usr/zelk/etc/private/domain_user"
 #define ZELK_DOMAIN_GROUP    "/usr/zelk/etc/private/domain_group"
+#define ZELK_DOMAIN_GROUP_MEMBER "/usr/zelk/etc/private/domain_group_member"
 #define ZELK_LDAP_USER       "/usr/zelk/etc/private/ldap_user"
 /* Seconds a domain list stays fresh after its last change. */
 #define ZELK_DOMAIN_LIST_FRESH 300
@@ -185,6 +186,19 @@ int WINISetAuthUser(const char *szDomain, const char *szUser, const char *szPass
 /* Edits the global section of "smb.conf" for a join (Active Directory or
  * RPC) or a leave. 0; -1. */
 int ErrWINISmbConfModify1(PZELKWINJOIN pCtx, int blADS, int blSign);
+/* Copies "smb.conf", the workgroup file and the domain lists to their
+ * ".bak" files (older backups removed first). 0; -1. */
+int WINIBackupFiles(void);
+/* Puts back the [global] section of "smb.conf" from its backup (under the
+ * smb lock; other sections stay as they are now), the workgroup file and
+ * the user and group lists (a file without a backup did not exist and is
+ * removed). 0; -1. */
+int WINIRestoreFiles(void);
+/* Adds (1) or removes (0) winbind on the passwd, shadow and group lines of
+ * the name-service switch. 0; -1. */
+int WININssSwitchSet(int blAdd);
+/* Starts (1) or stops (0) the file service: 1 when it did; -1. */
+int ZelkWinNetwork(int blStart);
 /* Drops the keys beginning with "#" or ";". */
 void WINITrimMarkElements(PYLIBSZHASH pHash);
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <fcntl.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -10,7 +11,9 @@
 #include "accounts/internal/domain_tools.h"
 #include "core/internal/atomic_file.h"
 #include "core/internal/fd.h"
+#include "core/internal/fd_io.h"
 #include "core/internal/log.h"
+#include "ylib_file.h"
 #include "ylib_proc.h"
 
 namespace zelk::wins {
@@ -128,6 +131,86 @@ int JoinRunNet(const char *const argv[], const char *password)
                                                out.Get(), out.Get());
     fsync(out.Get());
     return status;
+}
+
+namespace {
+
+bool join_read_file(const char *path, std::string &text, struct stat &st)
+{
+    ylib::UniqueFd fd(open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.Valid() || fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        !ylib::ReadAll(fd.Get(), text)) {
+        YLOG_ERR("read(%s) failed. errno=%m", path);
+        YLIB_SET_ERR(YLIB_ERR_READ);
+        return false;
+    }
+    return true;
+}
+
+// [begin, end) of the [global] block: its header line up to the next
+// section header; npos when there is none.
+std::pair<size_t, size_t> join_global_block(const std::string &text)
+{
+    size_t begin = std::string::npos;
+    for (size_t pos = 0; pos < text.size();) {
+        size_t eol = text.find('\n', pos);
+        eol = eol == std::string::npos ? text.size() : eol + 1;
+        std::string_view line(text.data() + pos, eol - pos);
+        const size_t lead = line.find_first_not_of(" \t");
+        const bool header = lead != std::string_view::npos && line[lead] == '[';
+        if (header && begin != std::string::npos)
+            return {begin, pos};
+        if (header && YLIBCFileMatchSection(line.data(), static_cast<int>(line.size()),
+                                            "global") == 1)
+            begin = pos;
+        pos = eol;
+    }
+    return {begin, text.size()};
+}
+
+}  // namespace
+
+int JoinCopyFile(const char *from, const char *to)
+{
+    std::string text;
+    struct stat st {};
+    if (!join_read_file(from, text, st))
+        return -1;
+    const int code = ylib::ReplaceFileContent(to, text, st.st_uid, st.st_gid, st.st_mode & 07777);
+    if (code != 0) {
+        YLOG_ERR("copy %s to %s failed [%X]", from, to, static_cast<unsigned>(code));
+        YLIB_SET_ERR(code);
+        return -1;
+    }
+    return 0;
+}
+
+int JoinRestoreGlobal(const char *conf, const char *backup)
+{
+    std::string now;
+    std::string old;
+    struct stat st {};
+    struct stat oldSt {};
+    if (!join_read_file(backup, old, oldSt) || !join_read_file(conf, now, st))
+        return -1;
+    const auto [oldBegin, oldEnd] = join_global_block(old);
+    if (oldBegin == std::string::npos)
+        return 0;
+    std::string block = old.substr(oldBegin, oldEnd - oldBegin);
+    if (!block.empty() && block.back() != '\n')
+        block += '\n';
+    const auto [begin, end] = join_global_block(now);
+    const std::string restored = begin == std::string::npos
+                                     ? block + now
+                                     : now.substr(0, begin) + block + now.substr(end);
+    const int code = ylib::ReplaceFileContent(conf, restored, st.st_uid, st.st_gid,
+                                              st.st_mode & 07777);
+    if (code != 0) {
+        YLOG_ERR("restore %s failed [%X]", conf, static_cast<unsigned>(code));
+        YLIB_SET_ERR(code);
+        return -1;
+    }
+    return 0;
 }
 
 bool AdsInfoAsk(const char *option, const char *target)

@@ -49,6 +49,14 @@ int JoinWriteFile(const char *path, std::string_view text, mode_t mode);
 // into "last_join_info" (0600). The exit status; -1 when it could not run.
 int JoinRunNet(const char *const argv[], const char *password);
 
+// Copies from to to (the source's owner and mode, through a temporary
+// file). 0; -1.
+int JoinCopyFile(const char *from, const char *to);
+// Replaces the [global] block of conf (its header up to the next section)
+// with the one of backup, line for line; the other sections stay. A conf
+// without the block gets it in front. 0; -1.
+int JoinRestoreGlobal(const char *conf, const char *backup);
+
 // "net ads info" with the option (-w, -S or -I) and the target, its output
 // in "adsinfo"; true when it answered.
 bool AdsInfoAsk(const char *option, const char *target);

@@ -311,6 +311,35 @@ TEST(DomainConfEdit, ALeaveFromTheDirectoryServesTheWorkgroupAndKeepsOtherSectio
     EXPECT_EQ(globalValue("workgroup"), "CORP");
 }
 
+TEST(DomainJoinBackups, ARestorePutsBackTheGlobalSectionAndTheListsAndKeepsOtherWriters)
+{
+    setUpJoin();
+    const std::string before = "; appliance settings\n[global]\n\tsecurity = user\n"
+                               "\tworkgroup = WORKGROUP\n[music]\n\tpath=/volume1/music\n";
+    writeFile(ZELK_SMB_CONF, before, 0640);
+    writeFile(ZELK_DOMAIN_USER, "CORP\\alice:1103\n");
+    unlink(ZELK_WORKGROUP_FILE);
+    ASSERT_EQ(WINIBackupFiles(), 0);
+    EXPECT_EQ(readFile(ZELK_SMB_CONF ".bak"), before);
+    EXPECT_NE(access(ZELK_WORKGROUP_FILE ".bak", F_OK), 0);
+
+    // The join edits [global] and writes the lists; another writer changes
+    // a share meanwhile.
+    writeFile(ZELK_SMB_CONF, "; appliance settings\n[global]\n\tsecurity=ads\n\trealm=X.COM\n"
+                             "[music]\n\tpath=/volume1/music\n\twritable=yes\n", 0640);
+    writeFile(ZELK_WORKGROUP_FILE, "Workgroup: CORP\n");
+    writeFile(ZELK_DOMAIN_USER, "CORP\\mallory:1109\n");
+    ASSERT_EQ(WINIRestoreFiles(), 0);
+    EXPECT_EQ(readFile(ZELK_SMB_CONF), "; appliance settings\n[global]\n\tsecurity = user\n"
+                                       "\tworkgroup = WORKGROUP\n[music]\n"
+                                       "\tpath=/volume1/music\n\twritable=yes\n");
+    struct stat st {};
+    ASSERT_EQ(stat(ZELK_SMB_CONF, &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640U);
+    EXPECT_NE(access(ZELK_WORKGROUP_FILE, F_OK), 0);
+    EXPECT_EQ(readFile(ZELK_DOMAIN_USER), "CORP\\alice:1103\n");
+}
+
 TEST(DomainJoinSecrets, TextsOutsideTheirCharactersAreRefusedBeforeAnyToolRuns)
 {
     const struct {
