@@ -154,6 +154,12 @@ typedef struct _tag_ZELKWINJOIN_ {
     char szWorkgroup[ZELK_WINJOIN_WG_MAX];
 } ZELKWINJOIN, *PZELKWINJOIN;
 
+/* Joins the domain of the request (mode not 0) or leaves it for the
+ * workgroup it names (mode 0), reporting each step in the state file;
+ * with blNoServiceRestart set the file service is neither stopped nor
+ * started. 0; -1 with the files restored. */
+int ZELKWinJoin1(PZELKWINJOIN pReq);
+
 /* Empties "/var/log/winlock.state" and writes the one line step=text. 0; -1. */
 int WINIStateSet(const char *szStep, const char *szText);
 /* 0 when the name holds none of ;="><*+:\|?,[]/ (nor a control byte); -1. */

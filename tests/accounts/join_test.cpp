@@ -13,6 +13,7 @@
 
 #include "testing/support/fixture.h"
 #include "testing/support/standin_join.h"
+#include "testing/support/standin_services.h"
 #include "ylib_file.h"
 #include "zelk_wins.h"
 
@@ -372,6 +373,120 @@ TEST(DomainJoinSecrets, TextsOutsideTheirCharactersAreRefusedBeforeAnyToolRuns)
         EXPECT_EQ(readFile(ZELK_SMB_CONF), kSmbConf);
         EXPECT_NE(access(ZELK_KRB5_CONF, F_OK), 0);
     }
+}
+
+// A request as the user interface fills it.
+struct JoinRequest {
+    char domain[64] = "CORP.EXAMPLE.COM";
+    char user[32] = "administrator";
+    char password[32] = {};
+    ZELKWINJOIN req{};
+    JoinRequest(int mode, const char *dom)
+    {
+        std::strcpy(domain, dom);
+        std::strcpy(password, kPassword);
+        req.mode = mode;
+        req.szDomain = domain;
+        req.szUser = user;
+        req.szPasswd = password;
+    }
+};
+
+const char kNsswitch[] = "passwd: files\nshadow: files\ngroup: files\nhosts: files\n";
+
+void setUpDomainJoin(const JoinTools &tools = {})
+{
+    setUpJoin(tools);
+    writeFile("/etc/nsswitch.conf", kNsswitch);
+    standin::installRcScripts({"S80samba.sh"});
+    StandinProgram("/usr/zelk/bin/zelkdctest", "exit 0\n");
+}
+
+// The controller test runs in a detached child: its call comes in by itself.
+std::vector<Args> waitForDcTest()
+{
+    for (int i = 0; i < 6000; ++i) {
+        const auto calls = callsOf("/usr/zelk/bin/zelkdctest");
+        if (!calls.empty())
+            return calls;
+        usleep(10000);
+    }
+    return {};
+}
+
+TEST(DomainJoinRequest, BadTextsAreRefusedBeforeTheBackupsAndAnInvalidWorkgroupChangesNothing)
+{
+    const struct {
+        int mode;
+        const char *domain;
+        const char *field;
+        const char *value;
+        const char *state;
+    } cases[] = {
+        {1, "CORP.EXAMPLE.COM", "realm", "CORP.EXAMPLE.COM\n", "ZELKWinJoin1=Error System.\n"},
+        {1, "CORP.EXAMPLE.COM", "workgroup", "CORP\n", "ZELKWinJoin1=Error System.\n"},
+        {1, "CORP.EXAMPLE.COM", "dc", "10.0.0.5\n", "ZELKWinJoin1=Error System.\n"},
+        {0, "WORK;GROUP", "", "", "ZELKWinJoin1=Invalid workgroup name.\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.domain) + " " + c.field);
+        setUpDomainJoin();
+        JoinRequest r(c.mode, c.domain);
+        const std::string f = c.field;
+        if (f == "realm")
+            std::strcpy(r.req.szRealm, c.value);
+        else if (f == "workgroup")
+            std::strcpy(r.req.szWorkgroup, c.value);
+        else if (f == "dc")
+            std::strcpy(r.req.szDCAddr, c.value);
+        const auto before = recordedCalls().size();
+        EXPECT_EQ(ZELKWinJoin1(&r.req), -1);
+        EXPECT_EQ(stateLine(), c.state);
+        EXPECT_EQ(recordedCalls().size(), before);
+        EXPECT_EQ(readFile(ZELK_SMB_CONF), kSmbConf);
+        EXPECT_EQ(readFile("/etc/nsswitch.conf"), kNsswitch);
+        EXPECT_NE(access(ZELK_SMB_CONF ".bak", F_OK), 0);
+    }
+}
+
+TEST(DomainJoinRequest, ALeaveWithoutRestartServesTheWorkgroupAndNeverCallsTheRcScript)
+{
+    setUpDomainJoin();
+    writeFile(ZELK_SMB_CONF, "[global]\n\tsecurity=ads\n\trealm=CORP.EXAMPLE.COM\n"
+                             "\tworkgroup=CORP\n\tpassword server=127.0.0.1\n");
+    writeFile("/etc/nsswitch.conf", "passwd: files winbind\nshadow: files winbind\n"
+                                    "group: files winbind\nhosts: files\n");
+    standin::clearRcCalls();
+    JoinRequest r(0, "workgroup");
+    r.req.blNoServiceRestart = 1;
+    ASSERT_EQ(ZELKWinJoin1(&r.req), 0);
+    EXPECT_EQ(stateLine(), "ZELKWinJoin1=success\n");
+    EXPECT_EQ(globalValue("security"), "user");
+    EXPECT_EQ(globalValue("realm"), "*");
+    EXPECT_EQ(globalValue("workgroup"), "WORKGROUP");
+    EXPECT_EQ(globalValue("password server"), "<none>");
+    EXPECT_EQ(readFile("/etc/nsswitch.conf").find("winbind"), std::string::npos);
+    EXPECT_TRUE(standin::rcRuns().empty());
+}
+
+TEST(DomainJoinRequest, BothJoinsFailingLeaveSmbConfByteIdenticalAndStartTheControllerTest)
+{
+    JoinTools tools;
+    tools.joinFails = true;
+    setUpDomainJoin(tools);
+    writeFile(ZELK_DOMAIN_USER, "CORP\\alice:1103\n");
+    standin::clearRcCalls();
+    JoinRequest r(1, "CORP.EXAMPLE.COM");
+    std::strcpy(r.req.szDCAddr, "127.0.0.1");
+    EXPECT_EQ(ZELKWinJoin1(&r.req), -1);
+    EXPECT_EQ(stateLine(), "WINICheckAndJoinDomain=join domain fail\n");
+    EXPECT_EQ(readFile(ZELK_SMB_CONF), kSmbConf);
+    EXPECT_EQ(readFile("/etc/nsswitch.conf"), kNsswitch);
+    EXPECT_NE(access(ZELK_WORKGROUP_FILE, F_OK), 0);
+    EXPECT_EQ(readFile(ZELK_DOMAIN_USER), "CORP\\alice:1103\n");
+    EXPECT_EQ(waitForDcTest(), (std::vector<Args>{{"CORP", "CORP.EXAMPLE.COM"}}));
+    // The file service was never stopped.
+    EXPECT_TRUE(standin::rcRuns().empty());
 }
 
 }  // namespace
