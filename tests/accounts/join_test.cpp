@@ -4,9 +4,13 @@
 // the tools on their standard input only.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <cstdio>
 #include <cstring>
+#include <netinet/in.h>
+#include <optional>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -487,6 +491,67 @@ TEST(DomainJoinRequest, BothJoinsFailingLeaveSmbConfByteIdenticalAndStartTheCont
     EXPECT_EQ(waitForDcTest(), (std::vector<Args>{{"CORP", "CORP.EXAMPLE.COM"}}));
     // The file service was never stopped.
     EXPECT_TRUE(standin::rcRuns().empty());
+}
+
+// A listener on 127.0.0.1:445 while the object lives: the controller's
+// file service as the join's port check sees it.
+class Port445 {
+public:
+    Port445()
+    {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int on = 1;
+        setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(445);
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+        EXPECT_EQ(listen(fd_, 8), 0);
+    }
+    ~Port445() { close(fd_); }
+    Port445(const Port445 &) = delete;
+    Port445 &operator=(const Port445 &) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+TEST(DomainJoinRequest, ADirectoryJoinStopsAndStartsTheFileServiceAndAddsWinbind)
+{
+    for (const bool listening : {true, false}) {
+        SCOPED_TRACE(listening ? "port 445 open" : "port 445 closed");
+        setUpDomainJoin();
+        writeFile("/etc/hosts", "127.0.0.1 localhost\n127.0.0.1 dc1\n");
+        std::optional<Port445> port;
+        if (listening)
+            port.emplace();
+        standin::clearRcCalls();
+        JoinRequest r(2, "corp.example.com");
+        std::strcpy(r.req.szDCAddr, "127.0.0.1");
+        if (listening) {
+            ASSERT_EQ(ZELKWinJoin1(&r.req), 0);
+            EXPECT_EQ(stateLine(), "ZELKWinJoin1=success\n");
+            EXPECT_EQ(globalValue("security"), "ads");
+            EXPECT_EQ(globalValue("realm"), "CORP.EXAMPLE.COM");
+            EXPECT_EQ(globalValue("workgroup"), "CORP");
+            EXPECT_EQ(globalValue("password server"), "127.0.0.1");
+            EXPECT_EQ(readFile("/etc/nsswitch.conf"),
+                      "passwd: files winbind\nshadow: files winbind\ngroup: files winbind\n"
+                      "hosts: files\n");
+            EXPECT_EQ(run({"getent", "passwd", "root"}).status, 0);
+            EXPECT_EQ(standin::rcRuns(),
+                      (std::vector<std::string>{"S80samba.sh stop", "S80samba.sh start"}));
+        } else {
+            EXPECT_EQ(ZELKWinJoin1(&r.req), -1);
+            EXPECT_EQ(stateLine(), "ZELKWinJoin1=445/tcp is unreachable for DC. Please check the "
+                                   "network and firewall settings.\n");
+            EXPECT_EQ(readFile(ZELK_SMB_CONF), kSmbConf);
+            EXPECT_EQ(readFile("/etc/nsswitch.conf"), kNsswitch);
+            EXPECT_TRUE(standin::rcRuns().empty());
+            EXPECT_EQ(waitForDcTest(), (std::vector<Args>{{"CORP", "CORP.EXAMPLE.COM"}}));
+        }
+    }
 }
 
 }  // namespace
