@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "testing/support/accounts.h"
 #include "testing/support/fixture.h"
 #include "testing/support/standin_join.h"
 #include "testing/support/standin_services.h"
@@ -552,6 +553,37 @@ TEST(DomainJoinRequest, ADirectoryJoinStopsAndStartsTheFileServiceAndAddsWinbind
             EXPECT_EQ(waitForDcTest(), (std::vector<Args>{{"CORP", "CORP.EXAMPLE.COM"}}));
         }
     }
+}
+
+TEST(DomainJoinRequest, AJoinWithCredentialsStoresThemAndItsChildBuildsTheDomainLists)
+{
+    setUpDomainJoin();
+    accounts::writeAccountFiles(accounts::baseAccountFiles());
+    writeFile("/etc/group", "#$_@GID__INDEX@_$70000$\nusers:x:100:admin,guest\n");
+    writeFile("/etc/group_desc", "");
+    writeFile("/etc/zelkinfo.conf", std::string(accounts::kSystemSettings) + "runsamba=yes\n");
+    writeFile("/etc/hosts", "127.0.0.1 localhost\n127.0.0.1 dc1\n");
+    Port445 port;
+    standin::clearRcCalls();
+    JoinRequest r(1, "corp.example.com");
+    std::strcpy(r.req.szDCAddr, "127.0.0.1");
+    ASSERT_EQ(ZELKWinJoin1(&r.req), 0);
+    EXPECT_EQ(stateLine(), "ZELKWinJoin1=success\n");
+    EXPECT_EQ(readFile(standin::authUserStore()), "CORP\\administrator%Secret1\n");
+    // The detached child rebuilds from the domain's lists (its list
+    // builders return into it, each going on to the backup run).
+    for (int i = 0; i < 6000; ++i) {
+        if (access(ZELK_DOMAIN_USER, F_OK) == 0 && access(ZELK_DOMAIN_GROUP, F_OK) == 0 &&
+            access(ZELK_DOMAIN_USER_PID, F_OK) != 0 && access(ZELK_DOMAIN_GROUP_PID, F_OK) != 0)
+            break;
+        usleep(10000);
+    }
+    bool backedUp = false;
+    for (const std::string &run : standin::rcRuns())
+        backedUp = backedUp || run == "S80samba.sh bkptdb";
+    EXPECT_TRUE(backedUp);
+    EXPECT_NE(readFile(ZELK_DOMAIN_USER).find("CORP\\alice"), std::string::npos);
+    EXPECT_NE(readFile(ZELK_DOMAIN_GROUP).find("CORP\\Sales Team"), std::string::npos);
 }
 
 }  // namespace
