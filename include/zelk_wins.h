@@ -160,6 +160,13 @@ typedef struct _tag_ZELKWINJOIN_ {
  * started. 0; -1 with the files restored. */
 int ZELKWinJoin1(PZELKWINJOIN pReq);
 
+/* "admin users" of the global section: the domain's two administrator
+ * groups in a domain mode, else empty (under the smb lock). 0; -1. */
+int ZELKGroupAddDomainAdminGroup(void);
+/* "domainjoined" of the system configuration; joined also sets the
+ * administrator groups. 0; -1. */
+int ZELKWinDomainJoinedSet(int blJoined);
+
 /* Empties "/var/log/winlock.state" and writes the one line step=text. 0; -1. */
 int WINIStateSet(const char *szStep, const char *szText);
 /* 0 when the name holds none of ;="><*+:\|?,[]/ (nor a control byte); -1. */

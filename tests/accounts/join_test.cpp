@@ -586,4 +586,21 @@ TEST(DomainJoinRequest, AJoinWithCredentialsStoresThemAndItsChildBuildsTheDomain
     EXPECT_NE(readFile(ZELK_DOMAIN_GROUP).find("CORP\\Sales Team"), std::string::npos);
 }
 
+TEST(DomainAdminUsers, ADomainMemberNamesTheDomainsAdministratorGroupsAndAWorkgroupNone)
+{
+    setUpJoin();
+    writeFile(ZELK_SMB_CONF, "[global]\n\tsecurity=ads\n\tworkgroup=CORP\n[music]\n\tpath=/v\n");
+    ASSERT_EQ(ZELKWinDomainJoinedSet(1), 0);
+    EXPECT_EQ(globalValue("admin users"), "@CORP\\Enterprise Admins,@CORP\\Domain Admins");
+    EXPECT_NE(readFile("/etc/zelkinfo.conf").find("domainjoined=\"yes\""), std::string::npos)
+        << readFile("/etc/zelkinfo.conf");
+    writeFile(ZELK_SMB_CONF, "[global]\n\tsecurity=user\n\tworkgroup=HOME\n");
+    ASSERT_EQ(ZELKGroupAddDomainAdminGroup(), 0);
+    EXPECT_NE(readFile(ZELK_SMB_CONF).find("\tadmin users=\n"), std::string::npos);
+    writeFile(ZELK_SMB_CONF, "[global]\n\tworkgroup=HOME\n");
+    EXPECT_EQ(ZELKGroupAddDomainAdminGroup(), -1);
+    ASSERT_EQ(ZELKWinDomainJoinedSet(0), 0);
+    EXPECT_NE(readFile("/etc/zelkinfo.conf").find("domainjoined=\"no\""), std::string::npos);
+}
+
 }  // namespace
