@@ -7,6 +7,7 @@
 #include <stddef.h>
 
 #include "ylib_bdb.h"
+#include "ylib_hash.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -15,6 +16,7 @@ extern "C" {
 #define ZELK_SMB_CONF        "/usr/zelk/etc/smb.conf"
 #define ZELK_DOMAIN_USER     "/usr/zelk/etc/private/domain_user"
 #define ZELK_DOMAIN_GROUP    "/usr/zelk/etc/private/domain_group"
+#define ZELK_DOMAIN_GROUP_MEMBER "/usr/zelk/etc/private/domain_group_member"
 #define ZELK_LDAP_USER       "/usr/zelk/etc/private/ldap_user"
 /* Seconds a domain list stays fresh after its last change. */
 #define ZELK_DOMAIN_LIST_FRESH 300
@@ -112,6 +114,106 @@ int WINIGetDomainUGByNet(int kind, const char *szServerList);
  * 0; -1. */
 int WINIRunListCommand(const char *const argv[], const char *const envp[],
                        const char *szSecret, const char *szOutFile);
+
+
+/* ---- Domain join: request and context, workgroup, realm, the joins ---- */
+
+#define ZELK_SMB_ADS          "/usr/zelk/etc/smb.ads"
+#define ZELK_KRB5_CONF        "/etc/krb5.conf"
+#define ZELK_ADSINFO_FILE     ZELK_PRIVATE_DIR "/adsinfo"
+#define ZELK_LAST_JOIN_INFO   ZELK_PRIVATE_DIR "/last_join_info"
+#define ZELK_WIN_STATE_FILE   "/var/log/winlock.state"
+#define ZELK_NMBLOOKUP_TOOL   "/usr/zelk/bin/nmblookup"
+#define ZELK_KINIT_TOOL       "/usr/zelk/sbin/kinit"
+#define ZELK_SYNCDCTIME_TOOL  "/usr/zelk/bin/zelksyncdctime"
+
+#define ZELK_WIN_STATE_ERROR     "Error System."
+#define ZELK_WIN_STATE_JOIN_FAIL "join domain fail"
+#define ZELK_WIN_STATE_NO_WG     "Can't get domain workgroup."
+
+#define ZELK_WINJOIN_DOMAIN_MAX 1024
+#define ZELK_WINJOIN_DCADDR_MAX 128
+#define ZELK_WINJOIN_DCLIST_MAX 8196
+#define ZELK_WINJOIN_REALM_MAX  256
+#define ZELK_WINJOIN_WG_MAX     128
+
+/* The join request the caller fills, and the join context of the same
+ * layout that the join builds from it and hands to every step (there
+ * szDomain is an upper-cased copy in a buffer of 1024 bytes). mode: 0
+ * leave and serve the workgroup szDomain; 1 join, store the credential and
+ * build the domain lists; other values join only. */
+typedef struct _tag_ZELKWINJOIN_ {
+    int mode;
+    int blNoServiceRestart;
+    char *szDomain;
+    char *szUser;
+    char *szPasswd;
+    char szDCAddr[ZELK_WINJOIN_DCADDR_MAX]; /* "addr[:port],..."; "*" asks for a search */
+    char szDCList[ZELK_WINJOIN_DCLIST_MAX]; /* controllers the directory join found */
+    char szRealm[ZELK_WINJOIN_REALM_MAX];
+    char szWorkgroup[ZELK_WINJOIN_WG_MAX];
+} ZELKWINJOIN, *PZELKWINJOIN;
+
+/* Joins the domain of the request (mode not 0) or leaves it for the
+ * workgroup it names (mode 0), reporting each step in the state file;
+ * with blNoServiceRestart set the file service is neither stopped nor
+ * started. 0; -1 with the files restored. */
+int ZELKWinJoin1(PZELKWINJOIN pReq);
+
+/* "admin users" of the global section: the domain's two administrator
+ * groups in a domain mode, else empty (under the smb lock). 0; -1. */
+int ZELKGroupAddDomainAdminGroup(void);
+/* "domainjoined" of the system configuration; joined also sets the
+ * administrator groups. 0; -1. */
+int ZELKWinDomainJoinedSet(int blJoined);
+
+/* Empties "/var/log/winlock.state" and writes the one line step=text. 0; -1. */
+int WINIStateSet(const char *szStep, const char *szText);
+/* 0 when the name holds none of ;="><*+:\|?,[]/ (nor a control byte); -1. */
+int BlWINIIsValidWorkgroup(const char *szName);
+/* Asks each controller of the list (entries with "*" skipped, each cut at
+ * ":") for its NetBIOS domain name, into szBuf and the workgroup file.
+ * 0; -1 (state "Error System." or "Can't get domain workgroup."). */
+int WINIWorkgroup(char *szBuf, int cbBuf, const char *szList);
+/* "ads info" from the first controller of the list that answers, into
+ * "adsinfo". 0; -1. */
+int WINIAdsInfoByList(const char *szList);
+/* The domain's realm into pCtx->szRealm from the first source that answers
+ * "ads info". 0; -1. */
+int WINIGetRealm(PZELKWINJOIN pCtx);
+
+/* Writes "/etc/krb5.conf" for the context's realm. 1; -1. */
+int WINICreateKrb5Conf(PZELKWINJOIN pCtx, int blWithAddr, int blFirstTry);
+/* A Kerberos ticket for user@realm (a second try after a failure with
+ * addresses). 0; -1 with the state text. */
+int WINIDoKrb5Login(PZELKWINJOIN pCtx, int blWithAddr);
+/* Runs the join tool ("ads join" or "rpc join") on "smb.ads". 0; -1. */
+int WINICheckAndJoinDomain(PZELKWINJOIN pCtx, int blADS, int blSign);
+/* Directory join run, then the global section. 0; -1. */
+int WINIAdsJoinSetConf(PZELKWINJOIN pCtx, int blSign);
+int WINIAdsJoin(PZELKWINJOIN pCtx);
+int WININt4Join(PZELKWINJOIN pCtx);
+/* Stores the join credential for later list queries: the tool's exit
+ * status; -1. */
+int WINISetAuthUser(const char *szDomain, const char *szUser, const char *szPasswd);
+/* Edits the global section of "smb.conf" for a join (Active Directory or
+ * RPC) or a leave. 0; -1. */
+int ErrWINISmbConfModify1(PZELKWINJOIN pCtx, int blADS, int blSign);
+/* Copies "smb.conf", the workgroup file and the domain lists to their
+ * ".bak" files (older backups removed first). 0; -1. */
+int WINIBackupFiles(void);
+/* Puts back the [global] section of "smb.conf" from its backup (under the
+ * smb lock; other sections stay as they are now), the workgroup file and
+ * the user and group lists (a file without a backup did not exist and is
+ * removed). 0; -1. */
+int WINIRestoreFiles(void);
+/* Adds (1) or removes (0) winbind on the passwd, shadow and group lines of
+ * the name-service switch. 0; -1. */
+int WININssSwitchSet(int blAdd);
+/* Starts (1) or stops (0) the file service: 1 when it did; -1. */
+int ZelkWinNetwork(int blStart);
+/* Drops the keys beginning with "#" or ";". */
+void WINITrimMarkElements(PYLIBSZHASH pHash);
 
 #ifdef __cplusplus
 }

@@ -107,7 +107,7 @@ void installDomainTools(const DomainTools &tools)
     setFlag("net.lists", tools.netLists);
     setFlag("wbinfo.lists", tools.wbinfoLists);
     setFlag("wbinfo.warns", tools.wbinfoWarns);
-    StandinProgram("/usr/zelk/bin/net", std::string(kRefusePasswordArgument) + kNetBody,
+    StandinProgram("/usr/zelk/bin/net", std::string(kRefusePasswordArgument) + tools.netCases + kNetBody,
                    StandinInput::Private);
     StandinProgram("/usr/zelk/bin/wbinfo", std::string(kRefusePasswordArgument) + kWbinfoBody);
 }

@@ -21,6 +21,9 @@ struct DomainTools {
     bool netLists = true;     // net "ads|rpc user|group": false fails (exit 1)
     bool wbinfoLists = true;  // wbinfo -u / -g: false fails
     bool wbinfoWarns = false; // wbinfo -u / -g also write warnings on standard error
+    // More cases of net, tried before its own (the join's tools); the
+    // script sees the store folder as $__d and the password as $__pw.
+    std::string netCases;
 };
 
 // Installs both tools. net: "getauthuser" prints the credential; "lookup
