@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <stdexcept>
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -54,6 +55,16 @@ bool ended(pid_t pid)
 // Started scripts say they are ready (their traps set, their name in /proc)
 // by making "/tmp/ready.<pid>"; a busy machine may take long to get there.
 constexpr char kReadyLine[] = ": > /tmp/ready.$$\n";
+
+// A script line that waits for ever in the shell itself, on a FIFO nobody
+// writes. Tests that count processes by name use it: a "sleep" child would,
+// between its fork and its exec, be one more process of the script's name.
+std::string idleLine()
+{
+    if (mkfifo("/tmp/never.fifo", 0600) != 0 && errno != EEXIST)
+        throw std::runtime_error("mkfifo /tmp/never.fifo failed");
+    return "read -r _ < /tmp/never.fifo";
+}
 
 bool readyWithin(pid_t pid, std::chrono::milliseconds limit = 60000ms)
 {
@@ -441,8 +452,9 @@ TEST(ProcLookup, NamesMatchExactly)
 
 TEST(ProcLookup, PsCountsLiveProcessesOfTheNameOnly)
 {
-    script("/usr/bin/zelkworker", std::string(kReadyLine) + "sleep 30");
-    script("/usr/bin/zelkworker2", std::string(kReadyLine) + "sleep 30");
+    const std::string idle = std::string(kReadyLine) + idleLine();
+    script("/usr/bin/zelkworker", idle);
+    script("/usr/bin/zelkworker2", idle);
     std::vector<pid_t> started;
     for (int i = 0; i < 5; ++i)
         started.push_back(startProgram("/usr/bin/zelkworker"));
@@ -486,8 +498,8 @@ TEST(ProcLookup, PsCountsLiveProcessesOfTheNameOnly)
 TEST(ProcLookup, KillTermsThenKillsStubbornProcesses)
 {
     script("/usr/bin/zelkstubborn",
-           "trap '' TERM\n" + std::string(kReadyLine) + "while :; do sleep 0.05; done");
-    script("/usr/bin/zelkpolite", std::string(kReadyLine) + "sleep 30");
+           "trap '' TERM\n" + std::string(kReadyLine) + "while :; do " + idleLine() + "; done");
+    script("/usr/bin/zelkpolite", std::string(kReadyLine) + idleLine());
     pid_t stubborn = startProgram("/usr/bin/zelkstubborn");
     pid_t polite[2] = {startProgram("/usr/bin/zelkpolite"), startProgram("/usr/bin/zelkpolite")};
     for (pid_t p : {stubborn, polite[0], polite[1]})
