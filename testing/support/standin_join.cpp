@@ -39,6 +39,7 @@ const char kNetJoinCases[] =
     "  printf '127.0.0.1\\n'; exit 0 ;;\n"
     "'ads join'|'rpc join')\n"
     "  IFS= read -r __in || __in=\n"
+    "  [ -f \"$__j/join.during\" ] && . \"$__j/join.during\"\n"
     "  __s=; __S=; __p=\n"
     "  for __a in \"$@\"; do case \"$__p\" in -s) __s=$__a ;; -S) __S=$__a ;; esac; __p=$__a; done\n"
     JOIN_KEEP_COPY("\"$__s\"", "smb.ads")
@@ -102,6 +103,8 @@ void installJoinTools(const JoinTools &tools)
     setJoinFlag("join.need_sign", tools.joinNeedsSigning);
     setJoinFlag("join.fail", tools.joinFails);
     setJoinFlag("kinit.no_kdc", tools.kinitRefusesKdcLines);
+    if (!tools.duringJoin.empty())
+        writeFile(kJoinDir + "/join.during", tools.duringJoin);
     StandinProgram("/usr/zelk/bin/nmblookup", kNmblookupBody);
     StandinProgram("/usr/zelk/sbin/kinit", kKinitBody, StandinInput::Private);
     StandinProgram("/usr/zelk/bin/zelksyncdctime", "exit 0\n");

@@ -20,6 +20,9 @@ struct JoinTools {
     bool joinNeedsSigning = false;          // "ads join" fails unless smb.ads signs
     bool joinFails = false;                 // every join fails
     bool kinitRefusesKdcLines = false;      // kinit fails while krb5.conf names a kdc
+    // Shell lines each "ads join" and "rpc join" run first, as another
+    // writer of the configuration would while the join runs.
+    std::string duringJoin;
 };
 
 // Installs net (with the domain tools), nmblookup, kinit and zelksyncdctime.

@@ -4,6 +4,7 @@
 // the tools on their standard input only.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cstdio>
 #include <cstring>
@@ -17,9 +18,13 @@
 
 #include "testing/support/accounts.h"
 #include "testing/support/fixture.h"
+#include "testing/support/list_items.h"
 #include "testing/support/standin_join.h"
 #include "testing/support/standin_services.h"
 #include "ylib_file.h"
+#include "ylib_list.h"
+#include "zelk_group.h"
+#include "zelk_user.h"
 #include "zelk_wins.h"
 
 namespace {
@@ -494,6 +499,29 @@ TEST(DomainJoinRequest, BothJoinsFailingLeaveSmbConfByteIdenticalAndStartTheCont
     EXPECT_TRUE(standin::rcRuns().empty());
 }
 
+TEST(DomainJoinRequest, AShareChangedByAnotherWriterDuringAFailedJoinSurvivesTheRestore)
+{
+    JoinTools tools;
+    tools.joinFails = true;
+    // Between the join's backup and its restore another writer moves the
+    // share and opens it for writing; a second run finds nothing to change.
+    tools.duringJoin = "/bin/sed -i 's|^\tpath=/volume1/music$|\tpath=/volume2/music\\n"
+                       "\twritable=yes|' /usr/zelk/etc/smb.conf\n";
+    setUpDomainJoin(tools);
+    JoinRequest r(1, "CORP.EXAMPLE.COM");
+    std::strcpy(r.req.szDCAddr, "127.0.0.1");
+    EXPECT_EQ(ZELKWinJoin1(&r.req), -1);
+    EXPECT_EQ(stateLine(), "WINICheckAndJoinDomain=join domain fail\n");
+    EXPECT_EQ(readFile(ZELK_SMB_CONF),
+              "[global]\n\tsecurity=user\n\tworkgroup=WORKGROUP\n\tserver string=NAS\n"
+              "[music]\n\tpath=/volume2/music\n\twritable=yes\n");
+    EXPECT_EQ(globalValue("security"), "user");
+    EXPECT_EQ(globalValue("realm"), "<none>");
+    EXPECT_EQ(readFile("/etc/nsswitch.conf"), kNsswitch);
+    EXPECT_NE(access(ZELK_WORKGROUP_FILE, F_OK), 0);
+    EXPECT_EQ(waitForDcTest(), (std::vector<Args>{{"CORP", "CORP.EXAMPLE.COM"}}));
+}
+
 // A listener on 127.0.0.1:445 while the object lives: the controller's
 // file service as the join's port check sees it.
 class Port445 {
@@ -571,19 +599,38 @@ TEST(DomainJoinRequest, AJoinWithCredentialsStoresThemAndItsChildBuildsTheDomain
     EXPECT_EQ(stateLine(), "ZELKWinJoin1=success\n");
     EXPECT_EQ(readFile(standin::authUserStore()), "CORP\\administrator%Secret1\n");
     // The detached child rebuilds from the domain's lists (its list
-    // builders return into it, each going on to the backup run).
+    // builders return into it, each going on to the backup run): waited
+    // for until both databases hold the stand-ins' names and a backup ran.
+    const auto domainNames = [](int (*enumerate)(PYLIBSZLIST *, int)) {
+        PYLIBSZLIST names = YLIBCSzListAlloc(512);
+        std::vector<std::string> found;
+        if (names != nullptr && enumerate(&names, ZELK_USER_TYPE_DOMAIN) >= 0)
+            found = listItems(names);
+        YLIBCSzListFree(names);
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const std::vector<std::string> users = {"CORP\\alice", "CORP\\bob"};
+    const std::vector<std::string> groups = {"CORP\\Domain Users", "CORP\\Sales Team"};
+    const auto backedUp = [] {
+        for (const std::string &run : standin::rcRuns())
+            if (run == "S80samba.sh bkptdb")
+                return true;
+        return false;
+    };
     for (int i = 0; i < 6000; ++i) {
         if (access(ZELK_DOMAIN_USER, F_OK) == 0 && access(ZELK_DOMAIN_GROUP, F_OK) == 0 &&
-            access(ZELK_DOMAIN_USER_PID, F_OK) != 0 && access(ZELK_DOMAIN_GROUP_PID, F_OK) != 0)
+            access(ZELK_DOMAIN_USER_PID, F_OK) != 0 && access(ZELK_DOMAIN_GROUP_PID, F_OK) != 0 &&
+            backedUp() && domainNames(ZELKUserEnum) == users &&
+            domainNames(ZELKGroupEnum) == groups)
             break;
         usleep(10000);
     }
-    bool backedUp = false;
-    for (const std::string &run : standin::rcRuns())
-        backedUp = backedUp || run == "S80samba.sh bkptdb";
-    EXPECT_TRUE(backedUp);
+    EXPECT_TRUE(backedUp());
     EXPECT_NE(readFile(ZELK_DOMAIN_USER).find("CORP\\alice"), std::string::npos);
     EXPECT_NE(readFile(ZELK_DOMAIN_GROUP).find("CORP\\Sales Team"), std::string::npos);
+    EXPECT_EQ(domainNames(ZELKUserEnum), users);
+    EXPECT_EQ(domainNames(ZELKGroupEnum), groups);
 }
 
 TEST(DomainAdminUsers, ADomainMemberNamesTheDomainsAdministratorGroupsAndAWorkgroupNone)
