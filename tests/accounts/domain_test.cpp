@@ -409,9 +409,18 @@ TEST(DomainCredential, ThePasswordReachesNetOnlyOnItsStandardInputAndIsKeptNowhe
     for (const auto &line : log.lines())
         EXPECT_EQ(line.find("Secret1"), std::string::npos) << line;
     Lines holders;
+    // The checkout (sources and builds) may itself lie below one of these
+    // folders: its files name the fixture password and are not the system's.
+    const std::filesystem::path checkout = YLIB_SOURCE_DIR;
     for (const char *top : {"/tmp", "/usr/zelk", "/etc", "/var", "/run"}) {
-        for (const auto &e : std::filesystem::recursive_directory_iterator(
-                 top, std::filesystem::directory_options::skip_permission_denied)) {
+        for (auto it = std::filesystem::recursive_directory_iterator(
+                 top, std::filesystem::directory_options::skip_permission_denied);
+             it != std::filesystem::recursive_directory_iterator(); ++it) {
+            const auto &e = *it;
+            if (e.path() == checkout) {
+                it.disable_recursion_pending();
+                continue;
+            }
             struct stat st {};
             // Device nodes bound in for the stand-ins pass for files: lstat decides.
             if (lstat(e.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > (1 << 20))
