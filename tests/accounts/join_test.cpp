@@ -618,19 +618,23 @@ TEST(DomainJoinRequest, AJoinWithCredentialsStoresThemAndItsChildBuildsTheDomain
                 return true;
         return false;
     };
+    // What the databases held when the wait ended is what is checked: the
+    // child may still be refreshing them afterwards, and a read that meets
+    // that refresh fails instead of answering.
+    std::vector<std::string> seenUsers, seenGroups;
     for (int i = 0; i < 6000; ++i) {
         if (access(ZELK_DOMAIN_USER, F_OK) == 0 && access(ZELK_DOMAIN_GROUP, F_OK) == 0 &&
             access(ZELK_DOMAIN_USER_PID, F_OK) != 0 && access(ZELK_DOMAIN_GROUP_PID, F_OK) != 0 &&
-            backedUp() && domainNames(ZELKUserEnum) == users &&
-            domainNames(ZELKGroupEnum) == groups)
+            backedUp() && (seenUsers = domainNames(ZELKUserEnum)) == users &&
+            (seenGroups = domainNames(ZELKGroupEnum)) == groups)
             break;
         usleep(10000);
     }
     EXPECT_TRUE(backedUp());
     EXPECT_NE(readFile(ZELK_DOMAIN_USER).find("CORP\\alice"), std::string::npos);
     EXPECT_NE(readFile(ZELK_DOMAIN_GROUP).find("CORP\\Sales Team"), std::string::npos);
-    EXPECT_EQ(domainNames(ZELKUserEnum), users);
-    EXPECT_EQ(domainNames(ZELKGroupEnum), groups);
+    EXPECT_EQ(seenUsers, users);
+    EXPECT_EQ(seenGroups, groups);
 }
 
 TEST(DomainAdminUsers, ADomainMemberNamesTheDomainsAdministratorGroupsAndAWorkgroupNone)
