@@ -1,4 +1,4 @@
-// MD4 message digest (RFC 1320), for the NT password hash.
+// MD4 message digest (RFC 1320) for the NT password hash, on nettle's MD4.
 #pragma once
 
 #include <cstddef>
