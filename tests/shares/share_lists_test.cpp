@@ -187,6 +187,28 @@ TEST(ShareLists, HandWrittenListsAreReadAsTheFileServiceReadsThemAndWrittenBackS
     EXPECT_STREQ(again->szReadList, "ann lee,@sales team,bob");
 }
 
+TEST(ShareLists, AListThatCannotBeCheckedKeepsItsNamesForTheNextDump)
+{
+    // A name that is no UTF-8 cannot even be upper-cased for its look-up:
+    // the check of the whole list fails.
+    const std::string unchecked = "bad\xFFname";
+    writeAppliance("[team]\n"
+                   "\tpath=/volume1/team\n"
+                   "\tread list=nobody,\"ann lee\",bob,Bob," + unchecked + "\n"
+                   "\twrite list=alice,ghost\n");
+    SyslogCapture log;
+    {
+        const auto team = getShare("team");
+        ASSERT_NE(team, nullptr);
+        EXPECT_EQ(std::string(team->szReadList), "ann lee,bob," + unchecked);
+        // The other lists are checked as ever.
+        EXPECT_STREQ(team->szWriteList, "alice");
+    }
+    EXPECT_TRUE(logLineHas(log, {"ZELKUserGetValidUserList2 error. sz[2]=[nobody,"}));
+    dumpShares();
+    EXPECT_EQ(seenLists("team").read, (Strings{"nobody", "ann lee", "bob", unchecked, "nobody"}));
+}
+
 struct UserFree {
     void operator()(ZELKUSER *u) const { ZELKUserFree(u); }
 };
