@@ -351,6 +351,24 @@ TEST(DomainJoinBackups, ARestorePutsBackTheGlobalSectionAndTheListsAndKeepsOther
     EXPECT_EQ(readFile(ZELK_DOMAIN_USER), "CORP\\alice:1103\n");
 }
 
+TEST(DomainWorkgroupRule, FifteenCharactersALeadingDashAndControlBytesAreRefused)
+{
+    const struct {
+        std::string name;
+        int result;
+    } cases[] = {
+        {"WORKGROUP", 0}, {"MY-GROUP", 0}, {"WORK GROUP", 0}, {"GROUP-", 0},
+        {"-GROUP", -1},   {"-", -1},       {"", -1},          {"WORK\tGROUP", -1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(BlWINIIsValidWorkgroup(c.name.c_str()), c.result) << c.name;
+    for (const char bad : std::string(";=\"><*+:\\|?,[]/")) {
+        const std::string name = std::string("WORK") + bad + "GROUP";
+        EXPECT_EQ(BlWINIIsValidWorkgroup(name.c_str()), -1) << name;
+    }
+    EXPECT_EQ(BlWINIIsValidWorkgroup(nullptr), -1);
+}
+
 TEST(DomainJoinSecrets, TextsOutsideTheirCharactersAreRefusedBeforeAnyToolRuns)
 {
     const struct {
@@ -437,6 +455,7 @@ TEST(DomainJoinRequest, BadTextsAreRefusedBeforeTheBackupsAndAnInvalidWorkgroupC
         {1, "CORP.EXAMPLE.COM", "workgroup", "CORP\n", "ZELKWinJoin1=Error System.\n"},
         {1, "CORP.EXAMPLE.COM", "dc", "10.0.0.5\n", "ZELKWinJoin1=Error System.\n"},
         {0, "WORK;GROUP", "", "", "ZELKWinJoin1=Invalid workgroup name.\n"},
+        {0, "-WORKGROUP", "", "", "ZELKWinJoin1=Invalid workgroup name.\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.domain) + " " + c.field);
@@ -642,7 +661,15 @@ TEST(DomainAdminUsers, ADomainMemberNamesTheDomainsAdministratorGroupsAndAWorkgr
     setUpJoin();
     writeFile(ZELK_SMB_CONF, "[global]\n\tsecurity=ads\n\tworkgroup=CORP\n[music]\n\tpath=/v\n");
     ASSERT_EQ(ZELKWinDomainJoinedSet(1), 0);
-    EXPECT_EQ(globalValue("admin users"), "@CORP\\Enterprise Admins,@CORP\\Domain Admins");
+    // Each group whole: the file service reads an unquoted blank as the end
+    // of an entry.
+    EXPECT_EQ(globalValue("admin users"), "\"@CORP\\Enterprise Admins\",\"@CORP\\Domain Admins\",");
+    // (testparm also finds the realm missing that this fixture leaves out.)
+    const auto parsed = run({"testparm", "-s", ZELK_SMB_CONF});
+    EXPECT_NE(parsed.err.find("Loaded services file OK."), std::string::npos) << parsed.err;
+    EXPECT_NE(parsed.out.find("\tadmin users = \"@CORP\\Enterprise Admins\" \"@CORP\\Domain Admins\"\n"),
+              std::string::npos)
+        << parsed.out;
     EXPECT_NE(readFile("/etc/zelkinfo.conf").find("domainjoined=\"yes\""), std::string::npos)
         << readFile("/etc/zelkinfo.conf");
     writeFile(ZELK_SMB_CONF, "[global]\n\tsecurity=user\n\tworkgroup=HOME\n");
