@@ -175,7 +175,7 @@ TEST(DomainKerberos, AddressesFirstThenWithoutThemOnlyWhenTheControllerFieldSear
             EXPECT_EQ(stateLine(), c.state);
         }
         for (const Args &args : callsOf("/usr/zelk/sbin/kinit"))
-            EXPECT_EQ(args, (Args{"administrator@CORP.EXAMPLE.COM"}));
+            EXPECT_EQ(args, (Args{"--", "administrator@CORP.EXAMPLE.COM"}));
         EXPECT_EQ(callsOf("/usr/zelk/bin/zelksyncdctime").back(), (Args{"CORP.EXAMPLE.COM"}));
     }
 }
@@ -250,7 +250,7 @@ TEST(DomainRpcJoin, AFlatDomainNameIsItsOwnNetbiosName)
     EXPECT_STREQ(j.ctx.szWorkgroup, "CORP");
     const auto net = callsOf("/usr/zelk/bin/net");
     ASSERT_EQ(net.size(), 2U);
-    EXPECT_EQ(net[0], (Args{"lookup", "dc", "CORP"}));
+    EXPECT_EQ(net[0], (Args{"lookup", "dc", "--", "CORP"}));
     EXPECT_EQ(net[1], (Args{"rpc", "join", "-U", "administrator", "-s", ZELK_SMB_ADS}));
     EXPECT_EQ(standin::joinSmbAdsCopies(),
               (std::vector<std::string>{"[global]\nsecurity=domain\nworkgroup=CORP\nrealm=*\n"}));
