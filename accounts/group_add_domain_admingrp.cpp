@@ -3,6 +3,7 @@
 
 #include "core/internal/log.h"
 #include "core/internal/owned_containers.h"
+#include "core/internal/smb_list.h"
 #include "ylib_file.h"
 #include "ylib_lock.h"
 #include "zelk_group.h"
@@ -46,8 +47,11 @@ int admin_group_store()
             return -1;
         }
     }
+    // "@CORP\Domain Admins" holds a blank: quoted, the file service reads
+    // it as one group and not as "@CORP\Domain" and a user "Admins".
+    const std::string value = ylib::smb::FormatList(ylib::smb::SplitStoredList(groups));
     if (ylib::WithBlockAddress(hash, [&](PYLIBSZHASH *pp) {
-            return YLIBCSzHashSetValue(pp, "admin users", groups);
+            return YLIBCSzHashSetValue(pp, "admin users", value.c_str());
         }) < 0) {
         YLOG_ERR("Fail to YLIBCSzHashSetValue(%s) for %s section in %s[0x%04X %s:%d]",
                  "admin users", "global", ZELK_SMB_CONF, YLIBCErrorGetCode(),

@@ -7,6 +7,10 @@ extern "C" int BlZELKGroupIsValidName(const char *szName)
 {
     if (szName == nullptr || szName[0] == '\0')
         return 0;
+    // "." and ".." name folders, not groups: every path built from a
+    // group name would leave its base folder.
+    if (std::strcmp(szName, ".") == 0 || std::strcmp(szName, "..") == 0)
+        return 0;
     const int chars = YLIBCUnicodeUTF8StrCountChar(szName);
     if (chars < 0 || chars > 15)
         return 0;

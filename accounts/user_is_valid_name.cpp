@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "core/internal/error_keep.h"
 #include "ylib_unicode.h"
 #include "zelk_user.h"
 
@@ -10,8 +11,11 @@ extern "C" int BlZELKUserIsValidName(const char *szName)
     // Names become file names of their own (home folders, lists).
     if (std::strcmp(szName, ".") == 0 || std::strcmp(szName, "..") == 0)
         return 0;
+    // A name that is no UTF-8 cannot be upper-cased into its key nor
+    // compared, and the file services would read it otherwise than stored.
+    ylib::ErrorStateKeeper keep;
     const int chars = YLIBCUnicodeUTF8StrCountChar(szName);
-    if (chars > 64)
+    if (chars < 1 || chars > 64)
         return 0;
     const size_t len = std::strlen(szName);
     if (szName[0] == ' ' || szName[0] == '-' || szName[len - 1] == ' ')

@@ -23,7 +23,8 @@ int krb5_kinit_run(const ZELKWINJOIN &ctx, std::string &firstError)
     ylib::UniqueFd err(memfd_create("kinit-err", MFD_CLOEXEC));
     if (!err.Valid())
         return -1;
-    const char *const argv[] = {ZELK_KINIT_TOOL, principal.c_str(), nullptr};
+    // A user name may begin with "-": after "--" it is never an option.
+    const char *const argv[] = {ZELK_KINIT_TOOL, "--", principal.c_str(), nullptr};
     const zelk::wins::ToolEnvironment env(false);
     const zelk::wins::JoinSecret secret(ctx.szPasswd);
     const int status =

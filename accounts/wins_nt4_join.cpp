@@ -36,9 +36,11 @@ extern "C" int WININt4Join(PZELKWINJOIN pCtx)
     }
 
     // The primary controller's address for the later list queries.
+    // "--" ends the tool's options: a name is never read as one.
     const zelk::wins::ToolEnvironment env(false);
-    const char *const dcArgv[] = {ZELK_NET_TOOL, "lookup", "dc", pCtx->szWorkgroup, nullptr};
-    const char *const pdcArgv[] = {ZELK_NET_TOOL, "lookup", "pdc", pCtx->szWorkgroup, nullptr};
+    const char *const dcArgv[] = {ZELK_NET_TOOL, "lookup", "dc", "--", pCtx->szWorkgroup, nullptr};
+    const char *const pdcArgv[] = {ZELK_NET_TOOL, "lookup", "pdc", "--", pCtx->szWorkgroup,
+                                   nullptr};
     if (zelk::wins::RunIntoFile(dcArgv, env.Get(), nullptr, ZELK_PDC_IP_FILE) != 0)
         zelk::wins::RunIntoFile(pdcArgv, env.Get(), nullptr, ZELK_PDC_IP_FILE);
 

@@ -11,8 +11,9 @@ extern "C" int ZELKWinISearchLDAP(const char *szRealm)
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return 0;
     }
-    // The realm is one argument of its own: no shell ever sees it.
-    const char *const argv[] = {ZELK_NET_TOOL, "lookup", "ldap", szRealm, nullptr};
+    // The realm is one argument of its own: no shell ever sees it, and
+    // after "--" the tool never reads it as an option.
+    const char *const argv[] = {ZELK_NET_TOOL, "lookup", "ldap", "--", szRealm, nullptr};
     const zelk::wins::ToolEnvironment env(false);
     if (zelk::wins::RunIntoFile(argv, env.Get(), nullptr, ZELK_KDC_IP_FILE) != 0) {
         YLOG_ERR("lookup ldap fail,name=%s", szRealm);

@@ -18,6 +18,10 @@ int BlYLIBIsShareName(const char *szName)
 {
     if (szName == nullptr || szName[0] == '\0')
         return 0;
+    // The share's folder is named after it: "." and ".." would be the
+    // volume or its parent.
+    if (std::strcmp(szName, ".") == 0 || std::strcmp(szName, "..") == 0)
+        return 0;
     const std::size_t len = std::strlen(szName);
     if (szName[0] == ' ' || szName[0] == '-' || szName[len - 1] == ' ')
         return 0;

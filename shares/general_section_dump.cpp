@@ -1,7 +1,9 @@
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/internal/log.h"
+#include "core/internal/smb_list.h"
 #include "shares/internal/share_db.h"
 #include "zelk_share.h"
 
@@ -9,11 +11,21 @@ namespace {
 
 const char *share_yes_no(bool on) { return on ? "yes" : "no"; }
 
-// "nobody,<list>,nobody", or "nobody,nobody" for an empty list.
+// "nobody,<list>,nobody", or "nobody,nobody" for an empty list, in the
+// file service's list syntax: an entry holding a blank ("@sales team") is
+// quoted, or the file service would read it as two names.
 std::string share_nobody_list(const char *szList)
 {
-    const std::string list = szList != nullptr ? szList : "";
-    return "nobody," + list + (list.empty() ? "" : ",") + "nobody";
+    std::vector<std::string> entries{"nobody"};
+    for (auto &e : ylib::smb::SplitStoredList(szList != nullptr ? szList : ""))
+        entries.push_back(std::move(e));
+    entries.emplace_back("nobody");
+    std::size_t dropped = 0;
+    std::string out = ylib::smb::FormatList(entries, &dropped);
+    if (dropped != 0)
+        YLOG_ERR("%zu list entries with a double quote cannot be written: [%s]", dropped,
+                 szList);
+    return out;
 }
 
 // The 19 lines of one share section, in their fixed order.

@@ -1,6 +1,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
 
 #include "core/internal/log.h"
 #include "shares/internal/share_section.h"
@@ -11,6 +14,9 @@
 namespace {
 
 using zelk::share::SzHash;
+
+// What the value trimming of a configuration line takes off its ends.
+constexpr std::string_view kBlanks = " \t\r\n";
 using zelk::share::SzList;
 
 enum class ShareSectionKind { None, Ignored, Reserved, Share };
@@ -79,9 +85,20 @@ bool share_add_section_line(ShareCollectedSection &sec, char *line)
         ylib::WithBlockAddress(pair, [&](PYLIBSZLIST *pp) { return YLIBCStrSepPair(line, pp); });
     if (split != 0 || pair->nItem != 2)
         return false;
+    const char *key = YLIBCSzListGet(pair.get(), 0);
+    std::string value = YLIBCSzListGet(pair.get(), 1);
+    if (zelk::share::ShareListKey(key)) {
+        // The file service reads a list's quotes itself: "@sales team" as
+        // the whole value is one group, not the two entries its bare text
+        // would be.
+        const std::string_view raw = std::strchr(line, '=') + 1;
+        const size_t first = raw.find_first_not_of(kBlanks);
+        value = first == std::string_view::npos
+                    ? std::string()
+                    : std::string(raw.substr(first, raw.find_last_not_of(kBlanks) - first + 1));
+    }
     return ylib::WithBlockAddress(sec.keys, [&](PYLIBSZHASH *pp) {
-               return YLIBCSzHashSetValue(pp, YLIBCSzListGet(pair.get(), 0),
-                                          YLIBCSzListGet(pair.get(), 1));
+               return YLIBCSzHashSetValue(pp, key, value.c_str());
            }) >= 0;
 }
 

@@ -1,10 +1,12 @@
 #include "accounts/internal/domain_admin.h"
 
 #include <cstring>
+#include <string_view>
 #include <strings.h>
 
 #include "core/internal/log.h"
 #include "core/internal/owned_containers.h"
+#include "core/internal/smb_list.h"
 #include "ylib_string.h"
 #include "zelk_group.h"
 
@@ -13,30 +15,24 @@ namespace zelk::group {
 int DomainAdminListsFromGlobal(const YLIBSZLIST *pGlobal, PYLIBSZLIST *ppGroups,
                                PYLIBSZLIST *ppUsers)
 {
+    constexpr std::string_view kBlanks = " \t\r\n";
     for (int i = 1; i < pGlobal->nItem; ++i) {
-        ylib::SzListPtr pair(YLIBCSzListAlloc(512));
-        if (!pair) {
-            YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
-            return -1;
-        }
-        if (ylib::WithBlockAddress(pair, [&](YLIBSZLIST **pp) {
-                return YLIBCStrSepPair(pGlobal->item[i], pp);
-            }) != 0 ||
-            pair->nItem < 2 || std::strcmp(pair->item[0], "admin users") != 0)
+        const std::string_view item = pGlobal->item[i];
+        const size_t eq = item.find('=');
+        if (eq == std::string_view::npos)
             continue;
-        ylib::SzListPtr entries(YLIBCSzListAlloc(512));
-        if (!entries ||
-            ylib::WithBlockAddress(entries, [&](YLIBSZLIST **pp) {
-                return YLIBCStrTok(pair->item[1], ",", pp);
-            }) < 0) {
-            if (!entries)
-                YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
-            return -1;
-        }
-        for (int e = 0; e < entries->nItem; ++e) {
-            const char *entry = entries->item[e];
-            const int pushed = entry[0] == '@' ? YLIBCSzListPush(ppGroups, entry + 1)
-                                               : YLIBCSzListPush(ppUsers, entry);
+        std::string_view key = item.substr(0, eq);
+        const size_t kb = key.find_first_not_of(kBlanks);
+        key = kb == std::string_view::npos
+                  ? std::string_view()
+                  : key.substr(kb, key.find_last_not_of(kBlanks) - kb + 1);
+        if (key != "admin users")
+            continue;
+        // The value as the file service reads it: "@CORP\Domain Admins"
+        // is one group, whether quoted or not in the file.
+        for (const auto &entry : ylib::smb::SplitList(item.substr(eq + 1))) {
+            const int pushed = entry[0] == '@' ? YLIBCSzListPush(ppGroups, entry.c_str() + 1)
+                                               : YLIBCSzListPush(ppUsers, entry.c_str());
             if (pushed < 0)
                 return -1;
         }

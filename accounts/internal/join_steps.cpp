@@ -54,7 +54,8 @@ bool JoinControllerValid(std::string_view text) { return join_all_of(text, ".-:,
 
 bool JoinWorkgroupValid(std::string_view name)
 {
-    return !name.empty() && JoinTextClean(name) &&
+    // A leading "-" would read as an option to the tools that take it.
+    return !name.empty() && name.front() != '-' && JoinTextClean(name) &&
            name.find_first_of(";=\"><*+:\\|?,[]/") == std::string_view::npos;
 }
 

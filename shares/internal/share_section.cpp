@@ -1,12 +1,15 @@
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <strings.h>
+#include <vector>
 #include <syslog.h>
 
 #include "core/internal/log.h"
+#include "core/internal/smb_list.h"
 #include "shares/internal/share_section.h"
 #include "zelk_share.h"
 
@@ -18,21 +21,59 @@ bool share_conf_is_yes(const YLIBSZHASH *pHash, const char *szKey)
     return v != nullptr && std::strcmp(v, "yes") == 0;
 }
 
-// The list with only the users and groups that exist; empty when the check
-// fails (logged at notice priority).
+// The entries of a list key, without "nobody" and without repeats (ignoring
+// case), as they stand.
+std::vector<std::string> share_named_entries(const std::vector<std::string> &entries)
+{
+    std::vector<std::string> out;
+    for (const auto &e : entries) {
+        // A comma has no place in a stored list; no account name holds one.
+        if (strcasecmp(e.c_str(), "nobody") == 0 || e.find(',') != std::string::npos)
+            continue;
+        const bool seen = std::any_of(out.begin(), out.end(), [&](const std::string &k) {
+            return strcasecmp(k.c_str(), e.c_str()) == 0;
+        });
+        if (!seen)
+            out.push_back(e);
+    }
+    return out;
+}
+
+std::string share_join(const std::vector<std::string> &entries)
+{
+    std::string out;
+    for (const auto &e : entries)
+        out += (out.empty() ? "" : ",") + e;
+    return out;
+}
+
+// A list key's value, read as the file service reads it, with only the
+// users and groups that exist, in their stored spelling. When the check
+// itself fails (logged at notice priority) the names are kept as written:
+// read as empty, the next dump would drop them from the configuration.
 std::string share_valid_list(const zelk::share::AccountTables &accounts, int idx, const char *szRaw)
 {
     if (szRaw == nullptr || szRaw[0] == '\0')
         return {};
+    const std::vector<std::string> entries = ylib::smb::SplitList(szRaw);
+    if (entries.empty())
+        return {};
+    std::vector<char *> argv;
+    for (const auto &e : entries)
+        argv.push_back(const_cast<char *>(e.c_str()));
+    argv.push_back(nullptr);
     char *buf = nullptr;
     size_t cb = 0;
     std::string out;
-    if (ZELKUserGetValidUserList2(szRaw, &buf, &cb, accounts.Groups(), accounts.Users()) == 0 &&
-        buf != nullptr)
+    if (ZELKUserIGetValidUserList(argv.data(), &buf, &cb, accounts.Groups(), accounts.Users()) ==
+            0 &&
+        buf != nullptr) {
         out = buf;
-    else
+    } else {
         syslog(LOG_NOTICE, "%s:%d ZELKUserGetValidUserList2 error. sz[%d]=[%s]", __FILE_NAME__,
                __LINE__, idx, szRaw);
+        out = share_join(share_named_entries(entries));
+    }
     std::free(buf);
     return out;
 }
@@ -56,6 +97,12 @@ bool names_users_group(std::string_view list)
 }  // namespace
 
 namespace zelk::share {
+
+bool ShareListKey(std::string_view key)
+{
+    return key == "invalid users" || key == "forbidden" || key == "write list" ||
+           key == "read list";
+}
 
 PZELKSHARE ShareFromSection(const char *szName, const YLIBSZHASH *pHash,
                             const AccountTables &accounts)

@@ -4,7 +4,13 @@
 
 #include "shares/internal/share_db.h"
 
+#include <string_view>
+
 namespace zelk::share {
+
+// The keys of a share section that hold lists of users and groups. Their
+// values are read in the file service's own list syntax, quotes and all.
+bool ShareListKey(std::string_view key);
 
 // ShareAllocFromConf with the account tables given. NULL with the error
 // state set.

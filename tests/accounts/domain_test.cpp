@@ -544,7 +544,7 @@ TEST(DomainInfo, ControllerFilesAndTheWorkgroupFileAreReadAsTheToolsWroteThem)
     makeDir(ZELK_PRIVATE_DIR);
     standin::installDomainTools();
     EXPECT_EQ(ZELKWinISearchLDAP("CORP.EXAMPLE"), 1);
-    EXPECT_EQ(callsOf(ZELK_NET_TOOL), Lines{"lookup ldap CORP.EXAMPLE"});
+    EXPECT_EQ(callsOf(ZELK_NET_TOOL), Lines{"lookup ldap -- CORP.EXAMPLE"});
     EXPECT_EQ(readFile(ZELK_KDC_IP_FILE), "127.0.0.1:389\n");
 
     writeFile(ZELK_KDC_IP_FILE, "10.0.0.1:389\n10.0.0.2:389\n");

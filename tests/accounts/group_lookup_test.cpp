@@ -201,7 +201,7 @@ TEST(DomainAdministrators, ListedByNameOrThroughAGroupAndCachedUnlessAskedAfresh
     shares::writeShareAccounts({"alice"}, {{"users", {}}});
     shares::writeSmbConf("[global]\n"
                          "\tworkgroup=CORP\n"
-                         "\tadmin users=CORP\\carl,@corp\\DOMAIN ADMINS\n");
+                         "\tadmin users = CORP\\carl ,\"@corp\\DOMAIN ADMINS\"\n");
     useExtrausers(kRemotePasswd + std::string("CORP\\erin:x:200003:200000:Erin:/:/bin/sh\n"),
                   "");
     useExtrausersGroups(kRemoteGroup);

@@ -145,7 +145,9 @@ TEST(DomainAdministrators, UsersListedDirectlyOrThroughAGroupInAnyCase)
     useExtrausersGroups(kRemoteGroup);
     ListOwner global;
     for (const char *item : {"global", "workgroup = CORP",
-                             "admin users = CORP\\carl,@corp\\domain admins",
+                             // The file service's list syntax: a group
+                             // name holding a blank is quoted.
+                             "admin users = CORP\\carl; \"@corp\\domain admins\"",
                              "admin users = CORP\\ignored"})
         YLIBCSzListPush(&global.list, item);
     ListOwner groups;

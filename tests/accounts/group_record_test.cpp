@@ -93,6 +93,12 @@ TEST(GroupRecord, TheNameRuleAcceptsAndRefuses)
         {"trail ", 0},
         {"a/b", 0},
         {"", 0},
+        {".", 0},
+        {"..", 0},
+        {"...", 1},
+        {".staff", 1},
+        {"st\xC3", 0},
+        {"\xC0\xAFx", 0},
         {"\xe7\xbe\xa4\xe7\xbe\xa4\xe7\xbe\xa4\xe7\xbe\xa4\xe7\xbe\xa4\xe7\xbe\xa4\xe7\xbe\xa4"
          "\xe7\xbe\xa4\xe7\xbe\xa4\xe7\xbe\xa4\xe7\xbe\xa4\xe7\xbe\xa4\xe7\xbe\xa4\xe7\xbe\xa4"
          "\xe7\xbe\xa4",

@@ -175,7 +175,7 @@ TEST(DomainKerberos, AddressesFirstThenWithoutThemOnlyWhenTheControllerFieldSear
             EXPECT_EQ(stateLine(), c.state);
         }
         for (const Args &args : callsOf("/usr/zelk/sbin/kinit"))
-            EXPECT_EQ(args, (Args{"administrator@CORP.EXAMPLE.COM"}));
+            EXPECT_EQ(args, (Args{"--", "administrator@CORP.EXAMPLE.COM"}));
         EXPECT_EQ(callsOf("/usr/zelk/bin/zelksyncdctime").back(), (Args{"CORP.EXAMPLE.COM"}));
     }
 }
@@ -250,7 +250,7 @@ TEST(DomainRpcJoin, AFlatDomainNameIsItsOwnNetbiosName)
     EXPECT_STREQ(j.ctx.szWorkgroup, "CORP");
     const auto net = callsOf("/usr/zelk/bin/net");
     ASSERT_EQ(net.size(), 2U);
-    EXPECT_EQ(net[0], (Args{"lookup", "dc", "CORP"}));
+    EXPECT_EQ(net[0], (Args{"lookup", "dc", "--", "CORP"}));
     EXPECT_EQ(net[1], (Args{"rpc", "join", "-U", "administrator", "-s", ZELK_SMB_ADS}));
     EXPECT_EQ(standin::joinSmbAdsCopies(),
               (std::vector<std::string>{"[global]\nsecurity=domain\nworkgroup=CORP\nrealm=*\n"}));
@@ -351,6 +351,24 @@ TEST(DomainJoinBackups, ARestorePutsBackTheGlobalSectionAndTheListsAndKeepsOther
     EXPECT_EQ(readFile(ZELK_DOMAIN_USER), "CORP\\alice:1103\n");
 }
 
+TEST(DomainWorkgroupRule, FifteenCharactersALeadingDashAndControlBytesAreRefused)
+{
+    const struct {
+        std::string name;
+        int result;
+    } cases[] = {
+        {"WORKGROUP", 0}, {"MY-GROUP", 0}, {"WORK GROUP", 0}, {"GROUP-", 0},
+        {"-GROUP", -1},   {"-", -1},       {"", -1},          {"WORK\tGROUP", -1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(BlWINIIsValidWorkgroup(c.name.c_str()), c.result) << c.name;
+    for (const char bad : std::string(";=\"><*+:\\|?,[]/")) {
+        const std::string name = std::string("WORK") + bad + "GROUP";
+        EXPECT_EQ(BlWINIIsValidWorkgroup(name.c_str()), -1) << name;
+    }
+    EXPECT_EQ(BlWINIIsValidWorkgroup(nullptr), -1);
+}
+
 TEST(DomainJoinSecrets, TextsOutsideTheirCharactersAreRefusedBeforeAnyToolRuns)
 {
     const struct {
@@ -437,6 +455,7 @@ TEST(DomainJoinRequest, BadTextsAreRefusedBeforeTheBackupsAndAnInvalidWorkgroupC
         {1, "CORP.EXAMPLE.COM", "workgroup", "CORP\n", "ZELKWinJoin1=Error System.\n"},
         {1, "CORP.EXAMPLE.COM", "dc", "10.0.0.5\n", "ZELKWinJoin1=Error System.\n"},
         {0, "WORK;GROUP", "", "", "ZELKWinJoin1=Invalid workgroup name.\n"},
+        {0, "-WORKGROUP", "", "", "ZELKWinJoin1=Invalid workgroup name.\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.domain) + " " + c.field);
@@ -642,7 +661,15 @@ TEST(DomainAdminUsers, ADomainMemberNamesTheDomainsAdministratorGroupsAndAWorkgr
     setUpJoin();
     writeFile(ZELK_SMB_CONF, "[global]\n\tsecurity=ads\n\tworkgroup=CORP\n[music]\n\tpath=/v\n");
     ASSERT_EQ(ZELKWinDomainJoinedSet(1), 0);
-    EXPECT_EQ(globalValue("admin users"), "@CORP\\Enterprise Admins,@CORP\\Domain Admins");
+    // Each group whole: the file service reads an unquoted blank as the end
+    // of an entry.
+    EXPECT_EQ(globalValue("admin users"), "\"@CORP\\Enterprise Admins\",\"@CORP\\Domain Admins\",");
+    // (testparm also finds the realm missing that this fixture leaves out.)
+    const auto parsed = run({"testparm", "-s", ZELK_SMB_CONF});
+    EXPECT_NE(parsed.err.find("Loaded services file OK."), std::string::npos) << parsed.err;
+    EXPECT_NE(parsed.out.find("\tadmin users = \"@CORP\\Enterprise Admins\" \"@CORP\\Domain Admins\"\n"),
+              std::string::npos)
+        << parsed.out;
     EXPECT_NE(readFile("/etc/zelkinfo.conf").find("domainjoined=\"yes\""), std::string::npos)
         << readFile("/etc/zelkinfo.conf");
     writeFile(ZELK_SMB_CONF, "[global]\n\tsecurity=user\n\tworkgroup=HOME\n");

@@ -76,6 +76,11 @@ TEST(UserNames, TheNameRuleRefusesWhatCannotBeAFileOrALine)
         {"-alice", 0},         {" alice", 0},         {"alice ", 0},
         {"a:b", 0},            {"a\\b", 0},           {"a@b", 0},
         {"a/b", 0},            {"a\nb", 0},
+        {"...", 1},            {".alice", 1},
+        // Not UTF-8: a cut sequence, a lone continuation byte, an overlong
+        // "/", a surrogate half.
+        {"alic\xC3", 0},       {"\x80" "alice", 0},  {"a\xC0\xAF" "b", 0},
+        {"a\xED\xA0\x80" "b", 0},
     };
     for (const auto &c : cases)
         EXPECT_EQ(BlZELKUserIsValidName(c.name.c_str()), c.valid) << c.name;

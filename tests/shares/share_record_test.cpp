@@ -183,6 +183,10 @@ TEST(ShareNames, ValidNamesAndRefusedOnes)
         {"a\tb", 0},
         {"", 0},
         {"\xFF\xFE", 0}, // not UTF-8: the character count cannot be taken
+        {".", 0},
+        {"..", 0},
+        {"...", 1},
+        {"..music", 1},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.name);
