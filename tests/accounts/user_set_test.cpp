@@ -26,6 +26,7 @@
 #include "ylib_error.h"
 #include "ylib_lock.h"
 #include "ylib_mresult.h"
+#include "zelk_group.h"
 #include "zelk_netbkp.h"
 #include "zelk_user.h"
 
@@ -318,13 +319,59 @@ TEST(UserSet, RenameCarriesTheUserIntoHomePreferencesListsChrootAndVpn)
     EXPECT_EQ(smbKey("read list"), "@staff,carol");
     EXPECT_EQ(writes.count("smb.conf"), 1);
     EXPECT_EQ(groupMembers("staff"), "Robert,alice");
-    // A system group is not a list the batch rewrites.
-    EXPECT_EQ(groupMembers("sys"), "bob");
+    EXPECT_EQ(groupMembers("sys"), "Robert");
     auto post = ub::pluginEnv("1.0", "post");
     EXPECT_EQ(post["ORIGIN_USER_NAME_1"], "bob");
     EXPECT_EQ(post["USER_NAME_1"], "Robert");
     EXPECT_EQ(post["UID_1"], "1027");
     EXPECT_EQ(post["EXPIRE_STATE_1"], "unchanged");
+}
+
+TEST(UserSet, RenameReachesTheMemberListsOfSystemGroupsToo)
+{
+    // Groups of each kind the group database keeps: below 100, the
+    // administrators, "users", gid 102, a system gid the listings hide, and
+    // a normal group.
+    const std::string groups = "root:x:0:\n"
+                               "wheel:x:10:alice,bob\n"
+                               "users:x:100:bob\n"
+                               "administrators:x:101:admin,BOB\n"
+                               "printers:x:102:bob\n"
+                               "sys:x:500:bob\n"
+                               "staff:x:65536:Bob,alice\n";
+    writeAppliance({{"alice", 1026}, {"bob", 1027}}, 1029, groups);
+    std::vector<User> users;
+    users.push_back(record("Robert"));
+    const auto r = runBatch({"bob"}, users);
+    ASSERT_EQ(r.result, 0) << std::hex << r.code;
+    const std::string group = readFile("/etc/group");
+    EXPECT_EQ(group.substr(group.find('\n') + 1), "root:x:0:\n"
+                                                  "wheel:x:10:alice,Robert\n"
+                                                  "users:x:100:Robert\n"
+                                                  "administrators:x:101:admin,Robert\n"
+                                                  "printers:x:102:Robert\n"
+                                                  "sys:x:500:Robert\n"
+                                                  "staff:x:65536:Robert,alice\n");
+    // grpck cannot read the index line; the rest is a group file it accepts.
+    writeFile("/tmp/group.check", group.substr(group.find('\n') + 1));
+    const auto grpck = run({"grpck", "-qr", "/tmp/group.check"});
+    EXPECT_EQ(grpck.status, 0) << grpck.out << grpck.err;
+    EXPECT_EQ(run({"getent", "group", "wheel"}).out, "wheel:x:10:alice,Robert\n");
+
+    // A new user of the old name belongs to none of those groups.
+    std::vector<User> again;
+    again.push_back(record("bob", "pw"));
+    ASSERT_EQ(runBatch({nullptr}, again).result, 0);
+    PYLIBSZLIST list = YLIBCSzListAlloc(512);
+    ASSERT_NE(list, nullptr);
+    for (const char *g : {"wheel", "administrators", "printers", "sys", "staff"}) {
+        SCOPED_TRACE(g);
+        YLIBCSzListClear(list);
+        ASSERT_EQ(ZELKGroupListMember(g, &list), 0) << std::hex << YLIBCErrorGetCode();
+        for (int i = 0; i < list->nItem; ++i)
+            EXPECT_STRCASENE(list->item[i], "bob");
+    }
+    YLIBCSzListFree(list);
 }
 
 TEST(UserSet, RenameVariantsMoveExactlyWhatWasRenamed)
