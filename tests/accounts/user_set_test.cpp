@@ -19,6 +19,7 @@
 #include "testing/support/accounts.h"
 #include "testing/support/fixture.h"
 #include "testing/support/log_lines.h"
+#include "testing/support/standin.h"
 #include "testing/support/standin_services.h"
 #include "testing/support/sys_tree.h"
 #include "testing/support/user_batch.h"
@@ -468,6 +469,98 @@ TEST(UserSet, NetworkBackupSecretsAreMadeOnlyFromPasswordsTheCallerGave)
         users.push_back(record("admin", "other"));
         ASSERT_EQ(runBatch({"admin"}, users).result, 0);
         EXPECT_EQ(readFile("/etc/rsyncd.secrets"), before);
+    }
+}
+
+const char kPendingRecord[] = "/usr/zelk/etc/user_set/pending_rename";
+
+TEST(UserSet, ARenameKilledAfterTheDumpIsFinishedByTheNextBatch)
+{
+    writeRenameWorld();
+    ASSERT_TRUE(standin::loaded());
+    // The first step after the dump moves the preference folder.
+    standin::addFault({.call = "rename", .device = "/usr/zelk/etc/preference/bob", .error = -9});
+    const int status = accounts::inChild([] {
+        std::vector<User> users;
+        users.push_back(record("Robert"));
+        runBatch({"bob"}, users);
+        return 0;
+    });
+    standin::clearFaults();
+    ASSERT_EQ(status, 128 + 9);
+    // Killed with the account files written and nothing else moved.
+    EXPECT_NE(lineOf(readFile("/etc/passwd"), "Robert"), "");
+    EXPECT_TRUE(exists(kHomes + "/bob/notes.txt"));
+    EXPECT_TRUE(exists("/usr/zelk/etc/preference/bob/prefs"));
+    EXPECT_EQ(readFile(kPendingRecord), "#pending user renames\n1027:bob:Robert\n");
+    EXPECT_EQ(statOf(kPendingRecord).st_mode & 07777, 0600u);
+    EXPECT_EQ(statOf(kPendingRecord).st_uid, 0u);
+    EXPECT_EQ(statOf("/usr/zelk/etc/user_set").st_mode & 07777, 0700u);
+
+    // Any later change of users finishes the rename first.
+    std::vector<User> users;
+    users.push_back(record("carl", "pw"));
+    const auto r = runBatch({nullptr}, users);
+    ASSERT_EQ(r.result, 0) << std::hex << r.code;
+    EXPECT_EQ(readFile(kHomes + "/Robert/notes.txt"), "bob's\n");
+    EXPECT_FALSE(exists(kHomes + "/bob"));
+    EXPECT_EQ(readFile("/usr/zelk/etc/preference/Robert/prefs"), "p\n");
+    EXPECT_FALSE(exists("/usr/zelk/etc/preference/bob"));
+    EXPECT_EQ(smbKey("write list"), "alice,Robert");
+    EXPECT_EQ(groupMembers("staff"), "Robert,alice");
+    EXPECT_EQ(readFile("/usr/zelk/etc/ftpchroot.conf"), "carol\nRobert\n");
+    EXPECT_EQ(readFile("/usr/zelk/etc/packages/VPNTrellis/privilege"), "alice=0\nRobert=1\n");
+    EXPECT_TRUE(exists(kHomes + "/carl"));
+    EXPECT_FALSE(exists(kPendingRecord));
+}
+
+TEST(UserSet, OnlyATrustedRecordOfARenameTheAccountsHoldMovesFolders)
+{
+    struct Case {
+        const char *what;
+        std::string text;
+        mode_t mode;
+        uid_t owner;
+        mode_t folderMode;
+        bool link;
+        bool moved;
+        bool recordGone;
+    };
+    const std::string renamed = "#pending user renames\n1027:bob:Robert\n";
+    const std::vector<Case> cases = {
+        {"a record of the rename", renamed, 0600, 0, 0700, false, true, true},
+        {"another uid than the user has", "#pending user renames\n1028:bob:Robert\n", 0600, 0,
+         0700, false, false, true},
+        {"a name the accounts do not hold", "#pending user renames\n1027:bob:Bobby\n", 0600, 0,
+         0700, false, false, true},
+        {"no record's form", "1027:bob:Robert\n", 0600, 0, 0700, false, false, true},
+        {"writable by others", renamed, 0666, 0, 0700, false, false, true},
+        {"another user's", renamed, 0600, 65534, 0700, false, false, true},
+        {"a link to a record", renamed, 0600, 0, 0700, true, false, true},
+        {"a folder others may enter", renamed, 0600, 0, 0755, false, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        // The accounts hold the rename; the folders are those of bob.
+        writeAppliance({{"alice", 1026}, {"Robert", 1027}, {"carol", 1028}});
+        run({"rm", "-rf", "/usr/zelk/etc/user_set", kHomes + "/Robert", kHomes + "/bob",
+             "/usr/zelk/etc/preference"});
+        writeFile(kHomes + "/bob/notes.txt", "bob's\n");
+        writeFile("/usr/zelk/etc/preference/bob/prefs", "p\n");
+        makeDir("/usr/zelk/etc/user_set", c.folderMode);
+        if (c.link) {
+            writeFile("/usr/zelk/etc/record", c.text, c.mode, c.owner);
+            ASSERT_EQ(symlink("/usr/zelk/etc/record", kPendingRecord), 0);
+        } else {
+            writeFile(kPendingRecord, c.text, c.mode, c.owner);
+        }
+        std::vector<User> users;
+        users.push_back(record("carl", "pw"));
+        ASSERT_EQ(runBatch({nullptr}, users).result, 0);
+        EXPECT_EQ(exists(kHomes + "/Robert/notes.txt"), c.moved);
+        EXPECT_EQ(exists(kHomes + "/bob/notes.txt"), !c.moved);
+        EXPECT_EQ(exists("/usr/zelk/etc/preference/Robert/prefs"), c.moved);
+        EXPECT_EQ(exists(kPendingRecord), !c.recordGone);
     }
 }
 
