@@ -20,6 +20,7 @@
 #include "testing/support/fixture.h"
 #include "testing/support/log_lines.h"
 #include "testing/support/standin.h"
+#include "testing/support/standin_devices.h"
 #include "testing/support/standin_services.h"
 #include "testing/support/sys_tree.h"
 #include "testing/support/user_batch.h"
@@ -561,6 +562,43 @@ TEST(UserSet, OnlyATrustedRecordOfARenameTheAccountsHoldMovesFolders)
         EXPECT_EQ(exists(kHomes + "/bob/notes.txt"), !c.moved);
         EXPECT_EQ(exists("/usr/zelk/etc/preference/Robert/prefs"), c.moved);
         EXPECT_EQ(exists(kPendingRecord), !c.recordGone);
+    }
+}
+
+TEST(UserSet, ABackupUserWhoseAllowedUsersLineCannotBeChangedFailsItsItem)
+{
+    standin::skipPauses();
+    writeRenameWorld();
+    writeFile("/etc/rsyncd.secrets", "rsync:kept\n", 0640, 0, 25);
+    const std::string conf = "[backup]\n  auth users = rsync\nsecrets file = /etc/rsyncd.secrets\n";
+    {
+        SCOPED_TRACE("an indented line is the allowed-users line");
+        writeFile("/etc/rsyncd.conf", conf);
+        std::vector<User> users;
+        users.push_back(record("admin", "s3cret"));
+        const auto r = runBatch({"admin"}, users);
+        ASSERT_EQ(r.result, 0) << std::hex << r.code;
+        EXPECT_EQ(readFile("/etc/rsyncd.conf"),
+                  "[backup]\n  auth users = rsync,root\nsecrets file = /etc/rsyncd.secrets\n");
+        EXPECT_NE(lineOf(readFile("/etc/rsyncd.secrets"), "root"), "");
+    }
+    {
+        SCOPED_TRACE("a configuration that cannot be replaced");
+        writeFile("/etc/rsyncd.conf", conf);
+        const auto secrets = readFile("/etc/rsyncd.secrets");
+        const auto shadow = lineOf(readAccountFiles().shadow, "admin");
+        ASSERT_EQ(mount("/etc/rsyncd.conf", "/etc/rsyncd.conf", nullptr, MS_BIND, nullptr), 0);
+        std::vector<User> users;
+        users.push_back(record("admin", "other"));
+        const auto r = runBatch({"admin"}, users);
+        umount("/etc/rsyncd.conf");
+        EXPECT_EQ(r.result, -1);
+        EXPECT_EQ(r.items, std::vector<int>{YLIB_ERR_RENAME});
+        EXPECT_TRUE(r.pluginOk);
+        // The account changed; no secret was written for it.
+        EXPECT_NE(lineOf(readAccountFiles().shadow, "admin"), shadow);
+        EXPECT_EQ(readFile("/etc/rsyncd.secrets"), secrets);
+        EXPECT_EQ(readFile("/etc/rsyncd.conf"), conf);
     }
 }
 
