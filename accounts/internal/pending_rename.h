@@ -8,7 +8,8 @@
 // mode 0700, beside the system's configuration: it must outlive a restart
 // (not /tmp) and nobody but root may put one there. Form: small text,
 // replaced as a whole (temporary file, fsync, rename, folder fsync), mode
-// 0600: the line "#pending user renames" then one line per rename,
+// 0600: the line "#pending user renames" then one line per renamed item in
+// the batch's order (a swap through a free name needs its steps in turn),
 // "<uid>:<old name>:<new name>", the old name spelled as it was stored and
 // the uid the renamed user has. User names hold no ":" and no line break.
 #pragma once

@@ -51,7 +51,8 @@ public:
     // 0x0200. Empty() when there is none.
     PYLIBSZHASH ToHash() const;
     bool Empty() const;
-    // The same renames as the pending-rename record keeps them.
+    // Each original name's final name with that user's uid, for the users
+    // whose final name differs byte-wise from the original one.
     std::vector<PendingRename> Pending() const;
 
 private:
