@@ -13,27 +13,6 @@ namespace {
 
 namespace zu = zelk::user;
 
-// The line the record is stored as, with gid in place of the record's.
-std::optional<std::string> pack_group_line(PZELKGROUP pGroup, uint32_t gid)
-{
-    struct group entry {};
-    if (ZELKGroupToUnixGroup(pGroup, &entry) != 0) {
-        YLOG_ERR("ZELKGroupToUnixGroup failed. zelkerr=0x%04X", YLIBCErrorGetCode());
-        return std::nullopt;
-    }
-    entry.gr_gid = gid;
-    char *buf = nullptr;
-    size_t cb = 0;
-    if (ZELKGroupDBPackFromUnix(&entry, &buf, &cb) < 0) {
-        YLOG_ERR("ZELKGroupDBPackFromUnix failed. zelkerr=0x%04X", YLIBCErrorGetCode());
-        std::free(buf);
-        return std::nullopt;
-    }
-    std::string line(buf);
-    std::free(buf);
-    return line;
-}
-
 // The gid stored in the group's line; nullopt when unreadable.
 std::optional<uint32_t> stored_gid(PZELKGROUPDB pDb, const std::string &key)
 {
@@ -98,7 +77,7 @@ extern "C" int ZELKGroupDBSet(PZELKGROUPDB pDb, const char *szOldKey, size_t cch
             desc = std::string(pGroup->szName) + desc->substr(colon);
         }
         // Everything is prepared before the old group goes.
-        const auto line = pack_group_line(pGroup, gid);
+        const auto line = zelk::group::PackGroupLine(pGroup, gid);
         if (!line)
             return -1;
         if (!nameOnly && ZELKGroupDBDelete(pDb, oldKey.c_str(), oldKey.size()) != 0)
@@ -111,7 +90,7 @@ extern "C" int ZELKGroupDBSet(PZELKGROUPDB pDb, const char *szOldKey, size_t cch
         if (desc && zu::PutText(pDb->pGRPDesc, *newKey, *desc) != 0)
             return -1;
     } else {
-        const auto line = pack_group_line(pGroup, gid);
+        const auto line = zelk::group::PackGroupLine(pGroup, gid);
         if (!line)
             return -1;
         if (zu::PutText(pDb->pGRPName, *newKey, *line) != 0) {

@@ -1,3 +1,4 @@
+#include "accounts/internal/user_lookup.h"
 #include "core/internal/log.h"
 #include "zelk_user.h"
 
@@ -7,12 +8,10 @@ extern "C" int ZELKUserGetValidUserList(char *const *ppszName, char **pszBuf, si
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return -1;
     }
-    PZELKUSERDB db = ZELKUserDBOpen();
-    if (db == nullptr) {
-        YLIB_SET_ERR(YLIB_ERR_OPEN);
-        return -1;
-    }
-    const int r = ZELKUserIGetValidUserList(ppszName, pszBuf, pcbBuf, nullptr, db);
-    ZELKUserDBClose(db);
-    return r;
+    // Under "pw" shared, as every reader of the user database: a batch that
+    // is rewriting the tables is never read half-way. A caller that holds
+    // "pw" itself (a group change) only adds a count to its own lock.
+    return zelk::user::ReadUserDb([&](PZELKUSERDB db) {
+        return ZELKUserIGetValidUserList(ppszName, pszBuf, pcbBuf, nullptr, db);
+    });
 }

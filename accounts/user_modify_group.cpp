@@ -60,10 +60,12 @@ extern "C" int ZELKUserModifyGroup(const YLIBSZHASH *pMap)
     PZELKGROUP cursorGroup = nullptr;
     bool stored = false;
     int result = 0;
+    // System groups are walked too: a member list that kept the old name
+    // would hand its rights to the next user created under that name.
     for (;;) {
         if (ZELKGroupDBGetByCursor(db.get(), &cursorGroup,
                                    ZELK_USER_TYPE_LOCAL | ZELK_USER_TYPE_DOMAIN | ZELK_USER_TYPE_LDAP,
-                                   0) != 0) {
+                                   1) != 0) {
             if (YLIBCErrorGetCode() != YLIB_ERR_DB_END) {
                 YLOG_ERR("ZELKGroupDBGetByCursor() error. zelkerr=0x%04X", YLIBCErrorGetCode());
                 result = -1;
@@ -104,7 +106,10 @@ extern "C" int ZELKUserModifyGroup(const YLIBSZHASH *pMap)
             break;
         }
         zelk::group::GroupRecordPtr renamed(raw);
-        if (ZELKGroupDBSet(db.get(), key->c_str(), key->size(), renamed.get()) != 0) {
+        // Only the member list changes, so it is stored as that alone: a
+        // change through ZELKGroupDBSet refuses "users" and would treat the
+        // other system groups apart.
+        if (zelk::group::StoreGroupMembers(db.get(), *key, renamed.get()) != 0) {
             YLOG_ERR("ZELKGroupDBSet %s failed. zelkerr=0x%04X", cursorGroup->szName,
                      YLIBCErrorGetCode());
             result = -1;

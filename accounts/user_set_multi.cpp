@@ -1,8 +1,11 @@
+#include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <syslog.h>
 #include <vector>
 
+#include "accounts/internal/pending_rename.h"
 #include "accounts/internal/user_db_internal.h"
 #include "accounts/internal/user_set.h"
 #include "core/internal/error_keep.h"
@@ -103,11 +106,14 @@ int change_item(PZELKUSERDB db, zu::BatchItem &item, size_t i, zu::RenameMap &ma
 
 // What the rest of the system keeps of the changed users, once the account
 // files hold the change. Every step only logs, but the FTP step, which
-// marks a plug-in failure. 0; -1 when the mark cannot be made.
+// marks a plug-in failure, and the network-backup step, which fails its
+// item. Without a result record (the renames a killed batch left) both
+// only log. 0; -1 when a mark cannot be made.
 int follow_up(std::vector<zu::BatchItem> &items, const zu::RenameMap &map, PZELKSHAREDB shares,
               PYLIBMRESULT pResult)
 {
     bool ftpFailed = false;
+    std::vector<std::pair<size_t, int>> failedItems;
     {
         ylib::ErrorStateKeeper keep;
         for (const auto &item : items) {
@@ -124,10 +130,16 @@ int follow_up(std::vector<zu::BatchItem> &items, const zu::RenameMap &map, PZELK
             if (renames && ZELKUserModifyGroup(renames.get()) != 0)
                 YLOG_ERR("ZELKUserModifyGroup failed. zelkerr=0x%04X", YLIBCErrorGetCode());
         }
-        for (const auto &item : items) {
+        for (size_t i = 0; i < items.size(); ++i) {
+            const auto &item = items[i];
             if (!item.changed)
                 continue;
-            (void)zu::USERINetBackupUserSync(item);
+            YLIBCErrorSetCode(0);
+            if (zu::USERINetBackupUserSync(item) != 0) {
+                // A step that set no code of its own failed a command.
+                const int code = YLIBCErrorGetCode();
+                failedItems.emplace_back(i, code != 0 ? code : ZELK_ERR_NSS);
+            }
             zu::USERIVPNPrivilegeSet(item.user->szName,
                                      item.oldName != nullptr ? item.storedOld.c_str() : nullptr);
         }
@@ -135,11 +147,99 @@ int follow_up(std::vector<zu::BatchItem> &items, const zu::RenameMap &map, PZELK
             zu::USERIHomeFolderSet(ZELK_USER_HOMES, items);
         ftpFailed = zu::USERIFTPChrootUserSet(items) != 0;
     }
+    if (pResult == nullptr)
+        return 0;
+    for (const auto &[i, code] : failedItems)
+        if (!set_item_result(pResult, i, code))
+            return -1;
     if (ftpFailed && YLIBCMResultSetPluginError(pResult) != 0) {
         YLOG_DEBUG("YLIBCMResultSetPluginError fail");
         return -1;
     }
     return 0;
+}
+
+// The renamed items of a batch in its order, as the pending-rename record
+// keeps them.
+std::vector<zu::PendingRename> renamed_items(const std::vector<zu::BatchItem> &items)
+{
+    std::vector<zu::PendingRename> out;
+    for (const auto &item : items)
+        if (item.Renamed())
+            out.push_back({item.user->uid, item.storedOld, item.user->szName});
+    return out;
+}
+
+// The renames a killed batch recorded, replayed as the items it had.
+struct RecordedBatch {
+    std::vector<zu::PendingRename> renames;
+    std::vector<ZELKUSER> users;  // point into renames
+    std::vector<zu::BatchItem> items;
+    zu::RenameMap map;
+    std::string noPassword;  // the password field: the stored one is kept
+
+    explicit RecordedBatch(std::vector<zu::PendingRename> r) : renames(std::move(r))
+    {
+        users.resize(renames.size());
+        items.resize(renames.size());
+        for (size_t i = 0; i < renames.size(); ++i) {
+            users[i].szName = renames[i].to.data();
+            users[i].szPasswd = noPassword.data();
+            users[i].uid = renames[i].uid;
+            users[i].gid = 100;
+            items[i].oldName = renames[i].from.c_str();
+            items[i].user = &users[i];
+            items[i].storedOld = renames[i].from;
+            items[i].changed = true;
+            // No password is known: the network-backup secret of the old
+            // name is carried over, none is made.
+            items[i].passwordKept = true;
+            const auto key = zu::UpperKey(renames[i].from.c_str(), ZELK_USERDB_KEY_MAX);
+            map.Add(key.value_or(""), renames[i].from, renames[i].to, renames[i].uid);
+        }
+    }
+    RecordedBatch(const RecordedBatch &) = delete;
+    RecordedBatch &operator=(const RecordedBatch &) = delete;
+};
+
+// Whether the account database holds every final name of the recorded
+// renames with the uid it was given: then the killed batch's dump was
+// done, and its follow-up steps belong to the accounts as they are.
+bool renames_held(PZELKUSERDB db, const zu::RenameMap &map)
+{
+    for (const auto &r : map.Pending()) {
+        const auto key = zu::UpperKey(r.to.c_str(), ZELK_USERDB_KEY_MAX);
+        PZELKUSER raw = nullptr;
+        const bool found = key && ZELKUserDBGet(db, key->c_str(), &raw) == 0;
+        const std::unique_ptr<ZELKUSER, decltype(&ZELKUserFree)> user(raw, &ZELKUserFree);
+        if (!found || std::strcmp(user->szName, r.to.c_str()) != 0 || user->uid != r.uid)
+            return false;
+    }
+    return true;
+}
+
+// Finishes what a batch killed between its dump and the end of its
+// follow-up steps left undone: the steps run again for its renames (each
+// one finds what is done already and leaves it), then its record goes.
+void finish_recorded_renames(PZELKSHAREDB shares)
+{
+    auto pending = zu::ReadPendingRenames();
+    if (!pending.empty()) {
+        RecordedBatch batch(std::move(pending));
+        bool held = false;
+        {
+            std::unique_ptr<ZELKUSERDB, BatchDbCloser> db(ZELKUserDBOpen());
+            held = db && renames_held(db.get(), batch.map);
+        }
+        if (held) {
+            YLOG_ERR("Finishing the renames of an interrupted user batch.");
+            (void)follow_up(batch.items, batch.map, shares, nullptr);
+        } else {
+            YLOG_ERR("The renames of an interrupted user batch did not reach the accounts; "
+                     "their folders and lists stay as they are.");
+        }
+    }
+    zu::RemovePendingRenames();
 }
 
 // Steps 9 to 19: the changes under the account locks.
@@ -152,6 +252,10 @@ int change_users(std::vector<zu::BatchItem> &items, zu::USER_SET_PLUGIN_DATA &ct
     zelk::share::ShareDb shares(ZELKShareDBOpen());
     if (!shares)
         YLOG_ERR("ZELKShareDBOpen failed. zelkerr=0x%04X", YLIBCErrorGetCode());
+    {
+        ylib::ErrorStateKeeper keep;
+        finish_recorded_renames(shares.get());
+    }
     std::unique_ptr<ZELKUSERDB, BatchDbCloser> db(ZELKUserDBOpen());
     if (!db) {
         YLIB_SET_ERR(YLIB_ERR_OPEN);
@@ -166,9 +270,15 @@ int change_users(std::vector<zu::BatchItem> &items, zu::USER_SET_PLUGIN_DATA &ct
     }
     if (!anyChanged)
         return -1;
+    // Written before the account files: a batch killed after them leaves
+    // the record, and the next batch moves the folders and lists.
+    const auto renamed = renamed_items(items);
+    const bool recorded = !renamed.empty() && zu::WritePendingRenames(renamed) == 0;
     if (ZELKUserDBDump(db.get()) != 0) {
         YLOG_ERR("ZELKUserDBDump failed. zelkerr=0x%04X", YLIBCErrorGetCode());
         ylib::ErrorStateKeeper keep;
+        if (recorded)
+            zu::RemovePendingRenames();
         // The files were not written: no change of this batch holds.
         for (size_t i = 0; i < items.size(); ++i) {
             items[i].changed = false;
@@ -178,7 +288,12 @@ int change_users(std::vector<zu::BatchItem> &items, zu::USER_SET_PLUGIN_DATA &ct
         return -1;
     }
     db.reset();
-    if (follow_up(items, map, shares.get(), pResult) != 0)
+    const int followed = follow_up(items, map, shares.get(), pResult);
+    if (recorded) {
+        ylib::ErrorStateKeeper keep;
+        zu::RemovePendingRenames();
+    }
+    if (followed != 0)
         return -1;
     return YLIBCMResultCoreSuccess(pResult) == 1 && YLIBCMResultPluginSuccess(pResult) == 1 ? 0
                                                                                            : -1;

@@ -54,9 +54,8 @@ int NetBackupSetAuthUser(const char *szOldUser, const char *szNewUser, int kind)
         syslog(LOG_ERR, "%s %s(%d) : YLIBCSzListAlloc() failed", __FILE_NAME__, __func__, __LINE__);
         return -1;
     }
-    char line[128] = {};
-    const int found = YLIBCFileGetLine(ZELK_RSYNCD_CONF, ylib::netbkp::kAuthUsersKey, line,
-                                       sizeof line, 0);
+    std::string line;
+    const int found = ylib::netbkp::ReadAuthUsersLine(ZELK_RSYNCD_CONF, &line);
     if (found < 0) {
         syslog(LOG_ERR, "%s %s(%d): YLIBCFileGetLine(szStrFile=[%s], szKey=[auth users]) failed",
                __FILE_NAME__, __func__, __LINE__, ZELK_RSYNCD_CONF);
@@ -73,7 +72,10 @@ int NetBackupSetAuthUser(const char *szOldUser, const char *szNewUser, int kind)
         }
         return 0;
     }
-    char *users = std::strchr(line, '=') + 1;
+    // The line keeps the blanks it was indented with inside its module.
+    const std::string indent = line.substr(0, line.find_first_not_of(" \t"));
+    std::string usersText = line.substr(line.find('=') + 1);
+    char *users = usersText.data();
     if (YLIBCStrTrimSpace(users, nullptr) < 0) {
         syslog(LOG_ERR, "%s %s(%d): YLIBCStrTrimSpace(szInputStr=[%s]) failed", __FILE_NAME__,
                __func__, __LINE__, users);
@@ -122,9 +124,11 @@ int NetBackupSetAuthUser(const char *szOldUser, const char *szNewUser, int kind)
     list.reset(raw);
     if (!ok)
         return -1;
-    const std::string rebuilt = AuthUsersLine(list.get());
-    if (YLIBCFileSetLine(ZELK_RSYNCD_CONF, ylib::netbkp::kAuthUsersKey, rebuilt.c_str(),
-                         YLIB_FILE_MATCH_HEAD) <= 0) {
+    const std::string rebuilt = indent + AuthUsersLine(list.get());
+    // The whole line read stands at the head of no earlier line (such a line
+    // would have been read first), so the line read is the one replaced.
+    if (YLIBCFileSetLine(ZELK_RSYNCD_CONF, line.c_str(), rebuilt.c_str(), YLIB_FILE_MATCH_HEAD) <=
+        0) {
         syslog(LOG_ERR, "%s %s(%d): YLIBCFileSetLine(szFile=[%s], szKey=[auth users]) failed",
                __FILE_NAME__, __func__, __LINE__, ZELK_RSYNCD_CONF);
         return -1;

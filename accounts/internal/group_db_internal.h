@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -51,6 +52,17 @@ bool HiddenSystemGroup(int type, uint32_t gid, std::string_view name);
 // read's result; -1 with 0x0400 (no lock), 0x0900 (no database) or 0x0500
 // (the release failed, whatever read gave).
 int ReadGroupDb(const std::function<int(PZELKGROUPDB)> &read);
+
+// The line a group record is stored as, with gid in place of the record's
+// (members that are no users left out); nullopt (logged) on a failure.
+std::optional<std::string> PackGroupLine(PZELKGROUP pGroup, uint32_t gid);
+
+// Gives the group stored under key (upper-cased) the members of pGroup and
+// nothing else: its name, stored gid, gid record and description stay. It
+// works for every group, "users" and the other system groups included,
+// which a change through ZELKGroupDBSet refuses or keeps apart. 0; -1
+// (0x1800 when no group is stored under key).
+int StoreGroupMembers(PZELKGROUPDB pDb, const std::string &key, PZELKGROUP pGroup);
 
 // Sets the three tables' sync times to 0: the next open rebuilds the
 // database from the group files (a change the files never got).

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "accounts/internal/pending_rename.h"
 #include "ylib_hash.h"
 #include "ylib_mresult.h"
 #include "ylib_plugin.h"
@@ -41,13 +42,18 @@ public:
     // The old key was already used by an item of this batch.
     bool Seen(const std::string &oldKey) const { return seen_.count(oldKey) != 0; }
     void MarkSeen(const std::string &oldKey) { seen_.insert(oldKey); }
-    // The user stored as `stored` (key oldKey) is now named newName.
-    void Add(const std::string &oldKey, const std::string &stored, const std::string &newName);
+    // The user stored as `stored` (key oldKey) is now named newName and
+    // has the uid.
+    void Add(const std::string &oldKey, const std::string &stored, const std::string &newName,
+             uint32_t uid);
     // Upper-cased original names to their final names, for the users whose
     // final name differs byte-wise from their original one; nullptr with
     // 0x0200. Empty() when there is none.
     PYLIBSZHASH ToHash() const;
     bool Empty() const;
+    // Each original name's final name with that user's uid, for the users
+    // whose final name differs byte-wise from the original one.
+    std::vector<PendingRename> Pending() const;
 
 private:
     struct Entry {
@@ -55,6 +61,7 @@ private:
         std::string original;  // stored spelling before the batch
         std::string now;       // the name it has now
         std::string nowKey;    // `now` upper-cased (empty when that failed)
+        uint32_t uid;          // the uid of the user named `now`
     };
     std::vector<Entry> entries_;
     std::set<std::string> seen_;
@@ -100,7 +107,8 @@ void USERIHomeFolderSet(const char *szHomes, const std::vector<BatchItem> &items
 // Replaces renamed users in the FTP chroot list. 0; -1.
 int USERIFTPChrootUserSet(const std::vector<BatchItem> &items);
 // Keeps the network-backup secret and "smmsp" in step while the service is
-// on (failures are logged). -1 always.
+// on. 0; -1 (logged) when they could not be kept: the batch fails the item,
+// since its user could no longer log in to the backup server as before.
 int USERINetBackupUserSync(const BatchItem &item);
 int NetBackupAuthUserSet(const char *szOld, const char *szNew, const char *szPasswd,
                          bool passwordKept);

@@ -32,19 +32,29 @@ std::optional<std::string> batch_key(const char *szName)
 }  // namespace
 
 void RenameMap::Add(const std::string &oldKey, const std::string &stored,
-                    const std::string &newName)
+                    const std::string &newName, uint32_t uid)
 {
     const auto newKey = UpperKey(newName.c_str(), ZELK_USERDB_KEY_MAX);
     for (auto &e : entries_) {
         if (!e.nowKey.empty() && e.nowKey == oldKey) {
             e.now = newName;
             e.nowKey = newKey.value_or("");
+            e.uid = uid;
         }
     }
     for (const auto &e : entries_)
         if (e.key == oldKey)
             return;
-    entries_.push_back({oldKey, stored, newName, newKey.value_or("")});
+    entries_.push_back({oldKey, stored, newName, newKey.value_or(""), uid});
+}
+
+std::vector<PendingRename> RenameMap::Pending() const
+{
+    std::vector<PendingRename> out;
+    for (const auto &e : entries_)
+        if (e.now != e.original)
+            out.push_back({e.uid, e.original, e.now});
+    return out;
 }
 
 bool RenameMap::Empty() const
@@ -188,7 +198,7 @@ int UserSetUpdate(PZELKUSERDB pDb, const char *szOldName, PZELKUSER pUser, Renam
     }
     item.storedOld = stored->szName;
     item.passwordKept = kept;
-    map.Add(*oldKey, item.storedOld, pUser->szName);
+    map.Add(*oldKey, item.storedOld, pUser->szName, pUser->uid);
     return 0;
 }
 

@@ -201,8 +201,11 @@ void USERIHomeFolderSet(const char *szHomes, const std::vector<BatchItem> &items
 {
     for (const auto &item : items) {
         if (item.Renamed()) {
-            (void)MoveFolderNoReplace(home_of(szHomes, item.storedOld),
-                                      home_of(szHomes, item.user->szName));
+            // No home of the old name: nothing to move (a batch finishing
+            // the renames of a killed one may find it moved already).
+            const std::string from = home_of(szHomes, item.storedOld);
+            if (entry_exists(from))
+                (void)MoveFolderNoReplace(from, home_of(szHomes, item.user->szName));
         } else if (item.Created()) {
             if (!make_home(home_of(szHomes, item.user->szName), *item.user))
                 return;
@@ -328,12 +331,14 @@ int NetBackupAuthUserSet(const char *szOld, const char *szNew, const char *szPas
 int USERINetBackupUserSync(const BatchItem &item)
 {
     if (YLIBCINFOIsDefaultYes("netbkp") != 1)
-        return -1;
+        return 0;
     const char *old = item.oldName != nullptr ? item.storedOld.c_str() : nullptr;
-    if (NetBackupAuthUserSet(old, item.user->szName, item.user->szPasswd, item.passwordKept) != 0)
+    if (NetBackupAuthUserSet(old, item.user->szName, item.user->szPasswd, item.passwordKept) != 0) {
         YLOG_ERR("NetBackupAuthUserSet [%s] failed. zelkerr=0x%04X", old == nullptr ? "" : old,
                  YLIBCErrorGetCode());
-    return -1;
+        return -1;
+    }
+    return 0;
 }
 
 void USERIVPNPrivilegeSet(const char *szNew, const char *szOld)

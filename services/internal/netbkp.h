@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace ylib::netbkp {
 
@@ -23,6 +24,15 @@ std::string SecretKey(const char *szUser);
 // A name that can stand at the head of a secrets line: not empty, no ":",
 // no line break.
 bool UserFitsLine(const char *szUser);
+
+// The allowed-users line of the daemon's configuration: the first line that,
+// after blanks, begins with "auth users", blanks and "=" (the daemon allows
+// the blanks; a comment never counts). The reader and the writer use this
+// one rule, so the line that was read is the line that is replaced.
+bool IsAuthUsersLine(std::string_view line);
+// The first such line of path without its newline into *line: 1 found, 0
+// none, -1 (error state set) when the file cannot be read.
+int ReadAuthUsersLine(const char *path, std::string *line);
 
 // Root, group 25, 0640: the rights the secrets file has after every change.
 // false (errno set) when either could not be given.

@@ -22,7 +22,8 @@ struct FaultArming {
 // (or is armed).
 struct Fault {
     std::string call;                     // "ioctl", "fcntl", "syscall", "settimeofday";
-                                          // "read", "write" of an emulated device
+                                          // "read", "write" of an emulated device;
+                                          // "rename" of a path (the device field)
     std::string device = "*";             // the path the descriptor names; "*" for any
     std::optional<unsigned long> request; // request, command or call number; none for any
     unsigned nth = 1;

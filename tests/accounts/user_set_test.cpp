@@ -19,6 +19,8 @@
 #include "testing/support/accounts.h"
 #include "testing/support/fixture.h"
 #include "testing/support/log_lines.h"
+#include "testing/support/standin.h"
+#include "testing/support/standin_devices.h"
 #include "testing/support/standin_services.h"
 #include "testing/support/sys_tree.h"
 #include "testing/support/user_batch.h"
@@ -26,6 +28,7 @@
 #include "ylib_error.h"
 #include "ylib_lock.h"
 #include "ylib_mresult.h"
+#include "zelk_group.h"
 #include "zelk_netbkp.h"
 #include "zelk_user.h"
 
@@ -318,13 +321,59 @@ TEST(UserSet, RenameCarriesTheUserIntoHomePreferencesListsChrootAndVpn)
     EXPECT_EQ(smbKey("read list"), "@staff,carol");
     EXPECT_EQ(writes.count("smb.conf"), 1);
     EXPECT_EQ(groupMembers("staff"), "Robert,alice");
-    // A system group is not a list the batch rewrites.
-    EXPECT_EQ(groupMembers("sys"), "bob");
+    EXPECT_EQ(groupMembers("sys"), "Robert");
     auto post = ub::pluginEnv("1.0", "post");
     EXPECT_EQ(post["ORIGIN_USER_NAME_1"], "bob");
     EXPECT_EQ(post["USER_NAME_1"], "Robert");
     EXPECT_EQ(post["UID_1"], "1027");
     EXPECT_EQ(post["EXPIRE_STATE_1"], "unchanged");
+}
+
+TEST(UserSet, RenameReachesTheMemberListsOfSystemGroupsToo)
+{
+    // Groups of each kind the group database keeps: below 100, the
+    // administrators, "users", gid 102, a system gid the listings hide, and
+    // a normal group.
+    const std::string groups = "root:x:0:\n"
+                               "wheel:x:10:alice,bob\n"
+                               "users:x:100:bob\n"
+                               "administrators:x:101:admin,BOB\n"
+                               "printers:x:102:bob\n"
+                               "sys:x:500:bob\n"
+                               "staff:x:65536:Bob,alice\n";
+    writeAppliance({{"alice", 1026}, {"bob", 1027}}, 1029, groups);
+    std::vector<User> users;
+    users.push_back(record("Robert"));
+    const auto r = runBatch({"bob"}, users);
+    ASSERT_EQ(r.result, 0) << std::hex << r.code;
+    const std::string group = readFile("/etc/group");
+    EXPECT_EQ(group.substr(group.find('\n') + 1), "root:x:0:\n"
+                                                  "wheel:x:10:alice,Robert\n"
+                                                  "users:x:100:Robert\n"
+                                                  "administrators:x:101:admin,Robert\n"
+                                                  "printers:x:102:Robert\n"
+                                                  "sys:x:500:Robert\n"
+                                                  "staff:x:65536:Robert,alice\n");
+    // grpck cannot read the index line; the rest is a group file it accepts.
+    writeFile("/tmp/group.check", group.substr(group.find('\n') + 1));
+    const auto grpck = run({"grpck", "-qr", "/tmp/group.check"});
+    EXPECT_EQ(grpck.status, 0) << grpck.out << grpck.err;
+    EXPECT_EQ(run({"getent", "group", "wheel"}).out, "wheel:x:10:alice,Robert\n");
+
+    // A new user of the old name belongs to none of those groups.
+    std::vector<User> again;
+    again.push_back(record("bob", "pw"));
+    ASSERT_EQ(runBatch({nullptr}, again).result, 0);
+    PYLIBSZLIST list = YLIBCSzListAlloc(512);
+    ASSERT_NE(list, nullptr);
+    for (const char *g : {"wheel", "administrators", "printers", "sys", "staff"}) {
+        SCOPED_TRACE(g);
+        YLIBCSzListClear(list);
+        ASSERT_EQ(ZELKGroupListMember(g, &list), 0) << std::hex << YLIBCErrorGetCode();
+        for (int i = 0; i < list->nItem; ++i)
+            EXPECT_STRCASENE(list->item[i], "bob");
+    }
+    YLIBCSzListFree(list);
 }
 
 TEST(UserSet, RenameVariantsMoveExactlyWhatWasRenamed)
@@ -421,6 +470,135 @@ TEST(UserSet, NetworkBackupSecretsAreMadeOnlyFromPasswordsTheCallerGave)
         users.push_back(record("admin", "other"));
         ASSERT_EQ(runBatch({"admin"}, users).result, 0);
         EXPECT_EQ(readFile("/etc/rsyncd.secrets"), before);
+    }
+}
+
+const char kPendingRecord[] = "/usr/zelk/etc/user_set/pending_rename";
+
+TEST(UserSet, ARenameKilledAfterTheDumpIsFinishedByTheNextBatch)
+{
+    writeRenameWorld();
+    ASSERT_TRUE(standin::loaded());
+    // The first step after the dump moves the preference folder.
+    standin::addFault({.call = "rename", .device = "/usr/zelk/etc/preference/bob", .error = -9});
+    const int status = accounts::inChild([] {
+        std::vector<User> users;
+        users.push_back(record("Robert"));
+        runBatch({"bob"}, users);
+        return 0;
+    });
+    standin::clearFaults();
+    ASSERT_EQ(status, 128 + 9);
+    // Killed with the account files written and nothing else moved.
+    EXPECT_NE(lineOf(readFile("/etc/passwd"), "Robert"), "");
+    EXPECT_TRUE(exists(kHomes + "/bob/notes.txt"));
+    EXPECT_TRUE(exists("/usr/zelk/etc/preference/bob/prefs"));
+    EXPECT_EQ(readFile(kPendingRecord), "#pending user renames\n1027:bob:Robert\n");
+    EXPECT_EQ(statOf(kPendingRecord).st_mode & 07777, 0600u);
+    EXPECT_EQ(statOf(kPendingRecord).st_uid, 0u);
+    EXPECT_EQ(statOf("/usr/zelk/etc/user_set").st_mode & 07777, 0700u);
+
+    // Any later change of users finishes the rename first.
+    std::vector<User> users;
+    users.push_back(record("carl", "pw"));
+    const auto r = runBatch({nullptr}, users);
+    ASSERT_EQ(r.result, 0) << std::hex << r.code;
+    EXPECT_EQ(readFile(kHomes + "/Robert/notes.txt"), "bob's\n");
+    EXPECT_FALSE(exists(kHomes + "/bob"));
+    EXPECT_EQ(readFile("/usr/zelk/etc/preference/Robert/prefs"), "p\n");
+    EXPECT_FALSE(exists("/usr/zelk/etc/preference/bob"));
+    EXPECT_EQ(smbKey("write list"), "alice,Robert");
+    EXPECT_EQ(groupMembers("staff"), "Robert,alice");
+    EXPECT_EQ(readFile("/usr/zelk/etc/ftpchroot.conf"), "carol\nRobert\n");
+    EXPECT_EQ(readFile("/usr/zelk/etc/packages/VPNTrellis/privilege"), "alice=0\nRobert=1\n");
+    EXPECT_TRUE(exists(kHomes + "/carl"));
+    EXPECT_FALSE(exists(kPendingRecord));
+}
+
+TEST(UserSet, OnlyATrustedRecordOfARenameTheAccountsHoldMovesFolders)
+{
+    struct Case {
+        const char *what;
+        std::string text;
+        mode_t mode;
+        uid_t owner;
+        mode_t folderMode;
+        bool link;
+        bool moved;
+        bool recordGone;
+    };
+    const std::string renamed = "#pending user renames\n1027:bob:Robert\n";
+    const std::vector<Case> cases = {
+        {"a record of the rename", renamed, 0600, 0, 0700, false, true, true},
+        {"another uid than the user has", "#pending user renames\n1028:bob:Robert\n", 0600, 0,
+         0700, false, false, true},
+        {"a name the accounts do not hold", "#pending user renames\n1027:bob:Bobby\n", 0600, 0,
+         0700, false, false, true},
+        {"no record's form", "1027:bob:Robert\n", 0600, 0, 0700, false, false, true},
+        {"writable by others", renamed, 0666, 0, 0700, false, false, true},
+        {"another user's", renamed, 0600, 65534, 0700, false, false, true},
+        {"a link to a record", renamed, 0600, 0, 0700, true, false, true},
+        {"a folder others may enter", renamed, 0600, 0, 0755, false, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        // The accounts hold the rename; the folders are those of bob.
+        writeAppliance({{"alice", 1026}, {"Robert", 1027}, {"carol", 1028}});
+        run({"rm", "-rf", "/usr/zelk/etc/user_set", kHomes + "/Robert", kHomes + "/bob",
+             "/usr/zelk/etc/preference"});
+        writeFile(kHomes + "/bob/notes.txt", "bob's\n");
+        writeFile("/usr/zelk/etc/preference/bob/prefs", "p\n");
+        makeDir("/usr/zelk/etc/user_set", c.folderMode);
+        if (c.link) {
+            writeFile("/usr/zelk/etc/record", c.text, c.mode, c.owner);
+            ASSERT_EQ(symlink("/usr/zelk/etc/record", kPendingRecord), 0);
+        } else {
+            writeFile(kPendingRecord, c.text, c.mode, c.owner);
+        }
+        std::vector<User> users;
+        users.push_back(record("carl", "pw"));
+        ASSERT_EQ(runBatch({nullptr}, users).result, 0);
+        EXPECT_EQ(exists(kHomes + "/Robert/notes.txt"), c.moved);
+        EXPECT_EQ(exists(kHomes + "/bob/notes.txt"), !c.moved);
+        EXPECT_EQ(exists("/usr/zelk/etc/preference/Robert/prefs"), c.moved);
+        EXPECT_EQ(exists(kPendingRecord), !c.recordGone);
+    }
+}
+
+TEST(UserSet, ABackupUserWhoseAllowedUsersLineCannotBeChangedFailsItsItem)
+{
+    standin::skipPauses();
+    writeRenameWorld();
+    writeFile("/etc/rsyncd.secrets", "rsync:kept\n", 0640, 0, 25);
+    const std::string conf = "[backup]\n  auth users = rsync\nsecrets file = /etc/rsyncd.secrets\n";
+    {
+        SCOPED_TRACE("an indented line is the allowed-users line");
+        writeFile("/etc/rsyncd.conf", conf);
+        std::vector<User> users;
+        users.push_back(record("admin", "s3cret"));
+        const auto r = runBatch({"admin"}, users);
+        ASSERT_EQ(r.result, 0) << std::hex << r.code;
+        EXPECT_EQ(readFile("/etc/rsyncd.conf"),
+                  "[backup]\n  auth users = rsync,root\nsecrets file = /etc/rsyncd.secrets\n");
+        EXPECT_NE(lineOf(readFile("/etc/rsyncd.secrets"), "root"), "");
+    }
+    {
+        SCOPED_TRACE("a configuration that cannot be replaced");
+        writeFile("/etc/rsyncd.conf", conf);
+        const auto secrets = readFile("/etc/rsyncd.secrets");
+        const auto shadow = lineOf(readAccountFiles().shadow, "admin");
+        ASSERT_EQ(mount("/etc/rsyncd.conf", "/etc/rsyncd.conf", nullptr, MS_BIND, nullptr), 0);
+        std::vector<User> users;
+        users.push_back(record("admin", "other"));
+        const auto r = runBatch({"admin"}, users);
+        umount("/etc/rsyncd.conf");
+        EXPECT_EQ(r.result, -1);
+        EXPECT_EQ(r.items, std::vector<int>{YLIB_ERR_RENAME});
+        EXPECT_TRUE(r.pluginOk);
+        // The account changed; no secret was written for it.
+        EXPECT_NE(lineOf(readAccountFiles().shadow, "admin"), shadow);
+        EXPECT_EQ(readFile("/etc/rsyncd.secrets"), secrets);
+        EXPECT_EQ(readFile("/etc/rsyncd.conf"), conf);
     }
 }
 

@@ -2,12 +2,17 @@
 // keep of a list of names, in the spellings the databases store.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "testing/support/accounts.h"
 #include "testing/support/fixture.h"
 #include "ylib_error.h"
+#include "ylib_lock.h"
 #include "zelk_group.h"
 #include "zelk_user.h"
 
@@ -102,6 +107,73 @@ TEST(ValidUserList, DomainNamesStayOnlyWhileTheFileServiceServesADomain)
         writeFile("/etc/zelkinfo.conf",
                   std::string(kSystemSettings) + "runsamba=" + c.runSamba + "\n");
         EXPECT_EQ(validList("alice,CORP\\carl", db, db.groups), c.expected);
+    }
+}
+
+// The list ZELKUserGetValidUserList gives for alice, bob and nobody, or
+// "<-1 0xNNNN>".
+std::string lockedValidList()
+{
+    char alice[] = "alice", bob[] = "bob", nobody[] = "nobody";
+    char *const names[] = {alice, bob, nobody, nullptr};
+    char *buf = nullptr;
+    size_t cb = 0;
+    YLIBCErrorSetCode(0);
+    const int r = ZELKUserGetValidUserList(names, &buf, &cb);
+    std::string out;
+    if (r == 0) {
+        out = buf;
+    } else {
+        char code[32];
+        snprintf(code, sizeof code, "<%d 0x%04X>", r, YLIBCErrorGetCode());
+        out = code;
+    }
+    free(buf);
+    return out;
+}
+
+TEST(ValidUserList, TheListOfNamesIsReadUnderPwShared)
+{
+    writeFixture();
+    {
+        SCOPED_TRACE("this process holds pw exclusive, as a group change does");
+        ASSERT_EQ(YLIBCFileLock(YLIB_LOCK_PW | YLIB_LOCK_EX | YLIB_LOCK_NB, 1), 0);
+        EXPECT_EQ(lockedValidList(), "Alice");
+        ASSERT_EQ(YLIBCFileUnlock(YLIB_LOCK_PW), 0);
+    }
+    int ready[2];
+    int release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    std::fflush(nullptr);
+    const pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        char b = YLIBCFileLock(YLIB_LOCK_PW | YLIB_LOCK_EX, 30) == 0 ? 'y' : 'n';
+        if (write(ready[1], &b, 1) != 1 || read(release[0], &b, 1) != 1)
+            _exit(2);
+        _exit(0);
+    }
+    char b = 0;
+    ASSERT_EQ(read(ready[0], &b, 1), 1);
+    ASSERT_EQ(b, 'y');
+    {
+        SCOPED_TRACE("another process holds pw exclusive");
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(lockedValidList(), "<-1 0x0400>");
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4500));
+    }
+    ASSERT_EQ(write(release[1], "x", 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(holder, &status, 0), holder);
+    EXPECT_EQ(status, 0);
+    for (int fd : {ready[0], ready[1], release[0], release[1]})
+        close(fd);
+    {
+        SCOPED_TRACE("released: the list is read, and the lock given back");
+        EXPECT_EQ(lockedValidList(), "Alice");
+        ASSERT_EQ(YLIBCFileLock(YLIB_LOCK_PW | YLIB_LOCK_EX | YLIB_LOCK_NB, 1), 0);
+        EXPECT_EQ(YLIBCFileUnlock(YLIB_LOCK_PW), 0);
     }
 }
 

@@ -100,6 +100,13 @@ TEST(NetBackupSecrets, ChangesKeepBothFilesInStep)
          nullptr, ZELK_NETBKP_DELETE, "", kSecretsLine, false},
         {"xrsync is not rsync", "xrsync:x\n", "auth users = rsync\n", "rsync", "rsync", "n",
          ZELK_NETBKP_MODIFY, "xrsync:x\nrsync:n\n", "auth users = rsync\n" + kSecretsLine, true},
+        {"the line indented in its module is the one replaced", "rsync:old\n",
+         "# auth users = nobody\n[backup]\n\t auth users=rsync,admin\n" + kSecretsLine, "rsync",
+         "root", "new", ZELK_NETBKP_MODIFY, "root:new\n",
+         "# auth users = nobody\n[backup]\n\t auth users = root,admin\n" + kSecretsLine, true},
+        {"an indented line is found for an add", "root:a\n",
+         "[backup]\n  auth users = root\n" + kSecretsLine, nullptr, "rsync", "b", ZELK_NETBKP_ADD,
+         "root:a\nrsync:b\n", "[backup]\n  auth users = root,rsync\n" + kSecretsLine, true},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.what);
@@ -123,6 +130,26 @@ TEST(NetBackupSecrets, ChangesKeepBothFilesInStep)
     EXPECT_EQ(ZELKNetBackupSetServerPasswd(nullptr, "root", nullptr, ZELK_NETBKP_ADD), -1);
     EXPECT_EQ(ZELKNetBackupSetServerPasswd("root", nullptr, "s", ZELK_NETBKP_MODIFY), -1);
     EXPECT_EQ(ZELKNetBackupSetServerPasswd("root", "root", "s", 4), -1);
+}
+
+TEST(NetBackupSecrets, AnAllowedUsersLineThatCannotBeReplacedFailsBeforeAnySecretIsWritten)
+{
+    standin::skipPauses();
+    standin::installBackupRcScripts();
+    writeFile(ZELK_RSYNCD_SECRETS, "rsync:old\n", 0640, 0, 25);
+    const std::string conf = "[backup]\n  auth users = rsync\n" + kSecretsLine;
+    writeFile(ZELK_RSYNCD_CONF, conf);
+    // A file that cannot be replaced: rename() over a mount point fails.
+    ASSERT_EQ(mount(ZELK_RSYNCD_CONF, ZELK_RSYNCD_CONF, nullptr, MS_BIND, nullptr), 0);
+    ylib_testing::SyslogCapture log;
+    const int r = ZELKNetBackupSetServerPasswd("rsync", "root", "new", ZELK_NETBKP_MODIFY);
+    const int code = YLIBCErrorGetCode();
+    umount(ZELK_RSYNCD_CONF);
+    EXPECT_EQ(r, -1);
+    EXPECT_NE(code, 0);
+    EXPECT_TRUE(logged(log, "YLIBCFileSetLine(szFile=[/etc/rsyncd.conf], szKey=[auth users]) failed"));
+    EXPECT_EQ(readFile(ZELK_RSYNCD_CONF), conf);
+    EXPECT_EQ(readFile(ZELK_RSYNCD_SECRETS), "rsync:old\n");
 }
 
 TEST(NetBackupSecrets, ReadingASecret)

@@ -1,0 +1,62 @@
+/* Renames as fault points: a fault rule of the call "rename" whose device is
+ * the path being renamed fails that rename, or kills its caller there (a
+ * negative errno), so a test can stop a program between two of its steps
+ * that leave no other trace of their own. The path is matched as the
+ * caller wrote it. Renames no rule names go to the C library untouched. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include "standin.h"
+
+static void *next_function(void **cache, const char *name)
+{
+    void *fn = __atomic_load_n(cache, __ATOMIC_ACQUIRE);
+    if (fn == NULL) {
+        fn = dlsym(RTLD_NEXT, name);
+        if (fn == NULL)
+            abort();
+        __atomic_store_n(cache, fn, __ATOMIC_RELEASE);
+    }
+    return fn;
+}
+
+/* Nonzero, with errno set and the call traced, when a rule fails it. */
+static int refused(const char *from)
+{
+    const int saved = errno;
+    const int error = standin_fault("rename", from != NULL ? from : "", 0);
+    if (error == 0) {
+        errno = saved;
+        return 0;
+    }
+    standin_trace("rename", from, 0, "fault", -1, error);
+    errno = error;
+    return 1;
+}
+
+int renameat2(int olddirfd, const char *oldpath, int newdirfd, const char *newpath,
+              unsigned int flags)
+{
+    static void *cache;
+    int (*fn)(int, const char *, int, const char *, unsigned int) =
+        next_function(&cache, "renameat2");
+    return refused(oldpath) ? -1 : fn(olddirfd, oldpath, newdirfd, newpath, flags);
+}
+
+int renameat(int olddirfd, const char *oldpath, int newdirfd, const char *newpath)
+{
+    static void *cache;
+    int (*fn)(int, const char *, int, const char *) = next_function(&cache, "renameat");
+    return refused(oldpath) ? -1 : fn(olddirfd, oldpath, newdirfd, newpath);
+}
+
+int rename(const char *oldpath, const char *newpath)
+{
+    static void *cache;
+    int (*fn)(const char *, const char *) = next_function(&cache, "rename");
+    return refused(oldpath) ? -1 : fn(oldpath, newpath);
+}
