@@ -40,6 +40,8 @@ bool SecretWritable(const char *field, std::size_t size)
     const std::string_view text(field);
     std::string trimmed;
     const bool same = ylib::conf::TrimInto(text, trimmed) == text;
+    // The copy is a secret too, also in the bytes the trim left past its end.
+    trimmed.resize(trimmed.capacity());
     explicit_bzero(trimmed.data(), trimmed.size());
     return same;
 }
