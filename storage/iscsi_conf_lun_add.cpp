@@ -6,7 +6,8 @@ extern "C" int ZELKIscsiConfLUNAdd(const ISCSI_LUN *pLun)
 {
     namespace iscsi = zelk::iscsi;
     if (pLun == nullptr || !iscsi::FieldWritable(pLun->szName, sizeof pLun->szName) ||
-        !iscsi::FieldWritable(pLun->szRootPath, sizeof pLun->szRootPath)) {
+        !iscsi::FieldWritable(pLun->szRootPath, sizeof pLun->szRootPath) ||
+        iscsi::LunKindOf(pLun->szRootPath) == 0) {
         return ZELK_ISCSI_REFUSE_ARGUMENTS();
     }
     iscsi::SectionPairs pairs;

@@ -8,9 +8,9 @@ extern "C" int ZELKIscsiConfTargetAdd(const ISCSI_TARGET *pTarget)
     if (pTarget == nullptr || !iscsi::FieldWritable(pTarget->szName, sizeof pTarget->szName) ||
         !iscsi::FieldWritable(pTarget->szIqn, sizeof pTarget->szIqn) ||
         !iscsi::FieldWritable(pTarget->szUsername, sizeof pTarget->szUsername) ||
-        !iscsi::FieldWritable(pTarget->szPassword, sizeof pTarget->szPassword) ||
+        !iscsi::SecretWritable(pTarget->szPassword, sizeof pTarget->szPassword) ||
         !iscsi::FieldWritable(pTarget->szMutualUsername, sizeof pTarget->szMutualUsername) ||
-        !iscsi::FieldWritable(pTarget->szMutualPassword, sizeof pTarget->szMutualPassword)) {
+        !iscsi::SecretWritable(pTarget->szMutualPassword, sizeof pTarget->szMutualPassword)) {
         return ZELK_ISCSI_REFUSE_ARGUMENTS();
     }
     const char *authen = "";

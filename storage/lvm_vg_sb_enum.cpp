@@ -12,14 +12,15 @@
 namespace {
 
 using ylib::lvm::CommandText;
-using ylib::lvm::ReadListing;
+using ylib::lvm::ReadCompleteListing;
 using ylib::lvm::Tokens;
 
-// The group's physical volumes into its list. false when vgs cannot be run.
+// The group's physical volumes into its list. false when vgs cannot be run
+// or fails.
 bool LvmVGSbPVEnum(const char *vgPath, PYLIBSZLIST *list)
 {
     const std::vector<std::string> argv = {ZELK_LVM_VGS, "--noheading", "-o", "pv_name", vgPath};
-    const bool ok = ReadListing(argv, 128, [&](const std::string &line) {
+    const bool ok = ReadCompleteListing(argv, 128, [&](const std::string &line) {
         if (!line.empty())
             YLIBCSzListPush(list, line.c_str());
         return true;
@@ -29,7 +30,8 @@ bool LvmVGSbPVEnum(const char *vgPath, PYLIBSZLIST *list)
     return ok;
 }
 
-// The group's logical volumes, in listing order.
+// The group's logical volumes, in listing order; the chain stays empty when
+// vgs fails.
 bool LvmVGSbLVEnum(const char *vgPath, LVM_LV_INFO **chain)
 {
     const std::vector<std::string> argv = {ZELK_LVM_VGS, "--noheading", vgPath, "-o",
@@ -37,7 +39,7 @@ bool LvmVGSbLVEnum(const char *vgPath, LVM_LV_INFO **chain)
                                            "--nosuffix", "--separator", "|"};
     LVM_LV_INFO *built = nullptr;
     bool malformed = false;
-    const bool ran = ReadListing(argv, 128, [&](const std::string &line) {
+    const bool ran = ReadCompleteListing(argv, 128, [&](const std::string &line) {
         const std::vector<std::string> t = Tokens(line, " |");
         if (t.size() < 3 || !ylib::tool::IsVolumeName(t[0])) {
             YLOG_ERR("Failed to get lv_name lv_uuid from '%s'", line.c_str());
@@ -103,7 +105,7 @@ extern "C" int ZELKLvmVGSbEnum(LVM_VG_SB_LIST **ppList)
     LVM_VG_SB_LIST *list = nullptr;
     int count = 0;
     bool failed = false;
-    const bool ran = ReadListing(argv, 128, [&](const std::string &line) {
+    const bool ran = ReadCompleteListing(argv, 128, [&](const std::string &line) {
         LVM_VG_SB *vg = ZELKLvmVGSbAlloc();
         if (vg == nullptr) {
             YLOG_ERR("Failed to calloc for '%s', errno=%m", CommandText(argv).c_str());

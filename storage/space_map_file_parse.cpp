@@ -2,7 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <libxml/parser.h>
+#include <libxml/tree.h>
 #include <sys/stat.h>
 
 #include "core/internal/log.h"
@@ -50,6 +50,5 @@ extern "C" int ZELKSpaceMapFileParse(const char *szFile, SPACE_INFO **ppList)
         tail = &(*tail)->next;
     *tail = read;
     xmlFreeDoc(doc);
-    xmlCleanupParser();
     return count;
 }

@@ -12,6 +12,7 @@ extern "C" xmlNodePtr SpaceMapRootGet(const char *szFile, xmlDocPtr *ppDoc)
         return nullptr;
     }
     *ppDoc = nullptr;
+    ylib::spacemap::InitParserOnce();
     xmlDocPtr doc = xmlReadFile(szFile, nullptr, 0);
     if (doc == nullptr) {
         YLOG_ERR("Failed to parse %s\n", szFile);

@@ -1,5 +1,6 @@
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "core/internal/log.h"
 #include "storage/internal/lvm_group_path.h"
@@ -16,8 +17,13 @@ extern "C" int ZELKSpacePoolLVDelete(const char *szPoolPath, const char *szLV)
     }
     const char *slash = std::strrchr(szLV, '/');
     const std::string name = slash != nullptr ? slash + 1 : szLV;
+    // A path names a volume of this pool only when its folder is the pool:
+    // "/dev/vg2/volume_1" must not remove the pool's own "volume_1".
+    const bool inPool =
+        slash == nullptr || std::string_view(szLV, static_cast<std::size_t>(slash - szLV)) ==
+                                std::string_view(szPoolPath);
     // A removal by force must never reach the group's folder itself.
-    if (!ylib::lvm::IsGroupPath(szPoolPath) || !ylib::tool::IsVolumeName(name)) {
+    if (!ylib::lvm::IsGroupPath(szPoolPath) || !inPool || !ylib::tool::IsVolumeName(name)) {
         YLOG_ERR("Bad parameters");
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return -1;

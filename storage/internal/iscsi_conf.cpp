@@ -33,6 +33,28 @@ bool FieldWritable(const char *field, std::size_t size)
     return len < size && ylib::conf::ValueWritable(std::string_view(field, len));
 }
 
+bool SecretWritable(const char *field, std::size_t size)
+{
+    if (!FieldWritable(field, size))
+        return false;
+    const std::string_view text(field);
+    std::string trimmed;
+    const bool same = ylib::conf::TrimInto(text, trimmed) == text;
+    // The copy is a secret too, also in the bytes the trim left past its end.
+    trimmed.resize(trimmed.capacity());
+    explicit_bzero(trimmed.data(), trimmed.size());
+    return same;
+}
+
+int32_t LunKindOf(std::string_view rootPath)
+{
+    if (rootPath.empty() || rootPath.starts_with("/dev"))
+        return ZELK_ISCSI_LUN_BLOCK;
+    if (rootPath.starts_with("/volume"))
+        return ZELK_ISCSI_LUN_FILE;
+    return 0;
+}
+
 bool InitiatorIqnWritable(const char *iqn)
 {
     const std::string_view text(iqn);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <vector>
 
@@ -59,6 +60,14 @@ using SectionHash = std::unique_ptr<YLIBSZHASH, WipedHashFree>;
 // A record's text field ends inside its size and holds no CR or LF, so its
 // value line stays one line.
 bool FieldWritable(const char *field, std::size_t size);
+// A CHAP secret that the section reader gives back as it was written: a
+// writable field without outer blanks and not enclosed in double quotes (the
+// reader trims both, and a changed secret would fail every login).
+bool SecretWritable(const char *field, std::size_t size);
+// The kind of LUN a root path stands for: a block device when it begins with
+// "/dev" or is empty, a file when it begins with "/volume"; 0 for any other
+// path, which the loader refuses (and with it the whole LUN file).
+int32_t LunKindOf(std::string_view rootPath);
 // An initiator IQN that can stand in an access-list section name and be
 // read back from it: not empty, no blank (the name is scanned up to the
 // first one), no "]", CR or LF.

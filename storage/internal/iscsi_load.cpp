@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <cstring>
-#include <string_view>
 #include <strings.h>
 
 #include "core/internal/log.h"
@@ -174,12 +173,8 @@ bool BuildLun(const SectionRead &s, ISCSI_LUN &l)
     l.preAlloc = IsYes(s.Value("pre_alloc"));
     l.bkpObj = NumberOf(s.Value("bkp_obj"));
     l.vaaiSupport = IsYes(s.Value("vaai_support"));
-    const std::string_view path(l.szRootPath);
-    if (path.empty() || path.starts_with("/dev")) {
-        l.kind = ZELK_ISCSI_LUN_BLOCK;
-    } else if (path.starts_with("/volume")) {
-        l.kind = ZELK_ISCSI_LUN_FILE;
-    } else {
+    l.kind = LunKindOf(l.szRootPath);
+    if (l.kind == 0) {
         YLOG_ERR("unknown device type: [%s]", l.szRootPath);
         YLIB_SET_ERR(ZELK_ISCSI_ERR_SECTION);
         return false;

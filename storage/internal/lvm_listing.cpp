@@ -7,10 +7,13 @@
 
 namespace ylib::lvm {
 
-bool ReadListing(const std::vector<std::string> &argv, std::size_t maxLine,
-                 const std::function<bool(const std::string &)> &each)
+namespace {
+
+// Hands the lines to each; false when the tool did not start or each
+// stopped. The tool is still open afterwards.
+bool ReadLines(child::ProgramReader &tool, std::size_t maxLine,
+               const std::function<bool(const std::string &)> &each)
 {
-    child::ProgramReader tool(argv);
     if (tool.Stream() == nullptr)
         return false;
     std::string line;
@@ -20,6 +23,22 @@ bool ReadListing(const std::vector<std::string> &argv, std::size_t maxLine,
             return false;
     }
     return true;
+}
+
+} // namespace
+
+bool ReadListing(const std::vector<std::string> &argv, std::size_t maxLine,
+                 const std::function<bool(const std::string &)> &each)
+{
+    child::ProgramReader tool(argv);
+    return ReadLines(tool, maxLine, each);
+}
+
+bool ReadCompleteListing(const std::vector<std::string> &argv, std::size_t maxLine,
+                         const std::function<bool(const std::string &)> &each)
+{
+    child::ProgramReader tool(argv);
+    return ReadLines(tool, maxLine, each) && tool.Close() == 0;
 }
 
 std::vector<std::string> Tokens(std::string_view line, std::string_view delims)

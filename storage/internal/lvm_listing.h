@@ -16,6 +16,12 @@ namespace ylib::lvm {
 bool ReadListing(const std::vector<std::string> &argv, std::size_t maxLine,
                  const std::function<bool(const std::string &)> &each);
 
+// The same, and false too when the tool ends with any status but 0: a
+// listing whose tool failed says nothing about what exists, so a reader that
+// takes no lines for "none" must not take a failed tool's silence for that.
+bool ReadCompleteListing(const std::vector<std::string> &argv, std::size_t maxLine,
+                         const std::function<bool(const std::string &)> &each);
+
 // The tokens between any of the delimiters; empty tokens vanish.
 std::vector<std::string> Tokens(std::string_view line, std::string_view delims);
 

@@ -2,8 +2,17 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+
+#include <libxml/parser.h>
 
 namespace ylib::spacemap {
+
+void InitParserOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { xmlInitParser(); });
+}
 
 std::string AttributeValue(const xmlAttr *attr)
 {

@@ -22,6 +22,13 @@ int SpaceMapSpaceParse(xmlNodePtr pNode, SPACE_INFO *pSpace);
 
 namespace ylib::spacemap {
 
+// Initialises libxml2's parser the first time any thread asks. The reader
+// never tears it down again (xmlCleanupParser): other code in the same
+// process may hold libxml2 state of its own (documents, dictionaries,
+// registered input and encoding handlers), and the parser is not safe to
+// initialise while another thread uses it.
+void InitParserOnce();
+
 // An attribute's whole value ("" when it has none).
 std::string AttributeValue(const xmlAttr *attr);
 

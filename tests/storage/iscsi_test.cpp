@@ -531,14 +531,26 @@ TEST(IscsiConf, RefusesTextThatWouldChangeAFilesStructure)
         {"secret with LF", [] { auto t = target(1, "a", 1); copyText(t.szPassword, 64, "p\nx=y"); return t; }()},
         {"mutual secret with LF", [] { auto t = target(1, "a", 2); copyText(t.szMutualPassword, 64, "\n"); return t; }()},
         {"unterminated name", longName},
+        // The reader trims outer blanks and one pair of enclosing quotes: a
+        // secret it would change is refused rather than stored.
+        {"secret with a leading blank", [] { auto t = target(1, "a", 1); copyText(t.szPassword, 64, " p"); return t; }()},
+        {"secret with a trailing tab", [] { auto t = target(1, "a", 1); copyText(t.szPassword, 64, "p\t"); return t; }()},
+        {"quoted secret", [] { auto t = target(1, "a", 1); copyText(t.szPassword, 64, "\"p\""); return t; }()},
+        {"mutual secret with a trailing blank", [] { auto t = target(1, "a", 2); copyText(t.szMutualPassword, 64, "p "); return t; }()},
+        {"quoted mutual secret", [] { auto t = target(1, "a", 2); copyText(t.szMutualPassword, 64, "\"\""); return t; }()},
     };
     for (const TargetCase &c : targets) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ZELKIscsiConfTargetAdd(&c.t), -1);
         EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_BAD_PARAM);
     }
-    const ISCSI_LUN luns[] = {lun(1, "a\nb", "/dev/x"), lun(1, "a", "/volume1/a\n[b]")};
+    // A root path that is neither a device nor under a volume would make
+    // every later load of the LUN file fail.
+    const ISCSI_LUN luns[] = {lun(1, "a\nb", "/dev/x"), lun(1, "a", "/volume1/a\n[b]"),
+                              lun(1, "a", "/tmp/lun.img"), lun(1, "a", "volume1/lun.img"),
+                              lun(1, "a", " /volume1/lun.img")};
     for (const ISCSI_LUN &l : luns) {
+        SCOPED_TRACE(testing::Message() << "LUN [" << l.szName << "] [" << l.szRootPath << "]");
         EXPECT_EQ(ZELKIscsiConfLUNAdd(&l), -1);
         EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_BAD_PARAM);
     }
@@ -553,6 +565,27 @@ TEST(IscsiConf, RefusesTextThatWouldChangeAFilesStructure)
     EXPECT_EQ(ZELKIscsiConfLUNAdd(nullptr), -1);
     for (const std::string &f : {kTargets, kLuns, kMappings, kAcls})
         EXPECT_FALSE(exists(f)) << f;
+}
+
+TEST(IscsiConf, SecretsWithInnerBlanksAndQuotesReadBackUnchanged)
+{
+    makeDir("/usr/zelk/etc");
+    const char *secrets[][2] = {{"pass word", "a\"b\""}, {"\"open", "close\""}, {"p\"q\"r", "x y"}};
+    int tid = 0;
+    for (const auto &pair : secrets) {
+        ++tid;
+        ISCSI_TARGET t = target(tid, ("s" + std::to_string(tid)).c_str(), ZELK_ISCSI_AUTH_MUTUAL);
+        copyText(t.szPassword, sizeof t.szPassword, pair[0]);
+        copyText(t.szMutualPassword, sizeof t.szMutualPassword, pair[1]);
+        ASSERT_EQ(ZELKIscsiConfTargetAdd(&t), 0) << pair[0];
+    }
+    Loaded all(ZELK_ISCSI_LOAD_TARGET);
+    ASSERT_EQ(all.rc, 0);
+    ASSERT_EQ(all.targets().size(), std::size(secrets));
+    for (std::size_t i = 0; i < std::size(secrets); ++i) {
+        EXPECT_STREQ(all.targets()[i]->szPassword, secrets[i][0]);
+        EXPECT_STREQ(all.targets()[i]->szMutualPassword, secrets[i][1]);
+    }
 }
 
 TEST(IscsiConf, SecretsAppearInNoLogLine)

@@ -171,6 +171,46 @@ TEST(LvmListings, GroupsWithUnitsShortLinesAndAnEmptyPVList)
     EXPECT_EQ(list, nullptr);
 }
 
+TEST(LvmListings, AFailingVgsIsAFailureNotAnEmptyList)
+{
+    ylib_testing::StandinProgram info("/bin/get_key_value", "echo yes");
+    const char *group = "  vg1|U1|1000B|400B|4194304B\n";
+    const char *pvs = "  /dev/md2\n";
+    const char *lvs = "  volume_1|L1|600\n";
+    struct Case {
+        const char *name;
+        std::string groups, groupsExit, physicals, physicalsExit, logicals, logicalsExit;
+        int result;
+        bool withVolumes; // the one group listed keeps its logical volume
+    } cases[] = {
+        {"no groups", "", "0", pvs, "0", lvs, "0", 0, false},
+        {"the group listing fails", "", "5", pvs, "0", lvs, "0", -1, false},
+        {"the group listing fails after a line", group, "5", pvs, "0", lvs, "0", -1, false},
+        {"the physical volumes cannot be listed", group, "0", pvs, "5", lvs, "0", -1, false},
+        {"the logical volumes cannot be listed", group, "0", pvs, "0", lvs, "5", 1, false},
+        {"every listing works", group, "0", pvs, "0", lvs, "0", 1, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        StandinProgram vgs("/sbin/vgs", "case \"$*\" in\n"
+                                        "*vg_extent_size*) printf '" + c.groups + "'; exit " + c.groupsExit + " ;;\n"
+                                        "*'pv_name /dev/vg1'*) printf '" + c.physicals + "'; exit " + c.physicalsExit + " ;;\n"
+                                        "*lv_name*) printf '" + c.logicals + "'; exit " + c.logicalsExit + " ;;\n"
+                                        "esac\n");
+        LVM_VG_SB_LIST *list = nullptr;
+        EXPECT_EQ(ZELKLvmVGSbEnum(&list), c.result);
+        if (c.result <= 0) {
+            EXPECT_EQ(list, nullptr);
+            continue;
+        }
+        ASSERT_NE(list, nullptr);
+        EXPECT_STREQ(list->pVG->szVGName, "vg1");
+        EXPECT_EQ(list->pVG->pPVList->nItem, 1);
+        EXPECT_EQ(list->pVG->pLVs != nullptr, c.withVolumes);
+        ZELKLvmVGSbListFree(list);
+    }
+}
+
 TEST(LvmRemoveAll, OnlyTheSpaceOwnVolumesAndPassesEnd)
 {
     ylib_testing::writeFile(ZELK_PORT_CONF,

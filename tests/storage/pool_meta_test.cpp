@@ -104,8 +104,11 @@ TEST(PoolMeta, EnumSetsEveryLivePairInSlotOrder)
                           3));
     PYLIBSZHASH hash = YLIBCSzHashAlloc(512);
     ASSERT_NE(hash, nullptr);
+    // What the caller's hash held before stays beside the store's pairs.
+    ASSERT_GE(YLIBCSzHashSetValue(&hash, "iscsi_9", "held"), 0);
     EXPECT_EQ(ZELKSpacePoolMetaEnum(kGroup, &hash), 0);
-    EXPECT_EQ(hash->nItem, 2);
+    EXPECT_EQ(hash->nItem, 3);
+    EXPECT_STREQ(YLIBCSzHashGetValue(hash, "iscsi_9"), "held");
     EXPECT_STREQ(YLIBCSzHashGetValue(hash, "volume_1"), "again"); // the later slot wins
     EXPECT_STREQ(YLIBCSzHashGetValue(hash, "volume_2"), "two");
     EXPECT_EQ(YLIBCSzHashGetValue(hash, "volume_3"), nullptr);
@@ -207,8 +210,14 @@ TEST(PoolMeta, BadHeadersShortStoresAndBadArgumentsFail)
             EXPECT_EQ(YLIBCErrorGetCode(), c.code);
         }
         EXPECT_STREQ(buf, "-");
+        // A failed enumeration leaves the caller's hash as it was, also when
+        // it read live slots before the store ended.
         PYLIBSZHASH hash = YLIBCSzHashAlloc(512);
+        ASSERT_GE(YLIBCSzHashSetValue(&hash, "iscsi_9", "held"), 0);
         EXPECT_EQ(ZELKSpacePoolMetaEnum(kGroup, &hash), -1);
+        EXPECT_EQ(hash->nItem, 1);
+        EXPECT_STREQ(YLIBCSzHashGetValue(hash, "iscsi_9"), "held");
+        EXPECT_EQ(YLIBCSzHashGetValue(hash, "A"), nullptr);
         YLIBCSzHashFree(hash);
         EXPECT_EQ(ZELKSpacePoolMetaDelete(kGroup, "Z"), -1);
         EXPECT_EQ(firstDifference(storeBytes(), c.image), "");

@@ -161,6 +161,7 @@ TEST(SpaceDelete, NoRemovalLeavesThePoolsFolder)
     const LvmStandins tools = lvmStandins();
     const StandinProgram dm = dmsetupStandin();
     writeFile("/dev/vg1/volume_1", "");
+    writeFile("/dev/vg2/volume_1", "");
     const std::size_t before = recordedCalls().size();
     struct Case {
         const char *pool;
@@ -169,6 +170,11 @@ TEST(SpaceDelete, NoRemovalLeavesThePoolsFolder)
         {"/dev/vg1/", "volume_1"}, {"/dev/", "vg1"}, {"/dev/vg1", ""}, {"/dev/vg1", "/dev/vg1/"},
         {"/dev/vg1", "."}, {"/dev/vg1", ".."}, {"/dev/vgx", "volume_1"}, {"/volume1", "x"},
         {"/dev/vg1", "a b"},
+        // A path of another group, or one that only ends in the pool's name,
+        // is not a volume of this pool.
+        {"/dev/vg1", "/dev/vg2/volume_1"}, {"/dev/vg1", "vg2/volume_1"},
+        {"/dev/vg1", "/dev/vg1/../vg2/volume_1"}, {"/dev/vg1", "/dev/vg1//volume_1"},
+        {"/dev/vg1", "/volume1/volume_1"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.pool) + " " + c.lv);
@@ -179,6 +185,7 @@ TEST(SpaceDelete, NoRemovalLeavesThePoolsFolder)
     }
     EXPECT_EQ(recordedCalls().size(), before);
     EXPECT_EQ(::access("/dev/vg1/volume_1", F_OK), 0);
+    EXPECT_EQ(::access("/dev/vg2/volume_1", F_OK), 0);
 }
 
 TEST(SpaceDelete, AWholeSpaceGoesLayersGroupArraysThenPhysicalVolumesAndLeavesOtherDisksAlone)

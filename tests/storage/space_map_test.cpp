@@ -12,10 +12,14 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+#include <libxml/parser.h>
+#include <libxml/xmlIO.h>
 
 #include "testing/support/byte_compare.h"
 #include "testing/support/fixture.h"
@@ -591,6 +595,55 @@ TEST(SpaceMapReader, TableOfMaps)
     EXPECT_EQ(ZELKSpaceMapFileParse("/tmp/map.txt", &head), -1);
     EXPECT_EQ(ZELKSpaceMapFileParse(nullptr, &head), -1);
     EXPECT_EQ(ZELKSpaceMapFileParse("/tmp/map.xml", nullptr), -1);
+}
+
+// Another user of libxml2 in the same process: documents it reads through an
+// input handler of its own, from memory.
+namespace heldinput {
+constexpr std::string_view kDoc = "<held><item/></held>\n";
+struct Reader {
+    std::size_t at = 0;
+};
+int Match(const char *uri) { return std::strncmp(uri, "held:", 5) == 0 ? 1 : 0; }
+void *Open(const char *) { return new Reader; }
+int Read(void *context, char *buffer, int len)
+{
+    auto *r = static_cast<Reader *>(context);
+    const std::size_t n = std::min(kDoc.size() - r->at, static_cast<std::size_t>(len));
+    std::memcpy(buffer, kDoc.data() + r->at, n);
+    r->at += n;
+    return static_cast<int>(n);
+}
+int Close(void *context)
+{
+    delete static_cast<Reader *>(context);
+    return 0;
+}
+bool Readable()
+{
+    xmlDocPtr doc = xmlReadFile("held:doc", nullptr, 0);
+    const bool read = doc != nullptr && xmlDocGetRootElement(doc) != nullptr &&
+                      xmlStrcmp(xmlDocGetRootElement(doc)->name, BAD_CAST "held") == 0;
+    xmlFreeDoc(doc);
+    return read;
+}
+} // namespace heldinput
+
+TEST(SpaceMapReader, LeavesTheLibxml2StateOfOtherUsersInPlace)
+{
+    xmlInitParser();
+    ASSERT_GE(xmlRegisterInputCallbacks(heldinput::Match, heldinput::Open, heldinput::Read,
+                                        heldinput::Close),
+              0);
+    ASSERT_TRUE(heldinput::Readable());
+    writeFile("/tmp/map.xml", mapOf("<space path=\"/dev/md2\" reference=\"/volume1\"/>\n"));
+    for (int read = 1; read <= 2; ++read) {
+        SCOPED_TRACE(read);
+        SPACE_INFO *head = nullptr;
+        EXPECT_EQ(ZELKSpaceMapFileParse("/tmp/map.xml", &head), 1);
+        SpacePtr owner(head);
+        EXPECT_TRUE(heldinput::Readable());
+    }
 }
 
 // Member disks as the stand-ins answer for them: sda and sdc with a
