@@ -202,7 +202,9 @@ UniqueFd EnsureOwnFolder(const char *path, mode_t mode)
             return {};
         UniqueFd fd(open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat st {};
-        if (fd.Valid() && fstat(fd.Get(), &st) == 0 && S_ISDIR(st.st_mode) && OwnedByUs(st)) {
+        // One of ours that others could write is no longer ours alone: what
+        // they left inside stays whatever its mode becomes.
+        if (fd.Valid() && fstat(fd.Get(), &st) == 0 && PrivateFolder(st)) {
             if ((st.st_mode & 07777) != mode && fchmod(fd.Get(), mode) != 0)
                 return {};
             ClearNonBlocking(fd.Get());

@@ -67,9 +67,10 @@ UniqueFd OpenOwn(const char *path, int flags);
 UniqueFd OpenOwnForWrite(const char *path, int flags, mode_t mode);
 
 // Makes sure path is a folder of ours with this mode and opens it
-// (O_DIRECTORY|O_NOFOLLOW). A folder of ours with another mode gets this
-// mode through the descriptor; anything else at the path (a link, a file,
-// another user's folder) is renamed aside ("<path>.untrusted.XXXXXX", the
+// (O_DIRECTORY|O_NOFOLLOW). A folder of ours closed to group and others
+// gets this mode through the descriptor; anything else at the path (a link,
+// a file, another user's folder, one of ours that others could write) is
+// renamed aside ("<path>.untrusted.XXXXXX", the
 // sticky bit allows it) and the folder made again. Invalid with errno when
 // the folder cannot be had.
 UniqueFd EnsureOwnFolder(const char *path, mode_t mode);

@@ -46,6 +46,8 @@ inline constexpr SharedPath kSharedPaths[] = {
     // storage
     {"/tmp/space", PathKind::Folder, "storage"},
     {"/tmp/space/lock", PathKind::Folder, "storage"},
+    {"/tmp/space/lock/action_", PathKind::Family, "storage"},
+    {"/tmp/space/space_building_", PathKind::Family, "storage"},
     {"/tmp/space/space_mapping.xml", PathKind::File, "storage"},
     {"/tmp/space/space_meta.status", PathKind::File, "storage"},
     {"/tmp/usbtab", PathKind::File, "storage"},
