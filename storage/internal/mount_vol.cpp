@@ -39,6 +39,10 @@ void SetSizesFromMiB(ZELKVOLINFOLIST *node, unsigned long long totalMB,
 
 int UsbDiskIsUsable(const char *szDisk)
 {
+    // /tmp is shared: only a state file of root's is read (one of root's
+    // cannot be swapped there once seen); anything else counts as none.
+    if (!shared::OpenOwn(ZELK_USB_DISK_APPLYING_FILE, O_RDONLY).Valid() && errno == ENOENT)
+        return 1;
     char value[32] = {};
     const int rc =
         YLIBCFileGetKeyValue(ZELK_USB_DISK_APPLYING_FILE, szDisk, value, sizeof value, 0);
