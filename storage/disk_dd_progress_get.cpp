@@ -5,6 +5,7 @@
 
 #include "core/internal/fd.h"
 #include "storage/internal/disk_io.h"
+#include "storage/internal/progress_file.h"
 
 extern "C" int ZELKDiskDDProgressGet(const char *szDevPath, unsigned long long *pullDoneMB,
                                      unsigned long long *pullTotalMB)
@@ -12,7 +13,7 @@ extern "C" int ZELKDiskDDProgressGet(const char *szDevPath, unsigned long long *
     if (!szDevPath || !pullDoneMB || !pullTotalMB)
         return -1;
     const std::string path = "/tmp/zelkdd." + std::string(ylib::disk::BaseName(szDevPath));
-    ylib::UniqueFile fp(std::fopen(path.c_str(), "re"));
+    ylib::UniqueFile fp = ylib::progress::OpenProgressFile(path);
     if (!fp)
         return 0; // no copy runs
     unsigned long long done = 0, total = 0;

@@ -1,10 +1,15 @@
 #include "zelk_external_disk.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <fstream>
+#include <fcntl.h>
+#include <unistd.h>
 #include <string>
 #include <string_view>
+
+#include "core/internal/shared_folder.h"
 
 extern "C" int DiskIsCardReader(const char *szName)
 {
@@ -14,12 +19,26 @@ extern "C" int DiskIsCardReader(const char *szName)
     char real[PATH_MAX];
     if (!realpath(link.c_str(), real))
         return 0;
-    std::ifstream file(ZELK_CARD_READER_FILE);
-    std::string reader;
-    if (!file || !std::getline(file, reader))
+    // The file lies in /tmp: a link, a FIFO or another user's file there
+    // names no reader.
+    const ylib::UniqueFd fd = ylib::shared::OpenOwn(ZELK_CARD_READER_FILE, O_RDONLY);
+    if (!fd.Valid())
         return 0;
-    // getline has taken only a real newline off; an empty line names no
-    // device, and would otherwise match every disk.
+    std::string reader;
+    char chunk[512];
+    ssize_t got;
+    while (reader.find('\n') == std::string::npos &&
+           (got = ::read(fd.Get(), chunk, sizeof chunk)) != 0) {
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return 0;
+        }
+        reader.append(chunk, static_cast<std::size_t>(got));
+    }
+    // Only a real newline is taken off; an empty line names no device, and
+    // would otherwise match every disk.
+    reader.resize(std::min(reader.find('\n'), reader.size()));
     if (reader.empty())
         return 0;
     const std::string_view device(real);

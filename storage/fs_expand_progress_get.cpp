@@ -20,7 +20,7 @@ constexpr int kExpandTries = 5;
 int ReadExpandPercent(const std::string &path, float &percent)
 {
     percent = 0.0f;
-    const auto line = ylib::disk::FirstLine(path, 7);
+    const auto line = ylib::progress::ProgressFirstLine(path, 7);
     if (!line)
         return -1;
     const double value = std::atof(line->c_str());

@@ -29,7 +29,7 @@ extern "C" int ZELKFSMkfsStatusGet(const char *szDevPath, unsigned long long *pu
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return -1;
     }
-    ylib::UniqueFile fp(std::fopen(path->c_str(), "re"));
+    ylib::UniqueFile fp = ylib::progress::OpenProgressFile(*path);
     if (!fp) {
         YLIB_SET_ERR(errno == ENOENT ? YLIB_ERR_NOT_EXIST : YLIB_ERR_OPEN);
         YLOG_DEBUG("Failed to open file: %s , errno : %m", path->c_str());

@@ -12,6 +12,7 @@
 
 #include "core/internal/log.h"
 #include "core/internal/owned_containers.h"
+#include "core/internal/shared_folder.h"
 #include "storage/internal/disk_io.h"
 #include "ylib_file.h"
 #include "ylib_hash.h"
@@ -104,18 +105,21 @@ extern "C" int ZELKSpaceBuildFileGet(SPACE_BUILD_INFO **ppHead)
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return -1;
     }
-    struct stat st {};
-    if (::stat(kBuildFolder, &st) != 0) {
-        if (errno == ENOENT)
-            return 0; // no job runs
-        YLOG_DEBUG("Failed to access /tmp/space, errno=%m");
-        YLIB_SET_ERR(YLIB_ERR_STAT);
-        return -1;
-    }
     // The folder's own descriptor: the unlink and the checks below act on
-    // the entries of the folder that was opened, never through a link.
+    // the entries of the folder that was opened, never through a link. A
+    // folder another user can change holds no builder's file of ours: no
+    // job counts as running.
     const int folderFd =
         ::open(kBuildFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st {};
+    if (folderFd >= 0 && (::fstat(folderFd, &st) != 0 || !ylib::PrivateFolder(st))) {
+        ::close(folderFd);
+        YLOG_DEBUG("%s is not a folder of root's closed to others; no job counted",
+                   kBuildFolder);
+        return 0;
+    }
+    if (folderFd < 0 && (errno == ENOENT || errno == ELOOP || errno == ENOTDIR))
+        return 0; // no job runs
     BuildFolderPtr folder(folderFd >= 0 ? ::fdopendir(folderFd) : nullptr);
     if (!folder) {
         const int error = errno;
@@ -123,7 +127,7 @@ extern "C" int ZELKSpaceBuildFileGet(SPACE_BUILD_INFO **ppHead)
             ::close(folderFd);
         errno = error;
         YLOG_DEBUG("Failed to alloc open dir %s, errno=%m", kBuildFolder);
-        YLIB_SET_ERR(error == ENOENT ? YLIB_ERR_NOT_EXIST : YLIB_ERR_OPEN);
+        YLIB_SET_ERR(YLIB_ERR_OPEN);
         return -1;
     }
     ylib::SzHashPtr hash(YLIBCSzHashAlloc(1024));

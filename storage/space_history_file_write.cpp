@@ -12,6 +12,8 @@
 extern "C" int SpaceHistoryFileWrite(const SPACE_INFO *pSpaces)
 {
     const std::time_t now = std::time(nullptr);
+    // A link or a file left at the folder's name is set aside, never written
+    // through.
     if (ylib::spacemap::MakeFolderWithMode(ZELK_SPACE_HISTORY_DIR, 0700) != 0) {
         YLOG_ERR("Failed to mkdir : %s , errno=%m", ZELK_SPACE_HISTORY_DIR);
         return -1;
@@ -34,7 +36,7 @@ extern "C" int SpaceHistoryFileWrite(const SPACE_INFO *pSpaces)
         rc = ylib::spacemap::ReplaceWithText(name, text, 0644);
     }
     struct stat st {};
-    if (stat(ZELK_SPACE_HISTORY_DIR, &st) == 0 && S_ISDIR(st.st_mode))
+    if (lstat(ZELK_SPACE_HISTORY_DIR, &st) == 0 && S_ISDIR(st.st_mode))
         SpaceHistoryPrune(ZELK_SPACE_HISTORY_DIR);
     return rc;
 }

@@ -8,17 +8,20 @@
 #include <sys/stat.h>
 
 #include "core/internal/log.h"
+#include "core/internal/shared_folder.h"
 
 namespace {
 
-// "/tmp/space" and its lock folder, made when missing and then given their
-// mode (the process's file-creation mask stays as it is). Whether it worked
-// shows when the lock file is made.
+// "/tmp/space" and its lock folder, folders of root's closed to others: one
+// that another user made (or a link planted at the name) is set aside and
+// made again, since whoever can change the folder could swap a lock file
+// and so hand two holders two different sets. Whether it worked shows when
+// the lock file is made.
 void SpaceLockFolderMake()
 {
-    for (const char *folder : {"/tmp/space", ZELK_SPACE_LOCK_DIR}) {
-        if (::mkdir(folder, 0700) == 0)
-            ::chmod(folder, 0755);
+    for (const char *folder : {ZELK_SPACE_TMP_DIR, ZELK_SPACE_LOCK_DIR}) {
+        if (!ylib::shared::EnsureOwnFolder(folder, 0755).Valid())
+            YLOG_ERR("Failed to make %s, errno=%m", folder);
     }
 }
 

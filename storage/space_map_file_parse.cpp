@@ -3,10 +3,11 @@
 #include <cerrno>
 #include <cstring>
 #include <libxml/tree.h>
-#include <sys/stat.h>
+#include <libxml/parser.h>
 
 #include "core/internal/log.h"
 #include "storage/internal/space_map_reader.h"
+#include "storage/internal/space_map_xml.h"
 
 extern "C" int ZELKSpaceMapFileParse(const char *szFile, SPACE_INFO **ppList)
 {
@@ -15,8 +16,8 @@ extern "C" int ZELKSpaceMapFileParse(const char *szFile, SPACE_INFO **ppList)
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return -1;
     }
-    struct stat st {};
-    if (stat(szFile, &st) != 0 && errno == ENOENT)
+    // A map in /tmp that is not root's own counts as missing, like no map.
+    if (!ylib::spacemap::OpenForReading(szFile).Valid() && errno == ENOENT)
         return 0;
     xmlDocPtr doc = nullptr;
     xmlNodePtr root = SpaceMapRootGet(szFile, &doc);

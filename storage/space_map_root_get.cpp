@@ -3,6 +3,7 @@
 #include <libxml/parser.h>
 
 #include "core/internal/log.h"
+#include "storage/internal/space_map_xml.h"
 
 extern "C" xmlNodePtr SpaceMapRootGet(const char *szFile, xmlDocPtr *ppDoc)
 {
@@ -13,7 +14,14 @@ extern "C" xmlNodePtr SpaceMapRootGet(const char *szFile, xmlDocPtr *ppDoc)
     }
     *ppDoc = nullptr;
     ylib::spacemap::InitParserOnce();
-    xmlDocPtr doc = xmlReadFile(szFile, nullptr, 0);
+    // Read from a descriptor that was checked: libxml2 would follow a link
+    // or wait on a FIFO planted at a path in /tmp.
+    const ylib::UniqueFd fd = ylib::spacemap::OpenForReading(szFile);
+    if (!fd.Valid()) {
+        YLOG_ERR("Failed to open %s, errno=%m\n", szFile);
+        return nullptr;
+    }
+    xmlDocPtr doc = xmlReadFd(fd.Get(), szFile, nullptr, 0);
     if (doc == nullptr) {
         YLOG_ERR("Failed to parse %s\n", szFile);
         return nullptr;

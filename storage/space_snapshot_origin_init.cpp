@@ -4,10 +4,9 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "core/internal/log.h"
+#include "core/internal/shared_folder.h"
 #include "zelk_vspace.h"
 
 namespace {
@@ -42,17 +41,13 @@ bool SnapOriginStaleRemove()
 
 extern "C" int ZELKSpaceSnapshotOriginInit(void)
 {
-    struct stat st;
-    if (::lstat(SNAPSHOT_ORIGIN_MARKER, &st) == 0 || errno != ENOENT)
+    // Done once per boot; only a marker of ours says so. One that another
+    // user left (or a link, a FIFO) is no sign of it and is replaced below.
+    if (ylib::shared::OpenOwn(SNAPSHOT_ORIGIN_MARKER, O_RDONLY).Valid() || errno != ENOENT)
         return 0;
     if (!SnapOriginStaleRemove())
         return 0;
-    // /tmp is shared: the marker is made here, never followed through a link.
-    const int fd = ::open(SNAPSHOT_ORIGIN_MARKER,
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0)
+    if (!ylib::shared::OpenOwnForWrite(SNAPSHOT_ORIGIN_MARKER, O_WRONLY, 0644).Valid())
         YLOG_ERR("failed to create %s, errno=%m", SNAPSHOT_ORIGIN_MARKER);
-    else
-        ::close(fd);
     return 0;
 }

@@ -55,8 +55,8 @@ extern "C" int ZELKVirtualSpaceLayerGet(const char *szFile, const VSPACE_LAYER_C
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return -1;
     }
-    struct stat st {};
-    if (stat(szFile, &st) != 0) {
+    // A status file in /tmp that is not root's own counts as missing.
+    if (!ylib::vspace::OpenStatusFile(szFile).Valid()) {
         YLIB_SET_ERR(YLIB_ERR_NOT_FOUND);
         return -1;
     }

@@ -15,7 +15,7 @@ bool VspaceLayerWrite(const char *key, const YLIBSZHASH *hash)
         return false;
     }
     ylib::vspace::StatusLock lock;
-    if (!lock.Take(LOCK_EX)) {
+    if (!lock.Take(LOCK_EX) || !ylib::vspace::ClaimStatusFile()) {
         return false;
     }
     // Only the five known keys count: an entry of SPACE and REFERENCE alone

@@ -1,5 +1,6 @@
 #include "core/internal/atomic_file.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include "core/internal/log.h"
+#include "core/internal/shared_folder.h"
 #include "ylib_error.h"
 
 namespace ylib {
@@ -37,53 +39,15 @@ std::string BaseOf(const std::string &path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The writer's pid when name is "<base>.<pid>.XXXXXX" (six letters or
-// digits), else 0.
-pid_t TempOwner(std::string_view name, std::string_view base)
-{
-    if (name.size() < base.size() + 1 + 1 + 1 + 6 || name.substr(0, base.size()) != base ||
-        name[base.size()] != '.')
-        return 0;
-    std::string_view rest = name.substr(base.size() + 1);
-    const std::size_t dot = rest.find('.');
-    if (dot == std::string_view::npos || dot == 0 || dot > 10 || rest.size() != dot + 1 + 6)
-        return 0;
-    long pid = 0;
-    for (const char c : rest.substr(0, dot)) {
-        if (c < '0' || c > '9')
-            return 0;
-        pid = pid * 10 + (c - '0');
-    }
-    for (const char c : rest.substr(dot + 1)) {
-        if (!std::isalnum(static_cast<unsigned char>(c)))
-            return 0;
-    }
-    return pid > 0 && pid <= INT32_MAX ? static_cast<pid_t>(pid) : 0;
-}
-
-// Removes the temporary files of target left by writers that were killed:
-// regular files of this user whose writer's process is gone.
+// Removes the temporary files of target ("<base>.<pid>.XXXXXX", six letters
+// or digits) left by writers that were killed.
 void RemoveDeadTemporaries(const std::string &target)
 {
-    const std::string base = BaseOf(target);
-    UniqueFd dirFd(open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dirFd.Valid())
-        return;
-    DIR *dir = fdopendir(dirFd.Get());
-    if (dir == nullptr)
-        return;
-    const int dfd = dirFd.Release();
-    const pid_t self = getpid();
-    while (const dirent *entry = readdir(dir)) {
-        const pid_t pid = TempOwner(entry->d_name, base);
-        if (pid == 0 || pid == self || kill(pid, 0) == 0 || errno != ESRCH)
-            continue;
-        struct stat st {};
-        if (fstatat(dfd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-            st.st_uid == geteuid())
-            unlinkat(dfd, entry->d_name, 0);
-    }
-    closedir(dir);
+    shared::RemoveDeadTemporaries(FolderOf(target), BaseOf(target), [](std::string_view rest) {
+        return rest.size() == 6 && std::all_of(rest.begin(), rest.end(), [](char c) {
+                   return std::isalnum(static_cast<unsigned char>(c)) != 0;
+               });
+    });
 }
 
 }  // namespace

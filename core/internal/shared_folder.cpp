@@ -2,11 +2,18 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
+#include <cstdint>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <random>
+#include <stdio.h>
 #include <string>
 #include <unistd.h>
+
+#include "core/internal/log.h"
 
 namespace ylib {
 
@@ -25,6 +32,48 @@ std::string FolderPart(const char *path)
     return slash == 0 ? std::string("/") : p.substr(0, slash);
 }
 
+// Six letters or digits, different on each call: names for files set aside
+// or made beside a target. Not a secret; only a name nobody planted yet.
+std::string RandomTag()
+{
+    static constexpr char kChars[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static thread_local std::mt19937 gen{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kChars - 2);
+    std::string tag(6, 'x');
+    for (char &c : tag)
+        c = kChars[pick(gen)];
+    return tag;
+}
+
+void ClearNonBlocking(int fd)
+{
+    const int fl = fcntl(fd, F_GETFL);
+    if (fl >= 0 && (fl & O_NONBLOCK))
+        fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+}
+
+// A new empty file of ours in place of whatever is at path: made under a
+// temporary name beside it, given its mode, renamed over. A folder there
+// cannot be renamed over by a file: it is set aside first.
+UniqueFd ReplaceWithOwnFile(const char *path, mode_t mode)
+{
+    std::string temp = std::string(path) + "." + std::to_string(getpid()) + ".XXXXXX";
+    UniqueFd fd(mkostemp(temp.data(), O_CLOEXEC));
+    if (!fd.Valid())
+        return {};
+    if (fchmod(fd.Get(), mode) != 0 ||
+        (rename(temp.c_str(), path) != 0 &&
+         !((errno == EISDIR || errno == ENOTEMPTY || errno == EEXIST) && shared::SetAside(path) &&
+           rename(temp.c_str(), path) == 0))) {
+        const int saved = errno;
+        unlink(temp.c_str());
+        errno = saved;
+        return {};
+    }
+    return fd;
+}
+
 }  // namespace
 
 bool OwnedByUs(const struct stat &st) { return OwnerIsUs(st.st_uid); }
@@ -32,6 +81,11 @@ bool OwnedByUs(const struct stat &st) { return OwnerIsUs(st.st_uid); }
 bool PrivateRegularFile(const struct stat &st)
 {
     return S_ISREG(st.st_mode) && OwnerIsUs(st.st_uid) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool PrivateFolder(const struct stat &st)
+{
+    return S_ISDIR(st.st_mode) && OwnerIsUs(st.st_uid) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 bool InSharedFolder(const char *path)
@@ -60,12 +114,175 @@ int OpenMaybeShared(const char *path, int flags, bool shared, mode_t mode)
     if (!shared)
         return open(path, flags, mode);
     const int fd = open(path, flags | O_NOFOLLOW | O_NONBLOCK, mode);
-    if (fd >= 0 && !(flags & O_NONBLOCK)) {
-        const int fl = fcntl(fd, F_GETFL);
-        if (fl >= 0)
-            fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
-    }
+    if (fd >= 0 && !(flags & O_NONBLOCK))
+        ClearNonBlocking(fd);
     return fd;
 }
+
+namespace shared {
+
+UniqueFd OpenOwn(const char *path, int flags)
+{
+    // O_TRUNC waits until the file is known to be ours: truncating first
+    // would empty another user's file before the check.
+    const bool truncate = (flags & O_TRUNC) != 0;
+    flags &= ~(O_CREAT | O_EXCL | O_TRUNC);
+    UniqueFd fd(open(path, flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.Valid()) {
+        // A link (ELOOP), a FIFO without a reader (ENXIO) or a folder
+        // (EISDIR) is no file of ours: missing, as far as we are concerned.
+        if (errno == ELOOP || errno == ENXIO || errno == EISDIR)
+            errno = ENOENT;
+        return {};
+    }
+    struct stat st {};
+    if (fstat(fd.Get(), &st) != 0)
+        return {};
+    if (!PrivateRegularFile(st)) {
+        YLOG_ERR("%s is not a file of ours (type %o, owner %u, mode %04o); not used.", path,
+                 static_cast<unsigned>(st.st_mode & S_IFMT), static_cast<unsigned>(st.st_uid),
+                 static_cast<unsigned>(st.st_mode & 07777));
+        errno = ENOENT;
+        return {};
+    }
+    ClearNonBlocking(fd.Get());
+    if (truncate && ftruncate(fd.Get(), 0) != 0)
+        return {};
+    return fd;
+}
+
+UniqueFd OpenOwnForWrite(const char *path, int flags, mode_t mode)
+{
+    mode &= 07777;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        UniqueFd fd = OpenOwn(path, flags);
+        if (fd.Valid()) {
+            struct stat st {};
+            if (fstat(fd.Get(), &st) == 0 && (st.st_mode & 07777) != mode &&
+                fchmod(fd.Get(), mode) != 0)
+                return {};
+            return fd;
+        }
+        if (errno != ENOENT)
+            return {};
+        struct stat st {};
+        if (lstat(path, &st) != 0) {
+            if (errno != ENOENT)
+                return {};
+            fd.Reset(open(path, (flags & ~O_TRUNC) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          mode));
+            if (!fd.Valid()) {
+                if (errno == EEXIST)
+                    continue;  // someone was quicker: look again at what is there
+                return {};
+            }
+            if (fchmod(fd.Get(), mode) != 0)  // the umask took bits away
+                return {};
+        } else {
+            YLOG_ERR("%s is not a file of ours; replaced.", path);
+            fd = ReplaceWithOwnFile(path, mode);
+            if (!fd.Valid())
+                return {};
+        }
+        if (flags & O_APPEND)
+            fcntl(fd.Get(), F_SETFL, O_APPEND);
+        return fd;
+    }
+    errno = EEXIST;
+    return {};
+}
+
+UniqueFd EnsureOwnFolder(const char *path, mode_t mode)
+{
+    mode &= 07777;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        // 0700 until the mode is set through the descriptor: the folder is
+        // never open to others for a moment, whatever the umask.
+        if (mkdir(path, 0700) != 0 && errno != EEXIST)
+            return {};
+        UniqueFd fd(open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat st {};
+        // One of ours that others could write is no longer ours alone: what
+        // they left inside stays whatever its mode becomes.
+        if (fd.Valid() && fstat(fd.Get(), &st) == 0 && PrivateFolder(st)) {
+            if ((st.st_mode & 07777) != mode && fchmod(fd.Get(), mode) != 0)
+                return {};
+            ClearNonBlocking(fd.Get());
+            return fd;
+        }
+        if (!fd.Valid() && errno != ELOOP && errno != ENOTDIR)
+            return {};
+        YLOG_ERR("%s is not a folder of ours; set aside and made again.", path);
+        if (!SetAside(path))
+            return {};
+    }
+    errno = EEXIST;
+    return {};
+}
+
+bool SetAside(const char *path)
+{
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const std::string aside = std::string(path) + ".untrusted." + RandomTag();
+        if (renameat2(AT_FDCWD, path, AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
+            return true;
+        if (errno == ENOENT)
+            return true;
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+pid_t TemporaryOwner(std::string_view name, std::string_view stem,
+                     const std::function<bool(std::string_view)> &restOk)
+{
+    if (name.size() < stem.size() + 2 || name.substr(0, stem.size()) != stem ||
+        name[stem.size()] != '.')
+        return 0;
+    std::string_view rest = name.substr(stem.size() + 1);
+    const std::size_t dot = rest.find('.');
+    const std::string_view digits = rest.substr(0, dot);
+    if (digits.empty() || digits.size() > 10)
+        return 0;
+    long pid = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9')
+            return 0;
+        pid = pid * 10 + (c - '0');
+    }
+    if (pid <= 0 || pid > INT32_MAX)
+        return 0;
+    const std::string_view tail = dot == std::string_view::npos ? std::string_view{}
+                                                                  : rest.substr(dot + 1);
+    if (restOk && !restOk(tail))
+        return 0;
+    return static_cast<pid_t>(pid);
+}
+
+void RemoveDeadTemporaries(const std::string &folder, std::string_view stem,
+                           const std::function<bool(std::string_view)> &restOk)
+{
+    UniqueFd dirFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dirFd.Valid())
+        return;
+    DIR *dir = fdopendir(dirFd.Get());
+    if (dir == nullptr)
+        return;
+    const int dfd = dirFd.Release();
+    const pid_t self = getpid();
+    while (const dirent *entry = readdir(dir)) {
+        const pid_t pid = TemporaryOwner(entry->d_name, stem, restOk);
+        if (pid == 0 || pid == self || kill(pid, 0) == 0 || errno != ESRCH)
+            continue;
+        struct stat st {};
+        if (fstatat(dfd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            st.st_uid == geteuid())
+            unlinkat(dfd, entry->d_name, 0);
+    }
+    closedir(dir);
+}
+
+}  // namespace shared
 
 }  // namespace ylib

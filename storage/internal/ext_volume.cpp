@@ -2,11 +2,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/statfs.h>
 
 #include "core/internal/error_keep.h"
 #include "core/internal/log.h"
 #include "core/internal/mount_table.h"
+#include "core/internal/shared_folder.h"
 #include "storage/internal/disk_port.h"
 #include "storage/internal/usb_text.h"
 #include "ylib_file.h"
@@ -102,6 +104,11 @@ ShareRecord MappedShareGet(const char *szGuidTable, const char *szName, std::str
     // A missing GUID or map record is no fault of the caller's call.
     ylib::ErrorStateKeeper keep;
     char guid[256] = "";
+    // The table lies in /tmp: only one of root's is read (it cannot be
+    // swapped there once seen); a link, FIFO or another user's file names
+    // no GUID.
+    if (!ylib::shared::OpenOwn(szGuidTable, O_RDONLY).Valid())
+        return nullptr;
     if (YLIBCFileGetKeyValue(szGuidTable, szName, guid, sizeof guid, 0) <= 0 || !guid[0])
         return nullptr;
     std::string key(guid);

@@ -3,12 +3,14 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <new>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include "core/internal/log.h"
 #include "core/internal/owned_containers.h"
+#include "core/internal/shared_folder.h"
 #include "storage/internal/usb_text.h"
 #include "ylib_error.h"
 #include "ylib_file.h"
@@ -37,12 +39,17 @@ void SetSizesFromMiB(ZELKVOLINFOLIST *node, unsigned long long totalMB,
 
 int UsbDiskIsUsable(const char *szDisk)
 {
+    // /tmp is shared: only a state file of root's is read (one of root's
+    // cannot be swapped there once seen); anything else counts as none.
+    if (!shared::OpenOwn(ZELK_USB_DISK_APPLYING_FILE, O_RDONLY).Valid() && errno == ENOENT)
+        return 1;
     char value[32] = {};
     const int rc =
         YLIBCFileGetKeyValue(ZELK_USB_DISK_APPLYING_FILE, szDisk, value, sizeof value, 0);
     if (rc < 0) {
         // No file: no hot-plug script is working on any disk.
-        if (::access(ZELK_USB_DISK_APPLYING_FILE, F_OK) != 0 && errno == ENOENT)
+        // A file there that is not ours (/tmp is shared) counts as none.
+        if (!shared::OpenOwn(ZELK_USB_DISK_APPLYING_FILE, O_RDONLY).Valid() && errno == ENOENT)
             return 1;
         syslog(LOG_ERR, "%s (%d) Failed to get usb disk [%s] status", __FILE_NAME__, __LINE__,
                szDisk);

@@ -1,5 +1,10 @@
 #include "storage/internal/progress_file.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+
+#include "core/internal/shared_folder.h"
 #include "zelk_fs_progress.h"
 
 namespace ylib::progress {
@@ -13,6 +18,29 @@ std::optional<std::string> ProgressFileOf(const char *prefix, const char *szDevP
     if (path.size() >= 256)
         return std::nullopt;
     return path;
+}
+
+UniqueFile OpenProgressFile(const std::string &path)
+{
+    UniqueFd fd = shared::OpenOwn(path.c_str(), O_RDONLY);
+    if (!fd.Valid())
+        return {};
+    UniqueFile fp(fdopen(fd.Get(), "r"));
+    if (fp)
+        fd.Release();
+    return fp;
+}
+
+std::optional<std::string> ProgressFirstLine(const std::string &path, std::size_t maxChars)
+{
+    UniqueFile fp = OpenProgressFile(path);
+    if (!fp)
+        return std::nullopt;
+    std::string line(maxChars + 1, '\0');
+    if (std::fgets(line.data(), static_cast<int>(line.size()), fp.Get()) == nullptr)
+        return std::nullopt;
+    line.resize(std::char_traits<char>::length(line.c_str()));
+    return line;
 }
 
 } // namespace ylib::progress

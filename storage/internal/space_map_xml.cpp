@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <string_view>
 #include <initializer_list>
 #include <memory>
 #include <sys/stat.h>
@@ -13,6 +15,7 @@
 
 #include "core/internal/atomic_file.h"
 #include "core/internal/log.h"
+#include "core/internal/shared_folder.h"
 #include "zelk_disk.h"
 #include "zelk_fs_progress.h"
 #include "zelk_smart.h"
@@ -319,17 +322,29 @@ bool BuildMapText(const SPACE_INFO *spaces, MapMode mode, std::string &text)
 
 int MakeFolderWithMode(const char *path, mode_t mode)
 {
-    if (mkdir(path, mode) != 0)
-        return errno == EEXIST ? 0 : -1;
-    // mkdir took the mask away from the mode; the mask itself stays.
-    return chmod(path, mode);
+    return shared::EnsureOwnFolder(path, mode).Valid() ? 0 : -1;
 }
 
-bool TrustedRootFolder(const char *path)
+bool SpaceFolderIsOurs()
 {
+    UniqueFd fd(open(ZELK_SPACE_TMP_DIR, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
-    return lstat(path, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == 0 &&
-           (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    return fd.Valid() && fstat(fd.Get(), &st) == 0 && PrivateFolder(st);
+}
+
+UniqueFd OpenForReading(const char *path)
+{
+    if (!InSharedFolder(path))
+        return UniqueFd(open(path, O_RDONLY | O_CLOEXEC));
+    constexpr std::string_view kSpaceFolder = ZELK_SPACE_TMP_DIR "/";
+    if (std::string_view(path).substr(0, kSpaceFolder.size()) == kSpaceFolder &&
+        !SpaceFolderIsOurs()) {
+        YLOG_ERR("%s is not a folder of root's closed to others; %s not read.",
+                 ZELK_SPACE_TMP_DIR, path);
+        errno = ENOENT;
+        return {};
+    }
+    return shared::OpenOwn(path, O_RDONLY);
 }
 
 int ReplaceWithText(const char *target, std::string_view text, mode_t mode)

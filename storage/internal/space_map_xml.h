@@ -8,6 +8,7 @@
 #include <string_view>
 #include <sys/types.h>
 
+#include "core/internal/fd.h"
 #include "zelk_space.h"
 
 namespace ylib::spacemap {
@@ -23,12 +24,23 @@ bool BuildMapText(const SPACE_INFO *spaces, MapMode mode, std::string &text);
 // when it cannot be XML.
 bool AppendAttributeValue(std::string &out, std::string_view value);
 
-// The folder made with this mode when missing (mkdir, then chmod: the
-// process's file-creation mask is left as it is). 0; -1 with errno.
+// The folder made a folder of root's with this mode (mkdir, then fchmod
+// through its own descriptor; the process's file-creation mask is left as
+// it is). Whatever else holds the name (a link, a file, another user's
+// folder) is renamed aside first. 0; -1 with errno.
 int MakeFolderWithMode(const char *path, mode_t mode);
 
-// A folder (not a link) owned by root that group and others cannot write.
-bool TrustedRootFolder(const char *path);
+// "/tmp/space" is, right now, a folder (not a link) of root's that group and
+// others cannot write. Once it is, only root can change what is in it or
+// take it away, so names inside it can be used by path.
+bool SpaceFolderIsOurs();
+
+// A file of the space folders opened for reading: one in /tmp (or below)
+// only when it is a regular file of root's that others cannot write, and
+// one in "/tmp/space" only while that folder is ours too; a link is never
+// followed and a FIFO never waited on. Invalid with errno ENOENT for what
+// counts as missing.
+UniqueFd OpenForReading(const char *path);
 
 // The target replaced by a new file of this content, written into a mkstemp
 // file beside it and renamed over it; on any failure the temporary file is

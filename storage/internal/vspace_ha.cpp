@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "core/internal/log.h"
+#include "core/internal/shared_folder.h"
 #include "storage/internal/vspace_layers.h"
 #include "ylib_file.h"
 #include "ylib_info.h"
@@ -29,20 +30,18 @@ void HaLibClose()
 
 int ZELKHAIsRunning()
 {
-    if (::access(ZELK_HA_RUNNING_MARK, F_OK) == 0)
+    // Only marks of ours count: /tmp is shared, and a mark another user left
+    // would otherwise load the high-availability library or keep it off.
+    if (shared::OpenOwn(ZELK_HA_RUNNING_MARK, O_RDONLY).Valid())
         return 1;
-    if (::access(ZELK_HA_NOT_RUNNING_MARK, F_OK) == 0)
+    if (shared::OpenOwn(ZELK_HA_NOT_RUNNING_MARK, O_RDONLY).Valid())
         return 0;
     if (YLIBCINFOIsDefaultYes("support_ha") == 1 &&
         YLIBCFileCheckKeyValue(YLIB_INFO_CONF, "runha", "yes", 0) == 1)
         return 1;
-    // The negative answer is kept until something removes the mark; /tmp is
-    // shared, so the mark is made here and never through a link.
-    const int fd = ::open(ZELK_HA_NOT_RUNNING_MARK,
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd >= 0)
-        ::close(fd);
-    else if (errno != EEXIST)
+    // The negative answer is kept until something removes the mark; what
+    // holds its name and is not ours is replaced by a mark of our own.
+    if (!shared::OpenOwnForWrite(ZELK_HA_NOT_RUNNING_MARK, O_WRONLY, 0644).Valid())
         YLOG_ERR("failed to create %s, errno=%m", ZELK_HA_NOT_RUNNING_MARK);
     return 0;
 }

@@ -8,9 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/internal/atomic_file.h"
 #include "core/internal/log.h"
 #include "core/internal/shared_folder.h"
-#include "storage/internal/tool_run.h"
+#include "zelk_space.h"
 
 namespace ylib::vspace {
 
@@ -52,19 +53,8 @@ bool StatusLock::Take(int operation)
     // The lock file lives in /tmp: never follow a planted link or wait on a
     // FIFO, never hand the descriptor to a program we run; a file someone
     // else could have made or written is replaced by one of our own.
-    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
-    UniqueFd fd(open(VSPACE_LAYER_LOCK_FILE, flags, 0600));
-    struct stat st {};
-    bool usable = fd.Valid() && fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode);
-    if (usable && !PrivateRegularFile(st)) {
-        YLOG_ERR("%s has owner %u and mode %04o; replaced.", VSPACE_LAYER_LOCK_FILE,
-                 static_cast<unsigned>(st.st_uid), static_cast<unsigned>(st.st_mode & 07777));
-        fd.Reset();
-        unlink(VSPACE_LAYER_LOCK_FILE);
-        fd.Reset(open(VSPACE_LAYER_LOCK_FILE, flags | O_EXCL, 0600));
-        usable = fd.Valid() && fstat(fd.Get(), &st) == 0 && PrivateRegularFile(st);
-    }
-    if (!usable) {
+    UniqueFd fd = shared::OpenOwnForWrite(VSPACE_LAYER_LOCK_FILE, O_WRONLY, 0600);
+    if (!fd.Valid()) {
         YLOG_ERR("failed to fopen %s, errno=%m", VSPACE_LAYER_LOCK_FILE);
         YLIB_SET_ERR(YLIB_ERR_LOCK_TIMEOUT);
         return false;
@@ -197,9 +187,62 @@ std::optional<std::string> EntryText(const YLIBSZHASH *pHash, int &knownItems)
     return text;
 }
 
+UniqueFd OpenStatusFile(const char *file)
+{
+    if (InSharedFolder(file))
+        return shared::OpenOwn(file, O_RDONLY);
+    return UniqueFd(open(file, O_RDONLY | O_CLOEXEC));
+}
+
+bool ClaimStatusFile()
+{
+    if (shared::OpenOwn(VSPACE_LAYER_STATUS_FILE, O_RDONLY).Valid())
+        return true;
+    if (errno != ENOENT)
+        return false;
+    struct stat st {};
+    if (lstat(VSPACE_LAYER_STATUS_FILE, &st) != 0)
+        return errno == ENOENT;
+    YLOG_ERR("%s is not a file of ours; set aside.", VSPACE_LAYER_STATUS_FILE);
+    return shared::SetAside(VSPACE_LAYER_STATUS_FILE);
+}
+
 bool ArchiveStatusFile()
 {
-    return tool::Run({"/bin/cp", "-f", VSPACE_LAYER_STATUS_FILE, VSPACE_LAYER_ARCHIVE_FILE}) != -1;
+    // Copied here rather than by a copy program, which would follow a link
+    // planted at the status file's name (or wait on a FIFO there) and write
+    // through one at the archive's.
+    UniqueFd source = OpenStatusFile(VSPACE_LAYER_STATUS_FILE);
+    if (!source.Valid()) {
+        YLOG_ERR("%s not copied to %s, errno=%m", VSPACE_LAYER_STATUS_FILE,
+                 VSPACE_LAYER_ARCHIVE_FILE);
+        return true;
+    }
+    std::string text;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t got = read(source.Get(), chunk, sizeof chunk);
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            YLOG_ERR("failed to read %s, errno=%m", VSPACE_LAYER_STATUS_FILE);
+            return false;
+        }
+        text.append(chunk, static_cast<std::size_t>(got));
+    }
+    if (!shared::EnsureOwnFolder(ZELK_SPACE_HISTORY_DIR, 0700).Valid()) {
+        YLOG_ERR("failed to make %s, errno=%m", ZELK_SPACE_HISTORY_DIR);
+        return false;
+    }
+    const int rc = ReplaceFileContent(VSPACE_LAYER_ARCHIVE_FILE, text, geteuid(), getegid(), 0644);
+    if (rc != 0) {
+        YLOG_ERR("failed to write %s (0x%04X), errno=%m", VSPACE_LAYER_ARCHIVE_FILE,
+                 static_cast<unsigned>(rc));
+        return false;
+    }
+    return true;
 }
 
 PYLIBSZHASH NewEntryHash()

@@ -59,9 +59,24 @@ bool ParseEntry(std::string_view entry, PYLIBSZHASH *ppHash, VSPACE_LAYER_ENTRY 
 // which would change the line's structure.
 std::optional<std::string> EntryText(const YLIBSZHASH *pHash, int &knownItems);
 
-// Copies the status file to the archive with "/bin/cp" "-f". false only when
-// the program cannot be run.
+// Copies the status file to the archive in "/etc/space" (a file of ours
+// replaced whole; a link there is replaced, never written through). A
+// status file that is missing or not ours leaves the archive as it was and
+// counts as done, as a copy of nothing did before. false when the archive
+// could not be written.
 bool ArchiveStatusFile();
+
+// The status file (or another layer file) opened for reading; in /tmp only
+// a regular file of root's that others cannot write, reached without a
+// link and without waiting on a FIFO. Invalid with errno ENOENT for what
+// counts as missing.
+UniqueFd OpenStatusFile(const char *file);
+
+// Before the status file is written: a file at its name that is not ours
+// (a link, a FIFO, another user's file) is set aside, so the writer makes a
+// new file of ours and nothing of the planted one counts. false when it is
+// there and could not be moved.
+bool ClaimStatusFile();
 
 // Calls fn(line) for every line of the file (newline kept off) until fn
 // answers false. false when the file cannot be opened.

@@ -10,10 +10,12 @@ namespace ylib::vspace {
 template <typename Fn>
 bool ForEachStatusLine(const char *file, Fn &&fn)
 {
-    FILE *fp = std::fopen(file, "re");
+    UniqueFd fd = OpenStatusFile(file);
+    FILE *fp = fd.Valid() ? fdopen(fd.Get(), "r") : nullptr;
     if (fp == nullptr) {
         return false;
     }
+    fd.Release();
     char *line = nullptr;
     size_t cap = 0;
     ssize_t len;

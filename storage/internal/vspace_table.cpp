@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/internal/error_keep.h"
@@ -99,12 +100,16 @@ int LayerCanApply(int action, int type, const std::string &uuid, SPACE_INFO *spa
 
 bool LayerRemove(const char *key, bool archive)
 {
-    if (::access(VSPACE_LAYER_STATUS_FILE, F_OK) != 0)
+    struct stat st {};
+    if (::lstat(VSPACE_LAYER_STATUS_FILE, &st) != 0 && errno == ENOENT)
         return true;
     {
         StatusLock lock;
-        if (!lock.Take(LOCK_EX))
+        if (!lock.Take(LOCK_EX) || !ClaimStatusFile())
             return false;
+        // Nothing recorded (a file that was not ours counts as none).
+        if (::access(VSPACE_LAYER_STATUS_FILE, F_OK) != 0)
+            return true;
         if (key == nullptr) {
             if (::unlink(VSPACE_LAYER_STATUS_FILE) != 0 && errno != ENOENT) {
                 YLOG_ERR("failed to remove %s, errno=%m", VSPACE_LAYER_STATUS_FILE);

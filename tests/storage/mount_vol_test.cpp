@@ -467,14 +467,21 @@ TEST(MountVolAll, ExternalNodesGoInFrontOfTheGivenList)
               std::vector<std::string>({"/volumeSATA1/satashare", "/volumeUSB2/usbshare",
                                         "/volumeUSB1/usbshare", "/given"}));
 
-    // Without a readable state file a disk counts as not usable; without the
-    // file at all, as usable.
+    // Without the file at all a disk counts as usable, and so it does when
+    // what holds the name is no file of root's (anyone can leave something
+    // in /tmp); a state file of root's that cannot be read (a value past
+    // the reader's room) makes it not usable.
     ::unlink(ZELK_USB_DISK_APPLYING_FILE);
     VolList noFile(ZELKMountVolUSBEnum(nullptr, nullptr));
     ASSERT_EQ(mountPaths(noFile.get()),
               std::vector<std::string>({"/volumeUSB2/usbshare", "/volumeUSB1/usbshare"}));
     EXPECT_EQ(noFile->isWritable, 1);
     ylib_testing::makeDir(ZELK_USB_DISK_APPLYING_FILE);
+    VolList notAFile(ZELKMountVolUSBEnum(nullptr, nullptr));
+    ASSERT_NE(notAFile, nullptr);
+    EXPECT_EQ(notAFile->isWritable, 1);
+    ASSERT_EQ(::rmdir(ZELK_USB_DISK_APPLYING_FILE), 0);
+    writeFile(ZELK_USB_DISK_APPLYING_FILE, "sdr=" + std::string(64, 'x') + "\n");
     SyslogCapture log;
     VolList unreadable(ZELKMountVolUSBEnum(nullptr, nullptr));
     ASSERT_NE(unreadable, nullptr);

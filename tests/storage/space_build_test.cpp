@@ -117,9 +117,9 @@ TEST(SpaceBuildFiles, AFolderLinkIsNotFollowed)
                                   "_1";
     writeFile(elsewhere, "path=/volume1\n");
     ASSERT_EQ(symlink("/tmp/elsewhere", "/tmp/space"), 0);
+    // What lies behind a link is no folder of ours: no job counts as running.
     SPACE_BUILD_INFO *head = nullptr;
-    EXPECT_EQ(ZELKSpaceBuildFileGet(&head), -1);
-    EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_OPEN);
+    EXPECT_EQ(ZELKSpaceBuildFileGet(&head), 0);
     EXPECT_EQ(head, nullptr);
     EXPECT_TRUE(exists(elsewhere)) << "nothing is removed through the link";
 }

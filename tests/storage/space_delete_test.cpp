@@ -3,6 +3,8 @@
 // removal inside the pool.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <string>
 #include <sys/stat.h>
@@ -133,7 +135,17 @@ TEST(SpaceDelete, APoolVolumeGoesWithItsMetadataPairAndTheMapIsRewritten)
     // The volume is gone even when the map cannot be rebuilt: that is only
     // logged, and the map stays as it was.
     const SyslogCapture log;
-    ASSERT_EQ(::chmod(ZELK_SPACE_TMP_DIR, 0777), 0);
+    // (The folder sits on a small file system of its own, filled up.)
+    const ylib_testing::Volume full(ZELK_SPACE_TMP_DIR, 64 * 1024);
+    writeFile(ZELK_SPACE_MAP_FILE, map);
+    {
+        const int fd = ::open("/tmp/space/filler", O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        const std::string chunk(4096, 'x');
+        while (fd >= 0 && ::write(fd, chunk.data(), chunk.size()) > 0) {
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
     EXPECT_EQ(ZELKSpaceDelete("/dev/vg1/volume_1"), 0);
     EXPECT_TRUE(lvmState().logicals.empty());
     EXPECT_TRUE(log.waitFor("failed to re-dump files of space"));

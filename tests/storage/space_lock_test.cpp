@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "testing/support/fixture.h"
+#include "testing/support/planting.h"
 #include "ylib_error.h"
 #include "zelk_space.h"
 
@@ -227,6 +228,25 @@ TEST(SpaceLock, CombinedAndUnknownIdsAndBadIdsAreRefused)
     EXPECT_EQ(semValue(held), 0);
     ZELKSpaceUnlock(held);
     EXPECT_EQ(semValue(held), 1);
+}
+
+// Whoever can change the lock folder can swap a lock file under its holder,
+// and a second root process would then wait on another set. A folder made
+// by another user is set aside and root's own is made, closed to that user.
+TEST(SpaceLock, NoSwappedLockFileLetsASecondRootProcessIn)
+{
+    ylib_testing::plantAsOtherUser(ZELK_SPACE_LOCK_DIR, ylib_testing::Plant::OthersFolder);
+    LockHolder holder(ZELK_SPACE_LOCK_BATCH, false);
+    ASSERT_TRUE(holder.held());
+
+    const std::string file = SpaceLockPathGet(ZELK_SPACE_LOCK_BATCH);
+    EXPECT_NE(ylib_testing::runAsOtherUser("rm -f " + file + " ; : > " + file), 0);
+    EXPECT_NE(ylib_testing::runAsOtherUser("mv " ZELK_SPACE_LOCK_DIR " /tmp/space/lock.old"), 0);
+    EXPECT_NE(ylib_testing::runAsOtherUser("mv /tmp/space /tmp/space.old"), 0);
+
+    YLIBCErrorSetCode(0);
+    EXPECT_EQ(ZELKSpaceLock(ZELK_SPACE_LOCK_BATCH, 1), -1);
+    EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_TIMEOUT);
 }
 
 } // namespace

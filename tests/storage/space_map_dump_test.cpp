@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <sstream>
@@ -199,8 +202,18 @@ TEST(SpaceMapDump, WithoutAGroupAHighArrayAndAGroupNotListedStandAlone)
               (std::vector<std::string>{"/dev/md101||", "/dev/vg2/lv||r2"}));
 
     // A map that cannot be written fails the rebuild and the old one stays.
+    // (The folder sits on a small file system of its own, filled up.)
     const std::string before = readFile(ZELK_SPACE_MAP_FILE);
-    ASSERT_EQ(chmod(ZELK_SPACE_TMP_DIR, 0777), 0);
+    const ylib_testing::Volume full(ZELK_SPACE_TMP_DIR, 64 * 1024);
+    writeFile(ZELK_SPACE_MAP_FILE, before);
+    {
+        const int fd = open("/tmp/space/filler", O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        const std::string chunk(4096, 'x');
+        while (fd >= 0 && write(fd, chunk.data(), chunk.size()) > 0) {
+        }
+        if (fd >= 0)
+            close(fd);
+    }
     addRaidArray(3, {"sdb5"});
     writeSpaceBlock({"/dev/sdb"}, {.reference = "/volume3", .arrays = {3}});
     EXPECT_EQ(ZELKSpaceMapFileDump(), -1);

@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -84,6 +85,21 @@ std::vector<std::string> folderNames(const std::string &folder)
 }
 
 // The history copies now in /etc/space.
+// A folder on a small file system of its own, filled up: nothing more can
+// be written there, though the folder itself is root's and closed to others.
+std::unique_ptr<ylib_testing::Volume> fullFolder(const std::string &path)
+{
+    auto volume = std::make_unique<ylib_testing::Volume>(path, 64 * 1024);
+    const std::string filler = path + "/filler";
+    const int fd = open(filler.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const std::string chunk(4096, 'x');
+    while (fd >= 0 && write(fd, chunk.data(), chunk.size()) > 0) {
+    }
+    if (fd >= 0)
+        close(fd);
+    return volume;
+}
+
 std::vector<std::string> historyCopies()
 {
     std::vector<std::string> copies;
@@ -813,16 +829,17 @@ TEST(SpaceMapFiles, MapCopyAndMetaUnderTheLockInTheirOrder)
     const std::string oldMeta = readFile(ZELK_SPACE_META_FILE);
     for (const std::string &c : historyCopies())
         ASSERT_EQ(unlink(c.c_str()), 0);
-    ASSERT_EQ(rmdir(ZELK_SPACE_HISTORY_DIR), 0);
-    writeFile(ZELK_SPACE_HISTORY_DIR, "not a folder");
-    SpaceList other;
-    other.add(unusedSpace());
-    EXPECT_EQ(SpaceMapFilesWrite(other.get(), nullptr), -1);
-    EXPECT_EQ(readFile(ZELK_SPACE_MAP_FILE), golden("unused.xml"));
-    EXPECT_EQ(readFile(ZELK_SPACE_META_FILE), oldMeta);
+    {
+        const auto full = fullFolder(ZELK_SPACE_HISTORY_DIR);
+        SpaceList other;
+        other.add(unusedSpace());
+        EXPECT_EQ(SpaceMapFilesWrite(other.get(), nullptr), -1);
+        EXPECT_EQ(readFile(ZELK_SPACE_MAP_FILE), golden("unused.xml"));
+        EXPECT_EQ(readFile(ZELK_SPACE_META_FILE), oldMeta);
+    }
 
     // A map that cannot be written: no history copy is tried.
-    ASSERT_EQ(unlink(ZELK_SPACE_HISTORY_DIR), 0);
+    ASSERT_EQ(rmdir(ZELK_SPACE_HISTORY_DIR), 0);
     SpaceList bad;
     bad.add(makeSpace({.path = "/dev/md2", .reference = "/volume\x01"}));
     EXPECT_EQ(SpaceMapFilesWrite(bad.get(), metas), -1);
@@ -925,7 +942,7 @@ TEST(SpaceMapFailure, PlantedLinksAreNotFollowed)
     EXPECT_EQ(files, 1);
 }
 
-TEST(SpaceMapFailure, AnUntrustedSpaceFolderFailsTheWriters)
+TEST(SpaceMapFailure, AnUntrustedSpaceFolderIsSetAsideAndTheWritersUseTheirOwn)
 {
     struct Case {
         const char *name;
@@ -943,16 +960,36 @@ TEST(SpaceMapFailure, AnUntrustedSpaceFolderFailsTheWriters)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        run({"rm", "-rf", ZELK_SPACE_TMP_DIR, "/tmp/elsewhere"});
+        run({"rm", "-rf", ZELK_SPACE_TMP_DIR, "/tmp/elsewhere", "/etc/space"});
+        for (const std::string &aside : folderNames("/tmp"))
+            if (aside.rfind("space.untrusted.", 0) == 0)
+                run({"rm", "-rf", "/tmp/" + aside});
         c.make();
+        // What was planted inside stays where it was, with the folder.
+        struct stat planted {};
+        const bool folder = lstat(ZELK_SPACE_TMP_DIR, &planted) == 0 && S_ISDIR(planted.st_mode);
+        if (folder)
+            writeFile(std::string(ZELK_SPACE_TMP_DIR) + "/space_mapping.xml", "planted\n", 0644,
+                      planted.st_uid);
         SpaceList list;
-        EXPECT_EQ(ZELKSpaceTmpFolderCreate(), -1);
-        EXPECT_EQ(SpaceMapFileWrite(list.get()), -1);
-        EXPECT_EQ(SpaceMetaDump2File(nullptr), -1);
-        EXPECT_EQ(SpaceMapFilesWrite(list.get(), nullptr), -1);
+        EXPECT_EQ(ZELKSpaceTmpFolderCreate(), 0);
+        EXPECT_EQ(SpaceMapFileWrite(list.get()), 0);
+        EXPECT_EQ(SpaceMetaDump2File(nullptr), 0);
+        EXPECT_EQ(SpaceMapFilesWrite(list.get(), nullptr), 0);
+        struct stat st {};
+        ASSERT_EQ(lstat(ZELK_SPACE_TMP_DIR, &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_uid, 0u);
+        EXPECT_EQ(st.st_mode & 07777, 0755u);
+        EXPECT_EQ(folderNames(ZELK_SPACE_TMP_DIR),
+                  (std::vector<std::string>{"space_mapping.xml", "space_meta.status"}));
+        EXPECT_NE(readFile(ZELK_SPACE_MAP_FILE), "planted\n");
         EXPECT_FALSE(exists("/tmp/elsewhere/space_mapping.xml"));
         EXPECT_FALSE(exists("/tmp/elsewhere/space_meta.status"));
-        EXPECT_TRUE(historyCopies().empty());
+        int asideCount = 0;
+        for (const std::string &aside : folderNames("/tmp"))
+            asideCount += aside.rfind("space.untrusted.", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(asideCount, 1);
     }
     // Made by the writer, whatever the mask.
     run({"rm", "-rf", ZELK_SPACE_TMP_DIR});

@@ -235,7 +235,7 @@ TEST(VSpaceStatus, UnknownKeysAndBadArguments)
     EXPECT_EQ(YLIBCErrorGetCode(), VSPACE_ERR_STEP);
 }
 
-TEST(VSpaceStatus, ALockFileOfAnotherUserIsReplacedAndAFifoFailsTheAccess)
+TEST(VSpaceStatus, ALockFileOfAnotherUserOrAFifoIsReplacedByOneOfOurOwn)
 {
     Hash h;
     h.set("SPACE", "/dev/md2").set("HA", "/dev/drbd0").set("REFERENCE", "/volume1");
@@ -246,12 +246,15 @@ TEST(VSpaceStatus, ALockFileOfAnotherUserIsReplacedAndAFifoFailsTheAccess)
     EXPECT_EQ(st.st_uid, 0u);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
 
+    // A FIFO never blocks the reader: it is replaced like any file not ours.
     ASSERT_EQ(unlink(VSPACE_LAYER_LOCK_FILE), 0);
     ASSERT_EQ(mkfifo(VSPACE_LAYER_LOCK_FILE, 0600), 0);
     Hash read;
-    EXPECT_EQ(getByKey("u1", read), -1);
-    EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_LOCK_TIMEOUT);
-    EXPECT_EQ(ZELKVirtualSpaceLayerSet("u1", h.p), -1);
+    EXPECT_EQ(getByKey("u1", read), 0);
+    EXPECT_STREQ(read.get("HA"), "/dev/drbd0");
+    ASSERT_EQ(lstat(VSPACE_LAYER_LOCK_FILE, &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 TEST(VSpaceStatus, ReadersShareTheLockAndAHeldLockFailsAfterItsTries)

@@ -1,0 +1,69 @@
+// Every path this system reads or writes in a folder that others can write,
+// with the module that uses it. Each goes through the trust rule of
+// core/internal/shared_folder.h; code that adds a path in /tmp (or another
+// such folder) adds it here too, and the planting tests walk this list, so
+// a path left out of either shows up as a failing test.
+#pragma once
+
+#include <string_view>
+
+namespace ylib::shared {
+
+enum class PathKind {
+    File,    // one file
+    Folder,  // a folder the system makes
+    Family,  // files whose names begin with this (one per device, per pid)
+};
+
+struct SharedPath {
+    std::string_view path;
+    PathKind kind;
+    std::string_view module;  // "core", "updater", "accounts", "storage", "shares", "services"
+};
+
+inline constexpr SharedPath kSharedPaths[] = {
+    // core
+    {"/tmp/lock", PathKind::Folder, "core"},
+    {"/tmp/lock/lock_", PathKind::Family, "core"},
+    // updater
+    {"/tmp/update.progress", PathKind::File, "updater"},
+    {"/tmp/update.message", PathKind::File, "updater"},
+    {"/tmp/imgbuff.", PathKind::Family, "updater"},
+    // accounts
+    {"/tmp/.db.user", PathKind::Family, "accounts"},
+    {"/tmp/.db.user.tmp.", PathKind::Family, "accounts"},
+    {"/tmp/.db.group", PathKind::Family, "accounts"},
+    {"/tmp/.db.group.tmp.", PathKind::Family, "accounts"},
+    {"/tmp/current.admins", PathKind::File, "accounts"},
+    {"/tmp/domain_user.pid", PathKind::File, "accounts"},
+    {"/tmp/domain_group.pid", PathKind::File, "accounts"},
+    {"/tmp/webfm", PathKind::Folder, "accounts"},
+    // shares
+    {"/tmp/.db.zelkshare.2668", PathKind::File, "shares"},
+    {"/tmp/.db.zelkshare.tmp", PathKind::Family, "shares"},
+    {"/tmp/do_recover.chk", PathKind::File, "shares"},
+    {"/tmp/do_recover_status.chk", PathKind::File, "shares"},
+    // storage
+    {"/tmp/space", PathKind::Folder, "storage"},
+    {"/tmp/space/lock", PathKind::Folder, "storage"},
+    {"/tmp/space/lock/action_", PathKind::Family, "storage"},
+    {"/tmp/space/space_building_", PathKind::Family, "storage"},
+    {"/tmp/space/space_mapping.xml", PathKind::File, "storage"},
+    {"/tmp/space/space_meta.status", PathKind::File, "storage"},
+    {"/tmp/usbtab", PathKind::File, "storage"},
+    {"/tmp/satatab", PathKind::File, "storage"},
+    {"/tmp/usbguidtab", PathKind::File, "storage"},
+    {"/tmp/esataguidtab", PathKind::File, "storage"},
+    {"/tmp/cardreader", PathKind::File, "storage"},
+    {"/tmp/usbdiskapplying", PathKind::File, "storage"},
+    {"/tmp/vspace_layer.status", PathKind::File, "storage"},
+    {"/tmp/vspace_layer.lock", PathKind::File, "storage"},
+    {"/tmp/snap-origin-module-init", PathKind::File, "storage"},
+    {"/tmp/.ha.running", PathKind::File, "storage"},
+    {"/tmp/.ha.not.running", PathKind::File, "storage"},
+    {"/tmp/mkfs.progress.", PathKind::Family, "storage"},
+    {"/tmp/resize2fs.progress.", PathKind::Family, "storage"},
+    {"/tmp/zelkdd.", PathKind::Family, "storage"},
+};
+
+}  // namespace ylib::shared
