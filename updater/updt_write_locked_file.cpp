@@ -3,6 +3,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/internal/fd.h"
@@ -27,6 +28,15 @@ using Fd = ylib::UniqueFd;
 // reads back.
 Fd OpenOverwrite(const char *szPath)
 {
+    // A pipe of ours with a reader (a monitor of root's that follows every
+    // record, not just the last) is written as it is; without blocking, so
+    // a full pipe drops the record rather than hold the run up.
+    Fd pipe(open(szPath, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (pipe.Valid() && fstat(pipe.Get(), &st) == 0 && S_ISFIFO(st.st_mode) &&
+        ylib::OwnedByUs(st) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0)
+        return pipe;
+    pipe.Reset();
     return ylib::shared::OpenOwnForWrite(szPath, O_RDWR, 0644);
 }
 
