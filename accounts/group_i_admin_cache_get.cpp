@@ -19,10 +19,8 @@ namespace {
 // checked: only a private file of root's is believed.
 bool AdminCacheValue(const char *szUser, std::string &value)
 {
-    ylib::UniqueFd fd(
-        open(zelk::group::kAdminCache, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat st {};
-    if (!fd.Valid() || fstat(fd.Get(), &st) != 0 || !ylib::PrivateRegularFile(st))
+    ylib::UniqueFd fd = ylib::shared::OpenOwn(zelk::group::kAdminCache, O_RDONLY);
+    if (!fd.Valid())
         return false;
     ylib::UniqueFile fp(fdopen(fd.Get(), "r"));
     if (!fp)

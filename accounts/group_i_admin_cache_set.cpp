@@ -14,22 +14,13 @@
 
 namespace {
 
-// The cache lies in a folder everyone can write: it is made by us, private
-// to root, and written only while it still is ours alone.
+// The cache lies in a folder everyone can write: it is written only while
+// it is a private file of ours, and anything else there (another user's
+// file, a link) is replaced by an empty cache of ours.
 bool AdminCacheReady()
 {
-    ylib::UniqueFd fd(open(zelk::group::kAdminCache,
-                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!fd.Valid()) {
-        if (errno != EEXIST) {
-            YLOG_ERR("open(%s) failed, errno=%m", zelk::group::kAdminCache);
-            return false;
-        }
-        fd.Reset(open(zelk::group::kAdminCache, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    }
-    struct stat st {};
-    if (!fd.Valid() || fstat(fd.Get(), &st) != 0 || !ylib::PrivateRegularFile(st)) {
-        YLOG_ERR("%s is not a private file of root's; answers are not cached.",
+    if (!ylib::shared::OpenOwnForWrite(zelk::group::kAdminCache, O_WRONLY, 0600).Valid()) {
+        YLOG_ERR("%s cannot be made a private file of root's, errno=%m; answers are not cached.",
                  zelk::group::kAdminCache);
         return false;
     }

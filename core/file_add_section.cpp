@@ -64,7 +64,7 @@ extern "C" int YLIBCFileAddSection(const char *szFile, const char *szSection, YL
     }
     struct stat st {};
     if (fd.Valid() && shared &&
-        (fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || !ylib::OwnedByUs(st))) {
+        (fstat(fd.Get(), &st) != 0 || !ylib::PrivateRegularFile(st))) {
         YLOG_ERR("%s in a shared folder is not a regular file of root's; refused.", szFile);
         fd.Reset();
     }

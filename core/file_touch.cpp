@@ -2,14 +2,36 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/internal/fd.h"
 #include "core/internal/log.h"
+#include "core/internal/shared_folder.h"
 #include "ylib_file.h"
+
+namespace {
+
+// In a folder others can write, a file counts only when it is ours; one of
+// another user's, a link or a FIFO there is replaced by an empty file of
+// ours, so that whoever checks for the mark believes only ours.
+bool TouchShared(const char *szPath)
+{
+    if (ylib::shared::OpenOwn(szPath, O_RDONLY).Valid())
+        return true;
+    return ylib::shared::OpenOwnForWrite(szPath, O_WRONLY, 0644).Valid();
+}
+
+}  // namespace
 
 extern "C" int YLIBCFileTouch(const char *szPath)
 {
     if (szPath == nullptr) {
         YLOG_ERR("Bad parameters");
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
+        return -1;
+    }
+    if (ylib::InSharedFolder(szPath)) {
+        if (TouchShared(szPath))
+            return 0;
+        YLOG_ERR("file exist: %s, errno=%m", szPath);
         return -1;
     }
     struct stat st;

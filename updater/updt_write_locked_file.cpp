@@ -3,9 +3,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/internal/fd.h"
+#include "core/internal/shared_folder.h"
 #include "updt_report.h"
 
 namespace {
@@ -18,20 +20,24 @@ constexpr useconds_t kLockPauseUs = 337;
 using Fd = ylib::UniqueFd;
 
 // Read-write at the start of the file, else a new file. These files live in
-// /tmp, which everybody may write: a link planted there is never followed
-// and a file is only created where none is. A plain descriptor, not a
-// stream: the record goes out in one write(), and a run writes one after
-// every chunk of flash it writes or reads back.
+// /tmp, which everybody may write: only a file of ours is written, anything
+// else there (a link, a FIFO, another user's file, which could hide old text
+// behind the record or hold the lock against us for good) is replaced by a
+// new file of ours. A plain descriptor, not a stream: the record goes out in
+// one write(), and a run writes one after every chunk of flash it writes or
+// reads back.
 Fd OpenOverwrite(const char *szPath)
 {
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        Fd fd(open(szPath, O_RDWR | O_NOFOLLOW | O_CLOEXEC));
-        if (fd.Valid() || errno != ENOENT) return fd;
-        fd.Reset(open(szPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-        // Another writer created it between the two opens: open that one.
-        if (fd.Valid() || errno != EEXIST) return fd;
-    }
-    return Fd();
+    // A pipe of ours with a reader (a monitor of root's that follows every
+    // record, not just the last) is written as it is; without blocking, so
+    // a full pipe drops the record rather than hold the run up.
+    Fd pipe(open(szPath, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (pipe.Valid() && fstat(pipe.Get(), &st) == 0 && S_ISFIFO(st.st_mode) &&
+        ylib::OwnedByUs(st) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0)
+        return pipe;
+    pipe.Reset();
+    return ylib::shared::OpenOwnForWrite(szPath, O_RDWR, 0644);
 }
 
 bool TryLock(int fd) { return flock(fd, LOCK_EX | LOCK_NB) == 0; }

@@ -9,6 +9,7 @@
 #include "core/internal/db185.h"
 #include "core/internal/fd.h"
 #include "core/internal/log.h"
+#include "core/internal/shared_folder.h"
 #include "accounts/internal/db_table.h"
 
 namespace {
@@ -20,8 +21,7 @@ bool trusted_db_table(PYLIBBDB table)
 {
     struct stat st {};
     const int fd = table->db->fd(table->db);
-    return fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == 0 &&
-           (st.st_mode & 022) == 0;
+    return fd >= 0 && fstat(fd, &st) == 0 && ylib::PrivateRegularFile(st) && st.st_uid == 0;
 }
 
 }  // namespace
@@ -90,8 +90,8 @@ TableState CheckOpenTable(PYLIBBDB table)
         return TableState::Rebuild;
     struct stat st {};
     const int fd = table->db->fd(table->db);
-    if (fd < 0 || fstat(fd, &st) != 0 || st.st_size < kMinTableSize || !S_ISREG(st.st_mode) ||
-        st.st_uid != 0 || (st.st_mode & 022) != 0)
+    if (fd < 0 || fstat(fd, &st) != 0 || st.st_size < kMinTableSize ||
+        !ylib::PrivateRegularFile(st) || st.st_uid != 0)
         return TableState::Rebuild;
     const int deprecated = YLIBCBdbDeprecatedGet(table);
     if (deprecated < 0)

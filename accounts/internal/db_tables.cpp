@@ -8,8 +8,25 @@
 
 #include "accounts/internal/user_db_internal.h"
 #include "core/internal/log.h"
+#include "core/internal/shared_folder.h"
 
 namespace zelk::user {
+
+void RemoveDeadBuilds(const char *tempStem, std::span<const char *const> suffixes)
+{
+    const std::string_view stem(tempStem);
+    const std::size_t slash = stem.find_last_of('/');
+    const std::string folder(slash == 0 ? std::string_view("/") : stem.substr(0, slash));
+    ylib::shared::RemoveDeadTemporaries(folder, stem.substr(slash + 1),
+                                        [suffixes](std::string_view rest) {
+                                            for (const char *suffix : suffixes) {
+                                                // The suffix's own "." joins the pid.
+                                                if (rest == std::string_view(suffix).substr(1))
+                                                    return true;
+                                            }
+                                            return false;
+                                        });
+}
 
 void RemoveTableFilesOf(std::span<const TableSlot> tables, const std::string &base)
 {
@@ -42,7 +59,11 @@ int RenameTables(std::span<const TableSlot> tables, const char *tempBase, const 
     for (const auto &t : tables) {
         const std::string from = std::string(tempBase) + t.suffix;
         const std::string to = std::string(liveBase) + t.suffix;
-        if (rename(from.c_str(), to.c_str()) != 0) {
+        // Anything but a file at a live name (another user's folder there
+        // would refuse every rename) is set aside first.
+        if (rename(from.c_str(), to.c_str()) != 0 &&
+            !((errno == EISDIR || errno == ENOTEMPTY || errno == EEXIST) &&
+              ylib::shared::SetAside(to.c_str()) && rename(from.c_str(), to.c_str()) == 0)) {
             const int err = errno;
             YLOG_ERR("rename(%s, %s) = (%d)/%m", from.c_str(), to.c_str(), err);
             YLIB_SET_ERR(err == EACCES ? YLIB_ERR_PERMISSION : YLIB_ERR_RENAME);

@@ -94,6 +94,10 @@ int OpenAndBuildTables(Db **ppDb, const char *base, const char *liveBase,
     return r;
 }
 
+// Removes the table files of temporary bases (tempStem "." pid suffix)
+// whose builder is gone: a rebuild that was killed leaves them behind.
+void RemoveDeadBuilds(const char *tempStem, std::span<const char *const> suffixes);
+
 // Builds the database afresh under a temporary base of this process
 // (tempStem "." pid) and renames its tables over the live ones; tables
 // that were not renamed are removed. 0; -1 (0x0900 when the build failed,
@@ -102,6 +106,10 @@ template <class Db, class Spec, size_t N, class Close>
 int RebuildTables(const char *tempStem, const char *liveBase, const Spec (&specs)[N],
                   int (*openAndBuild)(Db **, const char *), Close close)
 {
+    std::array<const char *, N> suffixes{};
+    for (size_t i = 0; i < N; ++i)
+        suffixes[i] = specs[i].suffix;
+    RemoveDeadBuilds(tempStem, suffixes);
     const std::string base = std::string(tempStem) + "." + std::to_string(getpid());
     Db *tmp = nullptr;
     if (openAndBuild(&tmp, base.c_str()) < 0) {

@@ -10,6 +10,7 @@
 
 #include "core/internal/fd.h"
 #include "core/internal/log.h"
+#include "core/internal/shared_folder.h"
 #include "ylib_proc.h"
 #include "zelk_wins.h"
 
@@ -17,30 +18,45 @@ namespace zelk::wins {
 
 namespace {
 
-// The pid a builder's pid file holds; 0 when it holds none. Never follows a
-// link and never blocks on a pipe put in its place.
-pid_t pid_file_pid(const char *pidFile, bool &present)
+// What a builder's pid file says. The files lie in /tmp: only a file of
+// ours is believed; anything else there (another user's "1", a link, a
+// FIFO) says nothing and is no builder's.
+struct PidFile {
+    pid_t pid = 0;           // 0 when it holds none
+    bool present = false;    // something is at the path
+    bool ours = false;       // and it is a file of ours
+};
+
+PidFile read_pid_file(const char *pidFile)
 {
-    present = false;
-    ylib::UniqueFd fd(open(pidFile, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    PidFile out;
+    ylib::UniqueFd fd = ylib::shared::OpenOwn(pidFile, O_RDONLY);
     if (!fd.Valid()) {
-        present = errno != ENOENT;
-        return 0;
+        struct stat st {};
+        out.present = errno != ENOENT || lstat(pidFile, &st) == 0;
+        return out;
     }
-    present = true;
-    struct stat st {};
-    if (fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
-        return 0;
+    out.present = out.ours = true;
     char text[32] = {};
     const ssize_t n = read(fd.Get(), text, sizeof text - 1);
     if (n <= 0)
-        return 0;
+        return out;
     char *end = nullptr;
     errno = 0;
     const long pid = std::strtol(text, &end, 10);
     if (errno != 0 || end == text || pid <= 0 || pid > 0x3FFFFFFF)
-        return 0;
-    return static_cast<pid_t>(pid);
+        return out;
+    out.pid = static_cast<pid_t>(pid);
+    return out;
+}
+
+// Moves a pid file that is not ours out of the way, so that it stops no
+// build.
+void set_aside_untrusted(const char *pidFile)
+{
+    YLOG_ERR("%s is not a pid file of ours; set aside.", pidFile);
+    if (!ylib::shared::SetAside(pidFile))
+        YLOG_ERR("rename(%s) failed. errno=%m", pidFile);
 }
 
 }  // namespace
@@ -110,11 +126,14 @@ std::string DomainListTemp(int kind, pid_t pid)
 
 bool BuilderRunning(const char *pidFile)
 {
-    bool present = false;
-    const pid_t pid = pid_file_pid(pidFile, present);
-    if (!present)
+    const PidFile file = read_pid_file(pidFile);
+    if (!file.present)
         return false;
-    if (pid > 0 && (kill(pid, 0) == 0 || errno == EPERM))
+    if (!file.ours) {
+        set_aside_untrusted(pidFile);
+        return false;
+    }
+    if (file.pid > 0 && (kill(file.pid, 0) == 0 || errno == EPERM))
         return true;
     // A builder that died leaves its file behind; it must not stop every
     // later build.
@@ -126,10 +145,24 @@ bool BuilderRunning(const char *pidFile)
 
 PidClaim ClaimPidFile(const char *pidFile)
 {
-    ylib::UniqueFd fd(
-        open(pidFile, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-    if (!fd.Valid())
-        return errno == EEXIST ? PidClaim::Taken : PidClaim::Failed;
+    ylib::UniqueFd fd;
+    int err = 0;
+    for (int attempt = 0; attempt < 2 && !fd.Valid(); ++attempt) {
+        fd.Reset(open(pidFile, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+        err = errno;
+        if (fd.Valid() || err != EEXIST)
+            break;
+        // Only a builder of ours holds the name; whatever else was put there
+        // since the look before is moved away and the claim made again.
+        const PidFile file = read_pid_file(pidFile);
+        if (file.ours || !file.present)
+            return PidClaim::Taken;
+        set_aside_untrusted(pidFile);
+    }
+    if (!fd.Valid()) {
+        errno = err;
+        return err == EEXIST ? PidClaim::Taken : PidClaim::Failed;
+    }
     char text[32];
     const int n = std::snprintf(text, sizeof text, "%u\n", static_cast<unsigned>(getpid()));
     if (write(fd.Get(), text, static_cast<size_t>(n)) != n || !fd.Close()) {
@@ -141,8 +174,8 @@ PidClaim ClaimPidFile(const char *pidFile)
 
 void ReleasePidFile(const char *pidFile)
 {
-    bool present = false;
-    if (pid_file_pid(pidFile, present) == getpid())
+    const PidFile file = read_pid_file(pidFile);
+    if (file.ours && file.pid == getpid())
         unlink(pidFile);
 }
 

@@ -7,10 +7,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <string_view>
 
 #include "core/internal/conf_rewrite.h"
 #include "core/internal/fd.h"
+#include "core/internal/shared_folder.h"
 #include "ylib_error.h"
 
 namespace ylib::conf {
@@ -41,11 +43,20 @@ inline int Fail(int code, const SourcePlace where = SourcePlace::current())
     return -1;
 }
 
-// A reader's file, or false with 0x0900.
+// A reader's file, or false with 0x0900. In a folder others can write only
+// a file of ours is read: a link is not followed, a FIFO never holds the
+// reader up, and another user's file counts as missing.
 inline bool OpenForReading(const char *path, UniqueFile &fp,
                            const SourcePlace where = SourcePlace::current())
 {
-    fp.Reset(std::fopen(path, "re"));
+    if (InSharedFolder(path)) {
+        UniqueFd fd = shared::OpenOwn(path, O_RDONLY);
+        fp.Reset(fd.Valid() ? fdopen(fd.Get(), "r") : nullptr);
+        if (fp)
+            fd.Release();
+    } else {
+        fp.Reset(std::fopen(path, "re"));
+    }
     if (!fp)
         SetError(YLIB_ERR_OPEN, where);
     return static_cast<bool>(fp);

@@ -133,8 +133,9 @@ int OpenSource(const char *path, const char *mode, Source &src)
         return YLIB_ERR_STAT;
     if (S_ISDIR(src.st.st_mode))
         return YLIB_ERR_OPEN;
-    if (shared && (!S_ISREG(src.st.st_mode) || !OwnedByUs(src.st))) {
-        YLOG_ERR("%s in a shared folder is not a regular file of root's; refused.", path);
+    if (shared && !PrivateRegularFile(src.st)) {
+        YLOG_ERR("%s in a shared folder is not a regular file of root's closed to others; refused.",
+                 path);
         return YLIB_ERR_OPEN;
     }
     FILE *fp = fdopen(fd.Get(), mode);

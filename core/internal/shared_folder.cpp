@@ -53,27 +53,6 @@ void ClearNonBlocking(int fd)
         fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
 }
 
-// A new empty file of ours in place of whatever is at path: made under a
-// temporary name beside it, given its mode, renamed over. A folder there
-// cannot be renamed over by a file: it is set aside first.
-UniqueFd ReplaceWithOwnFile(const char *path, mode_t mode)
-{
-    std::string temp = std::string(path) + "." + std::to_string(getpid()) + ".XXXXXX";
-    UniqueFd fd(mkostemp(temp.data(), O_CLOEXEC));
-    if (!fd.Valid())
-        return {};
-    if (fchmod(fd.Get(), mode) != 0 ||
-        (rename(temp.c_str(), path) != 0 &&
-         !((errno == EISDIR || errno == ENOTEMPTY || errno == EEXIST) && shared::SetAside(path) &&
-           rename(temp.c_str(), path) == 0))) {
-        const int saved = errno;
-        unlink(temp.c_str());
-        errno = saved;
-        return {};
-    }
-    return fd;
-}
-
 }  // namespace
 
 bool OwnedByUs(const struct stat &st) { return OwnerIsUs(st.st_uid); }
@@ -120,6 +99,27 @@ int OpenMaybeShared(const char *path, int flags, bool shared, mode_t mode)
 }
 
 namespace shared {
+
+// A new empty file of ours in place of whatever is at path: made under a
+// temporary name beside it, given its mode, renamed over. A folder there
+// cannot be renamed over by a file: it is set aside first.
+UniqueFd ReplaceWithOwnFile(const char *path, mode_t mode)
+{
+    std::string temp = std::string(path) + "." + std::to_string(getpid()) + ".XXXXXX";
+    UniqueFd fd(mkostemp(temp.data(), O_CLOEXEC));
+    if (!fd.Valid())
+        return {};
+    if (fchmod(fd.Get(), mode) != 0 ||
+        (rename(temp.c_str(), path) != 0 &&
+         !((errno == EISDIR || errno == ENOTEMPTY || errno == EEXIST) && SetAside(path) &&
+           rename(temp.c_str(), path) == 0))) {
+        const int saved = errno;
+        unlink(temp.c_str());
+        errno = saved;
+        return {};
+    }
+    return fd;
+}
 
 UniqueFd OpenOwn(const char *path, int flags)
 {

@@ -66,6 +66,12 @@ UniqueFd OpenOwn(const char *path, int flags);
 // errno when the file cannot be had.
 UniqueFd OpenOwnForWrite(const char *path, int flags, mode_t mode);
 
+// Puts a new empty file of ours (this mode, close-on-exec) at path in place
+// of whatever is there, even a file of ours: made under a temporary name
+// beside it and renamed over, so that whoever opened the old file (and
+// holds a lock on it) keeps only that. Invalid with errno on failure.
+UniqueFd ReplaceWithOwnFile(const char *path, mode_t mode);
+
 // Makes sure path is a folder of ours with this mode and opens it
 // (O_DIRECTORY|O_NOFOLLOW). A folder of ours closed to group and others
 // gets this mode through the descriptor; anything else at the path (a link,

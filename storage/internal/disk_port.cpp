@@ -10,6 +10,7 @@
 #include <glob.h>
 #include <string>
 
+#include "core/internal/shared_folder.h"
 #include "core/internal/fd.h"
 #include "core/internal/log.h"
 #include "ylib_error.h"
@@ -211,9 +212,13 @@ std::string_view TableLineName(std::string_view line)
 
 TableWalk TableNamesWalk(const char *szTable, const std::function<bool(std::string_view)> &fn)
 {
-    UniqueFile file(std::fopen(szTable, "re"));
+    // The tables lie in /tmp: a FIFO there must not hold the caller up and
+    // another user's table is not believed; either counts as missing.
+    ylib::UniqueFd fd = ylib::shared::OpenOwn(szTable, O_RDONLY);
+    UniqueFile file(fd.Valid() ? fdopen(fd.Get(), "r") : nullptr);
     if (!file)
         return TableWalk::kMissing;
+    fd.Release();
     char *line = nullptr;
     std::size_t lineSize = 0;
     ssize_t got;

@@ -27,4 +27,15 @@
 /* Present: sleep() returns at once (and is traced) instead of waiting. */
 #define ZELK_STANDIN_NO_PAUSE ZELK_STANDIN_DIR "/no_pause"
 
+/* Present, it names one path: the next mkdir() of exactly that path, once
+ * the folder is made (or refused), holds its caller before it returns. The
+ * library removes this file (so it holds one caller once), opens the FIFO
+ * ZELK_STANDIN_MKDIR_HELD for writing and writes one byte (the test, reading
+ * it, knows the caller is held), then opens the FIFO ZELK_STANDIN_MKDIR_GO
+ * for reading and waits for its end (the test opens and closes it). The
+ * test makes both FIFOs before it writes this file. */
+#define ZELK_STANDIN_MKDIR_HOLD ZELK_STANDIN_DIR "/mkdir_hold"
+#define ZELK_STANDIN_MKDIR_HELD ZELK_STANDIN_DIR "/mkdir_held"
+#define ZELK_STANDIN_MKDIR_GO ZELK_STANDIN_DIR "/mkdir_go"
+
 #endif

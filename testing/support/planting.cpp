@@ -43,20 +43,28 @@ const char *plantName(Plant kind)
     return "?";
 }
 
+// Looked up once: a test may rewrite "/etc/passwd" after planting, and the
+// plant's owner stays who he was.
 uid_t otherUid()
 {
-    const passwd *pw = getpwnam("nobody");
-    if (pw == nullptr)
-        throw FixtureError("no user nobody in the root");
-    return pw->pw_uid;
+    static const uid_t uid = [] {
+        const passwd *pw = getpwnam("nobody");
+        if (pw == nullptr)
+            throw FixtureError("no user nobody in the root");
+        return pw->pw_uid;
+    }();
+    return uid;
 }
 
 gid_t otherGid()
 {
-    const group *gr = getgrnam("nogroup");
-    if (gr == nullptr)
-        throw FixtureError("no group nogroup in the root");
-    return gr->gr_gid;
+    static const gid_t gid = [] {
+        const group *gr = getgrnam("nogroup");
+        if (gr == nullptr)
+            throw FixtureError("no group nogroup in the root");
+        return gr->gr_gid;
+    }();
+    return gid;
 }
 
 int runAsOtherUser(const std::string &command)

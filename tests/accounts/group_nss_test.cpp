@@ -221,9 +221,16 @@ TEST(AdminCache, OnlyAPrivateFileOfRootsIsBelieved)
         ::unlink(ZELK_ADMIN_CACHE);
         writeCache(text, c.mode, c.owner);
         EXPECT_EQ(GROUPIAdminCacheGet("CORP\\carl"), c.answer);
-        // Nothing is written into a file that is not believed.
+        // Nothing is written into a file that is not believed: the answer
+        // goes into a private cache of root's that takes its place.
         GROUPIAdminCacheSet("CORP\\dora", 1);
-        EXPECT_EQ(readFile(ZELK_ADMIN_CACHE).find("dora") != std::string::npos, c.answer == 1);
+        const std::string now = readFile(ZELK_ADMIN_CACHE);
+        EXPECT_NE(now.find("dora"), std::string::npos);
+        EXPECT_EQ(now.find("carl") != std::string::npos, c.answer == 1);
+        struct stat st {};
+        ASSERT_EQ(::lstat(ZELK_ADMIN_CACHE, &st), 0);
+        EXPECT_EQ(st.st_uid, 0u);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
     }
     ::unlink(ZELK_ADMIN_CACHE);
     ASSERT_EQ(::symlink("/etc/passwd", ZELK_ADMIN_CACHE), 0);

@@ -721,8 +721,12 @@ TEST(ConfWriter, SmallFileOperations)
     EXPECT_EQ(YLIBCFileTouch("/tmp/kept"), 0);
     EXPECT_EQ(readFile("/tmp/kept"), "data");
     EXPECT_EQ(symlink("/tmp/planted-target", "/tmp/planted"), 0);
-    EXPECT_EQ(YLIBCFileTouch("/tmp/planted"), -1);  // never through a link
+    // Never through a link: in /tmp a file of ours takes the link's place.
+    EXPECT_EQ(YLIBCFileTouch("/tmp/planted"), 0);
     EXPECT_FALSE(Content("/tmp/planted-target"));
+    struct stat planted {};
+    ASSERT_EQ(lstat("/tmp/planted", &planted), 0);
+    EXPECT_TRUE(S_ISREG(planted.st_mode));
     EXPECT_EQ(YLIBCFileTouch(nullptr), -1);
 
     EXPECT_EQ(YLIBCFileRename("/tmp/kept", "/tmp/moved"), 0);

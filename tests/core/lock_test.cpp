@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -166,13 +167,30 @@ TEST(NamedLock, FolderAndFilesAreMadeAndChecked)
     ASSERT_EQ(symlink("/etc/passwd", "/tmp/lock/lock_pw"), 0);
     EXPECT_EQ(YLIBCFileLock(0x15, 0), -1);
     EXPECT_EQ(YLIBCErrorGetCode(), 0x0900);
-    // A lock folder that is a planted link, or a file, is refused.
-    ASSERT_EQ(system("rm -rf /tmp/lock && mkdir /tmp/elsewhere && ln -s /tmp/elsewhere /tmp/lock"), 0);
-    EXPECT_EQ(YLIBCFileLockCheckDir(), -1);
-    EXPECT_EQ(YLIBCErrorGetCode(), 0x0C00);
-    ASSERT_EQ(system("rm -f /tmp/lock && touch /tmp/lock"), 0);
+    // A lock folder that is a planted link, a file or a folder others can
+    // write is set aside and made again; nothing it led to is used or
+    // changed.
+    ASSERT_EQ(system("rm -rf /tmp/lock && mkdir -m 0700 /tmp/elsewhere && "
+                     "ln -s /tmp/elsewhere /tmp/lock"), 0);
+    EXPECT_EQ(YLIBCFileLockCheckDir(), 0);
+    ASSERT_EQ(lstat("/tmp/elsewhere", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u) << "changed through the link";
+    EXPECT_NE(lstat("/tmp/elsewhere/lock_pw", &st), 0) << "a lock file made through the link";
+    for (const char *plant : {"rm -rf /tmp/lock && touch /tmp/lock",
+                              "rm -rf /tmp/lock && mkdir -m 0777 /tmp/lock"}) {
+        ASSERT_EQ(system(plant), 0);
+        EXPECT_EQ(YLIBCFileLock(0x805, 0), 0) << plant;
+        EXPECT_EQ(YLIBCFileUnlock(0x800), 0);
+        ASSERT_EQ(lstat("/tmp/lock", &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode)) << plant;
+        EXPECT_EQ(st.st_mode & 07777, 0755u) << plant;
+    }
+    // A folder that cannot be made fails with the lock-folder code.
+    ASSERT_EQ(system("rm -rf /tmp/lock"), 0);
+    ASSERT_EQ(mount("tmpfs", "/tmp", "tmpfs", MS_RDONLY, nullptr), 0);
     EXPECT_EQ(YLIBCFileLock(0x805, 0), -1);
     EXPECT_EQ(YLIBCErrorGetCode(), 0x0C00);
+    ASSERT_EQ(umount("/tmp"), 0);
 }
 
 // Lock files are 0600 root: one that another user could open (and so hold

@@ -62,12 +62,21 @@ TEST(ProgressRecord, NeverFollowsALinkPlantedInTmp)
     writeFile("/tmp/victim", "keep me");
     std::remove(UPDT_PROGRESS_FILE);
     ASSERT_EQ(symlink("/tmp/victim", UPDT_PROGRESS_FILE), 0);
-    EXPECT_EQ(UPDTSetProgress('A', 0), -1);
+    // The link is replaced by a file of the writer's own, which gets the
+    // record; what the link named is left as it was.
+    struct stat st;
+    EXPECT_EQ(UPDTSetProgress('A', 0), 0);
     EXPECT_EQ(readFile("/tmp/victim"), "keep me");
+    ASSERT_EQ(lstat(UPDT_PROGRESS_FILE, &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(readFile(UPDT_PROGRESS_FILE), "A:0:      ");
     // A dangling link does not make the writer create its target either.
     std::remove("/tmp/victim");
-    EXPECT_EQ(UPDTSetProgress('A', 0), -1);
+    std::remove(UPDT_PROGRESS_FILE);
+    ASSERT_EQ(symlink("/tmp/victim", UPDT_PROGRESS_FILE), 0);
+    EXPECT_EQ(UPDTSetProgress('A', 0), 0);
     EXPECT_NE(access("/tmp/victim", F_OK), 0);
+    EXPECT_EQ(readFile(UPDT_PROGRESS_FILE), "A:0:      ");
 }
 
 // Another process holds the lock: the record is dropped at once without the

@@ -1,0 +1,202 @@
+// The lock folder and the core's writers in folders others can write: a
+// link, a FIFO, another user's file or folder planted where they work is
+// never followed, never waited on and never trusted.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "testing/support/fixture.h"
+#include "testing/support/mkdir_hold.h"
+#include "testing/support/planting.h"
+#include "testing/support/shared_path_cases.h"
+#include "ylib_error.h"
+#include "ylib_file.h"
+#include "ylib_lock.h"
+#include "ylib_proc.h"
+
+namespace {
+
+using namespace ylib_testing;
+
+constexpr uint32_t kZelkinfoExclusive = 0x806;  // zelkinfo, exclusive, not waiting
+
+long LockAndUnlock()
+{
+    const int r = YLIBCFileLock(kZelkinfoExclusive, 0);
+    if (r == 0)
+        YLIBCFileUnlock(0x800);
+    return r;
+}
+
+// After a lock call that worked: the folder and the lock file are root's.
+std::string LockFolderIsOurs()
+{
+    struct stat st {};
+    if (lstat("/tmp/lock", &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != 0 ||
+        (st.st_mode & 07777) != 0755)
+        return "/tmp/lock is not a folder of root's with mode 0755";
+    if (lstat("/tmp/lock/lock_zelkinfo", &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != 0 ||
+        (st.st_mode & 07777) != 0600)
+        return "/tmp/lock/lock_zelkinfo is not a file of root's with mode 0600";
+    return {};
+}
+
+std::string FileOfRootWith(const std::string &path, const std::string &content)
+{
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != 0 ||
+        (st.st_mode & 022) != 0)
+        return path + " is not a file of root's closed to others";
+    if (const std::string now = readFile(path); now != content)
+        return path + " holds \"" + now + "\", not \"" + content + "\"";
+    return {};
+}
+
+struct Row {
+    const char *name;     // for the test's name
+    const char *listed;   // the kSharedPaths row it covers; nullptr for none
+    std::string planted;  // where the plant goes
+    std::function<long()> operation;
+    bool works;            // true: the result is 0; false: -1 with code
+    uint32_t code;
+    std::function<std::string()> after;  // what must hold after it worked
+};
+
+const std::vector<Row> &Rows()
+{
+    static const std::vector<Row> rows = {
+        {"LockFolder", "/tmp/lock", "/tmp/lock", LockAndUnlock, true, 0, LockFolderIsOurs},
+        {"LockFile", "/tmp/lock/lock_", "/tmp/lock/lock_zelkinfo", LockAndUnlock, true, 0,
+         LockFolderIsOurs},
+        // Writers given a path in /tmp by their callers.
+        {"PidFile", nullptr, "/tmp/service.pid", [] { return long{YLIBCProcWritePid("/tmp/service.pid")}; },
+         true, 0, [] {
+             // The pid of the child that ran the operation: any number will do.
+             const std::string text = readFile("/tmp/service.pid");
+             return FileOfRootWith("/tmp/service.pid", text) +
+                    (text.size() > 1 && text.back() == '\n' ? "" : " (no pid line)");
+         }},
+        {"Touch", nullptr, "/tmp/service.mark", [] { return long{YLIBCFileTouch("/tmp/service.mark")}; },
+         true, 0, [] { return FileOfRootWith("/tmp/service.mark", ""); }},
+        {"LogReset", nullptr, "/tmp/service.log",
+         [] { return long{YLIBCErrorLogReset("/tmp/service.log")}; }, true, 0,
+         [] { return FileOfRootWith("/tmp/service.log", ""); }},
+    };
+    return rows;
+}
+
+class CoreSharedPath : public ::testing::TestWithParam<std::tuple<std::size_t, Plant>> {};
+
+TEST_P(CoreSharedPath, FollowsAndTrustsNothingPlanted)
+{
+    const Row &row = Rows()[std::get<0>(GetParam())];
+    const Planted planted = plantAsOtherUser(row.planted, std::get<1>(GetParam()));
+    const ChildEnd end = endsWithin(row.operation);
+    ASSERT_TRUE(end.finished) << "held up or died";
+    if (row.works) {
+        EXPECT_EQ(end.result, 0);
+        if (row.after) {
+            EXPECT_EQ(row.after(), "");
+        }
+    } else {
+        EXPECT_EQ(end.result, -1);
+        EXPECT_EQ(end.code, row.code);
+    }
+    EXPECT_EQ(followedOrTrusted(planted), "");
+}
+
+std::string CaseName(const ::testing::TestParamInfo<CoreSharedPath::ParamType> &info)
+{
+    std::string plant = plantName(std::get<1>(info.param));
+    std::string name = Rows()[std::get<0>(info.param)].name;
+    for (const char c : plant)
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            name += c;
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Plants, CoreSharedPath,
+                         ::testing::Combine(::testing::Range<std::size_t>(0, 5),
+                                            ::testing::ValuesIn(kAllPlants)),
+                         CaseName);
+
+TEST(CoreSharedPaths, EveryListedPathOfTheCoreHasARow)
+{
+    ASSERT_EQ(Rows().size(), 5u);  // the Range above
+    std::vector<std::string> tested;
+    for (const Row &row : Rows())
+        if (row.listed != nullptr)
+            tested.emplace_back(row.listed);
+    EXPECT_EQ(untestedSharedPaths("core", tested), std::vector<std::string>{});
+}
+
+// The kernel's own guard against following another user's link in a
+// sticky folder; this test neither needs nor changes it.
+void SayWhetherTheKernelBlocksTheRace()
+{
+    std::ifstream in("/proc/sys/fs/protected_symlinks");
+    int value = 0;
+    if (in >> value && value != 0)
+        std::cout << "fs.protected_symlinks is " << value
+                  << ": the kernel itself would refuse to follow nobody's link here\n";
+    else
+        std::cout << "fs.protected_symlinks is off: only the library stands in the race's way\n";
+}
+
+// The folder is made, then, before the call goes on, it is swapped for
+// another user's link to a root file: nothing is ever changed through the
+// link (no chmod by path), and the call ends with a folder of its own or
+// fails with the lock-folder code.
+TEST(LockFolderRace, LinkSwappedInAfterTheMkdirChangesNoModeOutsideTheFolder)
+{
+    SayWhetherTheKernelBlocksTheRace();
+    writeFile("/root/shadow-copy", "root:*:1::::::\n", 0640);
+    const std::vector<std::string> outside = {"/root/shadow-copy", "/etc/shadow", "/etc/passwd",
+                                              "/tmp", "/root"};
+    std::vector<mode_t> before;
+    for (const std::string &path : outside) {
+        struct stat st {};
+        ASSERT_EQ(stat(path.c_str(), &st), 0) << path;
+        before.push_back(st.st_mode);
+    }
+
+    MkdirHold hold("/tmp/lock");
+    const pid_t caller = fork();
+    if (caller == 0) {
+        const int r = YLIBCFileLockCheckDir();
+        _exit(r == 0 ? 0 : YLIBCErrorGetCode() == YLIB_ERR_LOCK_FOLDER ? 1 : 2);
+    }
+    ASSERT_TRUE(hold.waitHeld()) << "the caller never made /tmp/lock";
+    struct stat st {};
+    ASSERT_EQ(lstat("/tmp/lock", &st), 0);
+    ASSERT_TRUE(S_ISDIR(st.st_mode));
+    ASSERT_EQ(rmdir("/tmp/lock"), 0);
+    ASSERT_EQ(runAsOtherUser("ln -s /root/shadow-copy /tmp/lock"), 0);
+    hold.release();
+    int status = 0;
+    ASSERT_EQ(waitpid(caller, &status, 0), caller);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_LE(WEXITSTATUS(status), 1) << "failed with another code than 0x0C00";
+
+    for (std::size_t i = 0; i < outside.size(); ++i) {
+        ASSERT_EQ(stat(outside[i].c_str(), &st), 0) << outside[i];
+        EXPECT_EQ(st.st_mode, before[i]) << outside[i] << " changed mode";
+    }
+    EXPECT_EQ(readFile("/root/shadow-copy"), "root:*:1::::::\n");
+    if (WEXITSTATUS(status) == 0) {
+        // The link was set aside and a folder of root's made in its place.
+        ASSERT_EQ(lstat("/tmp/lock", &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_uid, 0u);
+        EXPECT_EQ(st.st_mode & 07777, 0755u);
+    }
+}
+
+}  // namespace

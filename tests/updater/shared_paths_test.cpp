@@ -1,0 +1,148 @@
+// The updater's report files and its temporary image copy in /tmp: a link,
+// a FIFO, another user's file or folder planted there is never followed,
+// never waited on and never written; the writers put a file of their own in
+// its place.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "testing/support/fixture.h"
+#include "testing/support/planting.h"
+#include "testing/support/shared_path_cases.h"
+#include "testing/support/standin_devices.h"
+#include "updater/internal/user_message.h"
+#include "updt_patchinfo.h"
+#include "updt_report.h"
+
+namespace {
+
+using namespace ylib_testing;
+
+std::string FileOfRootWith(const std::string &path, const std::string &content)
+{
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != 0 ||
+        (st.st_mode & 07777) != 0644)
+        return path + " is not a file of root's with mode 0644";
+    if (const std::string now = readFile(path); now != content)
+        return path + " holds \"" + now + "\", not \"" + content + "\"";
+    return {};
+}
+
+// The boot loader's image and the flash holding the same, padded with
+// erased bytes: the test answers "unchanged" (0).
+long BootLoaderUnchanged()
+{
+    std::string image(0x2F000, '\0');
+    for (std::size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<char>(i * 7 + i / 251);
+    makeDir("/tmp/patch");
+    writeFile("/tmp/patch/RedBoot.msys", image);
+    standin::addMtdDevice(0, image + std::string(0x40000 - 0x2F000, '\xFF'), 0x10000);
+    if (chdir("/tmp/patch") != 0)
+        return -2;
+    PATCHINFO row{"RedBoot", "RedBoot.msys", 0, 0x2F000, 0x40000, 0, 0, 0};
+    return UPDTIsBootLoaderChanged(&row, 0);
+}
+
+struct Row {
+    const char *name;
+    const char *listed;   // the kSharedPaths row it covers
+    std::string planted;  // where the plant goes
+    std::function<long()> operation;
+    long result;          // what the operation must answer
+    std::function<std::string()> after;
+};
+
+const std::vector<Row> &Rows()
+{
+    static const std::vector<Row> rows = {
+        {"Progress", UPDT_PROGRESS_FILE, UPDT_PROGRESS_FILE,
+         [] { return long{UPDTSetProgress('P', 42)}; }, 0,
+         [] { return FileOfRootWith(UPDT_PROGRESS_FILE, "P:42:      "); }},
+        {"MessageLocked", UPDT_MESSAGE_FILE, UPDT_MESSAGE_FILE,
+         [] { return long{UPDTSetMessage("extramsg", "refused")}; }, 0,
+         [] { return FileOfRootWith(UPDT_MESSAGE_FILE, "extramsg=\"refused\""); }},
+        {"MessageKey", UPDT_MESSAGE_FILE, UPDT_MESSAGE_FILE,
+         [] { return long{updt::SetUserMessage("Update refused.")}; }, 1,
+         [] { return FileOfRootWith(UPDT_MESSAGE_FILE, "extramsg=\"Update refused.\"\n"); }},
+        // mkstemp makes a new name each time: a plant at any other name of
+        // the family is left alone, and the copy goes on every way out.
+        {"ImageCopy", "/tmp/imgbuff.", "/tmp/imgbuff.planted", BootLoaderUnchanged, 0, [] {
+             return run({"/bin/sh", "-c", "ls /tmp | grep imgbuff | grep -v planted"}).out;
+         }},
+    };
+    return rows;
+}
+
+class UpdaterSharedPath : public ::testing::TestWithParam<std::tuple<std::size_t, Plant>> {};
+
+TEST_P(UpdaterSharedPath, FollowsAndTrustsNothingPlanted)
+{
+    const Row &row = Rows()[std::get<0>(GetParam())];
+    const Planted planted = plantAsOtherUser(row.planted, std::get<1>(GetParam()));
+    const ChildEnd end = endsWithin(row.operation);
+    ASSERT_TRUE(end.finished) << "held up or died";
+    EXPECT_EQ(end.result, row.result);
+    EXPECT_EQ(row.after(), "");
+    EXPECT_EQ(followedOrTrusted(planted), "");
+}
+
+std::string CaseName(const ::testing::TestParamInfo<UpdaterSharedPath::ParamType> &info)
+{
+    std::string name = Rows()[std::get<0>(info.param)].name;
+    for (const char c : std::string(plantName(std::get<1>(info.param))))
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            name += c;
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Plants, UpdaterSharedPath,
+                         ::testing::Combine(::testing::Range<std::size_t>(0, 4),
+                                            ::testing::ValuesIn(kAllPlants)),
+                         CaseName);
+
+TEST(UpdaterSharedPaths, EveryListedPathOfTheUpdaterHasARow)
+{
+    ASSERT_EQ(Rows().size(), 4u);  // the Range above
+    std::vector<std::string> tested;
+    for (const Row &row : Rows())
+        tested.emplace_back(row.listed);
+    EXPECT_EQ(untestedSharedPaths("updater", tested), std::vector<std::string>{});
+}
+
+// Another user who holds the lock on a progress file of his own no longer
+// drops the records: the writer puts its own file in place.
+TEST(UpdaterSharedPaths, AnotherUsersLockDropsNoProgressRecord)
+{
+    plantAsOtherUser(UPDT_PROGRESS_FILE, Plant::OthersFile);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t squatter = fork();
+    if (squatter == 0) {
+        const int fd = open(UPDT_PROGRESS_FILE, O_RDONLY);
+        if (fd < 0 || setuid(otherUid()) != 0 || flock(fd, LOCK_EX) != 0 ||
+            write(ready[1], "y", 1) != 1)
+            _exit(1);
+        pause();
+        _exit(0);
+    }
+    close(ready[1]);
+    char c = 'n';
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    close(ready[0]);
+    EXPECT_EQ(UPDTSetProgress('P', 7), 0);
+    EXPECT_EQ(FileOfRootWith(UPDT_PROGRESS_FILE, "P:7:      "), "");
+    kill(squatter, SIGKILL);
+    waitpid(squatter, nullptr, 0);
+}
+
+}  // namespace
