@@ -26,5 +26,9 @@
 
 /* Present: sleep() returns at once (and is traced) instead of waiting. */
 #define ZELK_STANDIN_NO_PAUSE ZELK_STANDIN_DIR "/no_pause"
+/* Present: usleep() and nanosleep() return at once and semtimedop() tries
+ * once without waiting, each traced with the time it was given. A switch of
+ * its own, since tests wait for events with short pauses of their own. */
+#define ZELK_STANDIN_NO_TIMED_WAIT ZELK_STANDIN_DIR "/no_timed_wait"
 
 #endif
