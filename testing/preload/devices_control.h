@@ -26,6 +26,10 @@
 
 /* Present: sleep() returns at once (and is traced) instead of waiting. */
 #define ZELK_STANDIN_NO_PAUSE ZELK_STANDIN_DIR "/no_pause"
+/* Present: usleep() and nanosleep() return at once and semtimedop() tries
+ * once without waiting, each traced with the time it was given. A switch of
+ * its own, since tests wait for events with short pauses of their own. */
+#define ZELK_STANDIN_NO_TIMED_WAIT ZELK_STANDIN_DIR "/no_timed_wait"
 
 /* Present, it names one path: the next mkdir() of exactly that path, once
  * the folder is made (or refused), holds its caller before it returns. The

@@ -8,6 +8,7 @@
 
 #include "testing/preload/devices_control.h"
 #include "testing/support/fixture.h"
+#include "testing/support/standin.h"
 #include "include/updt_flash.h"
 
 namespace ylib_testing::standin {
@@ -122,5 +123,21 @@ void setLinkSpeed(const std::string &ifname, std::optional<int> mbits)
 }
 
 void skipPauses() { writeFile(ZELK_STANDIN_NO_PAUSE, ""); }
+
+TimedWaitsSkipped::TimedWaitsSkipped() { writeFile(ZELK_STANDIN_NO_TIMED_WAIT, ""); }
+
+TimedWaitsSkipped::~TimedWaitsSkipped() { ::unlink(ZELK_STANDIN_NO_TIMED_WAIT); }
+
+TimedWaits tracedTimedWaits()
+{
+    TimedWaits waits;
+    for (const TraceEntry &e : trace()) {
+        if ((e.call != "usleep" && e.call != "nanosleep" && e.call != "semtimedop") || e.detail.rfind("us=", 0) != 0)
+            continue;
+        ++waits.count;
+        waits.totalUs += std::stoull(e.detail.substr(3));
+    }
+    return waits;
+}
 
 } // namespace ylib_testing::standin

@@ -45,4 +45,27 @@ void setLinkSpeed(const std::string &ifname, std::optional<int> mbits);
 // From now on sleep() returns at once; the trace shows each "sleep" call.
 void skipPauses();
 
+// While the object lives, usleep() and nanosleep() return at once in every
+// process of the root and semtimedop() tries once without waiting, each
+// traced with the time it was given: a retry loop of the code under test
+// makes all its tries without its pauses, a lock held elsewhere fails at once
+// as it would after its time limit, and the test still sees how long the code
+// meant to wait. Kept to one call, since stand-in scripts and the tests
+// themselves wait for events with such pauses.
+class TimedWaitsSkipped {
+public:
+    TimedWaitsSkipped();
+    ~TimedWaitsSkipped();
+    TimedWaitsSkipped(const TimedWaitsSkipped &) = delete;
+    TimedWaitsSkipped &operator=(const TimedWaitsSkipped &) = delete;
+};
+
+// The waits cut so far that the trace shows: how many, and the time they
+// were given, in microseconds.
+struct TimedWaits {
+    unsigned count = 0;
+    unsigned long long totalUs = 0;
+};
+TimedWaits tracedTimedWaits();
+
 } // namespace ylib_testing::standin

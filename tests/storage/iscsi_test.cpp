@@ -13,6 +13,8 @@
 #include "storage/internal/iscsi_lock.h"
 #include "testing/support/fixture.h"
 #include "testing/support/log_lines.h"
+#include "testing/support/standin.h"
+#include "testing/support/standin_devices.h"
 #include "ylib_error.h"
 #include "ylib_file.h"
 #include "ylib_hash.h"
@@ -476,16 +478,21 @@ TEST(IscsiConf, AnAddFailsAfterTenSecondsWhileAnotherProcessHoldsTheLock)
 
     SyslogCapture log;
     const ISCSI_TARGET t = target(1, "alpha", ZELK_ISCSI_AUTH_CHAP);
-    const auto start = std::chrono::steady_clock::now();
-    const int rc = ZELKIscsiConfTargetAdd(&t);
-    const auto waited = std::chrono::steady_clock::now() - start;
+    ylib_testing::standin::clearTrace();
+    int rc = 0;
+    {
+        // The held semaphore refuses the try at once instead of after the
+        // limit; the trace keeps the limit the add gave it.
+        ylib_testing::standin::TimedWaitsSkipped noWait;
+        rc = ZELKIscsiConfTargetAdd(&t);
+    }
     const int code = YLIBCErrorGetCode();
     ::kill(holder, SIGKILL);
     ::waitpid(holder, nullptr, 0);
     EXPECT_EQ(rc, -1);
     EXPECT_EQ(code, zelk::iscsi::kLockBusyCode);
-    // The whole time limit was waited; a loaded machine only makes it longer.
-    EXPECT_GE(waited, std::chrono::milliseconds(9500));
+    // The whole time limit was given to the wait.
+    EXPECT_GE(ylib_testing::standin::tracedTimedWaits().totalUs, 9'500'000u);
     EXPECT_TRUE(ylib_testing::logLineHas(log, {"failed to lock iscsi target, zelkerr=[0x"}));
     EXPECT_FALSE(exists(kTargets));
     // The holder's death released the lock.

@@ -11,6 +11,8 @@
 
 #include "storage/internal/pool_lv_name.h"
 #include "testing/support/fixture.h"
+#include "testing/support/standin.h"
+#include "testing/support/standin_devices.h"
 #include "ylib_error.h"
 #include "ylib_hash.h"
 #include "zelk_lvm.h"
@@ -270,11 +272,16 @@ TEST(VSpaceStatus, ReadersShareTheLockAndAHeldLockFailsAfterItsTries)
     Hash shared;
     EXPECT_EQ(getByKey("u1", shared), 0);
 
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(ZELKVirtualSpaceLayerSet("u1", h.p), -1);
-    EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_LOCK_TIMEOUT);
-    // 200 pauses of 50 ms at the least, however fast the machine.
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    ylib_testing::standin::clearTrace();
+    {
+        ylib_testing::standin::TimedWaitsSkipped noWait;
+        EXPECT_EQ(ZELKVirtualSpaceLayerSet("u1", h.p), -1);
+        EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_LOCK_TIMEOUT);
+    }
+    // 200 pauses of 50 ms at the least: the holder was given 10 seconds.
+    const auto pauses = ylib_testing::standin::tracedTimedWaits();
+    EXPECT_GE(pauses.count, 200u);
+    EXPECT_GE(pauses.totalUs, 10'000'000u);
     ASSERT_EQ(flock(holder, LOCK_UN), 0);
     close(holder);
     EXPECT_EQ(ZELKVirtualSpaceLayerSet("u1", h.p), 0);
