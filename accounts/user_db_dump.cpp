@@ -4,11 +4,15 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 #include <syslog.h>
 
 #include "accounts/internal/account_file.h"
 #include "accounts/internal/account_files.h"
+#include "accounts/internal/bulk_arena.h"
 #include "accounts/internal/id_table.h"
+#include "accounts/internal/table_snapshot.h"
 #include "accounts/internal/user_db_internal.h"
 #include "core/internal/log.h"
 #include "zelk_user.h"
@@ -17,43 +21,132 @@ namespace {
 
 namespace zu = zelk::user;
 
-// The four user files from one walk of the uid table: ascending uid, users
-// of one uid in the order of their records. A local user whose passwd or
-// shadow record cannot be read fails the dump: the files would lose them;
-// so does a uid table without records.
+// A local name: neither a domain's (a backslash) nor a directory's ("@"),
+// as AccountNameType tells it for text that holds no zero.
+bool is_local(std::string_view name)
+{
+    return name.find_first_of("\\@") == std::string_view::npos;
+}
+
+// Lines gathered for one account file and handed over a block at a time:
+// one write per line was as costly as the rest of the dump, and a whole
+// file held at once is fresh memory that costs as much again.
+class LineSink {
+public:
+    explicit LineSink(zu::AccountTempFile &file) : file_(file) { buf_.reserve(kBlock); }
+    ~LineSink() { Flush(); }
+    LineSink(const LineSink &) = delete;
+    LineSink &operator=(const LineSink &) = delete;
+    void Line(std::string_view text)
+    {
+        if (buf_.size() + text.size() >= kBlock)
+            Flush();
+        buf_.append(text).push_back('\n');
+    }
+    void Flush()
+    {
+        file_.Write(buf_);
+        buf_.clear();
+    }
+
+private:
+    static constexpr size_t kBlock = 256 * 1024;
+    zu::AccountTempFile &file_;
+    std::string buf_;
+};
+
+constexpr uint32_t kNone = UINT32_MAX;
+
+// For each record of names, the record of table with the same key (tables
+// in key order, joined in one pass), kNone for none; the first of equal
+// keys answers, as a look-up would. nullptr when out of memory.
+const uint32_t *match_keys(const zu::TableSnapshot &names, const zu::TableSnapshot &table,
+                           zu::BulkArena &arena)
+{
+    auto *at = static_cast<uint32_t *>(arena.Allocate(names.Size() * sizeof(uint32_t) + 1));
+    if (at == nullptr) {
+        YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
+        return nullptr;
+    }
+    size_t j = 0;
+    for (size_t i = 0; i < names.Size(); ++i) {
+        const std::string_view key = names.Key(i);
+        while (j < table.Size() && table.Key(j) < key)
+            ++j;
+        at[i] = j < table.Size() && table.Key(j) == key ? static_cast<uint32_t>(j) : kNone;
+    }
+    return at;
+}
+
+// The four user files from one walk of each table, joined in memory: the
+// users in the order of the uid table (ascending uid, users of one uid in
+// the order of their records), each with the records its name keys, as a
+// look-up of the name and its zero finds them. A local user whose passwd
+// or shadow record is missing fails the dump (the files would lose them);
+// so does a uid table without records, or a table whose walk stops before
+// its end.
 int write_users(PZELKUSERDB pDb, zu::AccountTempFile &passwd, zu::AccountTempFile &shadow,
                 zu::AccountTempFile &misc, zu::AccountTempFile &smb)
 {
-    int records = 0;
-    const int r = zu::WalkIdTable(pDb->pPWDUID, [&](const std::string &key) {
-        ++records;
-        if (zu::AccountNameType(key.c_str()) != ZELK_USER_TYPE_LOCAL)
-            return 0;
-        const auto pw = zu::GetText(pDb->pPWDName, key);
-        if (!pw) {
-            YLOG_ERR("YLIBCBdbGet(pUserDb->pPWDName) [%s] failed. zelkerr=0x%04X", key.c_str(),
-                     YLIBCErrorGetCode());
-            return -1;
-        }
-        const auto sh = zu::GetText(pDb->pPWDShadow, key);
-        if (!sh) {
-            YLOG_ERR("YLIBCBdbGet(pUserDb->pPWDShadow) [%s] failed. zelkerr=0x%04X", key.c_str(),
-                     YLIBCErrorGetCode());
-            return -1;
-        }
-        passwd.Write(*pw + "\n");
-        shadow.Write(*sh + "\n");
-        if (const auto m = zu::GetText(pDb->pPWDZelkser, key))
-            misc.Write(*m + "\n");
-        if (const auto s = zu::GetText(pDb->pPWDSMB, key))
-            smb.Write(*s + "\n");
-        return 0;
-    });
-    if (r == 0 && records == 0) {
+    zu::BulkArena arena;
+    zu::TableSnapshot ids(arena);
+    if (ids.Load(pDb->pPWDUID, zu::TableSnapshot::Order::Walk) != 0)
+        return -1;
+    if (ids.Size() == 0) {
         YLOG_ERR("YLIBCBdbCursorGet() failed! zelkerr=0x%04X", YLIBCErrorGetCode());
         return -1;
     }
-    return r;
+    zu::TableSnapshot names(arena);
+    zu::TableSnapshot shadows(arena);
+    zu::TableSnapshot miscs(arena);
+    zu::TableSnapshot smbs(arena);
+    using Order = zu::TableSnapshot::Order;
+    if (names.Load(pDb->pPWDName, Order::Key) != 0 ||
+        shadows.Load(pDb->pPWDShadow, Order::Key) != 0 ||
+        miscs.Load(pDb->pPWDZelkser, Order::Key) != 0 || smbs.Load(pDb->pPWDSMB, Order::Key) != 0)
+        return -1;
+    zu::NameIndex byName;
+    const uint32_t *shadowOf = match_keys(names, shadows, arena);
+    const uint32_t *miscOf = match_keys(names, miscs, arena);
+    const uint32_t *smbOf = match_keys(names, smbs, arena);
+    if (!byName.Build(names, arena) || shadowOf == nullptr || miscOf == nullptr ||
+        smbOf == nullptr) {
+        YLOG_ERR("no memory to join the user tables");
+        return -1;
+    }
+
+    LineSink passwdLines(passwd);
+    LineSink shadowLines(shadow);
+    LineSink miscLines(misc);
+    LineSink smbLines(smb);
+    // The uid table's records, meta records aside, in walk order: the walk
+    // order itself is the files' order, whatever the keys say.
+    for (size_t r = 0; r < ids.Size(); ++r) {
+        const std::string_view name = ids.Value(r);
+        if (!is_local(name))
+            continue;
+        const auto user = byName.Find(name);
+        if (!user) {
+            YLIB_SET_ERR(YLIB_ERR_NOT_FOUND);
+            YLOG_ERR("YLIBCBdbGet(pUserDb->pPWDName) [%s] failed. zelkerr=0x%04X",
+                     std::string(name).c_str(), YLIBCErrorGetCode());
+            return -1;
+        }
+        const uint32_t sh = shadowOf[*user];
+        if (sh == kNone) {
+            YLIB_SET_ERR(YLIB_ERR_NOT_FOUND);
+            YLOG_ERR("YLIBCBdbGet(pUserDb->pPWDShadow) [%s] failed. zelkerr=0x%04X",
+                     std::string(name).c_str(), YLIBCErrorGetCode());
+            return -1;
+        }
+        passwdLines.Line(names.Value(*user));
+        shadowLines.Line(shadows.Value(sh));
+        if (miscOf[*user] != kNone)
+            miscLines.Line(miscs.Value(miscOf[*user]));
+        if (smbOf[*user] != kNone)
+            smbLines.Line(smbs.Value(smbOf[*user]));
+    }
+    return 0;
 }
 
 int dump_into(PZELKUSERDB pDb, zu::AccountTempFile *files[5])

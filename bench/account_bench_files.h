@@ -1,6 +1,6 @@
 // Shared by the account benchmarks: the five account files of 100 000
-// users written at their real paths, timing by median of five runs, and
-// plain file reads and writes to compare with.
+// users (or another count) written at their real paths, timing by median of
+// five runs, and plain file reads and writes to compare with.
 #pragma once
 
 #include "bench/bench_timing.h"
@@ -55,7 +55,7 @@ inline std::string ReadFile(const char *path)
     return out;
 }
 
-inline void MakeAccountFiles()
+inline void MakeAccountFiles(int users = kUsers)
 {
     std::string passwd = "root:x:0:0:root:/root:/bin/sh\n";
     std::string shadow = "root:!:20000:0:99999:7:::\n";
@@ -63,7 +63,7 @@ inline void MakeAccountFiles()
                        "\"user_name:user_privilege:user_mail\"\n";
     std::string smb;
     std::string priv;
-    for (int i = 0; i < kUsers; ++i) {
+    for (int i = 0; i < users; ++i) {
         const std::string name = "user" + std::to_string(i);
         const std::string uid = std::to_string(2000 + i);
         passwd += name + ":x:" + uid + ":100:User " + uid + ":/var/services/homes/" + name +

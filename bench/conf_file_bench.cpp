@@ -1,14 +1,17 @@
 // Reads one key from, and sets one key in, a configuration file of 20 000
-// lines, beside a baseline of the same work done the plain way: "grep -m1"
-// for the read, a copy through a temporary file for the write (with the same
-// durability: the copy synced, renamed over, the folder synced). Prints the
-// median times and their ratios.
+// lines, beside baselines of the same work done the plain way: for the read
+// "grep -m1" (a program started per run, so mostly its start-up) and, in
+// this process, the file read whole and searched with memmem; for the write
+// a copy through a temporary file (with the same durability: the copy
+// synced, renamed over, the folder synced). Prints the median times and
+// their ratios.
 //
 //   conf_file_bench [folder]   (default: a new folder under $TMPDIR or /tmp)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <spawn.h>
@@ -46,6 +49,23 @@ bool Grep(const std::string &pattern, const std::string &file)
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
     return rc == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The line "key=" at the start of a line, found in the file read whole.
+bool ReadAndSearch(const std::string &line, const std::string &file)
+{
+    const int in = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    std::string text;
+    char buf[65536];
+    for (ssize_t n; (n = read(in, buf, sizeof buf)) > 0;)
+        text.append(buf, static_cast<size_t>(n));
+    close(in);
+    const std::string needle = "\n" + line;
+    if (text.compare(0, line.size(), line) == 0)
+        return true;
+    return memmem(text.data(), text.size(), needle.data(), needle.size()) != nullptr;
 }
 
 // The plain copy: the file read into a temporary file beside it, synced,
@@ -107,6 +127,7 @@ int main(int argc, char **argv)
         return YLIBCFileGetKeyValue(file.c_str(), key.c_str(), value, sizeof value, 0) > 0;
     });
     const double readGrep = MedianMs([&] { return Grep("^" + key + "=", file); });
+    const double readMemmem = MedianMs([&] { return ReadAndSearch(key + "=", file); });
 
     int turn = 0;
     const double writeOurs = MedianMs([&] {
@@ -117,6 +138,8 @@ int main(int argc, char **argv)
     std::printf("configuration file of %d lines, median of %d runs\n", kLines, kRuns);
     std::printf("read one key:  %8.3f ms   grep -m1:           %8.3f ms   ratio %.2f (aim: 2 or less)\n",
                 readOurs, readGrep, readOurs / readGrep);
+    std::printf("                           read and memmem:    %8.3f ms   ratio %.2f\n",
+                readMemmem, readOurs / readMemmem);
     std::printf("set one key:   %8.3f ms   copy through temp:  %8.3f ms   ratio %.2f (aim: 2 or less)\n",
                 writeOurs, writeCopy, writeOurs / writeCopy);
 

@@ -2,8 +2,10 @@
 # The flash stage of a full update on simulated boards of 16, 64 and 128 MiB
 # of flash (full board class), against a floor: the same flash I/O done by
 # one process (testing/simboard floor) with nothing else, i.e. every
-# partition read once (the backup), the blocks of each partition with a new
-# image erased, every image written and read back once. Both run in a
+# partition read once and written into synced backup files (the bytes the
+# update's backup must write, renamed into place and removed at the end),
+# the blocks of each partition with a new image erased, every image written
+# and read back once. Both run in a
 # throw-away root on the stand-in library's flash, so both pay the same
 # emulated NOR writes. Prints the best of RUNS times of each and the ratio
 # per size.

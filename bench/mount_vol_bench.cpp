@@ -1,10 +1,13 @@
 // The mounted-volume list of a well-filled appliance: 8 internal volumes and
 // 64 USB partitions (8 disks of 8 partitions), listed by
 // ZELKMountVolAllEnum with flags 0xF beside
-// "df -B1 --output=source,target,avail,size" of the same mount points.
-// Prints the median wall time of each, the mean CPU time (ours in this
-// process, df's in its own: a loaded machine stretches wall times, mostly
-// df's start), what each found, and the ratios.
+// "df -B1 --output=source,target,avail,size" of the same mount points, and
+// beside the same work done in this process by the C library (the mount
+// table read with getmntent, statfs of each of those mount points), which
+// pays no program start. Prints the median wall time of each, the mean CPU
+// time (ours and the in-process baseline's in this process, df's in its
+// own: a loaded machine stretches wall times, mostly df's start), what each
+// found, and the ratios.
 //
 // It mounts volumes and writes the hot-plug tables at their real paths, so
 // it runs only inside a throw-away root:
@@ -14,9 +17,12 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <mntent.h>
+#include <set>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <vector>
 
 #include "testing/support/fixture.h"
@@ -186,10 +192,29 @@ int main()
         dfLines = static_cast<std::size_t>(std::count(r.out.begin(), r.out.end(), '\n'));
         return r.status == 0;
     };
+    const std::set<std::string> wanted(root.mountPoints.begin(), root.mountPoints.end());
+    std::size_t statted = 0;
+    const auto mountTable = [&] {
+        FILE *table = setmntent("/proc/mounts", "re");
+        if (table == nullptr)
+            return false;
+        statted = 0;
+        struct mntent entry {};
+        char buf[4096];
+        while (getmntent_r(table, &entry, buf, sizeof buf) != nullptr) {
+            struct statfs fs {};
+            if (wanted.count(entry.mnt_dir) != 0 && statfs(entry.mnt_dir, &fs) == 0)
+                ++statted;
+        }
+        endmntent(table);
+        return statted == wanted.size();
+    };
     const double ours = MedianMs(listVolumes);
     const double baseline = MedianMs(runDf);
     const double oursCpu = CpuMs(false, listVolumes);
     const double baselineCpu = CpuMs(true, runDf);
+    const double inProcess = MedianMs(mountTable);
+    const double inProcessCpu = CpuMs(false, mountTable);
 
     std::printf("mount points:                    %zu (%d internal, %d USB partitions)\n",
                 root.mountPoints.size(), kInternal, kDisks * kPartsPerDisk);
@@ -197,8 +222,16 @@ int main()
                 "\n", ours, oursCpu, listed, writable);
     std::printf("df -B1 --output=...:             %8.3f ms  cpu %8.3f ms  (%zu lines with its header)"
                 "\n", baseline, baselineCpu, dfLines);
+    std::printf("getmntent and statfs:            %8.3f ms  cpu %8.3f ms  (%zu mount points)\n",
+                inProcess, inProcessCpu, statted);
     const double ratio = baseline > 0 ? ours / baseline : 0.0;
     const double cpuRatio = baselineCpu > 0 ? oursCpu / baselineCpu : 0.0;
-    std::printf("ratio:                           %8.2f      cpu %8.2f\n", ratio, cpuRatio);
-    return ours < 0 || baseline < 0 || oursCpu < 0 || baselineCpu < 0 ? 1 : 0;
+    std::printf("ratio to df:                     %8.2f      cpu %8.2f\n", ratio, cpuRatio);
+    std::printf("ratio to getmntent and statfs:   %8.2f      cpu %8.2f\n",
+                inProcess > 0 ? ours / inProcess : 0.0,
+                inProcessCpu > 0 ? oursCpu / inProcessCpu : 0.0);
+    return ours < 0 || baseline < 0 || oursCpu < 0 || baselineCpu < 0 || inProcess < 0 ||
+                   inProcessCpu < 0
+               ? 1
+               : 0;
 }

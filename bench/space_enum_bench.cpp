@@ -2,12 +2,17 @@
 // 249 logical volumes each (volumes and LUNs), every pool over two of eight
 // running arrays. ZELKSpaceInfoEnum with mask 7 beside the irreducible work
 // done with real tools: "xmllint --noout" of the same map and one "cat" of
-// every sysfs file of the arrays. Prints the median times and their ratio.
+// every sysfs file of the arrays (two programs started per run, so mostly
+// their start-up), and beside the same work done in this process: a libxml2
+// parse of the same map and a read of each of those sysfs files. Prints the
+// median times and both ratios.
 //
 // It writes the real paths (/sys, /tmp/space, /dev/md*), so it runs only
 // inside a throw-away root:   build/testing/sandbox_run build/bench/space_enum_bench
 #include <fcntl.h>
 #include <cstdio>
+#include <libxml/parser.h>
+#include <unistd.h>
 #include <functional>
 #include <glob.h>
 #include <spawn.h>
@@ -112,6 +117,29 @@ std::vector<std::string> ArraySysFiles()
     return files;
 }
 
+// What xmllint and cat did, in this process: the map parsed into a tree and
+// freed, every sysfs file read whole.
+bool ParseAndRead(const std::vector<std::string> &sysFiles)
+{
+    xmlDocPtr doc = xmlReadFile(ZELK_SPACE_MAP_FILE, nullptr, XML_PARSE_NONET);
+    if (doc == nullptr)
+        return false;
+    xmlFreeDoc(doc);
+    char buf[4096];
+    for (const std::string &f : sysFiles) {
+        const int fd = open(f.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        ssize_t n;
+        while ((n = read(fd, buf, sizeof buf)) > 0) {
+        }
+        close(fd);
+        if (n < 0)
+            return false;
+    }
+    return true;
+}
+
 double MedianMs(const std::function<bool()> &work)
 {
     return bench_timing::MedianMs(kRuns, work);
@@ -146,9 +174,13 @@ int main()
         return Spawn({"xmllint", "--noout", ZELK_SPACE_MAP_FILE}) && Spawn(cat);
     });
 
+    const double inProcess = MedianMs([&sysFiles] { return ParseAndRead(sysFiles); });
+
     std::printf("spaces listed %d (%d pools, %d arrays, %zu sysfs files)\n", listed, kPools,
                 2 * kPools, sysFiles.size());
     std::printf("ZELKSpaceInfoEnum(7) %.1f ms, xmllint --noout + cat %.1f ms, ratio %.2f\n",
                 enumerate, baseline, enumerate / baseline);
+    std::printf("ZELKSpaceInfoEnum(7) %.1f ms, libxml2 parse + sysfs reads %.1f ms, ratio %.2f\n",
+                enumerate, inProcess, enumerate / inProcess);
     return 0;
 }

@@ -1,27 +1,36 @@
-// The user database with 100 000 users: its rebuild from the five account
-// files beside makedb building one table per file from the same lines, and
-// the dump of the five files beside writing the same bytes through synced,
-// renamed copies. Prints the median times and their ratios.
+// The user database with 10 000 and with 100 000 users: its rebuild from
+// the five account files beside makedb building one table per file from the
+// same lines, and the dump of the five files beside two baselines: writing
+// the same bytes through synced, renamed copies (no table read at all), and
+// the fair one, "makedb -u" reading each of makedb's tables back into a
+// synced, renamed file (five tables read and five files written, as the dump
+// does). Prints the median times and their ratios for each size, so that
+// the growth shows.
 //
 // It writes the real account paths, so it runs only inside a throw-away
 // root:   build/testing/sandbox_run build/bench/user_db_bench
-#include <algorithm>
-#include <chrono>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <functional>
+#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "bench/account_bench_files.h"
 #include "zelk_user.h"
 
+extern char **environ;
+
 namespace {
 
 using namespace account_bench;
+
+std::string MakedbIn(int i) { return "/tmp/makedb." + std::to_string(i) + ".in"; }
+std::string MakedbDb(int i) { return "/tmp/makedb." + std::to_string(i) + ".db"; }
 
 // makedb's input: "key value" lines, one table per account file.
 void MakeMakedbInputs()
@@ -38,26 +47,47 @@ void MakeMakedbInputs()
                 continue;
             in += "." + line.substr(0, line.find(':')) + " " + line + "\n";
         }
-        WriteFile(("/tmp/makedb." + std::to_string(i) + ".in").c_str(), in, false);
+        WriteFile(MakedbIn(i).c_str(), in, false);
     }
 }
 
-}  // namespace
-
-int main()
+// Runs a program with its standard output in a new file at path (made
+// beside it and renamed over it once synced, as the dump replaces its
+// files); true when it exited 0 and the file is on disk.
+bool RunIntoSyncedFile(const std::vector<std::string> &args, const std::string &path)
 {
-    if (!InThrowAwayRoot()) {
-        std::fprintf(stderr, "user_db_bench: run it through sandbox_run\n");
-        return 2;
-    }
-    MakeAccountFiles();
+    const std::string temp = path + ".bench";
+    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fd, STDOUT_FILENO);
+    std::vector<char *> argv;
+    for (const auto &a : args)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = -1;
+    bool ok = spawned == 0;
+    while (ok && waitpid(pid, &status, 0) < 0)
+        ok = errno == EINTR;
+    ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0 && fsync(fd) == 0;
+    close(fd);
+    return ok && rename(temp.c_str(), path.c_str()) == 0;
+}
+
+void RunSize(int users)
+{
+    MakeAccountFiles(users);
     MakeMakedbInputs();
 
     const double rebuild = MedianMs([] { return ZELKUserDBRebuild() == 0; });
     const double makedb = MedianMs([] {
         for (int i = 0; i < 5; ++i) {
-            const std::string cmd = "makedb -o /tmp/makedb." + std::to_string(i) + ".db /tmp/makedb." +
-                                    std::to_string(i) + ".in";
+            const std::string cmd = "makedb -o " + MakedbDb(i) + " " + MakedbIn(i);
             if (std::system(cmd.c_str()) != 0)
                 return false;
         }
@@ -66,7 +96,7 @@ int main()
 
     PZELKUSERDB db = ZELKUserDBOpen();
     if (db == nullptr)
-        return 1;
+        std::exit(1);
     const double dump = MedianMs([db] { return ZELKUserDBDump(db) == 0; });
     ZELKUserDBClose(db);
     std::vector<std::string> texts;
@@ -78,9 +108,31 @@ int main()
                 return false;
         return true;
     });
+    const double undo = MedianMs([] {
+        for (int i = 0; i < 5; ++i)
+            if (!RunIntoSyncedFile({"makedb", "-u", MakedbDb(i)}, std::string(kFiles[i]) + ".undo"))
+                return false;
+        return true;
+    });
 
-    std::printf("users %d\n", kUsers);
-    std::printf("rebuild %.1f ms, makedb %.1f ms, ratio %.2f\n", rebuild, makedb, rebuild / makedb);
-    std::printf("dump %.1f ms, synced copy %.1f ms, ratio %.2f\n", dump, copy, dump / copy);
+    std::printf("users %d\n", users);
+    std::printf("  rebuild %.1f ms, makedb %.1f ms, ratio %.2f\n", rebuild, makedb,
+                rebuild / makedb);
+    std::printf("  dump %.1f ms, synced copy %.1f ms, ratio %.2f; makedb -u to synced files "
+                "%.1f ms, ratio %.2f\n",
+                dump, copy, dump / copy, undo, dump / undo);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main()
+{
+    if (!InThrowAwayRoot()) {
+        std::fprintf(stderr, "user_db_bench: run it through sandbox_run\n");
+        return 2;
+    }
+    for (const int users : {10000, kUsers})
+        RunSize(users);
     return 0;
 }

@@ -1,12 +1,14 @@
 // Enumerating 100 000 local users: ZELKUserEnum with mask 1 and
 // ZELKLocalUserInfoEnum beside "getent passwd" reading the same
-// "/etc/passwd" through the name service. Prints the median times and their
-// ratios.
+// "/etc/passwd" through the name service (a program started per run, so
+// much of it start-up), and beside a getpwent loop doing the same in this
+// process. Prints the median times and their ratios.
 //
 // It writes the real account paths, so it runs only inside a throw-away
 // root:   build/testing/sandbox_run build/bench/user_enum_bench
 #include <cstdio>
 #include <cstdlib>
+#include <pwd.h>
 
 #include "bench/account_bench_files.h"
 #include "zelk_user.h"
@@ -46,10 +48,24 @@ int main()
     const double getent =
         MedianMs([] { return std::system("getent passwd > /tmp/getent.out") == 0; });
 
-    std::printf("users %d, listed %d\n", kUsers, listed);
+    int entries = 0;
+    const double getpwent = MedianMs([&entries] {
+        entries = 0;
+        setpwent();
+        while (::getpwent() != nullptr)
+            ++entries;
+        endpwent();
+        return entries > kUsers;
+    });
+
+    std::printf("users %d, listed %d, getpwent entries %d\n", kUsers, listed, entries);
     std::printf("ZELKUserEnum %.1f ms, getent passwd %.1f ms, ratio %.2f\n", enumerate, getent,
                 enumerate / getent);
     std::printf("ZELKLocalUserInfoEnum %.1f ms, getent passwd %.1f ms, ratio %.2f\n", infoEnum,
                 getent, infoEnum / getent);
+    std::printf("ZELKUserEnum %.1f ms, getpwent loop %.1f ms, ratio %.2f\n", enumerate, getpwent,
+                enumerate / getpwent);
+    std::printf("ZELKLocalUserInfoEnum %.1f ms, getpwent loop %.1f ms, ratio %.2f\n", infoEnum,
+                getpwent, infoEnum / getpwent);
     return 0;
 }

@@ -16,6 +16,7 @@
 #include <mtd/mtd-user.h>
 #include <string>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -71,24 +72,56 @@ int check(const SimBoard &board)
     return wrong == 0 ? 0 : 1;
 }
 
+// Writes all the bytes; false on a failed write.
+bool writeAll(int fd, const char *data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t put = ::write(fd, data, size);
+        if (put <= 0)
+            return false;
+        data += put;
+        size -= static_cast<size_t>(put);
+    }
+    return true;
+}
+
 // What no update can do with less, in one process, on the same emulated
-// flash: every partition read once (the backup), every partition with a new
-// image unlocked and its blocks erased, the image written in 16384-byte
-// chunks and read back in 8192-byte chunks for comparison. The devices are
-// regular files of the throw-away root: a read returns all it is asked for
-// before their end.
+// flash: every partition read once and written into a backup file beside
+// the patch (each file synced, the folder synced, renamed into place, as
+// the update keeps its backup, and removed again at the end, as a
+// successful update removes it), every partition with a new image unlocked
+// and its blocks erased, the image written in 16384-byte chunks and read
+// back in 8192-byte chunks for comparison. The devices are regular files of
+// the throw-away root: a read returns all it is asked for before their end.
 int floorRun(const SimBoard &board, const std::string &patchDir)
 {
     std::vector<char> chunk(16384), image(8192), flash(8192);
+    const std::string building = patchDir + "/floor.backup.tmp";
+    const std::string backup = patchDir + "/floor.backup";
+    if (::mkdir(building.c_str(), 0700) != 0)
+        return 1;
+    std::vector<std::string> files;
     for (const SimPartition &p : board.parts) {
         const int fd = ::open(device(p).c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
+        files.push_back("mtd" + std::to_string(p.mtd));
+        const int out = ::open((building + "/" + files.back()).c_str(),
+                               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 || out < 0)
             return 1;
         ssize_t got;
-        while ((got = ::read(fd, chunk.data(), chunk.size())) > 0) {
-        }
+        while ((got = ::read(fd, chunk.data(), chunk.size())) > 0)
+            if (!writeAll(out, chunk.data(), static_cast<size_t>(got)))
+                return 1;
         ::close(fd);
-        if (got < 0)
+        if (got < 0 || ::fsync(out) != 0 || ::close(out) != 0)
+            return 1;
+    }
+    for (const std::string &folder : {building, patchDir}) {
+        const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir < 0 || ::fsync(dir) != 0)
+            return 1;
+        ::close(dir);
+        if (folder == building && ::rename(building.c_str(), backup.c_str()) != 0)
             return 1;
     }
     for (const SimPartition &p : board.parts) {
@@ -115,7 +148,10 @@ int floorRun(const SimBoard &board, const std::string &patchDir)
         ::close(in);
         ::close(fd);
     }
-    return 0;
+    for (const std::string &f : files)
+        if (::unlink((backup + "/" + f).c_str()) != 0)
+            return 1;
+    return ::rmdir(backup.c_str()) == 0 ? 0 : 1;
 }
 
 int usage()

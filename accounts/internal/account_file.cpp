@@ -50,10 +50,13 @@ bool AccountTempFile::Open()
         errno = err;
         return false;
     }
+    // Files of many short lines (the privilege file is written line by
+    // line): a larger buffer makes a write per 64 KiB, not per 4 KiB.
+    setvbuf(fp_, nullptr, _IOFBF, 64 * 1024);
     return true;
 }
 
-void AccountTempFile::Write(const std::string &text)
+void AccountTempFile::Write(std::string_view text)
 {
     if (err_ != 0 || fp_ == nullptr)
         return;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <span>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 
 namespace zelk::user {
@@ -29,7 +30,7 @@ public:
     bool Open();
     FILE *Stream() const { return fp_; }
     // Appends text; the first failure is kept (see Error()).
-    void Write(const std::string &text);
+    void Write(std::string_view text);
     // Flush and fsync; 0, or -1 with what failed in Error() and FailedStep().
     int Finish();
     int Error() const { return err_; }

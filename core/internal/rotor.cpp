@@ -85,6 +85,21 @@ std::optional<std::string> derive_key(const char *word, const char *salt)
     return std::string(out);
 }
 
+namespace {
+
+inline uint8_t step(const Tables &t, uint8_t b, size_t i)
+{
+    // First counter: every byte, wrapping at 256; second: each wrap.
+    const uint8_t n1 = static_cast<uint8_t>(i & 0xFF);
+    const uint8_t n2 = static_cast<uint8_t>((i >> 8) & 0xFF);
+    uint8_t x = t.perm[static_cast<uint8_t>(b + n1)];
+    x = t.reflector[static_cast<uint8_t>(x + n2)];
+    x = t.inverse[static_cast<uint8_t>(x - n2)];
+    return static_cast<uint8_t>(x - n1);
+}
+
+}  // namespace
+
 Tables build(std::string_view key)
 {
     Shuffler shuffler(key);
@@ -97,6 +112,9 @@ Tables build(std::string_view key)
         t.reflector[pairs[i]] = pairs[i + 1];
         t.reflector[pairs[i + 1]] = pairs[i];
     }
+    for (size_t at = 0; at < 256; ++at)
+        for (unsigned b = 0; b < 256; ++b)
+            t.head[at][b] = step(t, static_cast<uint8_t>(b), at);
     return t;
 }
 
@@ -114,30 +132,21 @@ std::optional<std::string> key_of(const KeySource &source)
     return key;
 }
 
-namespace {
-
-inline uint8_t step(const Tables &t, uint8_t b, size_t i)
-{
-    // First counter: every byte, wrapping at 256; second: each wrap.
-    const uint8_t n1 = static_cast<uint8_t>(i & 0xFF);
-    const uint8_t n2 = static_cast<uint8_t>((i >> 8) & 0xFF);
-    uint8_t x = t.perm[static_cast<uint8_t>(b + n1)];
-    x = t.reflector[static_cast<uint8_t>(x + n2)];
-    x = t.inverse[static_cast<uint8_t>(x - n2)];
-    return static_cast<uint8_t>(x - n1);
-}
-
-}  // namespace
 
 void apply(const Tables &tables, const uint8_t *in, uint8_t *out, size_t n)
 {
     // Each output byte depends only on the input byte at the same place, so
     // the walk direction that never overwrites unread input works in place.
+    const size_t head = n < 256 ? n : 256;
     if (out > in && out < in + n) {
-        for (size_t i = n; i-- > 0;)
+        for (size_t i = n; i-- > head;)
             out[i] = step(tables, in[i], i);
+        for (size_t i = head; i-- > 0;)
+            out[i] = tables.head[i][in[i]];
     } else {
-        for (size_t i = 0; i < n; ++i)
+        for (size_t i = 0; i < head; ++i)
+            out[i] = tables.head[i][in[i]];
+        for (size_t i = head; i < n; ++i)
             out[i] = step(tables, in[i], i);
     }
 }

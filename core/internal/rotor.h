@@ -17,6 +17,12 @@ struct Tables {
     std::array<uint8_t, 256> perm;
     std::array<uint8_t, 256> inverse;
     std::array<uint8_t, 256> reflector;  // pairs byte values, no fixed point
+    // What the rotor makes of each byte value at each of the first 256
+    // places (the second counter still 0), worked out once from the three
+    // tables above: most stored values are shorter than that, and one
+    // look-up per byte instead of three made the unscrambling of a large
+    // table walk several times cheaper.
+    std::array<std::array<uint8_t, 256>, 256> head;
 };
 
 // Where a rotor's key comes from: the word and the salt handed to crypt(),

@@ -182,6 +182,25 @@ TEST(StringCipher, GivesTheKnownValuesOfTheBuiltInKey)
     EXPECT_STREQ(stored, "SovWe6SeqXFP7rGVYHs=");
 }
 
+// Values longer than the counters' first turn, as stored records are: the
+// bytes on both sides of each wrap of the first counter, and a digest of
+// all 700, as the rotor gave them before any shortcut.
+TEST(StringCipher, GivesTheKnownValuesOfTheBuiltInKeyAcrossCounterWraps)
+{
+    std::vector<uint8_t> plain(700);
+    for (size_t i = 0; i < plain.size(); ++i)
+        plain[i] = static_cast<uint8_t>(i * 7 + 3);
+    const auto out = crypt_bytes(plain);
+    std::string edges;
+    for (size_t at : {0, 1, 255, 256, 257, 511, 512, 699})
+        edges += hex(&out[at], 1);
+    uint64_t digest = 0xcbf29ce484222325ULL;
+    for (uint8_t b : out)
+        digest = (digest ^ b) * 0x100000001b3ULL;
+    EXPECT_EQ(edges, "c862187b06ce1c83");
+    EXPECT_EQ(digest, 2028534752927468506ULL);
+}
+
 TEST(StringCipher, KeySettingsReplaceTheBuiltInWordAndSalt)
 {
     // A settings file that is there but cannot be read never falls back to
