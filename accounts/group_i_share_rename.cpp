@@ -4,8 +4,8 @@
 
 #include "accounts/internal/group_db_internal.h"
 #include "core/internal/log.h"
-#include "shares/internal/share_db.h"
-#include "shares/internal/share_lists.h"
+#include "shares/share_db.h"
+#include "shares/share_lists.h"
 #include "zelk_group.h"
 #include "zelk_share.h"
 

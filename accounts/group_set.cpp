@@ -9,7 +9,7 @@
 #include "accounts/internal/user_db_internal.h"
 #include "core/internal/error_keep.h"
 #include "core/internal/log.h"
-#include "shares/internal/share_db.h"
+#include "shares/share_db.h"
 #include "ylib_lock.h"
 #include "ylib_plugin.h"
 #include "ylib_unicode.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/internal/log.h"
-#include "shares/internal/share_lists.h"
+#include "shares/share_lists.h"
 #include "zelk_group.h"
 
 namespace {

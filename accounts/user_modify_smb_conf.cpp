@@ -3,8 +3,8 @@
 
 #include "accounts/internal/user_set.h"
 #include "core/internal/log.h"
-#include "shares/internal/share_db.h"
-#include "shares/internal/share_lists.h"
+#include "shares/share_db.h"
+#include "shares/share_lists.h"
 #include "zelk_share.h"
 #include "zelk_user.h"
 

@@ -3,7 +3,7 @@
 #include "accounts/internal/user_lookup.h"
 #include "core/internal/log.h"
 #include "core/internal/owned_containers.h"
-#include "shares/internal/share_db.h"
+#include "shares/share_db.h"
 #include "ylib_string.h"
 #include "zelk_group.h"
 #include "zelk_share.h"

@@ -11,7 +11,7 @@
 #include "core/internal/error_keep.h"
 #include "core/internal/log.h"
 #include "core/internal/owned_containers.h"
-#include "shares/internal/share_db.h"
+#include "shares/share_db.h"
 #include "ylib_file.h"
 #include "ylib_info.h"
 #include "ylib_lock.h"

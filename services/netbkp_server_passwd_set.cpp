@@ -2,7 +2,7 @@
 #include <unistd.h>
 
 #include "services/internal/netbkp.h"
-#include "services/internal/rc_script.h"
+#include "core/internal/rc_script.h"
 #include "ylib_file.h"
 #include "zelk_netbkp.h"
 
@@ -68,7 +68,7 @@ int ZELKNetBackupSetServerPasswd(const char *szOldUser, const char *szNewUser,
 
     bool stopped = false;
     if (BlZELKNetBkpUseRsyncdConf() == 1) {
-        if (ylib::svc::RunRcScript(ylib::netbkp::kRsyncdScript, "stop") < 0)
+        if (ylib::rc::RunRcScript(ylib::netbkp::kRsyncdScript, "stop") < 0)
             syslog(LOG_ERR, "%s %s(%d): failed to stop S84rsyncd.sh.", __FILE_NAME__, __func__,
                    __LINE__);
         else
@@ -79,7 +79,7 @@ int ZELKNetBackupSetServerPasswd(const char *szOldUser, const char *szNewUser,
     // came to: a failed step must not leave the backup server down.
     if (rc == 0 || stopped)
         ::sleep(2);
-    if (stopped && ylib::svc::RunRcScript(ylib::netbkp::kRsyncdScript, "start") < 0)
+    if (stopped && ylib::rc::RunRcScript(ylib::netbkp::kRsyncdScript, "start") < 0)
         syslog(LOG_ERR, "%s:%d(%s): failed to start S84rsyncd.sh.", __FILE_NAME__, __LINE__,
                __func__);
     return rc;

@@ -2,7 +2,7 @@
 
 #include "core/internal/log.h"
 #include "services/internal/netbkp.h"
-#include "services/internal/rc_script.h"
+#include "core/internal/rc_script.h"
 #include "ylib_file.h"
 #include "ylib_info.h"
 #include "zelk_netbkp.h"
@@ -15,8 +15,8 @@ int ZELKNetBkpServiceAction(int action)
     }
     const char *word = action == ZELK_NETBKP_STOP ? "stop" : "start";
     // A script's own exit status is not a failure; only one that cannot run.
-    if (ylib::svc::RunRcScript(ylib::netbkp::kRsyncdScript, word) < 0 ||
-        ylib::svc::RunRcScript(ylib::netbkp::kNetbkpdScript, word) < 0)
+    if (ylib::rc::RunRcScript(ylib::netbkp::kRsyncdScript, word) < 0 ||
+        ylib::rc::RunRcScript(ylib::netbkp::kNetbkpdScript, word) < 0)
         return -1;
     char ssh[16] = {};
     if (YLIBCFileGetKeyValue(YLIB_INFO_DEFAULTS_CONF, "supportssh", ssh, sizeof ssh, 0) < 0) {
@@ -27,5 +27,5 @@ int ZELKNetBkpServiceAction(int action)
         return 0;
     // SSH is never stopped with the backup services: it serves the shell too.
     const char *sshWord = action == ZELK_NETBKP_START ? "start" : "restart";
-    return ylib::svc::RunRcScript(ylib::netbkp::kSshdScript, sshWord) < 0 ? -1 : 0;
+    return ylib::rc::RunRcScript(ylib::netbkp::kSshdScript, sshWord) < 0 ? -1 : 0;
 }

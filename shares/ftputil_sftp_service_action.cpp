@@ -9,7 +9,7 @@
 
 #include "core/internal/fd.h"
 #include "core/internal/log.h"
-#include "services/internal/rc_script.h"
+#include "core/internal/rc_script.h"
 #include "zelk_ftputil.h"
 
 namespace {
@@ -70,7 +70,7 @@ int SftpReload()
         return HupSftpServers();
     // On port 22 the secure-shell daemon serves SFTP: its own tool hangs up
     // only the SFTP side of it.
-    if (ylib::svc::RunProgram(kSshdUtils, {"--hup", "sftpd"}) < 0) {
+    if (ylib::rc::RunProgram(kSshdUtils, {"--hup", "sftpd"}) < 0) {
         YLOG_ERR("Failed hup SFTP. [0x%04X %s:%d]", YLIBCErrorGetCode(), YLIBCErrorGetFile(),
                  YLIBCErrorGetLine());
         return -1;
@@ -100,7 +100,7 @@ int ZELKSFTPServiceAction(int action)
         return -1;
     }
     // Only a script that cannot be run fails; its exit status is its own.
-    if (ylib::svc::RunRcScript(kSftpScript, word) < 0) {
+    if (ylib::rc::RunRcScript(kSftpScript, word) < 0) {
         YLOG_ERR("Failed restart SFTP. [0x%04X %s:%d]", YLIBCErrorGetCode(), YLIBCErrorGetFile(),
                  YLIBCErrorGetLine());
         return -1;

@@ -4,7 +4,7 @@
 
 #include "core/internal/log.h"
 #include "core/internal/smb_list.h"
-#include "shares/internal/share_db.h"
+#include "shares/share_db.h"
 #include "zelk_share.h"
 
 namespace {

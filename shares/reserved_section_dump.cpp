@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "core/internal/log.h"
-#include "shares/internal/share_db.h"
+#include "shares/share_db.h"
 #include "zelk_share.h"
 
 extern "C" int ReservedSectionDump(FILE *fp, const void *pValue, size_t cbValue)

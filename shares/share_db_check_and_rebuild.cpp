@@ -2,7 +2,7 @@
 #include <cstring>
 #include <sys/stat.h>
 
-#include "accounts/internal/db_table.h"
+#include "core/internal/trusted_table.h"
 #include "core/internal/db185.h"
 #include "core/internal/log.h"
 #include "zelk_share.h"
@@ -13,7 +13,7 @@ extern "C" int ZELKShareDBCheckAndRebuild(PZELKSHAREDB *ppDb)
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return -1;
     }
-    using zelk::user::TableState;
+    using ylib::TableState;
     bool rebuild = false;
     struct stat st {};
     if (stat(ZELK_SHARE_DB_PATH, &st) != 0) {
@@ -39,7 +39,7 @@ extern "C" int ZELKShareDBCheckAndRebuild(PZELKSHAREDB *ppDb)
     if (!rebuild && !reopen) {
         // What is open is judged by its descriptor: its size and owner, and
         // the mark another process leaves when it has replaced the file.
-        switch (zelk::user::CheckOpenTable((*ppDb)->pBdb)) {
+        switch (ylib::CheckOpenTable((*ppDb)->pBdb)) {
         case TableState::Error: return -1;
         case TableState::Rebuild: rebuild = true; break;
         case TableState::Reopen: reopen = true; break;
@@ -49,7 +49,7 @@ extern "C" int ZELKShareDBCheckAndRebuild(PZELKSHAREDB *ppDb)
     if (!rebuild && !reopen) {
         struct stat conf {};
         if (stat(ZELK_SMB_CONF, &conf) != 0) {
-            YLIB_SET_ERR(zelk::user::StatErrorCode(errno));
+            YLIB_SET_ERR(ylib::StatErrorCode(errno));
             return -1;
         }
         const int r = YLIBCBdbIsNeedToRebuild((*ppDb)->pBdb, conf.st_mtime);

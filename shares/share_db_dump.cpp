@@ -5,10 +5,10 @@
 #include <syslog.h>
 #include <unistd.h>
 
-#include "accounts/internal/account_file.h"
+#include "core/internal/rewrite_temp_file.h"
 #include "core/internal/atomic_file.h"
 #include "core/internal/log.h"
-#include "shares/internal/share_db.h"
+#include "shares/share_db.h"
 #include "zelk_share.h"
 
 namespace {
@@ -55,8 +55,8 @@ extern "C" int ZELKShareDBDump(PZELKSHAREDB pDb)
     // Written as the account files are: a fresh temporary file beside the
     // target with the target's owner and mode (root 0644 when there was
     // none), synced, then renamed over it.
-    zelk::user::AccountTempFile conf(ZELK_SMB_CONF, ZELK_SMB_CONF_TMP,
-                                     zelk::user::FileKind::Public);
+    ylib::RewriteTempFile conf(ZELK_SMB_CONF, ZELK_SMB_CONF_TMP,
+                                     ylib::FileKind::Public);
     if (!conf.Open()) {
         YLOG_ERR("fail to open file[%s]", ZELK_SMB_CONF_TMP);
         YLIB_SET_ERR(YLIB_ERR_OPEN);

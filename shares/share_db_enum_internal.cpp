@@ -1,7 +1,7 @@
 #include <cerrno>
 
 #include "core/internal/log.h"
-#include "shares/internal/share_db.h"
+#include "shares/share_db.h"
 #include "zelk_share.h"
 
 extern "C" int ZELKShareDBEnumInternal(PZELKSHAREDB pDb, PYLIBSZLIST *ppList,

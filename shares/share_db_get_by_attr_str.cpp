@@ -1,7 +1,7 @@
 #include <string_view>
 
 #include "core/internal/log.h"
-#include "shares/internal/share_db.h"
+#include "shares/share_db.h"
 #include "zelk_share.h"
 
 extern "C" int ZELKShareDBGetByAttrStr(PZELKSHAREDB pDb, const char *szShareAttr, int attrType,

@@ -4,10 +4,10 @@
 #include <new>
 #include <unistd.h>
 
-#include "accounts/internal/db_table.h"
+#include "core/internal/trusted_table.h"
 #include "core/internal/fd.h"
 #include "core/internal/log.h"
-#include "shares/internal/share_db.h"
+#include "shares/share_db.h"
 #include "zelk_share.h"
 
 namespace {
@@ -16,7 +16,7 @@ namespace {
 // it; a temporary one is always made afresh (the account tables' rules).
 int open_share_table(PYLIBBDB *ppTable, const char *szPath)
 {
-    return zelk::user::OpenDbTable(ppTable, szPath, "", 0, ZELK_SHARE_DB_PATH, 0644);
+    return ylib::OpenDbTable(ppTable, szPath, "", 0, ZELK_SHARE_DB_PATH, 0644);
 }
 
 // Fills a new temporary table from the Samba configuration, then closes it

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/internal/log.h"
-#include "shares/internal/share_db.h"
+#include "shares/share_db.h"
 #include "zelk_share.h"
 
 // The stored form is the appliance's: a zero word, then the 13 header words

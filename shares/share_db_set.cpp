@@ -4,7 +4,7 @@
 
 #include "core/internal/error_keep.h"
 #include "core/internal/log.h"
-#include "shares/internal/share_db.h"
+#include "shares/share_db.h"
 #include "zelk_share.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "core/internal/log.h"
-#include "shares/internal/share_db.h"
+#include "shares/share_db.h"
 #include "ylib_string.h"
 #include "zelk_share.h"
 

@@ -1,5 +1,5 @@
 #include "core/internal/log.h"
-#include "shares/internal/share_db.h"
+#include "shares/share_db.h"
 #include "zelk_share.h"
 
 extern "C" int ZELKShareGetByAttrStr(const char *szShareAttr, int attrType, PZELKSHARE *ppShare)

@@ -1,4 +1,4 @@
-#include "shares/internal/share_db.h"
+#include "shares/share_db.h"
 #include "zelk_share.h"
 
 extern "C" int BlShareIsOnSata(const char *szName)

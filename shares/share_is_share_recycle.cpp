@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "core/internal/log.h"
-#include "shares/internal/share_db.h"
+#include "shares/share_db.h"
 #include "zelk_share.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "services/internal/rc_script.h"
+#include "core/internal/rc_script.h"
 #include "ylib_file.h"
 #include "ylib_info.h"
 #include "ylib_lock.h"
@@ -23,8 +23,8 @@
 namespace ylib::netsvc {
 namespace {
 
-using svc::RunProgram;
-using svc::RunRcScriptNamed;
+using rc::RunProgram;
+using rc::RunRcScriptNamed;
 
 constexpr int kServiceActionCount = 4; // stop, start, restart, reload
 

@@ -1,4 +1,4 @@
-#include "shares/internal/share_db.h"
+#include "shares/share_db.h"
 
 #include "core/internal/error_keep.h"
 #include "core/internal/log.h"

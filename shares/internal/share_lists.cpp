@@ -1,11 +1,11 @@
-#include "shares/internal/share_lists.h"
+#include "shares/share_lists.h"
 
 #include <array>
 #include <cstddef>
 #include <vector>
 
 #include "core/internal/log.h"
-#include "shares/internal/share_db.h"
+#include "shares/share_db.h"
 
 namespace zelk::share {
 

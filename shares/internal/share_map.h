@@ -2,7 +2,7 @@
 // string hashes.
 #pragma once
 
-#include "shares/internal/share_db.h"
+#include "shares/share_db.h"
 
 namespace zelk::share {
 

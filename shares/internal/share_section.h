@@ -2,7 +2,7 @@
 // group tables that validate its lists already open.
 #pragma once
 
-#include "shares/internal/share_db.h"
+#include "shares/share_db.h"
 
 #include <string_view>
 

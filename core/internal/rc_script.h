@@ -4,7 +4,7 @@
 
 #include <initializer_list>
 
-namespace ylib::svc {
+namespace ylib::rc {
 
 // The folder of the rc scripts.
 inline constexpr const char *kRcDir = "/usr/zelk/etc/rc.d/";
@@ -21,4 +21,4 @@ int RunRcScript(const char *szScript, const char *szAction);
 // RunRcScript of a script of the rc folder named by its file name.
 int RunRcScriptNamed(const char *szName, const char *szAction);
 
-} // namespace ylib::svc
+} // namespace ylib::rc

@@ -1,5 +1,7 @@
 // Shared pieces of the share database: keys, record blocks, the locked
 // read, the cursor walk and the account tables that validate user lists.
+// Meant for the other modules too: the user and group changes open the
+// share database before they rename an account in its lists.
 #pragma once
 
 #include <cstddef>

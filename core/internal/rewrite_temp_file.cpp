@@ -1,4 +1,4 @@
-#include "accounts/internal/account_file.h"
+#include "core/internal/rewrite_temp_file.h"
 
 #include <cerrno>
 #include <cstring>
@@ -8,15 +8,15 @@
 
 #include "core/internal/log.h"
 
-namespace zelk::user {
+namespace ylib {
 
-AccountTempFile::~AccountTempFile()
+RewriteTempFile::~RewriteTempFile()
 {
     if (fp_ != nullptr)
         std::fclose(fp_);
 }
 
-bool AccountTempFile::Open()
+bool RewriteTempFile::Open()
 {
     struct stat old {};
     const bool existed = stat(target_, &old) == 0;
@@ -56,7 +56,7 @@ bool AccountTempFile::Open()
     return true;
 }
 
-void AccountTempFile::Write(std::string_view text)
+void RewriteTempFile::Write(std::string_view text)
 {
     if (err_ != 0 || fp_ == nullptr)
         return;
@@ -66,7 +66,7 @@ void AccountTempFile::Write(std::string_view text)
     }
 }
 
-int AccountTempFile::Finish()
+int RewriteTempFile::Finish()
 {
     if (err_ == 0 && std::fflush(fp_) != 0) {
         err_ = errno;
@@ -79,7 +79,7 @@ int AccountTempFile::Finish()
     return err_ == 0 ? 0 : -1;
 }
 
-bool AccountTempFile::Close()
+bool RewriteTempFile::Close()
 {
     if (fp_ == nullptr)
         return true;
@@ -88,9 +88,9 @@ bool AccountTempFile::Close()
     return ok;
 }
 
-int OpenAccountFiles(std::span<AccountTempFile *const> files)
+int OpenRewriteTempFiles(std::span<RewriteTempFile *const> files)
 {
-    for (AccountTempFile *f : files) {
+    for (RewriteTempFile *f : files) {
         if (!f->Open()) {
             YLOG_ERR("fail to open file[%s]", f->TempPath());
             YLIB_SET_ERR(YLIB_ERR_OPEN);
@@ -100,9 +100,9 @@ int OpenAccountFiles(std::span<AccountTempFile *const> files)
     return 0;
 }
 
-int FinishAccountFiles(std::span<AccountTempFile *const> files)
+int FinishRewriteTempFiles(std::span<RewriteTempFile *const> files)
 {
-    for (AccountTempFile *f : files) {
+    for (RewriteTempFile *f : files) {
         if (f->Finish() == 0)
             continue;
         errno = f->Error();
@@ -118,4 +118,4 @@ int FinishAccountFiles(std::span<AccountTempFile *const> files)
     return 0;
 }
 
-}  // namespace zelk::user
+}  // namespace ylib

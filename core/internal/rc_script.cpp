@@ -1,4 +1,4 @@
-#include "services/internal/rc_script.h"
+#include "core/internal/rc_script.h"
 
 #include <array>
 #include <string>
@@ -6,7 +6,7 @@
 
 #include "ylib_proc.h"
 
-namespace ylib::svc {
+namespace ylib::rc {
 
 int RunProgram(const char *szProg, std::initializer_list<const char *> args)
 {
@@ -33,4 +33,4 @@ int RunRcScriptNamed(const char *szName, const char *szAction)
     return RunRcScript(path.c_str(), szAction);
 }
 
-} // namespace ylib::svc
+} // namespace ylib::rc
