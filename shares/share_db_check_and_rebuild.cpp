@@ -15,9 +15,11 @@ extern "C" int ZELKShareDBCheckAndRebuild(PZELKSHAREDB *ppDb)
     }
     using ylib::TableState;
     bool rebuild = false;
+    // The live name as it is: a link there is never followed (it is no
+    // table of ours, and the open below counts it as missing).
     struct stat st {};
-    if (stat(ZELK_SHARE_DB_PATH, &st) != 0) {
-        YLOG_ERR("stat(%s) failed, so rebuild db. (errno=%s)", ZELK_SHARE_DB_PATH,
+    if (lstat(ZELK_SHARE_DB_PATH, &st) != 0) {
+        YLOG_ERR("lstat(%s) failed, so rebuild db. (errno=%s)", ZELK_SHARE_DB_PATH,
                  std::strerror(errno));
         rebuild = true;
     } else if (st.st_size < 8192) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <type_traits>
 #include <vector>
 
 namespace zelk::user {
@@ -35,6 +36,9 @@ private:
 // as it grows, and an element stays where it is.
 template <typename T>
 class ArenaSequence {
+    // Elements are assigned into raw arena memory and never destroyed.
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
 public:
     explicit ArenaSequence(BulkArena &arena) : arena_(arena) {}
     // false when the arena is out of memory.

@@ -40,7 +40,7 @@ inline constexpr SharedPath kSharedPaths[] = {
     {"/tmp/webfm", PathKind::Folder, "accounts"},
     // shares
     {"/tmp/.db.zelkshare.2668", PathKind::File, "shares"},
-    {"/tmp/.db.zelkshare.tmp", PathKind::Family, "shares"},
+    {"/tmp/.db.zelkshare.tmp.", PathKind::Family, "shares"},
     {"/tmp/do_recover.chk", PathKind::File, "shares"},
     {"/tmp/do_recover_status.chk", PathKind::File, "shares"},
     // storage

@@ -55,8 +55,11 @@ int OpenDbTable(PYLIBBDB *ppTable, const char *szBase, const char *szSuffix, int
         return 0;
     }
     // A temporary table is always made afresh: whatever sits at its name
-    // (a leftover, or a file planted at this pid's name) is never used.
-    if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+    // (a leftover, or a file planted at this pid's name) is never used. A
+    // folder there cannot be unlinked: it is set aside, or every build of
+    // this pid would fail.
+    if (unlink(path.c_str()) != 0 && errno != ENOENT &&
+        !(errno == EISDIR && shared::SetAside(path.c_str()))) {
         YLOG_ERR("YLIBCBdbOpen [%s] failed. zelkerr=0x%04X", path.c_str(), YLIB_ERR_OPEN);
         YLIB_SET_ERR(YLIB_ERR_OPEN);
         return -1;

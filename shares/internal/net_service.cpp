@@ -1,6 +1,7 @@
 #include "shares/internal/net_service.h"
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include "core/internal/rc_script.h"
+#include "core/internal/shared_folder.h"
 #include "ylib_file.h"
 #include "ylib_info.h"
 #include "ylib_lock.h"
@@ -300,8 +302,12 @@ uint32_t ActNfs(int action)
 uint32_t ActRecoveryMarks(int action)
 {
     if (action == ZELK_SERVICE_STOP) {
-        ::unlink("/tmp/do_recover.chk");
-        ::unlink("/tmp/do_recover_status.chk");
+        // Whatever holds a mark's name is a mark: a folder someone made
+        // there cannot be unlinked, so it is set aside (never emptied by
+        // path, never followed).
+        for (const char *mark : {"/tmp/do_recover.chk", "/tmp/do_recover_status.chk"})
+            if (::unlink(mark) != 0 && errno == EISDIR)
+                (void)ylib::shared::SetAside(mark);
     }
     return 0;
 }

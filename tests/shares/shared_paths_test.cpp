@@ -1,0 +1,251 @@
+// The share database, its rebuild temporaries and the file service's
+// recovery marks in /tmp: a link, a FIFO, another user's file or folder
+// planted there is never followed, never waited on and never trusted. The
+// planted tables (and the link's root-only target) hold a real share
+// database naming a share the configuration does not have, so a table
+// believed shows as that share.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <fcntl.h>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "testing/support/fixture.h"
+#include "testing/support/planting.h"
+#include "testing/support/shared_path_cases.h"
+#include "testing/support/shares.h"
+#include "ylib_error.h"
+#include "zelk_service.h"
+#include "zelk_share.h"
+
+namespace {
+
+using namespace ylib_testing;
+using namespace ylib_testing::shares;
+
+const char kConf[] = "[global]\n"
+                     "\tworkgroup=WORKGROUP\n"
+                     "[music]\n"
+                     "\tpath=/volume1/music\n";
+const char kBaitConf[] = "[global]\n"
+                         "\tworkgroup=WORKGROUP\n"
+                         "[bait]\n"
+                         "\tpath=/volume1/bait\n";
+const char kBaitCopy[] = "/tmp/share-bait.db";
+const char kDeadTemporary[] = ZELK_SHARE_DB_TMP_PATH ".999999";  // no such process
+
+// A share database built from the bait configuration, stamped with the
+// time of the configuration then written in its place: current in every
+// way the open checks, except that it names "bait" rather than "music".
+std::string BaitDatabase()
+{
+    // The planting user stays known to the name service.
+    const std::string uid = std::to_string(otherUid()), gid = std::to_string(otherGid());
+    writeShareAccounts({"alice"});
+    writeFile("/etc/passwd", readFile("/etc/passwd") + "nobody:x:" + uid + ":" + gid +
+                                 "::/nonexistent:/sbin/nologin\n");
+    writeFile("/etc/group", readFile("/etc/group") + "nogroup:x:" + gid + ":\n");
+    writeSmbConf(kBaitConf);
+    PZELKSHAREDB db = ZELKShareDBOpen();
+    if (db == nullptr || ZELKShareDBClose(db) != 0)
+        throw FixtureError("the bait database was not built");
+    const std::string bait = readFile(ZELK_SHARE_DB_PATH);
+    struct stat conf {};
+    if (stat(ZELK_SMB_CONF, &conf) != 0 || unlink(ZELK_SHARE_DB_PATH) != 0)
+        throw FixtureError("the bait database cannot be taken away");
+    writeSmbConf(kConf);
+    const timespec times[2] = {conf.st_atim, conf.st_mtim};
+    if (utimensat(AT_FDCWD, ZELK_SMB_CONF, times, 0) != 0)
+        throw FixtureError("the configuration's time cannot be set");
+    return bait;
+}
+
+// 0 when the handle serves the configuration's shares and not the bait's.
+long ServesTheConfiguration(PZELKSHAREDB db)
+{
+    if (db == nullptr)
+        return -1;
+    PZELKSHARE share = nullptr;
+    const bool music = ZELKShareDBGet(db, "music", &share) == 0;
+    ZELKShareFree(share);
+    share = nullptr;
+    const bool bait = ZELKShareDBGet(db, "bait", &share) == 0;
+    ZELKShareFree(share);
+    return !music ? -2 : bait ? -3 : 0;
+}
+
+long OpenShares()
+{
+    ShareDb db(ZELKShareDBOpen());
+    return ServesTheConfiguration(db.get());
+}
+
+// A handle opened before the plant took the live name's place.
+PZELKSHAREDB g_held = nullptr;
+
+long CheckHeldHandle()
+{
+    const int r = ZELKShareDBCheckAndRebuild(&g_held);
+    const long serves = ServesTheConfiguration(g_held);
+    return r != 1 ? -4 : serves;
+}
+
+// The rebuild with the plant at the very temporary name it is about to use
+// (its own pid): checked here, in the process that knows the name.
+long RebuildOverOwnName(Plant kind)
+{
+    const std::string name = std::string(ZELK_SHARE_DB_TMP_PATH) + "." + std::to_string(getpid());
+    try {
+        const Planted planted = plantAsOtherUser(name, kind);
+        if (ZELKShareDBRebuild() != 0)
+            return -1;
+        if (const std::string wrong = followedOrTrusted(planted); !wrong.empty()) {
+            std::cerr << wrong << "\n";
+            return -5;
+        }
+    } catch (const FixtureError &e) {
+        std::cerr << e.what() << "\n";
+        return -6;
+    }
+    return OpenShares();
+}
+
+long StopRecoveryMarks()
+{
+    return YLIBNetService(ZELK_SERVICE_RECOVER, ZELK_SERVICE_STOP, nullptr);
+}
+
+std::string RootFileClosedToOthers(const std::string &path)
+{
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != 0 ||
+        (st.st_mode & 022) != 0)
+        return path + " is not a file of root's closed to others";
+    return {};
+}
+
+std::string LiveTableIsOurs() { return RootFileClosedToOthers(ZELK_SHARE_DB_PATH); }
+
+std::string Gone(const std::string &path)
+{
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 ? path + " is still there" : std::string();
+}
+
+struct Row {
+    const char *name;
+    const char *listed;   // the kSharedPaths row it covers
+    std::string planted;  // where the plant goes; empty: the operation plants
+    std::function<void()> prepare;
+    std::function<long(Plant)> operation;
+    std::function<std::string()> after;
+};
+
+const std::vector<Row> &Rows()
+{
+    static const std::vector<Row> rows = {
+        {"LiveTable", ZELK_SHARE_DB_PATH, ZELK_SHARE_DB_PATH, {}, [](Plant) { return OpenShares(); },
+         LiveTableIsOurs},
+        // The live name taken over while a handle is open: the check finds
+        // the file gone and rebuilds rather than open what is there now.
+        {"LiveTableUnderAHeldHandle", ZELK_SHARE_DB_PATH, ZELK_SHARE_DB_PATH,
+         [] {
+             g_held = ZELKShareDBOpen();
+             if (g_held == nullptr || unlink(ZELK_SHARE_DB_PATH) != 0)
+                 throw FixtureError("no handle to hold");
+         },
+         [](Plant) { return CheckHeldHandle(); }, LiveTableIsOurs},
+        // Another user's file at a dead builder's name is left alone (only
+        // our own leftovers are removed) and never used.
+        {"DeadBuildersTemporary", ZELK_SHARE_DB_TMP_PATH ".", kDeadTemporary, {},
+         [](Plant) { return long{ZELKShareDBRebuild()} == 0 ? OpenShares() : -1; },
+         LiveTableIsOurs},
+        {"OwnTemporary", ZELK_SHARE_DB_TMP_PATH ".", "", {}, RebuildOverOwnName, LiveTableIsOurs},
+        // The stop removes the marks whatever they are, and never what a
+        // link names.
+        {"RecoverMark", "/tmp/do_recover.chk", "/tmp/do_recover.chk", {},
+         [](Plant) { return StopRecoveryMarks(); }, [] { return Gone("/tmp/do_recover.chk"); }},
+        {"RecoverStatusMark", "/tmp/do_recover_status.chk", "/tmp/do_recover_status.chk", {},
+         [](Plant) { return StopRecoveryMarks(); },
+         [] { return Gone("/tmp/do_recover_status.chk"); }},
+    };
+    return rows;
+}
+
+// The planted table holds the bait: written by nobody into its own file, or
+// put in the link's root-only target.
+void GiveBait(Planted &planted, const std::string &bait)
+{
+    if (planted.kind == Plant::LinkToRootFile) {
+        writeFile(planted.rootFile, bait, 0600);
+        planted.content = bait;
+    } else if (planted.kind == Plant::OthersFile) {
+        writeFile(kBaitCopy, bait, 0644);
+        ASSERT_EQ(runAsOtherUser(std::string("cat ") + kBaitCopy + " > " + planted.path), 0);
+        ASSERT_EQ(unlink(kBaitCopy), 0);
+        planted.content = bait;
+    }
+}
+
+class SharesSharedPath : public ::testing::TestWithParam<std::tuple<std::size_t, Plant>> {};
+
+TEST_P(SharesSharedPath, FollowsAndTrustsNothingPlanted)
+{
+    const Row &row = Rows()[std::get<0>(GetParam())];
+    const Plant plant = std::get<1>(GetParam());
+    const std::string bait = BaitDatabase();
+    if (row.prepare)
+        row.prepare();
+    Planted planted{};
+    if (!row.planted.empty()) {
+        planted = plantAsOtherUser(row.planted, plant);
+        GiveBait(planted, bait);
+    }
+    const ChildEnd end = endsWithin([&] { return row.operation(plant); }, std::chrono::seconds(60));
+    ASSERT_TRUE(end.finished) << "held up or died";
+    EXPECT_EQ(end.result, 0) << "code 0x" << std::hex << end.code;
+    EXPECT_EQ(row.after(), "");
+    if (!row.planted.empty()) {
+        EXPECT_EQ(followedOrTrusted(planted), "");
+    }
+}
+
+std::string CaseName(const ::testing::TestParamInfo<SharesSharedPath::ParamType> &info)
+{
+    std::string name = Rows()[std::get<0>(info.param)].name;
+    for (const char c : std::string(plantName(std::get<1>(info.param))))
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            name += c;
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Plants, SharesSharedPath,
+                         ::testing::Combine(::testing::Range<std::size_t>(0, 6),
+                                            ::testing::ValuesIn(kAllPlants)),
+                         CaseName);
+
+TEST(SharesSharedPaths, EveryListedPathOfSharesHasARow)
+{
+    ASSERT_EQ(Rows().size(), 6u);  // the Range above
+    std::vector<std::string> tested;
+    for (const Row &row : Rows())
+        tested.emplace_back(row.listed);
+    EXPECT_EQ(untestedSharedPaths("shares", tested), std::vector<std::string>{});
+}
+
+// The bait is a database the open would use were it root's own at the live
+// name: the rows above would pass for nothing otherwise.
+TEST(SharesSharedPaths, TheBaitAsRootsOwnTableIsBelieved)
+{
+    const std::string bait = BaitDatabase();
+    writeFile(ZELK_SHARE_DB_PATH, bait, 0644);
+    EXPECT_EQ(OpenShares(), -2);
+}
+
+}  // namespace
