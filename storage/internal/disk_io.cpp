@@ -30,16 +30,21 @@ DeviceSize QueryDeviceSize(const char *szDevPath)
     return result;
 }
 
+std::optional<std::string> FirstLine(std::FILE *fp, std::size_t maxChars)
+{
+    std::string line(maxChars + 1, '\0');
+    if (std::fgets(line.data(), static_cast<int>(line.size()), fp) == nullptr)
+        return std::nullopt;
+    line.resize(std::char_traits<char>::length(line.c_str()));
+    return line;
+}
+
 std::optional<std::string> FirstLine(const std::string &path, std::size_t maxChars)
 {
     UniqueFile fp(std::fopen(path.c_str(), "re"));
     if (!fp)
         return std::nullopt;
-    std::string line(maxChars + 1, '\0');
-    if (std::fgets(line.data(), static_cast<int>(line.size()), fp.Get()) == nullptr)
-        return std::nullopt;
-    line.resize(std::char_traits<char>::length(line.c_str()));
-    return line;
+    return FirstLine(fp.Get(), maxChars);
 }
 
 std::string_view BaseName(std::string_view path)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,8 @@ DeviceSize QueryDeviceSize(const char *szDevPath);
 // The first line of a file, at most maxChars characters (the newline kept
 // when it fits); nothing when the file cannot be opened or holds nothing.
 std::optional<std::string> FirstLine(const std::string &path, std::size_t maxChars);
+// The same from a stream already open (closed by the caller).
+std::optional<std::string> FirstLine(std::FILE *fp, std::size_t maxChars);
 
 // The text after the last "/" (all of it when there is none).
 std::string_view BaseName(std::string_view path);

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 
 #include "core/internal/shared_folder.h"
+#include "storage/internal/disk_io.h"
 #include "zelk_fs_progress.h"
 
 namespace ylib::progress {
@@ -36,11 +37,7 @@ std::optional<std::string> ProgressFirstLine(const std::string &path, std::size_
     UniqueFile fp = OpenProgressFile(path);
     if (!fp)
         return std::nullopt;
-    std::string line(maxChars + 1, '\0');
-    if (std::fgets(line.data(), static_cast<int>(line.size()), fp.Get()) == nullptr)
-        return std::nullopt;
-    line.resize(std::char_traits<char>::length(line.c_str()));
-    return line;
+    return disk::FirstLine(fp.Get(), maxChars);
 }
 
 } // namespace ylib::progress

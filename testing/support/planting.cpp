@@ -1,6 +1,8 @@
 #include "testing/support/planting.h"
 
+#include <cctype>
 #include <pwd.h>
+#include <string_view>
 #include <grp.h>
 #include <sys/stat.h>
 
@@ -45,6 +47,14 @@ const char *plantName(Plant kind)
 
 // Looked up once: a test may rewrite "/etc/passwd" after planting, and the
 // plant's owner stays who he was.
+std::string plantCaseName(std::string rowName, Plant kind)
+{
+    for (const char c : std::string_view(plantName(kind)))
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            rowName += c;
+    return rowName;
+}
+
 uid_t otherUid()
 {
     static const uid_t uid = [] {

@@ -22,6 +22,10 @@ inline constexpr Plant kAllPlants[] = {Plant::LinkToRootFile, Plant::Fifo, Plant
 
 const char *plantName(Plant kind);
 
+// A test case's name for a row crossed with a plant: the row's name and the
+// plant's name in letters and digits only, as gtest wants them.
+std::string plantCaseName(std::string rowName, Plant kind);
+
 struct Planted {
     std::string path;
     Plant kind;

@@ -114,12 +114,7 @@ TEST_P(CoreSharedPath, FollowsAndTrustsNothingPlanted)
 
 std::string CaseName(const ::testing::TestParamInfo<CoreSharedPath::ParamType> &info)
 {
-    std::string plant = plantName(std::get<1>(info.param));
-    std::string name = Rows()[std::get<0>(info.param)].name;
-    for (const char c : plant)
-        if (std::isalnum(static_cast<unsigned char>(c)))
-            name += c;
-    return name;
+    return plantCaseName(Rows()[std::get<0>(info.param)].name, std::get<1>(info.param));
 }
 
 INSTANTIATE_TEST_SUITE_P(Plants, CoreSharedPath,

@@ -336,9 +336,7 @@ TEST_P(SharedPath, PlantedByAnotherUserIsNeitherFollowedNorBelieved)
 
 std::string CaseName(const ::testing::TestParamInfo<SharedPath::ParamType> &info)
 {
-    static const char *const kPlantNames[] = {"Link", "Fifo", "OthersFile", "OthersFolder"};
-    return std::string(kRows[std::get<0>(info.param)].name) +
-           kPlantNames[static_cast<int>(std::get<1>(info.param))];
+    return plantCaseName(kRows[std::get<0>(info.param)].name, std::get<1>(info.param));
 }
 
 INSTANTIATE_TEST_SUITE_P(Storage, SharedPath,

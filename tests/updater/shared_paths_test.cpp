@@ -98,11 +98,7 @@ TEST_P(UpdaterSharedPath, FollowsAndTrustsNothingPlanted)
 
 std::string CaseName(const ::testing::TestParamInfo<UpdaterSharedPath::ParamType> &info)
 {
-    std::string name = Rows()[std::get<0>(info.param)].name;
-    for (const char c : std::string(plantName(std::get<1>(info.param))))
-        if (std::isalnum(static_cast<unsigned char>(c)))
-            name += c;
-    return name;
+    return plantCaseName(Rows()[std::get<0>(info.param)].name, std::get<1>(info.param));
 }
 
 INSTANTIATE_TEST_SUITE_P(Plants, UpdaterSharedPath,
