@@ -260,13 +260,18 @@ StandinProgram::StandinProgram(std::string path, std::string_view body, StandinI
     : path_(std::move(path))
 {
     // Each call claims the next number with mkdir, which is atomic, so calls
-    // from several processes keep their order and never share a record.
+    // from several processes keep their order and never share a record. The
+    // records are numbered 1..N without gaps (the folder only ever goes as a
+    // whole), so counting them with the shell's own glob finds the first
+    // free number without one mkdir process per earlier call; a number taken
+    // meanwhile by a parallel call moves the claim on.
     const std::string calls = shellQuoted(ZELK_STANDIN_CALLS);
     std::string script = "#!/bin/sh\n"
                          "# Stand-in installed by a test: records the call, then runs the body.\n"
                          "__calls=" + calls + "\n"
-                         "/bin/mkdir -p \"$__calls\" || exit 126\n"
+                         "[ -d \"$__calls\" ] || /bin/mkdir -p \"$__calls\" || exit 126\n"
                          "__n=1\n"
+                         "for __d in \"$__calls\"/*; do [ -d \"$__d\" ] && __n=$((__n + 1)); done\n"
                          "while ! /bin/mkdir \"$__calls/$__n\" 2>/dev/null; do\n"
                          "  [ -d \"$__calls/$__n\" ] || exit 126\n"
                          "  __n=$((__n + 1))\n"
@@ -278,7 +283,7 @@ StandinProgram::StandinProgram(std::string path, std::string_view body, StandinI
                                            ? "if [ -t 0 ]; then : > \"$__call/stdin\"; else /bin/cat > \"$__call/stdin\"; fi\n"
                                              "exec < \"$__call/stdin\"\n"
                                            : ": > \"$__call/stdin\"\n") +
-                         "unset __calls __n __call\n";
+                         "unset __calls __n __call __d\n";
     script += body;
     if (script.back() != '\n')
         script += '\n';
