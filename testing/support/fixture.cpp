@@ -170,6 +170,26 @@ std::string readFile(const std::string &path)
     return readAll(fd.get(), path);
 }
 
+void removeTree(const std::string &path)
+{
+    std::error_code failed;
+    std::filesystem::remove_all(path, failed);
+    if (failed)
+        throw FixtureError("remove " + path + ": " + failed.message());
+}
+
+void emptyFolder(const std::string &path)
+{
+    std::error_code failed;
+    std::vector<std::filesystem::path> entries;
+    for (const auto &entry : std::filesystem::directory_iterator(path, failed))
+        entries.push_back(entry.path());
+    if (failed)
+        throw FixtureError("list " + path + ": " + failed.message());
+    for (const auto &entry : entries)
+        removeTree(entry);
+}
+
 RunResult run(const std::vector<std::string> &argv, const std::optional<std::string> &input)
 {
     if (argv.empty())
