@@ -184,6 +184,8 @@ void emptyFolder(const std::string &path)
     std::vector<std::filesystem::path> entries;
     for (const auto &entry : std::filesystem::directory_iterator(path, failed))
         entries.push_back(entry.path());
+    if (failed == std::errc::no_such_file_or_directory)
+        return;
     if (failed)
         throw FixtureError("list " + path + ": " + failed.message());
     for (const auto &entry : entries)
@@ -297,8 +299,10 @@ StandinProgram::StandinProgram(std::string path, std::string_view body, StandinI
                          "  __n=$((__n + 1))\n"
                          "done\n"
                          "__call=\"$__calls/$__n\"\n"
-                         "printf '%s\\n' " + shellQuoted(path_) + " > \"$__call/program\"\n"
+                         // The program last: a test that waits for a call
+                         // of this program then finds its arguments too.
                          "[ $# -eq 0 ] || printf '%s\\n' \"$@\" > \"$__call/args\"\n"
+                         "printf '%s\\n' " + shellQuoted(path_) + " > \"$__call/program\"\n"
                          + std::string(input == StandinInput::Recorded
                                            ? "if [ -t 0 ]; then : > \"$__call/stdin\"; else /bin/cat > \"$__call/stdin\"; fi\n"
                                              "exec < \"$__call/stdin\"\n"

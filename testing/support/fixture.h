@@ -44,7 +44,8 @@ std::string readFile(const std::string &path);
 // pay for an rm process per row. Nothing there is no failure; anything left
 // behind throws.
 void removeTree(const std::string &path);
-// Removes everything inside a folder and keeps the folder (a mount point).
+// Removes everything inside a folder and keeps the folder (a mount point);
+// no folder there: nothing to do.
 void emptyFolder(const std::string &path);
 
 // What a program did: its exit status (128+signal when a signal ended it,
