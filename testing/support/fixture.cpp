@@ -170,6 +170,28 @@ std::string readFile(const std::string &path)
     return readAll(fd.get(), path);
 }
 
+void removeTree(const std::string &path)
+{
+    std::error_code failed;
+    std::filesystem::remove_all(path, failed);
+    if (failed)
+        throw FixtureError("remove " + path + ": " + failed.message());
+}
+
+void emptyFolder(const std::string &path)
+{
+    std::error_code failed;
+    std::vector<std::filesystem::path> entries;
+    for (const auto &entry : std::filesystem::directory_iterator(path, failed))
+        entries.push_back(entry.path());
+    if (failed == std::errc::no_such_file_or_directory)
+        return;
+    if (failed)
+        throw FixtureError("list " + path + ": " + failed.message());
+    for (const auto &entry : entries)
+        removeTree(entry);
+}
+
 RunResult run(const std::vector<std::string> &argv, const std::optional<std::string> &input)
 {
     if (argv.empty())
@@ -260,25 +282,32 @@ StandinProgram::StandinProgram(std::string path, std::string_view body, StandinI
     : path_(std::move(path))
 {
     // Each call claims the next number with mkdir, which is atomic, so calls
-    // from several processes keep their order and never share a record.
+    // from several processes keep their order and never share a record. The
+    // records are numbered 1..N without gaps (the folder only ever goes as a
+    // whole), so counting them with the shell's own glob finds the first
+    // free number without one mkdir process per earlier call; a number taken
+    // meanwhile by a parallel call moves the claim on.
     const std::string calls = shellQuoted(ZELK_STANDIN_CALLS);
     std::string script = "#!/bin/sh\n"
                          "# Stand-in installed by a test: records the call, then runs the body.\n"
                          "__calls=" + calls + "\n"
-                         "/bin/mkdir -p \"$__calls\" || exit 126\n"
+                         "[ -d \"$__calls\" ] || /bin/mkdir -p \"$__calls\" || exit 126\n"
                          "__n=1\n"
+                         "for __d in \"$__calls\"/*; do [ -d \"$__d\" ] && __n=$((__n + 1)); done\n"
                          "while ! /bin/mkdir \"$__calls/$__n\" 2>/dev/null; do\n"
                          "  [ -d \"$__calls/$__n\" ] || exit 126\n"
                          "  __n=$((__n + 1))\n"
                          "done\n"
                          "__call=\"$__calls/$__n\"\n"
-                         "printf '%s\\n' " + shellQuoted(path_) + " > \"$__call/program\"\n"
+                         // The program last: a test that waits for a call
+                         // of this program then finds its arguments too.
                          "[ $# -eq 0 ] || printf '%s\\n' \"$@\" > \"$__call/args\"\n"
+                         "printf '%s\\n' " + shellQuoted(path_) + " > \"$__call/program\"\n"
                          + std::string(input == StandinInput::Recorded
                                            ? "if [ -t 0 ]; then : > \"$__call/stdin\"; else /bin/cat > \"$__call/stdin\"; fi\n"
                                              "exec < \"$__call/stdin\"\n"
                                            : ": > \"$__call/stdin\"\n") +
-                         "unset __calls __n __call\n";
+                         "unset __calls __n __call __d\n";
     script += body;
     if (script.back() != '\n')
         script += '\n';

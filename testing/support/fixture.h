@@ -39,6 +39,15 @@ void makeDir(const std::string &path, mode_t mode = 0755, uid_t owner = 0, gid_t
 // The whole content of a file; throws when it cannot be read.
 std::string readFile(const std::string &path);
 
+// Removes a file or a whole tree (links themselves, never what they lead
+// to), in this process: tables that start each row afresh would otherwise
+// pay for an rm process per row. Nothing there is no failure; anything left
+// behind throws.
+void removeTree(const std::string &path);
+// Removes everything inside a folder and keeps the folder (a mount point);
+// no folder there: nothing to do.
+void emptyFolder(const std::string &path);
+
 // What a program did: its exit status (128+signal when a signal ended it,
 // 127 when it could not be started) and everything it wrote.
 struct RunResult {

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <sstream>
 #include <sys/wait.h>
@@ -91,7 +92,7 @@ void installRcScripts(const std::vector<std::string> &names)
         body += "__st=0\n"
                 "for __f in " + quotedLine(kRcStatusDir + "/" + name) + ".\"$1\" " +
                 quotedLine(kRcStatusDir + "/" + name) + ".'*'; do\n"
-                "  if [ -f \"$__f\" ]; then __st=$(/bin/cat \"$__f\"); break; fi\n"
+                "  if [ -f \"$__f\" ]; then IFS= read -r __st < \"$__f\" || :; break; fi\n"
                 "done\n";
         if (name == "S80samba.sh")
             // It is there by the time the script ends, as the real one is.
@@ -264,7 +265,10 @@ void clearRcCalls() { ::unlink(kRcLog.c_str()); }
 
 void clearRcStatuses()
 {
-    if (run({"/bin/rm", "-rf", "--", kRcStatusDir}).status != 0)
+    // In this process: tables clear the statuses once per row.
+    std::error_code failed;
+    std::filesystem::remove_all(kRcStatusDir, failed);
+    if (failed)
         throw FixtureError("cannot clear " + kRcStatusDir);
     makeDir(kRcStatusDir);
 }

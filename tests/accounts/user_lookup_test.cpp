@@ -13,6 +13,8 @@
 #include "testing/support/accounts.h"
 #include "testing/support/fixture.h"
 #include "testing/support/shares.h"
+#include "testing/support/standin.h"
+#include "testing/support/standin_devices.h"
 #include "ylib_error.h"
 #include "ylib_hash.h"
 #include "ylib_list.h"
@@ -382,12 +384,19 @@ TEST(UserLookUp, APwLockHeldElsewhereFailsTheLookUpAfterFiveSecondsAndLeavesNoLo
     ASSERT_EQ(b, 'y');
 
     UserOwner u;
+    ylib_testing::standin::clearTrace();
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(ZELKUserGet("admin", &u.user), -1);
+    {
+        // The lock's pauses return at once; the trace keeps the time they
+        // were given.
+        ylib_testing::standin::TimedWaitsSkipped noWait;
+        EXPECT_EQ(ZELKUserGet("admin", &u.user), -1);
+    }
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(YLIBCErrorGetCode(), 0x0400);
     EXPECT_EQ(u.user, nullptr);
-    EXPECT_GE(waited, std::chrono::milliseconds(4500));
+    // The whole five seconds were given to the holder.
+    EXPECT_GE(ylib_testing::standin::tracedTimedWaits().totalUs, 5'000'000u);
     EXPECT_LT(waited, std::chrono::seconds(120));
 
     ASSERT_EQ(write(release[1], "x", 1), 1);

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "testing/support/fixture.h"
+#include "testing/support/standin.h"
+#include "testing/support/standin_devices.h"
 #include "testing/support/standin_services.h"
 #include "ylib_error.h"
 #include "ylib_lock.h"
@@ -351,7 +353,15 @@ TEST_F(NetService, BusyLockFailsWithoutRunningAnything)
     ASSERT_EQ(read(ready[0], &byte, 1), 1);
     ASSERT_EQ(byte, '1');
     ylib_testing::SyslogCapture log;
-    EXPECT_EQ(YLIBNetService(ZELK_SERVICE_AFP, ZELK_SERVICE_START, nullptr), -1);
+    standin::clearTrace();
+    {
+        // The lock's pauses return at once; the trace keeps the time they
+        // were given.
+        standin::TimedWaitsSkipped noWait;
+        EXPECT_EQ(YLIBNetService(ZELK_SERVICE_AFP, ZELK_SERVICE_START, nullptr), -1);
+    }
+    // The whole five seconds were given to the holder.
+    EXPECT_GE(standin::tracedTimedWaits().totalUs, 5'000'000u);
     EXPECT_TRUE(log.waitFor("YLIBNetService(133): lock failed"));
     EXPECT_TRUE(standin::rcRuns().empty());
     (void)!write(done[1], "1", 1);

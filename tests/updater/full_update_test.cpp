@@ -197,7 +197,7 @@ std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> 
 void Install(const SimBoard &board, const std::string &patchDir)
 {
     standin::clearFaults();
-    ylib_testing::run({"/bin/rm", "-rf", patchDir});
+    ylib_testing::removeTree(patchDir);
     ylib_testing::installBoard(board, patchDir);
     ylib_testing::makeDir("/initrd");
     standin::clearTrace();

@@ -55,7 +55,7 @@ struct PatchSetup {
 
 void Apply(const PatchSetup &s, PartitionTool &partitions, std::unique_ptr<Volume> &volume)
 {
-    run({"/bin/rm", "-rf", kPatchDir});
+    removeTree(kPatchDir);
     makeDir(kPatchDir);
     const std::string version = kPatchDir + "/VERSION";
     if (s.patchIsFolder)

@@ -21,6 +21,7 @@ namespace patch_fixture {
 // What every patch test takes from the fixture builder.
 using ylib_testing::makeDir;
 using ylib_testing::readFile;
+using ylib_testing::removeTree;
 using ylib_testing::run;
 using ylib_testing::SyslogCapture;
 using ylib_testing::Volume;
@@ -81,8 +82,8 @@ inline std::string SystemVersion(const Edits &edits = {})
 inline void WriteSystem(const std::string &root, const std::optional<std::string> &info,
                         const std::optional<std::string> &version)
 {
-    ylib_testing::run({"/bin/rm", "-rf", root + "/etc.defaults/zelkinfo.conf",
-                       root + "/etc.defaults/VERSION"});
+    ylib_testing::removeTree(root + "/etc.defaults/zelkinfo.conf");
+    ylib_testing::removeTree(root + "/etc.defaults/VERSION");
     if (info) ylib_testing::writeFile(root + "/etc.defaults/zelkinfo.conf", *info);
     if (version) ylib_testing::writeFile(root + "/etc.defaults/VERSION", *version);
 }
@@ -130,7 +131,7 @@ public:
     }
     std::vector<ylib_testing::ProgramCall> calls() const { return tool_.calls(); }
     // Empties the disk.
-    static void Clear() { ylib_testing::run({"/usr/bin/find", "/tmp/disk", "-mindepth", "1", "-delete"}); }
+    static void Clear() { ylib_testing::emptyFolder("/tmp/disk"); }
     static void SetFails(bool fails)
     {
         if (fails)
