@@ -11,6 +11,8 @@
 
 #include "testing/support/accounts.h"
 #include "testing/support/fixture.h"
+#include "testing/support/standin.h"
+#include "testing/support/standin_devices.h"
 #include "ylib_error.h"
 #include "ylib_lock.h"
 #include "zelk_group.h"
@@ -159,9 +161,15 @@ TEST(ValidUserList, TheListOfNamesIsReadUnderPwShared)
     ASSERT_EQ(b, 'y');
     {
         SCOPED_TRACE("another process holds pw exclusive");
-        const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(lockedValidList(), "<-1 0x0400>");
-        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4500));
+        ylib_testing::standin::clearTrace();
+        {
+            // The lock's pauses return at once; the trace keeps the time
+            // they were given.
+            ylib_testing::standin::TimedWaitsSkipped noWait;
+            EXPECT_EQ(lockedValidList(), "<-1 0x0400>");
+        }
+        // The whole five seconds were given to the holder.
+        EXPECT_GE(ylib_testing::standin::tracedTimedWaits().totalUs, 5'000'000u);
     }
     ASSERT_EQ(write(release[1], "x", 1), 1);
     int status = 0;
