@@ -281,18 +281,6 @@ STANDIN_REGISTER(mtd_requests)
 
 /* ---- Opening, writing and reading ---- */
 
-static void *next_function(void **cache, const char *name)
-{
-    void *fn = __atomic_load_n(cache, __ATOMIC_ACQUIRE);
-    if (fn == NULL) {
-        fn = dlsym(RTLD_NEXT, name);
-        if (fn == NULL)
-            abort();
-        __atomic_store_n(cache, fn, __ATOMIC_RELEASE);
-    }
-    return fn;
-}
-
 typedef int (*open_fn)(const char *, int, ...);
 typedef int (*openat_fn)(int, const char *, int, ...);
 typedef ssize_t (*write_fn)(int, const void *, size_t);
@@ -324,7 +312,7 @@ int open(const char *path, int flags, ...)
     MODE_ARG(flags, mode);
     if (standin_open_refused(path))
         return -1;
-    return ((open_fn)next_function(&cache, "open"))(path, device_flags(path, flags), mode);
+    return ((open_fn)standin_next(&cache, "open"))(path, device_flags(path, flags), mode);
 }
 
 int open64(const char *path, int flags, ...)
@@ -334,7 +322,7 @@ int open64(const char *path, int flags, ...)
     MODE_ARG(flags, mode);
     if (standin_open_refused(path))
         return -1;
-    return ((open_fn)next_function(&cache, "open64"))(path, device_flags(path, flags), mode);
+    return ((open_fn)standin_next(&cache, "open64"))(path, device_flags(path, flags), mode);
 }
 
 int openat(int dirfd, const char *path, int flags, ...)
@@ -344,7 +332,7 @@ int openat(int dirfd, const char *path, int flags, ...)
     MODE_ARG(flags, mode);
     if (standin_open_refused(path))
         return -1;
-    return ((openat_fn)next_function(&cache, "openat"))(dirfd, path, device_flags(path, flags), mode);
+    return ((openat_fn)standin_next(&cache, "openat"))(dirfd, path, device_flags(path, flags), mode);
 }
 
 int openat64(int dirfd, const char *path, int flags, ...)
@@ -354,7 +342,7 @@ int openat64(int dirfd, const char *path, int flags, ...)
     MODE_ARG(flags, mode);
     if (standin_open_refused(path))
         return -1;
-    return ((openat_fn)next_function(&cache, "openat64"))(dirfd, path, device_flags(path, flags),
+    return ((openat_fn)standin_next(&cache, "openat64"))(dirfd, path, device_flags(path, flags),
                                                           mode);
 }
 
@@ -423,7 +411,7 @@ ssize_t write(int fd, const void *data, size_t count)
     if (n >= 0)
         return program(fd, n, device, data, count);
     static void *cache;
-    return ((write_fn)next_function(&cache, "write"))(fd, data, count);
+    return ((write_fn)standin_next(&cache, "write"))(fd, data, count);
 }
 
 /* Reads of a device are the file's own; they are traced and may be failed,
@@ -433,7 +421,7 @@ ssize_t write(int fd, const void *data, size_t count)
 ssize_t read(int fd, void *data, size_t count)
 {
     static void *cache;
-    const read_fn next = (read_fn)next_function(&cache, "read");
+    const read_fn next = (read_fn)standin_next(&cache, "read");
     char device[64];
     descriptor_device(fd, device, sizeof device);
     if (standin_mtd_number(device) < 0)

@@ -12,18 +12,6 @@
 
 #include "standin.h"
 
-static void *next_function(void **cache, const char *name)
-{
-    void *fn = __atomic_load_n(cache, __ATOMIC_ACQUIRE);
-    if (fn == NULL) {
-        fn = dlsym(RTLD_NEXT, name);
-        if (fn == NULL)
-            abort();
-        __atomic_store_n(cache, fn, __ATOMIC_RELEASE);
-    }
-    return fn;
-}
-
 /* Nonzero, with errno set and the call traced, when a rule fails it. */
 static int refused(const char *from)
 {
@@ -43,20 +31,20 @@ int renameat2(int olddirfd, const char *oldpath, int newdirfd, const char *newpa
 {
     static void *cache;
     int (*fn)(int, const char *, int, const char *, unsigned int) =
-        next_function(&cache, "renameat2");
+        standin_next(&cache, "renameat2");
     return refused(oldpath) ? -1 : fn(olddirfd, oldpath, newdirfd, newpath, flags);
 }
 
 int renameat(int olddirfd, const char *oldpath, int newdirfd, const char *newpath)
 {
     static void *cache;
-    int (*fn)(int, const char *, int, const char *) = next_function(&cache, "renameat");
+    int (*fn)(int, const char *, int, const char *) = standin_next(&cache, "renameat");
     return refused(oldpath) ? -1 : fn(olddirfd, oldpath, newdirfd, newpath);
 }
 
 int rename(const char *oldpath, const char *newpath)
 {
     static void *cache;
-    int (*fn)(const char *, const char *) = next_function(&cache, "rename");
+    int (*fn)(const char *, const char *) = standin_next(&cache, "rename");
     return refused(oldpath) ? -1 : fn(oldpath, newpath);
 }

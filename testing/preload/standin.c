@@ -44,7 +44,7 @@ void standin_register(const struct standin_emulation *emulation)
         emulations[emulation_count++] = emulation;
 }
 
-static void *real_function(void **cache, const char *name)
+void *standin_next(void **cache, const char *name)
 {
     void *fn = __atomic_load_n(cache, __ATOMIC_ACQUIRE);
     if (fn == NULL) {
@@ -62,21 +62,21 @@ static void *real_function(void **cache, const char *name)
 int standin_real_ioctl(int fd, unsigned long request, void *arg)
 {
     static void *cache;
-    int (*fn)(int, unsigned long, ...) = real_function(&cache, "ioctl");
+    int (*fn)(int, unsigned long, ...) = standin_next(&cache, "ioctl");
     return fn(fd, request, arg);
 }
 
 int standin_real_fcntl(int fd, int command, void *arg)
 {
     static void *cache;
-    int (*fn)(int, int, ...) = real_function(&cache, "fcntl64");
+    int (*fn)(int, int, ...) = standin_next(&cache, "fcntl64");
     return fn(fd, command, arg);
 }
 
 long standin_real_syscall(long number, const long args[6])
 {
     static void *cache;
-    long (*fn)(long, ...) = real_function(&cache, "syscall");
+    long (*fn)(long, ...) = standin_next(&cache, "syscall");
     return fn(number, args[0], args[1], args[2], args[3], args[4], args[5]);
 }
 
@@ -84,7 +84,7 @@ static int real_settimeofday(const struct timeval *tv, const struct timezone *tz
 {
     static void *cache;
     int (*fn)(const struct timeval *, const struct timezone *) =
-        real_function(&cache, "settimeofday");
+        standin_next(&cache, "settimeofday");
     return fn(tv, tz);
 }
 

@@ -63,6 +63,10 @@ int standin_fault(const char *call, const char *device, unsigned long request);
  * length, or -1 when it cannot be read. */
 ssize_t standin_read_control(const char *path, char *text, size_t size);
 
+/* The next definition of a C library function (the one this library
+ * stands in front of), looked up once into *cache; aborts when missing. */
+void *standin_next(void **cache, const char *name);
+
 /* The C library's own functions, for emulations that pass part of a call on. */
 int standin_real_ioctl(int fd, unsigned long request, void *arg);
 int standin_real_fcntl(int fd, int command, void *arg);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -110,6 +111,17 @@ int inChild(const std::function<int()> &body)
 void useExtrausersGroups(const std::string &group)
 {
     writeFile("/var/lib/extrausers/group", group, 0644);
+}
+
+bool noDumpTemporaries()
+{
+    for (const char *p : {"/etc/passwd.tmp", "/etc/shadow.tmp", "/etc/zelkuser.conf.tmp",
+                          "/usr/zelk/etc/private/smbpasswd.tmp", "/etc/zelkappprivilege.tmp"}) {
+        struct stat st {};
+        if (lstat(p, &st) == 0)
+            return false;
+    }
+    return true;
 }
 
 }  // namespace ylib_testing::accounts

@@ -56,6 +56,10 @@ int inChild(const std::function<int()> &body);
 // The extrausers group file: groups that only the name service knows.
 void useExtrausersGroups(const std::string &group);
 
+// True when no temporary file of the user database's dump is left beside
+// the account files.
+bool noDumpTemporaries();
+
 // Users and groups of a Windows domain and an LDAP directory as the name
 // service shows them: CORP\carl (200001, primary group "CORP\Domain
 // Admins") and CORP\dora (200002, a member of it), lucy@example.com

@@ -60,17 +60,6 @@ void writeSource()
     writeFile("/usr/zelk/etc/private/domain_user", readFile(kData + "/source/domain_user"));
 }
 
-bool noTemporaries()
-{
-    for (const char *p : {"/etc/passwd.tmp", "/etc/shadow.tmp", "/etc/zelkuser.conf.tmp",
-                          "/usr/zelk/etc/private/smbpasswd.tmp", "/etc/zelkappprivilege.tmp"}) {
-        struct stat st {};
-        if (lstat(p, &st) == 0)
-            return false;
-    }
-    return true;
-}
-
 // pwck refuses the name "John Smith" by its naming rule alone (the appliance
 // allows blanks): without --badname that must be its only complaint, and
 // with it the files must pass clean.
@@ -107,7 +96,7 @@ TEST(UserDbDump, WritesByteForByteWhatTheLookUpWalkWroteAndPwckAcceptsIt)
             EXPECT_EQ(readFile(f.target),
                       readFile(kData + "/golden/" + stage.golden + "/" + f.data))
                 << f.target;
-        EXPECT_TRUE(noTemporaries());
+        EXPECT_TRUE(noDumpTemporaries());
         expectCheckerAccepts();
     }
 }
@@ -137,7 +126,7 @@ TEST(UserDbDump, AUserWhosePasswdOrShadowRecordIsGoneFailsTheDumpAndChangesNoFil
         EXPECT_TRUE(logLineHas(log, {c.log}));
         for (size_t i = 0; i < before.size(); ++i)
             EXPECT_EQ(readFile(kFiles[i].target), before[i]) << kFiles[i].target;
-        EXPECT_TRUE(noTemporaries());
+        EXPECT_TRUE(noDumpTemporaries());
         db.reset();
         // The tables were marked: the next open goes back to the files, bob included.
         Db again(ZELKUserDBOpen());

@@ -255,17 +255,6 @@ TEST(AccountFileDump, APlantedLinkAtATemporaryNameIsNeverFollowed)
     EXPECT_NE(lstat("/etc/shadow.tmp", &st), 0);
 }
 
-bool noTemporaries()
-{
-    for (const char *p : {"/etc/passwd.tmp", "/etc/shadow.tmp", "/etc/zelkuser.conf.tmp",
-                          "/usr/zelk/etc/private/smbpasswd.tmp", "/etc/zelkappprivilege.tmp"}) {
-        struct stat st {};
-        if (lstat(p, &st) == 0)
-            return false;
-    }
-    return true;
-}
-
 TEST(AccountFileDump, ADumpWithoutTheCurrentUidWritesNothingAndMarksTheTablesForRebuild)
 {
     writeAccountFiles(baseAccountFiles());
@@ -281,7 +270,7 @@ TEST(AccountFileDump, ADumpWithoutTheCurrentUidWritesNothingAndMarksTheTablesFor
     EXPECT_EQ(now.shadow, base.shadow);
     EXPECT_EQ(now.userConf, base.userConf);
     EXPECT_EQ(now.smbpasswd, base.smbpasswd);
-    EXPECT_TRUE(noTemporaries());
+    EXPECT_TRUE(noDumpTemporaries());
     db.reset();
     // The next open goes back to the files: dave was never written.
     Db again(ZELKUserDBOpen());
@@ -310,7 +299,7 @@ TEST(AccountFileDump, AFullDiskFailsWithNoSpaceAndKeepsEveryOldFile)
     EXPECT_EQ(now.userConf, base.userConf);
     EXPECT_EQ(now.smbpasswd, base.smbpasswd);
     EXPECT_EQ(now.appPrivilege, base.appPrivilege);
-    EXPECT_TRUE(noTemporaries());
+    EXPECT_TRUE(noDumpTemporaries());
 }
 
 TEST(AccountFileDump, AKilledDumpLeavesEachFileOldOrNewAndNoReadableSecret)

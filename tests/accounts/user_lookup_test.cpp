@@ -12,6 +12,7 @@
 
 #include "testing/support/accounts.h"
 #include "testing/support/fixture.h"
+#include "testing/support/lock_holder.h"
 #include "testing/support/shares.h"
 #include "testing/support/standin.h"
 #include "testing/support/standin_devices.h"
@@ -366,22 +367,8 @@ TEST(UserLookUp, SambaHashesOfALocalUser)
 TEST(UserLookUp, APwLockHeldElsewhereFailsTheLookUpAfterFiveSecondsAndLeavesNoLock)
 {
     enumerationFixture("");
-    int ready[2];
-    int release[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(release), 0);
-    std::fflush(nullptr);
-    const pid_t holder = fork();
-    ASSERT_GE(holder, 0);
-    if (holder == 0) {
-        char b = YLIBCFileLock(YLIB_LOCK_PW | YLIB_LOCK_EX, 30) == 0 ? 'y' : 'n';
-        if (write(ready[1], &b, 1) != 1 || read(release[0], &b, 1) != 1)
-            _exit(2);
-        _exit(0);
-    }
-    char b = 0;
-    ASSERT_EQ(read(ready[0], &b, 1), 1);
-    ASSERT_EQ(b, 'y');
+    ylib_testing::LockHolder holder(YLIB_LOCK_PW | YLIB_LOCK_EX);
+    ASSERT_TRUE(holder.held());
 
     UserOwner u;
     ylib_testing::standin::clearTrace();
@@ -399,18 +386,13 @@ TEST(UserLookUp, APwLockHeldElsewhereFailsTheLookUpAfterFiveSecondsAndLeavesNoLo
     EXPECT_GE(ylib_testing::standin::tracedTimedWaits().totalUs, 5'000'000u);
     EXPECT_LT(waited, std::chrono::seconds(120));
 
-    ASSERT_EQ(write(release[1], "x", 1), 1);
-    int status = 0;
-    ASSERT_EQ(waitpid(holder, &status, 0), holder);
-    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(holder.Release());
     // This process holds no share of "pw" now, so it can take it exclusive.
     ASSERT_EQ(YLIBCFileLock(YLIB_LOCK_PW | YLIB_LOCK_EX | YLIB_LOCK_NB, 1), 0);
     EXPECT_EQ(YLIBCFileUnlock(YLIB_LOCK_PW), 0);
     ASSERT_EQ(ZELKUserGet("admin", &u.user), 0);
     ASSERT_EQ(YLIBCFileLock(YLIB_LOCK_PW | YLIB_LOCK_EX | YLIB_LOCK_NB, 1), 0);
     EXPECT_EQ(YLIBCFileUnlock(YLIB_LOCK_PW), 0);
-    for (int fd : {ready[0], ready[1], release[0], release[1]})
-        close(fd);
 }
 
 }  // namespace

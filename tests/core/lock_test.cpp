@@ -16,6 +16,7 @@
 
 #include "core/internal/lock_table.h"
 #include "testing/support/fixture.h"
+#include "testing/support/lock_holder.h"
 #include "ylib_error.h"
 #include "ylib_file.h"
 #include "ylib_info.h"
@@ -44,58 +45,7 @@ int InChild(const std::function<int()> &fn)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
 }
 
-// A child that holds locks until it is told to go (or is killed).
-class Holder {
-public:
-    explicit Holder(uint32_t request, bool releaseOnExit = true)
-    {
-        int ready[2];
-        if (pipe(ready) != 0 || pipe(go_) != 0)
-            throw std::runtime_error("pipe");
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(ready[0]);
-            close(go_[1]);
-            YLIBCFileLockCloseAll();  // what a forked child does first
-            const char ok = YLIBCFileLock(request, 0) == 0 ? 'y' : 'n';
-            if (write(ready[1], &ok, 1) != 1)
-                _exit(2);
-            char c;
-            if (read(go_[0], &c, 1) < 0)
-                _exit(3);
-            if (releaseOnExit)
-                YLIBCFileUnlock(request);
-            _exit(0);
-        }
-        close(ready[1]);
-        close(go_[0]);
-        char ok = 'n';
-        held_ = read(ready[0], &ok, 1) == 1 && ok == 'y';
-        close(ready[0]);
-    }
-    ~Holder() { Release(); }
-    bool held() const { return held_; }
-    void Release()
-    {
-        if (pid_ <= 0)
-            return;
-        close(go_[1]);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-    void Kill()
-    {
-        kill(pid_, SIGKILL);
-        close(go_[1]);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int go_[2] = {-1, -1};
-    bool held_ = false;
-};
+using ylib_testing::LockHolder;
 
 // Whether another process could take the lock right now.
 bool FreeForOthers(uint32_t request)
@@ -311,7 +261,7 @@ TEST(NamedLock, SharedIsNeverUpgraded)
 
 TEST(NamedLock, BusyLockTimesOutAndPartialRequestsHoldNothing)
 {
-    Holder holder(0x826);  // gr exclusively
+    LockHolder holder(0x826);  // gr exclusively
     ASSERT_TRUE(holder.held());
     struct Row_ {
         uint32_t request;
@@ -346,7 +296,7 @@ TEST(NamedLock, BusyLockTimesOutAndPartialRequestsHoldNothing)
 
 TEST(NamedLock, DeadHolderLeavesTheLockFree)
 {
-    Holder holder(0x806, false);
+    LockHolder holder(0x806, false);
     ASSERT_TRUE(holder.held());
     EXPECT_FALSE(FreeForOthers(0x805));
     holder.Kill();
