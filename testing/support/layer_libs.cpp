@@ -65,6 +65,12 @@ void installLayerLib(LayerLib lib)
     case LayerLib::HaWithoutInit:
         build = {"libzelk_standin_ha_no_init.so", "/usr/zelk/zelkha/lib/libzelkha.so"};
         break;
+    case LayerLib::Exportent:
+        build = {"libzelk_standin_exportent.so", "/lib/libexportent.so"};
+        break;
+    case LayerLib::ExportentWithoutGet:
+        build = {"libzelk_standin_exportent_no_get.so", "/lib/libexportent.so"};
+        break;
     }
     makeDir(layerDir(lib));
     writeFile(build.target, readFile(std::string(YLIB_LAYER_STANDIN_DIR) + "/" + build.file), 0755);

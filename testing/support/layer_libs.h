@@ -14,6 +14,8 @@ enum class LayerLib {
     FlashCacheWithoutRamNeed, // the same path, without ZELKFlashCacheRamNeedGet
     Ha,                       // "/usr/zelk/zelkha/lib/libzelkha.so"
     HaWithoutInit,            // the same path, without HAEnvPathInit
+    Exportent,                // "/lib/libexportent.so"
+    ExportentWithoutGet,      // the same path, without getexportent
 };
 
 void installLayerLib(LayerLib lib);
