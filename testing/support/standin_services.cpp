@@ -209,21 +209,21 @@ std::vector<int> DaemonStandin::signals() const
     return got;
 }
 
-std::vector<int> DaemonStandin::settledSignals()
+std::vector<int> DaemonStandin::settledSignals(int marker)
 {
-    const auto markers = [this] {
+    const auto markers = [this, marker] {
         int n = 0;
         for (int sig : signals())
-            n += sig == SIGUSR1;
+            n += sig == marker;
         return n;
     };
     const int before = markers();
-    if (::kill(pid_, SIGUSR1) != 0)
+    if (::kill(pid_, marker) != 0)
         throw FixtureError("the daemon stand-in is gone");
     pollUntil([&] { return markers() > before; });
     std::vector<int> got;
     for (int sig : signals())
-        if (sig != SIGUSR1)
+        if (sig != marker)
             got.push_back(sig);
     return got;
 }

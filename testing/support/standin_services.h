@@ -4,6 +4,7 @@
 // daemon, the NetBIOS name tool and the export and secure-shell tools.
 #pragma once
 
+#include <csignal>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -82,8 +83,9 @@ public:
     // The signals recorded so far, in order.
     std::vector<int> signals() const;
     // Every signal sent to it before this call, once recorded: it sends
-    // itself a SIGUSR1 marker and waits for it (the marker is not listed).
-    std::vector<int> settledSignals();
+    // itself a marker (SIGUSR1 unless another is given) and waits for it
+    // (the marker is not listed).
+    std::vector<int> settledSignals(int marker = SIGUSR1);
 
 private:
     pid_t pid_ = -1;
@@ -99,6 +101,10 @@ public:
     pid_t pid() const { return daemon_.pid(); }
     std::vector<int> signals() const { return daemon_.signals(); }
     bool waitFor(int sig) const { return daemon_.waitFor(sig); }
+    // Every signal sent to it before this call. The marker is a real-time
+    // signal: those are taken after every pending ordinary one, so signals
+    // 10 and 12 sent before it are all listed.
+    std::vector<int> settledSignals() { return daemon_.settledSignals(SIGRTMIN + 3); }
 
 private:
     DaemonStandin daemon_;
