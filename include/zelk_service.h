@@ -126,6 +126,85 @@ int ZELKServiceFileServicesReload(void);
  * empty name. */
 int ZELKServiceIdGet(const char *szName);
 
+/* ---- Service folders and links ---- */
+
+#define ZELK_SERVICE_LINK_DIR "/var/services"
+/* Where service description files are installed (places 1 and 2). */
+#define ZELK_SERVICE_CONF_DIR_SYSTEM "/usr/zelk/etc/services.d"
+#define ZELK_SERVICE_CONF_DIR_LOCAL  "/usr/local/etc/services.d"
+#define ZELK_SERVICE_CONF_PLACE_SYSTEM 1
+#define ZELK_SERVICE_CONF_PLACE_LOCAL  2
+
+/* Folder kinds: where a service's data folder lies on a volume. */
+#define ZELK_SERVICE_FOLDER_HIDDEN   0 /* "@<name>" at the volume's top */
+#define ZELK_SERVICE_FOLDER_SHARE    1 /* a shared folder "<name>" */
+#define ZELK_SERVICE_FOLDER_DATABASE 2 /* "@database/<name>" */
+
+/* Error codes of the installer. */
+#define ZELK_SERVICE_ERR_INSTALL 0x3B00 /* the copy failed */
+
+#define ZELK_SERVICE_TEXT_SIZE   52
+#define ZELK_SERVICE_FOLDER_SIZE 128
+
+/* One service on this appliance (caller-owned). */
+typedef struct _tag_ZELKSERVICEINFO {
+    int id;                                   /* 1 to 11 */
+    int linked;                               /* the link leads to an existing folder */
+    char szName[ZELK_SERVICE_TEXT_SIZE];
+    char szLinkPath[ZELK_SERVICE_TEXT_SIZE];  /* "/var/services/<link>" */
+    char szEnableKey[ZELK_SERVICE_TEXT_SIZE]; /* "" when the service has none */
+    char szLinkValue[ZELK_SERVICE_TEXT_SIZE]; /* the link's target as read, "" without link */
+    char szVolume[ZELK_SERVICE_TEXT_SIZE];    /* the target's volume, "" without link */
+    char szFolder[ZELK_SERVICE_FOLDER_SIZE];  /* data folder name inside a volume */
+    int supported;
+    int folderKind;                           /* ZELK_SERVICE_FOLDER_* */
+    int tableFlag;                            /* carried for callers */
+    int volumeKinds;                          /* ZELK_VOLUME_* bits the data may live on */
+    int fsExclusion;                          /* file-system types it may not live on */
+    int external;                             /* the volume is a USB or eSATA one */
+} ZELKSERVICEINFO, *PZELKSERVICEINFO;
+
+/* Fills the record of a service: 1 when its link leads to an existing
+ * folder, 0 when there is no link or it leads to no folder, -1 (0x0D00 for
+ * an id outside 1-11 or no record; 0x8000 when the link exists but cannot be
+ * read, the record filled all the same). */
+int ZELKServiceSettingGet(int id, PZELKSERVICEINFO pInfo);
+
+/* Reads a link into szValue and the volume of its target into szVolume
+ * (left empty when the target is not a normalised path below a volume): 1
+ * when the target is an existing folder, 0 when it is not or there is no
+ * link; -1 (0x0D00 bad arguments, 0x8000 unreadable link, 0x0100 a target
+ * longer than szValue holds). */
+int ZELKServiceVolumeGetByLink(const char *szLinkPath, char *szValue, int cbValue,
+                               char *szVolume, int cbVolume);
+
+/* Points the service's link at szTarget, a normalised path below a volume
+ * (else 0x0D00), making "/var/services" first when it is not a folder. 0;
+ * -1 (0x2900 disk full, 0x3C00 folder not made). */
+int ZELKServiceLinkSet(int id, const char *szTarget);
+
+/* Removes the service's link; nothing there is success. 0; -1. */
+int ZELKServiceLinkRemove(int id);
+
+/* After a shared folder was renamed: the old name's service link goes, the
+ * new name's points at szNewPath. 0 once the three arguments are there
+ * (failures are logged); -1 with 0x0D00. */
+int ZELKServiceShareUpdate(const char *szOldName, const char *szNewName, const char *szNewPath);
+
+/* The data-folder name of a service by its folder kind. 0; -1 (0x0D00, an
+ * unknown kind); the size the buffer needs (name and NUL) with 0x0200 when
+ * it does not fit. */
+int ZELKServiceFolderNameGet(const ZELKSERVICEINFO *pInfo, char *szFolder, int cbFolder);
+
+/* Copies a service description file into the folder of place 1 or 2
+ * (made first), over an installed one of the same name. 0; -1 (0x0D00,
+ * 0x0700 no such file, 0x3C00 folder not made, 0x3B00 copy failed). */
+int ZELKServiceConfInstall(const char *szFile, int place);
+
+/* 0 when the file exists and the folder holds nothing of its base name;
+ * -1 (0x0D00, 0x0700 no file, 0xC000 already there). */
+int ZELKServiceConfFileVerify(const char *szFile, const char *szFolder);
+
 #ifdef __cplusplus
 }
 #endif
