@@ -3,6 +3,7 @@
 // clients and paths that would change the files' structure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 
 #include "testing/support/fixture.h"
 #include "testing/support/layer_libs.h"
+#include "testing/support/nfs_tools.h"
 #include "ylib_error.h"
 #include "zelk_nfs.h"
 
@@ -284,6 +286,42 @@ TEST_F(NfsRules, WithoutTheLibraryOrOneOfItsFunctionsNothingIsReadOrWritten)
         EXPECT_EQ(readFile(ZELK_NFS_EXPORTS), kExports);
         EXPECT_FALSE(exists(ZELK_NFS_EXPORTS_MAP));
     }
+}
+
+TEST_F(NfsRules, TheNfsServersOwnParserReadsBothFilesAsWritten)
+{
+    for (const char *dir : {"/volume1/my docs", "/volume1/b", "/volume2/papers", "/volume1/x"})
+        ylib_testing::makeDir(dir);
+    const Rules docs("/volume1/my docs", {{"127.0.0.0/8"}, {"*.lan", 0, 1, 0}});
+    ASSERT_EQ(ZELKNFSRuleSet("/volume1/my docs", docs.get()), 0);
+    const Rules b("/volume1/b", {{"127.0.0.1", 1, 2, 1}, {"127.0.0.2", 0, 0, 0}});
+    ASSERT_EQ(ZELKNFSRuleSet("/volume1/b", b.get()), 0);
+    const Rules x("/volume1/x", {{"10.1.2.0/24"}});
+    ASSERT_EQ(ZELKNFSRuleSet("/volume1/x", x.get()), 0);
+    ASSERT_EQ(ZELKNFSRuleChangePath(ZELK_NFS_EXPORTS, "/volume1/b", "/volume2/papers"), 0);
+    ASSERT_EQ(ZELKNFSRuleRemove(ZELK_NFS_EXPORTS_MAP, "/volume1/x"), 0);
+
+    using Pairs = std::vector<std::pair<std::string, std::string>>;
+    const auto exported = [] {
+        const ylib_testing::nfs::ExportfsResult r = ylib_testing::nfs::exportAll();
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(r.output.find("unknown keyword"), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("syntax error"), std::string::npos) << r.output;
+        Pairs pairs = r.exported;
+        std::sort(pairs.begin(), pairs.end());
+        return pairs;
+    };
+    const Pairs both = {{"*.lan", "/volume1/my docs"},
+                        {"127.0.0.0/8", "/volume1/my docs"},
+                        {"127.0.0.1", "/volume2/papers"},
+                        {"127.0.0.2", "/volume2/papers"}};
+    Pairs withX = both;
+    withX.emplace_back("10.1.2.0/24", "/volume1/x");
+    std::sort(withX.begin(), withX.end());
+    EXPECT_EQ(exported(), withX);
+    // The map, read the same way.
+    ylib_testing::writeFile(ZELK_NFS_EXPORTS, readFile(ZELK_NFS_EXPORTS_MAP));
+    EXPECT_EQ(exported(), both);
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 
 namespace {
 
-TEST(VolumePath, OnlyNormalisedPathsBelowAVolumePass)
+TEST(NormalVolumePath, OnlyNormalisedPathsBelowAVolumePass)
 {
     struct Row {
         std::string path;
