@@ -53,7 +53,7 @@ int USBCopySetDestFolder(int kind, const ZELKSHARE *pShare)
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return -1;
     }
-    if (YLIBCFileLock(YLIB_LOCK_ZELKINFO | YLIB_LOCK_EX, 5) != 0) {
+    if (YLIBCFileLock(YLIB_LOCK_ZELKINFO | YLIB_LOCK_EX | YLIB_LOCK_NB, 5) != 0) {
         YLOG_ERR("Failed to lock zelkinfo");
         return -1;
     }

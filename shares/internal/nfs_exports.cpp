@@ -325,7 +325,7 @@ bool RewrittenContent(const char *szFile, const char *szTarget, const ZELKNFSRUL
 int RewriteFiles(const std::vector<const char *> &files, const char *szTarget,
                  const ZELKNFSRULES *pRules)
 {
-    if (YLIBCFileLock(YLIB_LOCK_EXPORTS | YLIB_LOCK_EX, kLockSeconds) != 0) {
+    if (YLIBCFileLock(YLIB_LOCK_EXPORTS | YLIB_LOCK_EX | YLIB_LOCK_NB, kLockSeconds) != 0) {
         YLOG_ERR("Failed to lock exports");
         return -1;
     }

@@ -12,8 +12,12 @@
 
 #include "testing/support/fixture.h"
 #include "testing/support/layer_libs.h"
+#include "testing/support/lock_holder.h"
 #include "testing/support/nfs_tools.h"
+#include "testing/support/standin.h"
+#include "testing/support/standin_devices.h"
 #include "ylib_error.h"
+#include "ylib_lock.h"
 #include "zelk_nfs.h"
 
 namespace {
@@ -230,6 +234,31 @@ TEST_F(NfsRules, ClientsAndPathsThatWouldChangeTheFilesAreRefused)
     const Rules ok("/volume1/docs", {{longest}});
     ASSERT_EQ(ZELKNFSRuleSet("/volume1/docs", ok.get()), 0);
     EXPECT_EQ(rulesOf(ZELK_NFS_EXPORTS_MAP, "/volume1/docs"), (std::vector<Rule>{{longest}}));
+}
+
+TEST_F(NfsRules, TheFilesChangeOnlyUnderTheExportsLock)
+{
+    writeFile(ZELK_NFS_EXPORTS, kExports);
+    const Rules rules("/volume1/docs", {{"new"}});
+    {
+        ylib_testing::LockHolder holder(YLIB_LOCK_EXPORTS | YLIB_LOCK_EX);
+        ASSERT_TRUE(holder.held());
+        standin::clearTrace();
+        {
+            standin::TimedWaitsSkipped noWait;
+            YLIBCErrorSetCode(0);
+            EXPECT_EQ(ZELKNFSRuleSet("/volume1/docs", rules.get()), -1);
+            EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_LOCK_TIMEOUT);
+            EXPECT_EQ(ZELKNFSRuleRemove(ZELK_NFS_EXPORTS, "/volume1/Docs"), -1);
+        }
+        EXPECT_GE(standin::tracedTimedWaits().totalUs, 2 * 10'000'000u);
+        EXPECT_EQ(readFile(ZELK_NFS_EXPORTS), kExports);
+        EXPECT_FALSE(exists(ZELK_NFS_EXPORTS_MAP));
+    }
+    EXPECT_EQ(ZELKNFSRuleSet("/volume1/docs", rules.get()), 0);
+    // A reader needs no lock.
+    ylib_testing::LockHolder holder(YLIB_LOCK_EXPORTS | YLIB_LOCK_EX);
+    EXPECT_EQ(rulesOf(ZELK_NFS_EXPORTS, "/volume1/docs"), (std::vector<Rule>{{"new"}}));
 }
 
 TEST_F(NfsRules, AFileThatCannotBeReplacedLeavesBoth)

@@ -10,11 +10,15 @@
 #include <vector>
 
 #include "testing/support/fixture.h"
+#include "testing/support/lock_holder.h"
 #include "testing/support/shares.h"
+#include "testing/support/standin.h"
+#include "testing/support/standin_devices.h"
 #include "testing/support/standin_services.h"
 #include "ylib_error.h"
 #include "ylib_file.h"
 #include "ylib_info.h"
+#include "ylib_lock.h"
 #include "zelk_mount_vol.h"
 #include "zelk_usbcopy.h"
 
@@ -201,6 +205,28 @@ TEST_F(UsbCopy, DeletingTheDestinationResetsIt)
     EXPECT_STREQ(name, "public");
     char tight[6] = {}; // "public" without room for its end
     EXPECT_EQ(CheckUsbDefaultFolderExist(ZELK_USBCOPY_SD, tight, sizeof tight), -1);
+}
+
+TEST_F(UsbCopy, TheKeyIsWrittenOnlyUnderTheZelkinfoLock)
+{
+    standin::QlamdStandin qlamd;
+    const std::string before = ylib_testing::readFile(YLIB_INFO_CONF);
+    {
+        ylib_testing::LockHolder holder(YLIB_LOCK_ZELKINFO | YLIB_LOCK_SH);
+        ASSERT_TRUE(holder.held());
+        standin::clearTrace();
+        {
+            standin::TimedWaitsSkipped noWait;
+            YLIBCErrorSetCode(0);
+            EXPECT_EQ(USBCopySetDestFolder(ZELK_USBCOPY_USB, nullptr), -1);
+            EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_LOCK_TIMEOUT);
+        }
+        EXPECT_GE(standin::tracedTimedWaits().totalUs, 5'000'000u);
+        EXPECT_EQ(ylib_testing::readFile(YLIB_INFO_CONF), before);
+    }
+    EXPECT_EQ(qlamd.settledSignals(), Signals{});
+    EXPECT_EQ(USBCopySetDestFolder(ZELK_USBCOPY_USB, nullptr), 0);
+    EXPECT_EQ(qlamd.settledSignals(), Signals{SIGUSR2});
 }
 
 TEST_F(UsbCopy, BadKindsAndArgumentsAreRefused)
