@@ -13,11 +13,16 @@ for p in $PACKAGES; do
         missing="$missing $p"
     fi
 done
+# The build unpacks Debian's cron package (never installed) for its crontab
+# parser: the package lists must know it.
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+if ! apt-cache show cron >/dev/null 2>&1; then
+    $SUDO apt-get update -qq >/dev/null || echo "setup: apt-get update failed"
+fi
 [ -z "$missing" ] && exit 0
 
 echo "setup: installing$missing"
-SUDO=""
-[ "$(id -u)" -eq 0 ] || SUDO="sudo"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq >/dev/null || echo "setup: apt-get update failed, trying the cached lists"
 # shellcheck disable=SC2086
