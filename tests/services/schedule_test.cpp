@@ -96,14 +96,17 @@ TEST(Schedule, ReadingLines)
         int result;
         int mask, first, last, step;
         const char *logged;
+        bool cronTakesIt; // what the daemon's own parser says of the line
     };
     const Row rows[] = {
-        {"0\t3\t*\t*\t0,7\troot\t/usr/bin/job", 1, 1, 3, 3, 0, nullptr},
-        {"0 3 * * 2,8,,4 root /usr/bin/job", 1, 0x14, 3, 3, 0, "wday field exceeded. : 8"},
-        {"0\t1-5\t*\t*\t*\troot\t/usr/bin/job", -1, 0, 0, 0, 0, "hour field format error. : 1-5"},
-        {"0\t*\t*\t*\t*\troot\t/usr/bin/job", -1, 0, 0, 0, 0, "hour field format error. : *"},
-        {"0\t2-25/3\t*\t*\t*\troot\t/usr/bin/job", -1, 0, 0, 0, 0, "hour field exceeded"},
-        {"15\t4-20/8\t*\t*\t1\troot\t/usr/bin/job -q", 1, 2, 4, 20, 8, nullptr},
+        {"0\t3\t*\t*\t0,7\troot\t/usr/bin/job", 1, 1, 3, 3, 0, nullptr, true},
+        {"0 3 * * 2,8,4 root /usr/bin/job", 1, 0x14, 3, 3, 0, "wday field exceeded. : 8", false},
+        {"0 3 * * 2,,4 root /usr/bin/job", 1, 0x14, 3, 3, 0, nullptr, false},
+        {"0\t1-5\t*\t*\t*\troot\t/usr/bin/job", -1, 0, 0, 0, 0, "hour field format error. : 1-5",
+         true},
+        {"0\t*\t*\t*\t*\troot\t/usr/bin/job", -1, 0, 0, 0, 0, "hour field format error. : *", true},
+        {"0\t2-25/3\t*\t*\t*\troot\t/usr/bin/job", -1, 0, 0, 0, 0, "hour field exceeded", false},
+        {"15\t4-20/8\t*\t*\t1\troot\t/usr/bin/job -q", 1, 2, 4, 20, 8, nullptr, true},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.line);
@@ -120,6 +123,7 @@ TEST(Schedule, ReadingLines)
         if (r.logged) {
             EXPECT_TRUE(ylib_testing::logLineHas(log, {"ZELKScheduleGet", r.logged}));
         }
+        EXPECT_EQ(cronRefusal().empty(), r.cronTakesIt) << cronRefusal();
     }
     ZELKSCHEDULE got{};
     EXPECT_EQ(ZELKScheduleGet("/usr/bin/other", &got), 0);
