@@ -3,6 +3,8 @@
 #include <cstring>
 #include <sys/socket.h>
 
+#include "ylib_lock.h"
+#include "zelk_net.h"
 #include "zelk_net_mtu.h"
 
 namespace ylib::net {
@@ -10,6 +12,25 @@ namespace ylib::net {
 bool IfnameFits(const char *szIfname)
 {
     return szIfname != nullptr && ::strnlen(szIfname, IFNAMSIZ) <= ZELK_NET_IFNAME_MAX;
+}
+
+bool IfnameSafe(const char *szIfname)
+{
+    if (szIfname == nullptr)
+        return false;
+    const size_t len = ::strnlen(szIfname, IFNAMSIZ);
+    if (len == 0 || len > ZELK_NET_IFNAME_MAX)
+        return false;
+    if (std::strcmp(szIfname, ".") == 0 || std::strcmp(szIfname, "..") == 0)
+        return false;
+    for (size_t i = 0; i < len; ++i) {
+        const char c = szIfname[i];
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
+        if (!ok)
+            return false;
+    }
+    return true;
 }
 
 ifreq IfRequest(const char *szIfname)
@@ -21,5 +42,27 @@ ifreq IfRequest(const char *szIfname)
 }
 
 UniqueFd InetSocket() { return UniqueFd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)); }
+
+std::string IfcfgPath(const char *szIfname)
+{
+    return std::string("/etc/sysconfig/network-scripts/ifcfg-") + szIfname;
+}
+
+std::string DhcpInfoPath(const char *szIfname)
+{
+    return std::string("/etc/dhcpc/dhcpcd-") + szIfname + ".info";
+}
+
+HostLock::HostLock(Mode mode)
+{
+    const uint32_t op = mode == Mode::Shared ? YLIB_LOCK_SH : YLIB_LOCK_EX;
+    held_ = YLIBCFileLock(YLIB_LOCK_HOST | op | YLIB_LOCK_NB, 5) == 0;
+}
+
+HostLock::~HostLock()
+{
+    if (held_)
+        YLIBCFileUnlock(YLIB_LOCK_HOST);
+}
 
 } // namespace ylib::net

@@ -1,8 +1,9 @@
-// What the interface operations share: the name check and the request
-// record of an interface.
+// What the interface operations share: the name checks, the request record
+// of an interface, the "host" lock and the paths of an interface's files.
 #pragma once
 
 #include <net/if.h>
+#include <string>
 
 #include "core/internal/fd.h"
 
@@ -12,10 +13,34 @@ namespace ylib::net {
 // never ends up cut to the name of some other interface.
 bool IfnameFits(const char *szIfname);
 
+// A name that may become part of a path, an argument or a plug-in variable:
+// 1 to 15 characters of letters, digits, ".", "_" and "-", and not "." or
+// "..", so "ifcfg-../x" or a blank can never be made of it.
+bool IfnameSafe(const char *szIfname);
+
 // The request record with the (checked) name filled in.
 ifreq IfRequest(const char *szIfname);
 
 // An IPv4 datagram socket for interface requests (invalid on failure).
 UniqueFd InetSocket();
+
+// "/etc/sysconfig/network-scripts/ifcfg-<name>" and the DHCP lease file.
+std::string IfcfgPath(const char *szIfname);
+std::string DhcpInfoPath(const char *szIfname);
+
+// The "host" lock held shared (readers) or exclusive (the DNS writers),
+// taken without blocking within 5 seconds; released when the holder goes.
+class HostLock {
+public:
+    enum class Mode { Shared, Exclusive };
+    explicit HostLock(Mode mode);
+    ~HostLock();
+    HostLock(const HostLock &) = delete;
+    HostLock &operator=(const HostLock &) = delete;
+    bool Held() const { return held_; }
+
+private:
+    bool held_ = false;
+};
 
 } // namespace ylib::net

@@ -21,7 +21,10 @@
 #define ZELK_STANDIN_MTD_WHOLE ZELK_STANDIN_MTD_DIR "/whole"
 
 /* Per interface: "<name>.speed" holds the link speed (decimal Mbit/s) that
- * the link-settings request reports instead of the link's own. */
+ * the link-settings request reports instead of the link's own; "<name>.flags"
+ * flags (a C number, IFF_MASTER 0x400, IFF_SLAVE 0x800) added to what the
+ * flags request reports; "<name>.vlan" the real device of a VLAN. The
+ * bonding driver's "/proc/net/bonding/<bond>" is "bonding/<bond>" here. */
 #define ZELK_STANDIN_NET_DIR ZELK_STANDIN_DIR "/net"
 
 /* Present: sleep() returns at once (and is traced) instead of waiting. */

@@ -29,6 +29,7 @@
 
 #include "devices_control.h"
 #include "mtd_flash.h"
+#include "net_links.h"
 #include "open_refusal.h"
 #include "standin.h"
 #include "updater/internal/fis_codec.h"
@@ -312,6 +313,8 @@ int open(const char *path, int flags, ...)
     MODE_ARG(flags, mode);
     if (standin_open_refused(path))
         return -1;
+    char served[256];
+    path = standin_served_path(path, served, sizeof served);
     return ((open_fn)standin_next(&cache, "open"))(path, device_flags(path, flags), mode);
 }
 
@@ -322,6 +325,8 @@ int open64(const char *path, int flags, ...)
     MODE_ARG(flags, mode);
     if (standin_open_refused(path))
         return -1;
+    char served[256];
+    path = standin_served_path(path, served, sizeof served);
     return ((open_fn)standin_next(&cache, "open64"))(path, device_flags(path, flags), mode);
 }
 

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "testing/preload/devices_control.h"
 #include "testing/support/fixture.h"
 
 namespace ylib_testing {
@@ -50,5 +51,41 @@ int linkMtu(const std::string &ifname)
         throw FixtureError("SIOCGIFMTU " + ifname + ": " + std::strerror(err));
     return ifr.ifr_mtu;
 }
+
+void addVeth(const VethLink &link)
+{
+    static int peers = 0;
+    const std::string peer = "mon." + std::to_string(peers++);
+    ip({"link", "add", link.name, "type", "veth", "peer", "name", peer});
+    if (!link.address.empty())
+        ip({"addr", "add", link.address, "dev", link.name});
+    if (link.carrier)
+        ip({"link", "set", peer, "up"});
+    if (link.up)
+        ip({"link", "set", link.name, "up"});
+}
+
+namespace standin {
+
+void setLinkFlags(const std::string &ifname, int flags)
+{
+    const std::string path = std::string(ZELK_STANDIN_NET_DIR) + "/" + ifname + ".flags";
+    if (flags == 0)
+        removeTree(path);
+    else
+        writeFile(path, std::to_string(flags) + "\n");
+}
+
+void setVlanParent(const std::string &ifname, const std::string &parent)
+{
+    writeFile(std::string(ZELK_STANDIN_NET_DIR) + "/" + ifname + ".vlan", parent + "\n");
+}
+
+void setBondingStatus(const std::string &bond, const std::string &text)
+{
+    writeFile(std::string(ZELK_STANDIN_NET_DIR) + "/bonding/" + bond, text);
+}
+
+} // namespace standin
 
 } // namespace ylib_testing

@@ -1,9 +1,12 @@
 // Network links inside a test's own network namespace (every test case has
-// one): eth0 as one end of a veth pair, which answers the link-settings
-// request (speed 10000) and takes MTU changes like a gigabit port.
+// one): veths of chosen names, which answer the link-settings request
+// (speed 10000) and take MTU changes like a gigabit port, and the stand-in
+// library's answers that make some of them bond masters, bond slaves or
+// VLANs (testing/preload/net_links.c), with the bonding driver's files.
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace ylib_testing {
 
@@ -13,5 +16,28 @@ void addEth0(int mtu);
 
 // The link's MTU as the kernel reports it; throws when it cannot be read.
 int linkMtu(const std::string &ifname);
+
+// How a veth of the namespace starts.
+struct VethLink {
+    std::string name;
+    bool up = true;
+    bool carrier = false;     // its peer up too, so the link runs
+    std::string address;      // "192.168.1.10/24" or "" for none
+};
+// Creates the veth. Its peer is named "mon.<n>", which every listing of the
+// code passes over, so only the named end shows. Throws FixtureError.
+void addVeth(const VethLink &link);
+
+namespace standin {
+
+// The flags request reports these flags added to the link's own (IFF_MASTER,
+// IFF_SLAVE); 0 takes the choice away.
+void setLinkFlags(const std::string &ifname, int flags);
+// The VLAN request answers that the link is a VLAN over this real device.
+void setVlanParent(const std::string &ifname, const std::string &parent);
+// "/proc/net/bonding/<bond>" reads as this text.
+void setBondingStatus(const std::string &bond, const std::string &text);
+
+} // namespace standin
 
 } // namespace ylib_testing

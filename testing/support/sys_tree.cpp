@@ -72,6 +72,21 @@ void SysTree::addPortMultiplier(int host, std::string_view deviceList)
               "zelk_device_list=" + std::string(deviceList) + "\n");
 }
 
+void SysTree::addBridgePort(const std::string &name)
+{
+    makeDir("/sys/class/net/" + name + "/brport");
+}
+
+void SysTree::addBond(const std::string &name, std::string_view slavesLine,
+                      std::string_view modeLine)
+{
+    const std::string folder = "/sys/class/net/" + name + "/bonding";
+    writeFile(folder + "/slaves", std::string(slavesLine) + "\n");
+    writeFile(folder + "/mode", std::string(modeLine) + "\n");
+}
+
+void SysTree::addModule(const std::string &name) { makeDir("/sys/module/" + name); }
+
 MountTableLines::MountTableLines(std::string_view lines)
 {
     writeFile(kFixtureMounts, lines);

@@ -2,7 +2,9 @@
 // /sys in the old kernel's layout (disk folders under /sys/block with a
 // relative "device" link into /sys/devices), the port-multiplier lists of
 // /sys/class/scsi_host, a mount table of the test's own (this kernel has no
-// ISO 9660, UDF or CIFS), and the recording mount tool of the appliance.
+// ISO 9660, UDF or CIFS), the network links' class folders (bridge ports,
+// the bonding driver's files), loaded modules, and the recording mount tool
+// of the appliance.
 #pragma once
 
 #include <string>
@@ -35,6 +37,14 @@ public:
     void addDisk(const Disk &disk);
     // /sys/class/scsi_host/host<n>/zelk_pm_info with this device list.
     void addPortMultiplier(int host, std::string_view deviceList);
+    // /sys/class/net/<name>/brport: the link is a bridge port.
+    void addBridgePort(const std::string &name);
+    // The bonding driver's files of a bond: "bonding/slaves" with this
+    // text (names and blanks as the driver writes them) and "bonding/mode"
+    // with this first line ("active-backup 1").
+    void addBond(const std::string &name, std::string_view slavesLine, std::string_view modeLine);
+    // /sys/module/<name>: a loaded kernel module ("8021q").
+    void addModule(const std::string &name);
 
 private:
     int nextHost_ = 0;

@@ -1,0 +1,169 @@
+/* The backup task sets: network backup to another server, local backup to
+ * an internal, USB or eSATA destination, and backup to an S3 bucket, one
+ * set per section of an ini-style file of each kind; their records, the
+ * builders, frees and writers, the backup library's logger and the host
+ * identity the records take their default task id from. */
+#ifndef ZELK_BACKUP_H
+#define ZELK_BACKUP_H
+
+#include "ylib_hash.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Backup kinds. */
+#define ZELK_BKP_KIND_NET   0
+#define ZELK_BKP_KIND_LOCAL 1
+#define ZELK_BKP_KIND_S3    2
+
+#define ZELK_NETBKP_CONF   "/etc/zelknetbkp.conf"
+#define ZELK_LOCALBKP_CONF "/etc/zelklocalbkp.conf"
+#define ZELK_NETBKPS3_CONF "/etc/zelknetbkps3.conf"
+
+/* Logger modules. */
+#define ZELK_BKP_LOG_GENERAL 0
+#define ZELK_BKP_LOG_LOCAL   1
+#define ZELK_BKP_LOG_NET     2
+#define ZELK_BKP_LOG_S3      3
+
+/* Longest set name. */
+#define ZELK_BKP_SET_NAME_MAX 194
+/* Buffer the builders make the host-MAC id in. */
+#define ZELK_BKP_HOST_MAC_SIZE 80
+
+/* Line form of the writers: a tab, the key, "=", the value in quotes. */
+#define ZELK_BKP_LINE_FORMAT "\t%s=\"%s\"\n"
+
+/* Destination types of a local task set ("dest_type"). */
+#define ZELK_LOCALBKP_DEST_NONE     (-1)
+#define ZELK_LOCALBKP_DEST_INTERNAL 0
+#define ZELK_LOCALBKP_DEST_USB      1
+#define ZELK_LOCALBKP_DEST_ESATA    2
+#define ZELK_LOCALBKP_DEST_USBBKP   3
+#define ZELK_LOCALBKP_DEST_ESATABKP 4
+
+/* Data versions ("data_version"). */
+#define ZELK_NETBKP_DATA_V1 1 /* "nxo_3_0" */
+#define ZELK_NETBKP_DATA_V2 2 /* "nxo_3_1" */
+
+/* Every string of a record built here is a heap string of its own, never
+ * NULL; the record's free operation releases them. */
+typedef struct _tag_ZELKNETBKPCONF {
+    int lastBkpStatus;      /* "last_bkp_status", -1 */
+    int ssh;                /* "ssh", 0 */
+    int compression;        /* "compression" (written as "data_compression"), 0 */
+    int blockBkp;           /* "blockbkp", 0 */
+    int incrBkp;            /* "incrbkp", 0 */
+    int metadataBkp;        /* "metadatabkp", 1 */
+    int eaBkp;              /* "zelkeabkp", 1 */
+    int serverType;         /* "server_type", 1 */
+    char *szSetName;        /* the section name */
+    char *szServer;         /* "bkp_server" */
+    char *szServerIp;       /* "bkp_ip" */
+    char *szAuthUser;       /* "bkp_auth_user" */
+    char *szServerPass;     /* "server_pass", passed through */
+    char *szLastBkpTime;    /* "last_bkp_time" */
+    char *szModule;         /* "bkp_module" */
+    char *szServerPass2;    /* "server_pass2": Base64 of the enciphered password */
+    char *szFolders;        /* "bkp_folders" */
+    char *szApps;           /* "bkp_apps" */
+    int dataVersion;        /* "data_version", 1 */
+    char *szPlainPass;      /* "server_pass2" deciphered; not stored */
+    char *szLastBkpUser;    /* "last_bkp_user" */
+    char *szDestDir;        /* "dest_directory", the host-MAC id */
+    char *szTaskId;         /* "task_id", the host-MAC id and "_0" */
+    int maxConfVersion;     /* "maxConfVersion", 1 */
+    int bandwidthLimit;     /* "bandwidthlimit", 0 */
+    int blBandwidthLimit;   /* 1 when "bandwidthlimit" is set and not "0" */
+} ZELKNETBKPCONF, *PZELKNETBKPCONF;
+
+typedef struct _tag_ZELKNETBKPS3CONF {
+    int lastBkpStatus;      /* "last_bkp_status", -1 */
+    int ssh;                /* "ssh", 0 */
+    int incrBkp;            /* "incrbkp", 0 */
+    int metadataBkp;        /* "metadatabkp", 1 */
+    int eaBkp;              /* "zelkeabkp", 1 */
+    int rrs;                /* "RRS" (reduced redundancy storage), 0 */
+    char *szSetName;
+    char *szAccessKey;      /* "accesskey" */
+    char *szSecretKey;      /* "secretkey", still enciphered */
+    char *szLastBkpTime;    /* "last_bkp_time" */
+    char *szBucket;         /* "bucket_name" */
+    char *szFolders;        /* "bkp_folders" */
+    char *szApps;           /* "bkp_apps" */
+    char *szDestDir;        /* "dest_directory", the host-MAC id */
+    char *szTaskId;         /* "task_id", the host-MAC id and "_0" */
+    int maxConfVersion;     /* "maxConfVersion", 1 */
+} ZELKNETBKPS3CONF, *PZELKNETBKPS3CONF;
+
+typedef struct _tag_ZELKLOCALBKPCONF {
+    int destType;           /* "dest_type" as ZELK_LOCALBKP_DEST_* */
+    int incrBkp;            /* "incrbkp", 0 */
+    int metadataBkp;        /* "metadatabkp", 1 */
+    int eaBkp;              /* "zelkeabkp", 1 */
+    char *szSetName;
+    char *szDestId;         /* "dest_id" */
+    char *szDestShare;      /* "dest_share" */
+    char *szFolders;        /* "bkp_folders" */
+    char *szApps;           /* "bkp_apps" */
+    char *szLastBkpTime;    /* "last_bkp_time" */
+    char *szLastBkpResult;  /* "last_bkp_result" */
+    char *szDestDir;        /* "dest_directory", "LocalBackup" */
+    char *szTaskId;         /* "task_id", the host-MAC id and "_0" */
+    int maxConfVersion;     /* "maxConfVersion", 1 */
+} ZELKLOCALBKPCONF, *PZELKLOCALBKPCONF;
+
+/* Every set of the kind's file, in file order, into a new array of records
+ * (*ppSets NULL when the file has none or is missing). The number read;
+ * -1 with *ppSets NULL (0x0D00 for NULL ppSets; no code for an unknown
+ * kind). */
+int ZELKBackupConfGetAll(void ***ppSets, int kind);
+/* Frees the records with the kind's free operation, then the array. */
+void ZELKBackupConfFreeAll(void **pSets, int count, int kind);
+/* The number of section header lines: 0 for a missing file; -1 (0x0D00,
+ * 0x0900). */
+int ZELKBackupConfSectionCount(const char *szFile);
+
+/* One record from a set name and its section's keys. NULL (0x0D00 empty name
+ * or NULL hash, 0x0200, or the host-MAC id could not be made). */
+ZELKNETBKPCONF *ZELKNetBkpConfAlloc(const char *szSetName, YLIBSZHASH *pKeys);
+ZELKNETBKPS3CONF *ZELKNetBkpS3ConfAlloc(const char *szSetName, YLIBSZHASH *pKeys);
+ZELKLOCALBKPCONF *ZELKLocalBkpConfAlloc(const char *szSetName, YLIBSZHASH *pKeys);
+
+/* One record with its strings (NULL: nothing; the S3 one sets 0x0D00). */
+void ZELKNetBkpConfFree(ZELKNETBKPCONF *pSet);
+void ZELKNetBkpS3ConfFree(ZELKNETBKPS3CONF *pSet);
+void ZELKLocalBkpConfFree(ZELKLOCALBKPCONF *pSet);
+/* Each record (its slot cleared), then the array. */
+void ZELKNetBkpConfFreeAll(ZELKNETBKPCONF **pSets, int count);
+void ZELKNetBkpS3ConfFreeAll(ZELKNETBKPS3CONF **pSets, int count);
+void ZELKLocalBkpConfFreeAll(ZELKLOCALBKPCONF **pSets, int count);
+
+/* 2 for "nxo_3_1", 1 for anything else (NULL too). */
+int ZELKNetBkpDataVersionGet(const char *sz);
+/* The deciphered password of "server_pass2" as a new heap text (the caller
+ * frees it); NULL for NULL. */
+char *ZELKNetBkpPassDecode(const char *szStored);
+
+/* Writes the record into its file: over the section szOldSection (renamed to
+ * the record's set name) when that has keys, else as a new section, which
+ * must not exist yet. Keys of the old section the record does not write are
+ * kept. The files are created and kept 0600 (they hold secrets). 0; -1. */
+int ZELKNetBkpConfSetOne(const char *szOldSection, const ZELKNETBKPCONF *pSet);
+int ZELKNetBkpS3ConfSetOne(const char *szOldSection, const ZELKNETBKPS3CONF *pSet);
+int ZELKLocalBkpConfSetOne(const char *szOldSection, const ZELKLOCALBKPCONF *pSet);
+
+/* A printf-style message to the system log at error priority when level is
+ * not above the module's threshold (1; modules outside 1-3 use module 0's). */
+void ZELKBackupLog(int level, int module, const char *fmt, ...)
+    __attribute__((format(printf, 3, 4)));
+/* "<host name>_<first interface's hardware address as 12 upper-case hex
+ * digits>" into buf (snprintf semantics). 0; -1 (logged). */
+int ZELKBkpCreateHostMac(char *buf, int size);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

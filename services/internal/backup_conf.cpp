@@ -1,0 +1,183 @@
+#include "services/internal/backup_conf.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/internal/log.h"
+#include "ylib_file.h"
+
+namespace ylib::backup {
+
+const char *KindFile(int kind)
+{
+    switch (kind) {
+    case ZELK_BKP_KIND_NET:
+        return ZELK_NETBKP_CONF;
+    case ZELK_BKP_KIND_LOCAL:
+        return ZELK_LOCALBKP_CONF;
+    case ZELK_BKP_KIND_S3:
+        return ZELK_NETBKPS3_CONF;
+    default:
+        return nullptr;
+    }
+}
+
+bool HostMacId(int module, std::string *id)
+{
+    char buf[ZELK_BKP_HOST_MAC_SIZE] = "";
+    if (ZELKBkpCreateHostMac(buf, sizeof(buf)) != 0) {
+        ZELKBackupLog(0, module, "%s:%d ZELKBkpCreateHostMac() failed.", __FILE_NAME__, __LINE__);
+        return false;
+    }
+    id->assign(buf);
+    return true;
+}
+
+const char *Value(const YLIBSZHASH *keys, const char *key)
+{
+    return YLIBCSzHashGetValue(keys, key);
+}
+
+int Number(const YLIBSZHASH *keys, const char *key, int fallback)
+{
+    const char *value = Value(keys, key);
+    if (value == nullptr)
+        return fallback;
+    const long n = std::strtol(value, nullptr, 10);
+    // Beyond an int the text is no number this file holds.
+    if (n > INT32_MAX || n < INT32_MIN)
+        return fallback;
+    return static_cast<int>(n);
+}
+
+bool CopyString(char **field, const char *text)
+{
+    *field = ::strdup(text != nullptr ? text : "");
+    return *field != nullptr;
+}
+
+bool TakeString(char **field, const YLIBSZHASH *keys, const char *key, const char *fallback)
+{
+    const char *value = Value(keys, key);
+    return CopyString(field, value != nullptr ? value : fallback);
+}
+
+bool SetNameOk(const char *name)
+{
+    return name != nullptr && name[0] != '\0';
+}
+
+bool PutText(YLIBSZHASH **hash, const char *key, const char *text)
+{
+    return YLIBCSzHashSetValue(hash, key, text != nullptr ? text : "") >= 0;
+}
+
+bool PutNumber(YLIBSZHASH **hash, const char *key, int value)
+{
+    return PutText(hash, key, std::to_string(value).c_str());
+}
+
+namespace {
+
+// The task files hold secrets: a new one is made 0600, an existing one
+// loses every bit for group and others before the secrets go in (the
+// rewrite keeps the mode).
+bool MakePrivate(const char *file, int module)
+{
+    const int fd = ::open(file, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno != ENOENT) {
+            ZELKBackupLog(0, module, "%s:%d Failed to stat file [%s], errno=[%d/%m]", __FILE_NAME__,
+                          __LINE__, file, errno);
+            YLIB_SET_ERR(YLIB_ERR_STAT);
+            return false;
+        }
+        const int made = ::open(file, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (made < 0 && errno != EEXIST) {
+            ZELKBackupLog(0, module, "%s:%d Failed to open file [%s], errno=[%d/%m]", __FILE_NAME__,
+                          __LINE__, file, errno);
+            YLIB_SET_ERR(YLIB_ERR_OPEN);
+            return false;
+        }
+        if (made >= 0) {
+            // The umask may have taken bits, never added them.
+            ::fchmod(made, 0600);
+            ::close(made);
+            return true;
+        }
+        return MakePrivate(file, module);
+    }
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok && (st.st_mode & 077) != 0)
+        ok = ::fchmod(fd, st.st_mode & 0700) == 0;
+    ::close(fd);
+    if (!ok) {
+        ZELKBackupLog(0, module, "%s:%d Failed to stat file [%s], errno=[%d/%m]", __FILE_NAME__,
+                      __LINE__, file, errno);
+        YLIB_SET_ERR(YLIB_ERR_STAT);
+    }
+    return ok;
+}
+
+} // namespace
+
+int WriteSet(const char *file, int module, const char *oldSection, const char *setName,
+             const std::function<bool(YLIBSZHASH **)> &fill)
+{
+    if (!SetNameOk(setName)) {
+        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
+        return -1;
+    }
+    YLIBSZHASH *raw = YLIBCSzHashAlloc(1024);
+    if (raw == nullptr) {
+        YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
+        return -1;
+    }
+    UniqueHash hash(raw);
+    bool replace = false;
+    if (oldSection != nullptr && oldSection[0] != '\0' && ::access(file, F_OK) == 0) {
+        const int n = YLIBCFileGetSection(file, oldSection, &raw);
+        hash.release();
+        hash.reset(raw);
+        if (n < 0) {
+            ZELKBackupLog(0, module, "%s:%d YLIBCFileGetSection() failed!! szFile=[%s], section=[%s]",
+                          __FILE_NAME__, __LINE__, file, oldSection);
+            return -1;
+        }
+        replace = n > 0;
+    }
+    raw = hash.get();
+    const bool filled = fill(&raw);
+    hash.release();
+    hash.reset(raw);
+    if (!filled)
+        return -1;
+    if (!MakePrivate(file, module))
+        return -1;
+    if (!replace) {
+        if (YLIBCFileAddSection(file, setName, hash.get(), ZELK_BKP_LINE_FORMAT) < 1) {
+            ZELKBackupLog(0, module,
+                          "%s:%d YLIBCFileAddSection() failed!! szFile=[%s], section=[%s], "
+                          "errno=[0x%04X]",
+                          __FILE_NAME__, __LINE__, file, setName, YLIBCErrorGetCode());
+            return -1;
+        }
+        return 0;
+    }
+    if (YLIBCFileSetSection(file, oldSection, setName, hash.get(), ZELK_BKP_LINE_FORMAT) < 0) {
+        ZELKBackupLog(0, module,
+                      "%s:%d YLIBCFileSetSection() failed!! szFile=[%s], old_section=[%s], "
+                      "new_section=[%s], errno=[0x%04X]",
+                      __FILE_NAME__, __LINE__, file, oldSection, setName, YLIBCErrorGetCode());
+        return -1;
+    }
+    return 0;
+}
+
+} // namespace ylib::backup

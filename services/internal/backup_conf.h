@@ -1,0 +1,49 @@
+// What the backup task-set operations share: the file and logger module of
+// each kind, the host-MAC id, the key readers of the builders and the
+// common steps of the three writers.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ylib_hash.h"
+#include "zelk_backup.h"
+
+namespace ylib::backup {
+
+// The kind's file, or nullptr for an unknown kind.
+const char *KindFile(int kind);
+
+// The host-MAC id, logged on failure with the caller's module.
+bool HostMacId(int module, std::string *id);
+
+// A string hash that frees itself.
+struct HashDeleter {
+    void operator()(YLIBSZHASH *p) const { YLIBCSzHashFree(p); }
+};
+using UniqueHash = std::unique_ptr<YLIBSZHASH, HashDeleter>;
+
+// The value of a key, nullptr when absent.
+const char *Value(const YLIBSZHASH *keys, const char *key);
+// strtol base 10 of the value, the default when the key is absent.
+int Number(const YLIBSZHASH *keys, const char *key, int fallback);
+// A heap copy of the value (fallback when absent) into *field; false when
+// memory ran out.
+bool TakeString(char **field, const YLIBSZHASH *keys, const char *key, const char *fallback = "");
+// A heap copy of text; false when memory ran out.
+bool CopyString(char **field, const char *text);
+
+// The set name a builder takes: not NULL, not empty.
+bool SetNameOk(const char *name);
+
+// The writers' common steps. fill sets the record's keys in the hash (false
+// fails the write). 0; -1.
+int WriteSet(const char *file, int module, const char *oldSection, const char *setName,
+             const std::function<bool(YLIBSZHASH **)> &fill);
+
+// Sets key to text (NULL: the empty text); false on failure.
+bool PutText(YLIBSZHASH **hash, const char *key, const char *text);
+bool PutNumber(YLIBSZHASH **hash, const char *key, int value);
+
+} // namespace ylib::backup

@@ -1,0 +1,68 @@
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "core/internal/log.h"
+#include "services/internal/backup_conf.h"
+#include "zelk_backup.h"
+
+namespace {
+
+struct NetSetDeleter {
+    void operator()(ZELKNETBKPCONF *p) const { ZELKNetBkpConfFree(p); }
+};
+
+} // namespace
+
+ZELKNETBKPCONF *ZELKNetBkpConfAlloc(const char *szSetName, YLIBSZHASH *pKeys)
+{
+    using namespace ylib::backup;
+    if (!SetNameOk(szSetName) || pKeys == nullptr) {
+        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
+        return nullptr;
+    }
+    std::string hostMac;
+    if (!HostMacId(ZELK_BKP_LOG_NET, &hostMac))
+        return nullptr;
+    std::unique_ptr<ZELKNETBKPCONF, NetSetDeleter> set(
+        static_cast<ZELKNETBKPCONF *>(std::calloc(1, sizeof(ZELKNETBKPCONF))));
+    if (!set) {
+        YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
+        return nullptr;
+    }
+    ZELKNETBKPCONF &s = *set;
+    s.lastBkpStatus = Number(pKeys, "last_bkp_status", -1);
+    s.ssh = Number(pKeys, "ssh", 0);
+    s.compression = Number(pKeys, "compression", 0);
+    s.blockBkp = Number(pKeys, "blockbkp", 0);
+    s.incrBkp = Number(pKeys, "incrbkp", 0);
+    s.metadataBkp = Number(pKeys, "metadatabkp", 1);
+    s.eaBkp = Number(pKeys, "zelkeabkp", 1);
+    s.serverType = Number(pKeys, "server_type", 1);
+    s.dataVersion = ZELKNetBkpDataVersionGet(Value(pKeys, "data_version"));
+    s.maxConfVersion = Number(pKeys, "maxConfVersion", 1);
+    const char *limit = Value(pKeys, "bandwidthlimit");
+    s.blBandwidthLimit = limit != nullptr && limit[0] != '\0' && std::strcmp(limit, "0") != 0;
+    s.bandwidthLimit = Number(pKeys, "bandwidthlimit", 0);
+    const char *stored = Value(pKeys, "server_pass2");
+    s.szPlainPass = stored != nullptr ? ZELKNetBkpPassDecode(stored) : ::strdup("");
+    const bool ok = s.szPlainPass != nullptr && CopyString(&s.szSetName, szSetName) &&
+                    TakeString(&s.szServer, pKeys, "bkp_server") &&
+                    TakeString(&s.szServerIp, pKeys, "bkp_ip") &&
+                    TakeString(&s.szAuthUser, pKeys, "bkp_auth_user") &&
+                    TakeString(&s.szServerPass, pKeys, "server_pass") &&
+                    TakeString(&s.szLastBkpTime, pKeys, "last_bkp_time") &&
+                    TakeString(&s.szModule, pKeys, "bkp_module") &&
+                    TakeString(&s.szServerPass2, pKeys, "server_pass2") &&
+                    TakeString(&s.szFolders, pKeys, "bkp_folders") &&
+                    TakeString(&s.szApps, pKeys, "bkp_apps") &&
+                    TakeString(&s.szLastBkpUser, pKeys, "last_bkp_user") &&
+                    TakeString(&s.szDestDir, pKeys, "dest_directory", hostMac.c_str()) &&
+                    TakeString(&s.szTaskId, pKeys, "task_id", (hostMac + "_0").c_str());
+    if (!ok) {
+        YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
+        return nullptr;
+    }
+    return set.release();
+}

@@ -1,0 +1,6 @@
+#include "zelk_time.h"
+
+int ZELKNtpSet(ZELKNTPINFO *pInfo)
+{
+    return ZELKNtpSetEx(pInfo);
+}
