@@ -69,7 +69,9 @@ typedef struct _tag_ZELKNETADDR {
 } ZELKNETADDR, *PZELKNETADDR;
 
 /* Fills at most nMax entries of pInfo (NULL: only counts) with the
- * interfaces of the kind, sorted by name. The number listed (VLAN parents
+ * interfaces of the kind, sorted by name. Every name of "/proc/net/dev" is
+ * read; one that is not 1 to 15 of [A-Za-z0-9._-] (or is "." or "..") is
+ * passed over, since its name would reach paths and arguments. The number listed (VLAN parents
  * left out only when an array is given); -1 (0x0D00 for a negative nMax or
  * kind 0 or 4; the module test's code; none when "/proc/net/dev" or the
  * socket fails). */

@@ -1,5 +1,6 @@
 /* File-service control: stopping, starting, restarting and reloading the
- * appliance's daemons by a mask of service bits. */
+ * appliance's daemons by a mask of service bits; the dynamic-DNS daemon, the
+ * FTP switch and the PPPoE connection with its settings. */
 #ifndef ZELK_SERVICE_H
 #define ZELK_SERVICE_H
 
@@ -107,6 +108,45 @@ int YLIBNetService(uint32_t mask, int action, PSERVICE_PLUGIN_DATA pEvent);
 /* Reloads the file services (ZELK_SERVICE_FILE_SERVICES): the result of
  * YLIBNetService. */
 int ZELKServiceFileServicesReload(void);
+
+/* ---- Dynamic DNS, FTP and PPPoE ---- */
+
+/* The PPPoE settings: "ETH" and "USER" of "/etc/ppp/pppoe.conf" and the
+ * password of the user's line in "/etc/ppp/pap-secrets". */
+typedef struct _tag_ZELKPPPOECONF {
+    char szEth[16];
+    char szUser[256];
+    char szPass[32];
+} ZELKPPPOECONF, *PZELKPPPOECONF;
+
+#define ZELK_PPPOE_CONF        "/etc/ppp/pppoe.conf"
+#define ZELK_PPPOE_SECRETS     "/etc/ppp/pap-secrets"
+#define ZELK_PPPOE_SECRETS_TMP "/etc/ppp/pap-secrets.tmp"
+#define ZELK_PPPOE_START       "/usr/sbin/adsl-start"
+#define ZELK_PPPOE_STOP        "/usr/sbin/adsl-stop"
+/* The exit status of the start command that is passed on as it is. */
+#define ZELK_PPPOE_START_STATUS_19 19
+
+/* Stops (1), starts (2), restarts (3) or reloads (4) the dynamic-DNS
+ * daemon. 1 done or nothing to do; 0 the daemon does not run (1 and 4); -1. */
+int ZELKServiceDDNSDaemonAction(int action);
+/* 1 when "runftpd" is "yes" and an ftpd runs; 0; -1. */
+int ZELKServiceFTPIsRunning(void);
+/* Sets "runftpd" and starts (1) or stops (0) the FTP service. 0; -1. */
+int ZELKServiceFTPEnable(int op);
+/* 1 when PPPoE is on and its connection runs; 0; -1. A connection that runs
+ * while PPPoE is off is stopped; with blFix, PPPoE that is on without its
+ * connection is switched off. */
+int ZELKServicePPPoEIsRunning(int blFix);
+/* Switches PPPoE on (1) or off (0) and starts or stops the connection. 0;
+ * 19 (the start command's status); -1. The switch goes back when it fails. */
+int ZELKServicePPPoEEnable(int op);
+/* Reads the interface, the user name and its password. 0; -1. */
+int ZELKServicePPPoEConfGet(ZELKPPPOECONF *pConf);
+/* Writes them. The interface is a safe interface name, the user letters,
+ * digits and "@._-+#%:/" only, the password without CR or LF and not
+ * beginning with "@"; else 0x0D00 and nothing changes. 0; -1. */
+int ZELKServicePPPoEConfSet(const ZELKPPPOECONF *pConf);
 
 /* Appliance services that keep their data in a folder of a data volume. */
 #define ZELK_SERVICE_ID_WEB          1

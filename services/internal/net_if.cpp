@@ -3,6 +3,7 @@
 #include <cstring>
 #include <sys/socket.h>
 
+#include "core/internal/ifname.h"
 #include "ylib_lock.h"
 #include "zelk_net.h"
 #include "zelk_net_mtu.h"
@@ -14,24 +15,7 @@ bool IfnameFits(const char *szIfname)
     return szIfname != nullptr && ::strnlen(szIfname, IFNAMSIZ) <= ZELK_NET_IFNAME_MAX;
 }
 
-bool IfnameSafe(const char *szIfname)
-{
-    if (szIfname == nullptr)
-        return false;
-    const size_t len = ::strnlen(szIfname, IFNAMSIZ);
-    if (len == 0 || len > ZELK_NET_IFNAME_MAX)
-        return false;
-    if (std::strcmp(szIfname, ".") == 0 || std::strcmp(szIfname, "..") == 0)
-        return false;
-    for (size_t i = 0; i < len; ++i) {
-        const char c = szIfname[i];
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                        (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
-        if (!ok)
-            return false;
-    }
-    return true;
-}
+bool IfnameSafe(const char *szIfname) { return ylib::IfnameSafe(szIfname); }
 
 ifreq IfRequest(const char *szIfname)
 {

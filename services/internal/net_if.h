@@ -13,9 +13,8 @@ namespace ylib::net {
 // never ends up cut to the name of some other interface.
 bool IfnameFits(const char *szIfname);
 
-// A name that may become part of a path, an argument or a plug-in variable:
-// 1 to 15 characters of letters, digits, ".", "_" and "-", and not "." or
-// "..", so "ifcfg-../x" or a blank can never be made of it.
+// A name that may become part of a path, an argument or a plug-in variable
+// (core/internal/ifname.h).
 bool IfnameSafe(const char *szIfname);
 
 // The request record with the (checked) name filled in.

@@ -65,6 +65,39 @@ void addVeth(const VethLink &link)
         ip({"link", "set", link.name, "up"});
 }
 
+StandinProgram rcNetworkStandin() { return StandinProgram("/etc/rc.network", "exit 0\n"); }
+
+void installNetPlugin()
+{
+    makeDir("/usr/libexec/net/ifname_change", 0755);
+    writeFile("/usr/libexec/net/ifname_change/dump",
+              "#!/bin/sh\n"
+              "if [ \"$1\" = --sdk-mod-ver ]; then echo 1.0; exit 0; fi\n"
+              "env > /tmp/net-plugin.${1#--}\n",
+              0755);
+}
+
+std::map<std::string, std::string> netPluginEnv(const std::string &action)
+{
+    std::map<std::string, std::string> env;
+    const std::string path = "/tmp/net-plugin." + action;
+    if (::access(path.c_str(), F_OK) != 0)
+        return env;
+    const std::string text = readFile(path);
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        const size_t eq = line.find('=');
+        if (eq != std::string::npos && line.compare(0, 3, "PWD") != 0)
+            env[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return env;
+}
+
 namespace standin {
 
 void setLinkFlags(const std::string &ifname, int flags)

@@ -5,8 +5,11 @@
 // VLANs (testing/preload/net_links.c), with the bonding driver's files.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
+
+#include "testing/support/fixture.h"
 
 namespace ylib_testing {
 
@@ -27,6 +30,14 @@ struct VethLink {
 // Creates the veth. Its peer is named "mon.<n>", which every listing of the
 // code passes over, so only the named end shows. Throws FixtureError.
 void addVeth(const VethLink &link);
+
+// "/etc/rc.network": records its arguments and exits 0.
+StandinProgram rcNetworkStandin();
+// A "net/ifname_change" plug-in (interface version 1.0) that writes its
+// environment to a file per action; netPluginEnv reads it ("pre", "post"),
+// empty when that action did not run.
+void installNetPlugin();
+std::map<std::string, std::string> netPluginEnv(const std::string &action);
 
 namespace standin {
 

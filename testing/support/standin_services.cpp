@@ -124,6 +124,12 @@ void installBackupRcScripts(int exitStatus)
 
 void installExportfs() { StandinProgram("/usr/sbin/exportfs", "exit 0\n"); }
 
+void installPppoeCommands(int startStatus)
+{
+    StandinProgram("/usr/sbin/adsl-start", "exit " + std::to_string(startStatus) + "\n");
+    StandinProgram("/usr/sbin/adsl-stop", "exit 0\n");
+}
+
 void installSshdUtils() { StandinProgram("/usr/zelk/bin/zelksshdutils", "exit 0\n"); }
 
 DaemonStandin::DaemonStandin(DaemonName name)

@@ -57,6 +57,10 @@ void installExportfs();
 std::vector<std::string> callArgLines(const std::string &program);
 void installSshdUtils();
 
+// "/usr/sbin/adsl-start" exiting with this status and "/usr/sbin/adsl-stop"
+// exiting 0, each recording its calls.
+void installPppoeCommands(int startStatus = 0);
+
 // What a daemon stand-in answers to.
 struct DaemonName {
     std::string name;    // the kernel's process name (at most 15 bytes)

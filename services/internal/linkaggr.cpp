@@ -1,0 +1,117 @@
+#include "services/internal/linkaggr.h"
+
+#include <cstring>
+#include <set>
+#include <string_view>
+
+#include "core/internal/ifname.h"
+#include "core/internal/log.h"
+#include "core/internal/rc_script.h"
+#include "ylib_file.h"
+#include "ylib_hash.h"
+
+namespace ylib::linkaggr {
+
+std::string Ifcfg(const char *szName)
+{
+    return std::string("/etc/sysconfig/network-scripts/ifcfg-") + szName;
+}
+
+std::string Saved(const char *szName) { return Ifcfg(szName) + ".saved"; }
+
+int Copy(const std::string &from, const std::string &to)
+{
+    return ylib::rc::RunProgram("/bin/cp", {"-f", from.c_str(), to.c_str()});
+}
+
+int Move(const std::string &from, const std::string &to)
+{
+    return ylib::rc::RunProgram("/bin/mv", {"-f", from.c_str(), to.c_str()});
+}
+
+const char *BondingOpts(int mode)
+{
+    switch (mode) {
+    case ZELK_NET_LINKAGGR_8023AD:
+        return "\"mode=4 use_carrier=0 miimon=100 updelay=100 lacp_rate=fast\"";
+    case ZELK_NET_LINKAGGR_ALB:
+        return "\"mode=balance-alb use_carrier=0 miimon=100 updelay=100\"";
+    case ZELK_NET_LINKAGGR_ACTIVE_BACKUP:
+        return "\"mode=active-backup use_carrier=0 miimon=100 updelay=100 primary=eth0\"";
+    default:
+        return nullptr;
+    }
+}
+
+bool RequestValid(const ZELKNETLINKAGGR &aggr)
+{
+    if (!ylib::IfnameSafe(aggr.szName) || aggr.mode < 0 || aggr.mode > 3)
+        return false;
+    if (aggr.mode == ZELK_NET_LINKAGGR_NONE)
+        return true;
+    if (aggr.nSlave < 2 || aggr.nSlave > ZELK_NET_LINKAGGR_SLAVES_MAX)
+        return false;
+    std::set<std::string_view> seen;
+    for (int i = 0; i < aggr.nSlave; ++i) {
+        const char *slave = aggr.szSlave[i];
+        if (!ylib::IfnameSafe(slave) || std::strcmp(slave, aggr.szName) == 0 ||
+            !seen.insert(std::string_view(slave, ::strnlen(slave, 16))).second)
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+struct Hashes {
+    PYLIBSZHASH set = YLIBCSzHashAlloc(1024);
+    PYLIBSZHASH remove = YLIBCSzHashAlloc(1024);
+    ~Hashes()
+    {
+        YLIBCSzHashFree(set);
+        YLIBCSzHashFree(remove);
+    }
+    bool Valid() const { return set != nullptr && remove != nullptr; }
+};
+
+bool Put(PYLIBSZHASH &hash, const char *key, const char *value)
+{
+    return YLIBCSzHashSetValue(&hash, key, value) >= 0;
+}
+
+} // namespace
+
+int SetSlave(const char *szSlave, bool blSlave, const ZELKNETLINKAGGR *pAggr, bool &saved)
+{
+    saved = false;
+    if (szSlave == nullptr || (blSlave && pAggr == nullptr) || !ylib::IfnameSafe(szSlave) ||
+        (blSlave && !ylib::IfnameSafe(pAggr->szName))) {
+        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
+        return -1;
+    }
+    Hashes h;
+    if (!h.Valid()) {
+        YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
+        return -1;
+    }
+    const std::string path = Ifcfg(szSlave);
+    bool ok = Put(h.set, "DEVICE", szSlave);
+    if (blSlave) {
+        ok = ok && Put(h.set, "BOOTPROTO", "none") && Put(h.set, "USERCTL", "no") &&
+             Put(h.set, "MASTER", pAggr->szName) && Put(h.set, "SLAVE", "yes");
+        for (const char *key : {"IPADDR", "NETMASK", "NETWORK", "BROADCAST"})
+            ok = ok && Put(h.remove, key, "");
+    } else {
+        ok = ok && ZELKNetIfcfgBootProtoFix(path.c_str(), &h.set) == 0;
+        for (const char *key : {"USERCTL", "BONDING_OPTS", "MASTER", "SLAVE"})
+            ok = ok && Put(h.remove, key, "");
+    }
+    if (!ok) {
+        YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
+        return -1;
+    }
+    saved = Copy(path, Saved(szSlave)) == 0;
+    return YLIBCFileSetKeys(path.c_str(), h.set, h.remove, "%s=%s\n") < 0 ? -1 : 0;
+}
+
+} // namespace ylib::linkaggr

@@ -1,0 +1,84 @@
+#include <unistd.h>
+#include <vector>
+
+#include "core/internal/ifname.h"
+#include "core/internal/log.h"
+#include "services/internal/linkaggr.h"
+#include "ylib_file.h"
+#include "ylib_hash.h"
+#include "zelk_net_linkaggr.h"
+
+namespace {
+
+struct BondHashes {
+    PYLIBSZHASH set = YLIBCSzHashAlloc(1024);
+    PYLIBSZHASH remove = YLIBCSzHashAlloc(1024);
+    ~BondHashes()
+    {
+        YLIBCSzHashFree(set);
+        YLIBCSzHashFree(remove);
+    }
+};
+
+bool WriteBondFile(const ZELKNETLINKAGGR &aggr, const std::string &path)
+{
+    BondHashes h;
+    if (h.set == nullptr || h.remove == nullptr) {
+        YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
+        return false;
+    }
+    const bool filled = YLIBCSzHashSetValue(&h.set, "DEVICE", aggr.szName) >= 0 &&
+                        YLIBCSzHashSetValue(&h.set, "ONBOOT", "yes") >= 0 &&
+                        YLIBCSzHashSetValue(&h.set, "USERCTL", "no") >= 0 &&
+                        YLIBCSzHashSetValue(&h.set, "BONDING_OPTS",
+                                            ylib::linkaggr::BondingOpts(aggr.mode)) >= 0 &&
+                        ZELKNetIfcfgBootProtoFix(path.c_str(), &h.set) == 0 &&
+                        YLIBCSzHashSetValue(&h.remove, "MASTER", "") >= 0 &&
+                        YLIBCSzHashSetValue(&h.remove, "SLAVE", "") >= 0;
+    if (!filled) {
+        YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
+        return false;
+    }
+    return YLIBCFileSetKeys(path.c_str(), h.set, h.remove, "%s=%s\n") >= 0;
+}
+
+} // namespace
+
+int ZELKNetLinkAggrIfcfgWrite(const ZELKNETLINKAGGR *pAggr)
+{
+    if (pAggr == nullptr || !ylib::IfnameSafe(pAggr->szName) || pAggr->nSlave < 2 ||
+        pAggr->nSlave > ZELK_NET_LINKAGGR_SLAVES_MAX ||
+        ylib::linkaggr::BondingOpts(pAggr->mode) == nullptr) {
+        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
+        return -1;
+    }
+    for (int i = 0; i < pAggr->nSlave; ++i)
+        if (!ylib::IfnameSafe(pAggr->szSlave[i])) {
+            YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
+            return -1;
+        }
+    const std::string bond = ylib::linkaggr::Ifcfg(pAggr->szName);
+    // The bond takes over the first port's address settings.
+    ylib::linkaggr::Copy(ylib::linkaggr::Ifcfg(pAggr->szSlave[0]), bond);
+
+    std::vector<bool> saved(static_cast<size_t>(pAggr->nSlave), false);
+    bool ok = WriteBondFile(*pAggr, bond);
+    for (int i = 0; ok && i < pAggr->nSlave; ++i) {
+        bool madeCopy = false;
+        ok = ylib::linkaggr::SetSlave(pAggr->szSlave[i], true, pAggr, madeCopy) == 0;
+        saved[static_cast<size_t>(i)] = madeCopy;
+    }
+    for (int i = 0; i < pAggr->nSlave; ++i) {
+        const char *slave = pAggr->szSlave[i];
+        if (ok)
+            ::unlink(ylib::linkaggr::Saved(slave).c_str());
+        else if (saved[static_cast<size_t>(i)])
+            // Only copies this run made: an older ".saved" is no undo of it.
+            ylib::linkaggr::Move(ylib::linkaggr::Saved(slave), ylib::linkaggr::Ifcfg(slave));
+    }
+    if (!ok) {
+        ::unlink(bond.c_str());
+        return -1;
+    }
+    return 0;
+}

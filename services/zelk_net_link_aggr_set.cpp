@@ -1,0 +1,109 @@
+#include <cstring>
+#include <vector>
+
+#include "core/internal/log.h"
+#include "services/internal/linkaggr.h"
+#include "ylib_plugin.h"
+#include "ylib_proc.h"
+#include "zelk_net_linkaggr.h"
+
+namespace {
+
+enum class Action { Create, Change, Remove };
+
+const char *ErrFileOf()
+{
+    const char *sz = YLIBCErrorGetFile();
+    return sz ? sz : "";
+}
+
+// "/etc/rc.network" with the word, the bond and its slaves as separate
+// arguments, waited for; its status is not used.
+void RunNetwork(const char *szWord, const ZELKNETLINKAGGR &aggr)
+{
+    std::vector<const char *> argv{ZELK_NET_RC_NETWORK, szWord, aggr.szName};
+    for (int i = 0; i < aggr.nSlave; ++i)
+        argv.push_back(aggr.szSlave[i]);
+    argv.push_back(nullptr);
+    YLIBCProcExecArgv(ZELK_NET_RC_NETWORK, const_cast<char *const *>(argv.data()), 1);
+}
+
+class NetPlugins {
+public:
+    ~NetPlugins() { ZELKPluginExit(&data_); }
+    void Pre(int action, const ZELKNETLINKAGGR &aggr)
+    {
+        inited_ = ZELKPluginInit("net", ZELK_NET_PLUGIN_EVENT, &data_) == 0;
+        if (!inited_ || ZELKNetLinkAggrPluginArgSet(&data_, action, &aggr, 0) != 0 ||
+            ZELKPluginAction(ZELK_PLUGIN_ACTION_PRE, &data_) != 0)
+            YLOG_ERR("Fail to execute net plugin (PRE) [0x%04X %s:%d]", YLIBCErrorGetCode(),
+                     ErrFileOf(), YLIBCErrorGetLine());
+    }
+    void Post(int action, const ZELKNETLINKAGGR &aggr, int result)
+    {
+        if (!inited_)
+            return;
+        if (ZELKNetLinkAggrPluginArgSet(&data_, action, &aggr, result) != 0 ||
+            ZELKPluginAction(ZELK_PLUGIN_ACTION_POST, &data_) != 0)
+            YLOG_ERR("Fail to execute net plugin (POST) [0x%04X %s:%d]", YLIBCErrorGetCode(),
+                     ErrFileOf(), YLIBCErrorGetLine());
+    }
+
+private:
+    PLUGIN_COMMON_DATA data_{};
+    bool inited_ = false;
+};
+
+} // namespace
+
+int ZELKNetLinkAggrSet(ZELKNETLINKAGGR *pAggr)
+{
+    // The whole request is checked before the network stops: an invalid
+    // one changes and restarts nothing.
+    if (pAggr == nullptr || !ylib::linkaggr::RequestValid(*pAggr)) {
+        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
+        return -1;
+    }
+    ZELKNETLINKAGGR current;
+    if (ZELKNetLinkAggrGet(pAggr->szName, &current) != 0)
+        return -1;
+    Action action;
+    if (pAggr->mode != ZELK_NET_LINKAGGR_NONE) {
+        if (current.mode == ZELK_NET_LINKAGGR_NONE) {
+            action = Action::Create;
+        } else {
+            if (std::memcmp(pAggr, &current, sizeof(current)) == 0)
+                return 0;
+            action = Action::Change;
+        }
+    } else {
+        if (current.mode == ZELK_NET_LINKAGGR_NONE)
+            return 0;
+        action = Action::Remove;
+        pAggr->nSlave = current.nSlave;
+        std::memcpy(pAggr->szSlave, current.szSlave, sizeof(current.szSlave));
+    }
+    const int plugAction = action == Action::Create ? ZELK_NET_LINKAGGR_PLUGIN_CREATE
+                                                    : ZELK_NET_LINKAGGR_PLUGIN_REMOVE;
+    NetPlugins plugins;
+    if (action != Action::Change)
+        plugins.Pre(plugAction, *pAggr);
+    RunNetwork("stop", *pAggr);
+    int result;
+    switch (action) {
+    case Action::Remove:
+        result = ZELKNetLinkAggrConfDel(pAggr);
+        break;
+    case Action::Create:
+        result = ZELKNetLinkAggrIfcfgWrite(pAggr);
+        break;
+    default:
+        ZELKNetLinkAggrConfDel(&current);
+        result = ZELKNetLinkAggrIfcfgWrite(pAggr);
+        break;
+    }
+    RunNetwork("start", *pAggr);
+    if (action != Action::Change)
+        plugins.Post(plugAction, *pAggr, result);
+    return result;
+}
