@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <initializer_list>
 
 #include "core/internal/log.h"
 #include "zelk_backup.h"
