@@ -83,3 +83,5 @@ extern "C" int EACopyAdoubleV2(const char *szSrc, const char *szDst, int mode)
     }
     return dst.Finish();
 }
+
+#undef EA_V2_LOG

@@ -106,7 +106,7 @@ void StoreLegacyAttributes(const char *path, DIR *dir, PZELKEASTREAM stream)
     }
 }
 
-int Convert(const char *path, const char *streamPath, DIR *dir)
+int ConvertStream(const char *path, const char *streamPath, DIR *dir)
 {
     const time_t legacy = dir ? NewestLegacyAccess(dir) : 0;
     char companion[4096];
@@ -161,7 +161,7 @@ extern "C" int EAUpgradeEAStream(const char *szPath)
         UniqueDir dir(fd >= 0 ? fdopendir(fd) : nullptr);
         if (fd >= 0 && !dir)
             close(fd);
-        result = Convert(szPath, streamPath, dir.get());
+        result = ConvertStream(szPath, streamPath, dir.get());
     }
     // Only an empty side folder goes.
     if (rmdir(folder) != 0 && errno != ENOTEMPTY && errno != EEXIST && errno != ENOENT) {

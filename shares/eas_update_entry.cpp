@@ -11,7 +11,7 @@
 
 namespace {
 
-bool ReadAt(int fd, unsigned char *out, uint64_t count, uint64_t at)
+bool ReadEntryBytesAt(int fd, unsigned char *out, uint64_t count, uint64_t at)
 {
     while (count > 0) {
         const ssize_t got = pread(fd, out, count, static_cast<off_t>(at));
@@ -54,9 +54,9 @@ extern "C" int EASUpdateEntry(PZELKEASTREAM pStream, int index, void *pBuf, size
     }
     auto *out = static_cast<unsigned char *>(pBuf);
     const uint64_t before = off - dataStart, after = dataEnd - off - len;
-    if (!ReadAt(pStream->fd, out, before, dataStart) ||
-        !ReadAt(pStream->fd, out + before, after, off + len) ||
-        (!blRemove && !ReadAt(pStream->fd, out + before + after, len, off))) {
+    if (!ReadEntryBytesAt(pStream->fd, out, before, dataStart) ||
+        !ReadEntryBytesAt(pStream->fd, out + before, after, off + len) ||
+        (!blRemove && !ReadEntryBytesAt(pStream->fd, out + before + after, len, off))) {
         YLIB_SET_ERR(YLIB_ERR_READ);
         return -1;
     }
