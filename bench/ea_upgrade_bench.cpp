@@ -1,0 +1,74 @@
+// The check made before every copy and rename of side data: EAUpgrade with
+// both suffixes over the 50 000 files of one folder, one in ten with side
+// files in their current place, beside "find" printing the access time of
+// each entry of that folder. Prints the median times and their ratio (aim:
+// within 3 times).
+//
+// It writes under /volume1, so it runs only inside a throw-away root:
+//   build/testing/sandbox_run build/bench/ea_upgrade_bench
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "bench/bench_timing.h"
+#include "testing/support/fixture.h"
+#include "zelk_ea.h"
+
+namespace {
+
+constexpr int kFiles = 50000;
+const std::string kFolder = "/volume1/bench";
+
+bool InThrowAwayRoot()
+{
+    struct stat st {};
+    return stat("/run/standin", &st) == 0;
+}
+
+} // namespace
+
+int main()
+{
+    if (!InThrowAwayRoot()) {
+        std::fprintf(stderr, "ea_upgrade_bench: run it through sandbox_run\n");
+        return 2;
+    }
+    ylib_testing::Volume volume("/volume1", 512ull << 20);
+    ylib_testing::makeDir(kFolder + "/@eaDir", 0777);
+    std::vector<std::string> paths;
+    paths.reserve(kFiles);
+    for (int i = 0; i < kFiles; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "file%05d.jpg", i);
+        paths.push_back(kFolder + "/" + name);
+        ylib_testing::writeFile(paths.back(), "");
+        if (i % 10 == 0) {
+            ylib_testing::writeFile(kFolder + "/@eaDir/" + name + "@ZelkEAStream", "s");
+            ylib_testing::writeFile(kFolder + "/@eaDir/" + name + "@ZelkResource", "r");
+        }
+    }
+
+    const double upgrade = bench_timing::MedianMs(5, [&paths] {
+        int current = 0;
+        for (const std::string &path : paths) {
+            for (const char *suffix : {ZELK_EA_SUFFIX_RESOURCE, ZELK_EA_SUFFIX_STREAM}) {
+                const int result = EAUpgrade(path.c_str(), suffix);
+                if (result < 1)
+                    return false;
+                current += result == 1;
+            }
+        }
+        return current == 2 * (kFiles / 10);
+    });
+    const std::string find =
+        "find " + kFolder + " -maxdepth 1 -printf '%A@ %p\\n' > /tmp/find.out";
+    const double listing =
+        bench_timing::MedianMs(5, [&find] { return std::system(find.c_str()) == 0; });
+
+    std::printf("EAUpgrade, both suffixes, %d files: %.1f ms\n", kFiles, upgrade);
+    std::printf("find printing access times:       %.1f ms\n", listing);
+    std::printf("ratio: %.2f (aim: at most 3)\n", upgrade / listing);
+    return 0;
+}

@@ -1,0 +1,179 @@
+/* The appliance kernel's DOS attributes: fcntl commands 15 to 18 on an open
+ * file, system call 402 (a path and a record to fill: attributes and
+ * creation time) and system call 403 (a path and 17 to hide the file, 20 to
+ * show it). On this kernel fcntl 15 to 17 mean F_SETOWN_EX, F_GETOWN_EX and
+ * F_GETOWNER_UIDS and would take the product's arguments for something else
+ * entirely, and 402 and 403 are other calls or none, so none of them ever
+ * reaches it: the stand-in answers them from a store kept per file (device
+ * and inode) in the control folder, and traces them.
+ *
+ * fcntl 16 sets the archive bit (8), 15 clears it, 17 and 18 change nothing;
+ * all four answer 0. The store's lines are "<dev> <ino> <attrs> <ctime>". */
+#define _GNU_SOURCE
+#include <errno.h>
+#include <fcntl.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "control.h"
+#include "standin.h"
+
+enum { DOS_HIDDEN = 4, DOS_ARCHIVE = 8, STORE_MAX = 1 << 20 };
+
+/* The record system call 402 fills, as the product declares it. */
+struct dos_status {
+    uint32_t attributes;
+    uint32_t reserved;
+    int64_t create_time;
+};
+
+/* Reads the line of (dev, ino) and, when set or clear is not zero, rewrites
+ * the store with its attributes changed; under the store's lock, so the
+ * calls of all processes follow each other. -1 when the store cannot be
+ * used. */
+static int store_update(dev_t dev, ino_t ino, uint32_t set, uint32_t clear, uint32_t *attributes,
+                        int64_t *create_time)
+{
+    int fd = open(ZELK_STANDIN_DOS, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return -1;
+    flock(fd, LOCK_EX);
+    static char text[STORE_MAX], out[STORE_MAX]; /* the lock serialises their users */
+    ssize_t length = read(fd, text, sizeof text - 1);
+    text[length > 0 ? length : 0] = '\0';
+    size_t at = 0;
+    int found = 0;
+    *attributes = 0;
+    *create_time = 0;
+    for (char *line = text, *next; *line != '\0'; line = next) {
+        next = strchr(line, '\n');
+        if (next != NULL)
+            *next++ = '\0';
+        else
+            next = line + strlen(line);
+        unsigned long long d, i, a;
+        long long t;
+        if (sscanf(line, "%llu %llu %llu %lld", &d, &i, &a, &t) != 4)
+            continue;
+        if (d == (unsigned long long)dev && i == (unsigned long long)ino) {
+            found = 1;
+            *attributes = (uint32_t)a;
+            *create_time = t;
+            continue;
+        }
+        at += (size_t)snprintf(out + at, sizeof out - at, "%s\n", line);
+    }
+    uint32_t changed = (*attributes | set) & ~clear;
+    if ((set | clear) != 0 && at < sizeof out) {
+        *attributes = changed;
+        at += (size_t)snprintf(out + at, sizeof out - at, "%llu %llu %u %lld\n",
+                               (unsigned long long)dev, (unsigned long long)ino, changed,
+                               (long long)*create_time);
+        if (at < sizeof out && ftruncate(fd, 0) == 0)
+            (void)!pwrite(fd, out, at, 0);
+    }
+    (void)found;
+    close(fd); /* releases the lock */
+    return 0;
+}
+
+/* Control characters, blanks and backslashes of a path as \ooo, so a trace
+ * line stays one line. */
+static void escaped_path(const char *in, char *out, size_t size)
+{
+    size_t at = 0;
+    for (; *in != '\0' && at + 5 < size; ++in) {
+        unsigned char c = (unsigned char)*in;
+        if (c <= ' ' || c == '\\' || c == 0x7f)
+            at += (size_t)snprintf(out + at, size - at, "\\%03o", c);
+        else
+            out[at++] = (char)c;
+    }
+    out[at] = '\0';
+}
+
+static int claims_fcntl(const struct standin_request *request)
+{
+    return request->request >= 15 && request->request <= 18;
+}
+
+static long answer_fcntl(const struct standin_request *request, char *detail, size_t size)
+{
+    snprintf(detail, size, "arg=0x%lx", (unsigned long)request->args[0]);
+    if (request->request != 15 && request->request != 16)
+        return 0;
+    struct stat st;
+    if (fstat(request->fd, &st) != 0)
+        return -1;
+    uint32_t attributes;
+    int64_t create_time;
+    if (request->request == 16)
+        store_update(st.st_dev, st.st_ino, DOS_ARCHIVE, 0, &attributes, &create_time);
+    else
+        store_update(st.st_dev, st.st_ino, 0, DOS_ARCHIVE, &attributes, &create_time);
+    return 0;
+}
+
+static int claims_syscall(const struct standin_request *request)
+{
+    return request->request == 402 || request->request == 403;
+}
+
+static long answer_syscall(const struct standin_request *request, char *detail, size_t size)
+{
+    const char *path = (const char *)request->args[0];
+    char shown[1024] = "null";
+    if (path != NULL)
+        escaped_path(path, shown, sizeof shown);
+    struct stat st;
+    if (request->request == 403)
+        snprintf(detail, size, "path=%s value=%ld", shown, request->args[1]);
+    else
+        snprintf(detail, size, "path=%s", shown);
+    if (path == NULL) {
+        errno = EFAULT;
+        return -1;
+    }
+    if (stat(path, &st) != 0)
+        return -1;
+    uint32_t attributes;
+    int64_t create_time;
+    if (request->request == 403) {
+        const long value = request->args[1];
+        if (value != 17 && value != 20) {
+            errno = EINVAL;
+            return -1;
+        }
+        store_update(st.st_dev, st.st_ino, value == 17 ? DOS_HIDDEN : 0,
+                     value == 20 ? DOS_HIDDEN : 0, &attributes, &create_time);
+        return 0;
+    }
+    struct dos_status *out = (struct dos_status *)request->args[1];
+    if (out == NULL) {
+        errno = EFAULT;
+        return -1;
+    }
+    if (store_update(st.st_dev, st.st_ino, 0, 0, &attributes, &create_time) != 0) {
+        errno = EIO;
+        return -1;
+    }
+    out->attributes = attributes;
+    out->reserved = 0;
+    out->create_time = create_time;
+    return 0;
+}
+
+static const struct standin_emulation dos_fcntl = {
+    .name = "DOS attribute commands", .call = STANDIN_FCNTL, .claims = claims_fcntl,
+    .answer = answer_fcntl};
+STANDIN_REGISTER(dos_fcntl)
+
+static const struct standin_emulation dos_syscalls = {
+    .name = "DOS attribute calls", .call = STANDIN_SYSCALL, .claims = claims_syscall,
+    .answer = answer_syscall};
+STANDIN_REGISTER(dos_syscalls)

@@ -1,0 +1,68 @@
+// The stand-in's answers to the appliance kernel's DOS attribute calls: a
+// store per file (device and inode) that fcntl 15 and 16 and system call 403
+// change and system call 402 reports, none of it reaching this kernel.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <fcntl.h>
+#include <string>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "testing/support/fixture.h"
+#include "testing/support/side_data.h"
+#include "testing/support/standin.h"
+
+namespace {
+
+using namespace ylib_testing;
+
+// The record system call 402 fills.
+struct DosStatus {
+    uint32_t attributes;
+    uint32_t reserved;
+    int64_t createTime;
+};
+
+TEST(DosAttributes, CallsChangeAndReportTheStoreOfTheFile)
+{
+    writeFile("/volume1/a", "a");
+    writeFile("/volume1/b", "b");
+    ASSERT_EQ(link("/volume1/a", "/volume1/a-link"), 0);
+    side_data::setDosAttributes("/volume1/a", 1, 1234567890);
+
+    const int fd = open("/volume1/a", O_RDONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(fcntl(fd, 16, 0), 0);
+    EXPECT_EQ(side_data::dosAttributes("/volume1/a"), 1u | 8u);
+    EXPECT_EQ(syscall(403, "/volume1/a-link", 17L), 0); // the same file by another name
+    DosStatus status{};
+    ASSERT_EQ(syscall(402, "/volume1/a", &status), 0);
+    EXPECT_EQ(status.attributes, 1u | 4u | 8u);
+    EXPECT_EQ(status.createTime, 1234567890);
+    EXPECT_EQ(fcntl(fd, 15, 0), 0);
+    EXPECT_EQ(syscall(403, "/volume1/a", 20L), 0);
+    EXPECT_EQ(side_data::dosAttributes("/volume1/a"), 1u);
+    close(fd);
+    // Another file has its own.
+    ASSERT_EQ(syscall(402, "/volume1/b", &status), 0);
+    EXPECT_EQ(status.attributes, 0u);
+
+    errno = 0;
+    EXPECT_EQ(syscall(403, "/volume1/a", 18L), -1);
+    EXPECT_EQ(errno, EINVAL);
+    errno = 0;
+    EXPECT_EQ(syscall(402, "/volume1/missing", &status), -1);
+    EXPECT_EQ(errno, ENOENT);
+
+    const auto trace = standin::trace();
+    ASSERT_EQ(trace.size(), 8u);
+    EXPECT_EQ(trace[1].request, 403u);
+    EXPECT_EQ(trace[1].detail, "path=/volume1/a-link value=17");
+    EXPECT_EQ(trace[6].detail, "path=/volume1/a value=18");
+    EXPECT_EQ(trace[6].error, EINVAL);
+    EXPECT_EQ(trace[7].detail, "path=/volume1/missing");
+}
+
+} // namespace
