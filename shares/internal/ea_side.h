@@ -1,0 +1,94 @@
+// What the side-data operations share: big-endian fields, the appliance's
+// platform calls for DOS attributes, side files that are never reached
+// through a link, and the small path pieces every builder needs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <sys/types.h>
+
+#include "core/internal/fd.h"
+
+namespace zelk::ea {
+
+// AppleDouble and stream files are big-endian on every host.
+inline void PutBe16(unsigned char *p, uint16_t v)
+{
+    p[0] = static_cast<unsigned char>(v >> 8);
+    p[1] = static_cast<unsigned char>(v);
+}
+inline void PutBe32(unsigned char *p, uint32_t v)
+{
+    p[0] = static_cast<unsigned char>(v >> 24);
+    p[1] = static_cast<unsigned char>(v >> 16);
+    p[2] = static_cast<unsigned char>(v >> 8);
+    p[3] = static_cast<unsigned char>(v);
+}
+inline uint16_t GetBe16(const unsigned char *p)
+{
+    return static_cast<uint16_t>((p[0] << 8) | p[1]);
+}
+inline uint32_t GetBe32(const unsigned char *p)
+{
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
+// The appliance's kernel keeps DOS attributes and a creation time with every
+// file of a native volume and reports them beside the file status through
+// one system call of its own:
+//
+//     long syscall(402, const char *path, struct DosStatus *out);
+//         0 with *out filled, or -1 with errno (ENOENT, ENOSYS, ...).
+//
+// It is the only way this library reads them. The attribute bits are the
+// kernel's: 1 read-only, 2 system, 4 hidden, 8 archive.
+inline constexpr long kSysDosStatus = 402;
+// System call 403 sets the hidden attribute: (path, 17) hides the file,
+// (path, 20) shows it. Its result is ignored by every caller.
+inline constexpr long kSysDosHidden = 403;
+inline constexpr long kDosHiddenOn = 17;
+inline constexpr long kDosHiddenOff = 20;
+// fcntl command 16 sets the archive attribute of the open file (15 clears
+// it; 17 and 18 are the kernel's other attribute commands).
+inline constexpr int kFcntlSetArchive = 16;
+
+inline constexpr uint32_t kDosReadOnly = 1;
+inline constexpr uint32_t kDosSystem = 2;
+inline constexpr uint32_t kDosHidden = 4;
+inline constexpr uint32_t kDosArchive = 8;
+
+struct DosStatus {
+    uint32_t attributes;
+    uint32_t reserved;  // zero
+    int64_t createTime; // seconds since the epoch
+};
+
+// The DOS attributes and creation time of the file at path; false (errno
+// set) when the kernel cannot report them.
+bool DosStatusGet(const char *path, DosStatus &out);
+// System call 403 with the path and 17 or 20.
+void DosHiddenSet(const char *path, bool hidden);
+
+// lstat succeeds: the name is taken, whatever it is.
+bool PathExists(const char *path);
+
+// A fresh side file at path for a copy over whatever is there: the old
+// entry is unlinked (a planted link goes, its target stays as it was) and a
+// new file created O_EXCL|O_NOFOLLOW, write-only. Invalid with errno set
+// when it cannot be made.
+ylib::UniqueFd CreateFreshSideFile(const char *path, mode_t mode);
+
+// Copies everything from one descriptor to another in the program; false
+// with errno set on a failed read or write.
+bool CopyDescriptor(int from, int to);
+
+// The last component of a path (after its last "/"), the whole text when it
+// has none.
+const char *LastComponent(const char *path);
+
+// Copies at most cbOut - 1 bytes and terminates; false when the text did not
+// fit (the output then holds what fitted).
+bool CopyBounded(char *out, std::size_t cbOut, const std::string &text);
+
+} // namespace zelk::ea

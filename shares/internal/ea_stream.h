@@ -1,0 +1,29 @@
+// The stream file's on-disk header and entry packing, shared by its reader
+// and writer, and the layout check that keeps a damaged file from steering
+// reads and writes outside its data area.
+#pragma once
+
+#include <cstdint>
+
+#include "zelk_ea.h"
+
+namespace zelk::ea {
+
+// (name length + 14) rounded down to a multiple of 4: 11 fixed bytes, the
+// name with its NUL and the padding to the next multiple of 4.
+inline uint32_t StreamEntrySize(uint32_t nameLength) { return (nameLength + 14u) & ~3u; }
+
+void PackStreamHeader(const ZELKEASHEADER &header, unsigned char out[ZELK_EAS_HEADER_SIZE]);
+void UnpackStreamHeader(const unsigned char in[ZELK_EAS_HEADER_SIZE], ZELKEASHEADER &header);
+
+// True when the table and every entry's value lie inside the file as its
+// header describes it: the table ends at or before the data start, the data
+// area ends at or before the end of the file, every value lies in the data
+// area.
+bool StreamLayoutSound(const ZELKEASHEADER &header, const ZELKEASENTRY *entries,
+                       uint64_t fileSize);
+
+// Releases every name of the allocated slots and the table itself.
+void StreamReleaseTable(ZELKEASENTRY *entries, int allocated);
+
+} // namespace zelk::ea

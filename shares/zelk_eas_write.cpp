@@ -1,0 +1,179 @@
+#include "zelk_ea.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "core/internal/fd_io.h"
+#include "core/internal/log.h"
+#include "shares/internal/ea_stream.h"
+
+namespace {
+
+// The header and the used slots as they were before a write: put back when
+// the write fails before its first byte reaches the file. Names are shared
+// with the handle; a name the write added is released on the way back.
+class StreamSnapshot {
+public:
+    explicit StreamSnapshot(const ZELKEASTREAM &stream)
+        : header_(stream.header),
+          slots_(stream.entries, stream.entries + stream.header.numAttrs)
+    {
+    }
+    void Restore(ZELKEASTREAM &stream, char *addedName) const
+    {
+        std::free(addedName);
+        const int used = stream.header.numAttrs;
+        stream.header = header_;
+        for (int i = 0; i < used && i < stream.allocated; ++i)
+            stream.entries[i] = ZELKEASENTRY{};
+        std::copy(slots_.begin(), slots_.end(), stream.entries);
+    }
+
+private:
+    ZELKEASHEADER header_;
+    std::vector<ZELKEASENTRY> slots_;
+};
+
+bool ReadDataArea(int fd, const ZELKEASHEADER &h, unsigned char *out)
+{
+    std::size_t done = 0;
+    while (done < h.dataLength) {
+        const ssize_t got =
+            pread(fd, out + done, h.dataLength - done, static_cast<off_t>(h.dataStart + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        done += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+} // namespace
+
+extern "C" int ZELKEASWrite(PZELKEASTREAM pStream, const char *szName, const void *pValue,
+                            size_t cbValue, uint32_t position, int flags)
+{
+    if (!pStream || !szName || pStream->fd < 0 || (!pValue && cbValue != 0) ||
+        cbValue > INT_MAX) {
+        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
+        return -1;
+    }
+    // The name's length with its NUL is one byte on disk.
+    const std::size_t nameBytes = std::strlen(szName);
+    if (nameBytes > ZELK_EAS_NAME_MAX) {
+        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
+        return -1;
+    }
+    if (pStream->lockMode != ZELK_EAS_LOCK_WRITE) {
+        YLIB_SET_ERR(YLIB_ERR_PERMISSION);
+        return -1;
+    }
+    ZELKEASHEADER &h = pStream->header;
+    const uint64_t valueEnd = uint64_t{position} + cbValue;
+
+    const int found = EASSearch(pStream, szName);
+    if (found < 0 && YLIBCErrorGetCode() != YLIB_ERR_NOT_FOUND)
+        return -1;
+
+    const StreamSnapshot before(*pStream);
+    char *addedName = nullptr;
+    std::vector<unsigned char> data;
+    auto fail = [&](int code) {
+        YLIB_SET_ERR(code);
+        before.Restore(*pStream, addedName);
+        return -1;
+    };
+    if (found < 0) {
+        if (flags & ZELK_EAS_MUST_EXIST) {
+            errno = ENOENT;
+            return -1;
+        }
+        const uint32_t size = zelk::ea::StreamEntrySize(static_cast<uint32_t>(nameBytes + 1));
+        if (h.numAttrs == UINT16_MAX ||
+            uint64_t{h.dataStart} + h.dataLength + size + valueEnd > UINT32_MAX) {
+            YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
+            return -1;
+        }
+        if (h.numAttrs >= pStream->allocated && EASAllocEntry(pStream, 0) != 0)
+            return -1;
+        addedName = static_cast<char *>(std::calloc(nameBytes + 2, 1));
+        try {
+            data.resize(h.dataLength + valueEnd + 1);
+        } catch (const std::bad_alloc &) {
+            return fail(YLIB_ERR_NO_MEMORY);
+        }
+        if (!addedName)
+            return fail(YLIB_ERR_NO_MEMORY);
+        if (!ReadDataArea(pStream->fd, h, data.data()))
+            return fail(YLIB_ERR_READ);
+        std::memcpy(addedName, szName, nameBytes);
+        for (int i = 0; i < h.numAttrs; ++i)
+            pStream->entries[i].offset += size;
+        ZELKEASENTRY &e = pStream->entries[h.numAttrs];
+        e.length = static_cast<uint32_t>(valueEnd);
+        e.flags = 0;
+        e.nameLength = static_cast<uint8_t>(nameBytes + 1);
+        e.name = addedName;
+        e.offset = h.numAttrs == 0 ? ZELK_EAS_HEADER_SIZE + size : h.dataStart + h.dataLength + size;
+        // p zero bytes (already zero), then the value, after the old values.
+        if (cbValue > 0)
+            std::memcpy(data.data() + h.dataLength + position, pValue, cbValue);
+        h.numAttrs = static_cast<uint16_t>(h.numAttrs + 1);
+        h.dataStart += size;
+        h.dataLength += static_cast<uint32_t>(valueEnd);
+    } else {
+        if (!(flags & ZELK_EAS_REPLACE)) {
+            errno = EEXIST;
+            return cbValue == 0 ? 0 : -1;
+        }
+        const uint64_t grow =
+            valueEnd > pStream->entries[found].length ? valueEnd - pStream->entries[found].length : 0;
+        if (uint64_t{h.dataStart} + h.dataLength + grow > UINT32_MAX) {
+            YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
+            return -1;
+        }
+        try {
+            data.resize(h.dataLength + grow + 1);
+        } catch (const std::bad_alloc &) {
+            return fail(YLIB_ERR_NO_MEMORY);
+        }
+        if (EASUpdateEntry(pStream, found, data.data(), data.size(), 0) != 0) {
+            before.Restore(*pStream, nullptr);
+            return -1;
+        }
+        ZELKEASENTRY &last = pStream->entries[h.numAttrs - 1];
+        if (grow > 0) {
+            // The added bytes are zero; a shorter write keeps the old tail.
+            last.length = static_cast<uint32_t>(valueEnd);
+            h.dataLength += static_cast<uint32_t>(grow);
+        }
+        if (cbValue > 0)
+            std::memcpy(data.data() + (last.offset - h.dataStart) + position, pValue, cbValue);
+    }
+
+    if (EASWriteHeader(pStream) != 0)
+        return -1;
+    if (lseek(pStream->fd, h.dataStart, SEEK_SET) != static_cast<off_t>(h.dataStart) ||
+        !ylib::WriteFull(pStream->fd, data.data(), h.dataLength)) {
+        YLIB_SET_ERR(YLIB_ERR_WRITE);
+        return -1;
+    }
+    // The file ends at its total size, also when it was longer before.
+    struct stat st {};
+    if (fstat(pStream->fd, &st) == 0 && st.st_size > static_cast<off_t>(h.totalSize) &&
+        ftruncate(pStream->fd, h.totalSize) != 0) {
+        YLIB_SET_ERR(YLIB_ERR_WRITE);
+        return -1;
+    }
+    if (EASFlush(pStream) != 0)
+        return -1;
+    return static_cast<int>(cbValue);
+}
