@@ -26,8 +26,7 @@ StandinProgram aclTool();
 
 // "/usr/zelk/bin/sqlite3" led to Debian's sqlite3, and the index script.
 void installSqlite();
-// The index script's table names, as sqlite3 ".tables" lists them.
-inline constexpr const char *kIndexTables = "file_index  index_state";
+// The index script makes the tables "file_index" and "index_state".
 
 // The daemon's listener at "/tmp/fileindexd.sck" while the object lives.
 // Each connection's notice is kept; the answer is chosen per daemon.
