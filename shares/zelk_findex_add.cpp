@@ -23,7 +23,9 @@ bool findex_breaks_lines(std::string_view path)
 std::optional<std::string> findex_indexable(const char *szPath)
 {
     auto full = zelk::findex::AbsolutePath(szPath);
-    if (!full || !zelk::findex::IndexablePath(*full) || findex_breaks_lines(*full)) {
+    // The daemon reads paths of at most 4095 characters.
+    if (!full || full->size() > 4095 || !zelk::findex::IndexablePath(*full) ||
+        findex_breaks_lines(*full)) {
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return std::nullopt;
     }

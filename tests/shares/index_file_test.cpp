@@ -1,11 +1,14 @@
 // File-index requests: the lines a request leaves in the share's queue, the
 // queue shared by processes appending at once, the free-space test, the
 // notice to the daemon, and switching a share's index on and off.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -63,6 +66,16 @@ std::string queueText()
 
 void resetQueue() { ::unlink(kQueue); }
 
+// The names in a folder, sorted.
+Strings entriesOf(const std::string &dir)
+{
+    Strings names;
+    for (const auto &e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 // Waits for another process to make a file; false when it never came.
 bool appears(const char *path)
 {
@@ -114,6 +127,7 @@ TEST(FileIndexAdd, EachRequestLeavesItsLineOrNothing)
     writeFile("/volume1/photo/sub/real.jpg", "");
     ASSERT_EQ(::symlink("/volume1/photo/sub", "/volume1/photo/link"), 0);
     ASSERT_EQ(::chdir("/volume1/photo"), 0);
+    const std::string tooLong = "/volume1/photo/" + std::string(4081, 'x');
     const struct {
         const char *path;
         const char *other;
@@ -151,6 +165,7 @@ TEST(FileIndexAdd, EachRequestLeavesItsLineOrNothing)
         {"/volume1/photo/.DS_Store", nullptr, 1, nullptr, YLIB_ERR_BAD_PARAM},
         {"/volume1/photo/ZELK@file_index_queue", nullptr, 1, nullptr, YLIB_ERR_BAD_PARAM},
         {"/volume1/", nullptr, 1, nullptr, YLIB_ERR_BAD_PARAM},
+        {tooLong.c_str(), nullptr, 1, nullptr, YLIB_ERR_BAD_PARAM},
         {"/volume1/docs/a", nullptr, 1, nullptr, ZELK_ERR_FINDEX_OFF},
         {"/volume1/photo/a", "/volume1/docs/a", 4, nullptr, YLIB_ERR_BAD_PARAM},
         {"/volume1/photo/a", nullptr, 4, nullptr, YLIB_ERR_BAD_PARAM},
@@ -408,6 +423,7 @@ TEST(FileIndexSet, OnMakesTheDatabaseAndQueuesAReindexOffRemovesThem)
     ASSERT_EQ(::lstat("/volume1/@eaDir", &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0777u);
     EXPECT_EQ(queueText(), "R:\n");
+    EXPECT_EQ(entriesOf("/volume1/@eaDir/photo"), (Strings{"ZELK@.fileindexdb", "ZELK@file_index_queue"}));
     // The new "@eaDir" got its ACL from the tool.
     ASSERT_EQ(acl.calls().size(), 1u);
     auto got = daemon.notices();
@@ -445,12 +461,17 @@ TEST(FileIndexSet, ADatabaseThatIsNotMadeFailsWithoutANotice)
         const StandinProgram sqlite(ZELK_FINDEX_SQLITE, ": > \"$1\"\nexit 1\n");
         EXPECT_EQ(ZELKShareFIndexSet(1, "photo"), -1);
         ASSERT_EQ(sqlite.calls().size(), 1u);
-        EXPECT_EQ(sqlite.calls()[0].args, Strings{kDb});
+        // Built in a private folder reached through a descriptor, never at a
+        // name in the open side folder.
+        ASSERT_EQ(sqlite.calls()[0].args.size(), 1u);
+        EXPECT_THAT(sqlite.calls()[0].args[0],
+                    ::testing::MatchesRegex("/proc/self/fd/[0-9]+/ZELK@\\.fileindexdb"));
         EXPECT_EQ(sqlite.calls()[0].input, readFile(ZELK_FINDEX_SQL));
     }
     struct stat st {};
     ASSERT_EQ(::lstat("/volume1/@eaDir/photo", &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(entriesOf("/volume1/@eaDir/photo"), Strings{});
     EXPECT_EQ(queueText(), "(none)");
     EXPECT_TRUE(daemon.notices().empty());
 
