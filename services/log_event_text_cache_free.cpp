@@ -4,6 +4,7 @@
 extern "C" void ZELKLogEventTextCacheFree(void)
 {
     ylib::eventlog::TextCache &cache = ylib::eventlog::EventTexts();
-    cache.hash.reset();
+    cache.texts.clear();
+    cache.filled = false;
     cache.lang.clear();
 }

@@ -11,16 +11,33 @@
 
 namespace {
 
-// Loads one section of the texts file into the cache; false when the
-// section is missing or cannot be read.
+// Adds one section of the texts file to the cache; false when the section is
+// missing or cannot be read.
 bool LoadEventSection(ylib::eventlog::TextCache &cache, const std::string &file,
                       const char *section)
 {
     ylib::ErrorStateKeeper keep;
-    const int n = ylib::WithBlockAddress(cache.hash, [&](YLIBSZHASH **pp) {
-        return YLIBCFileGetSection(file.c_str(), section, pp);
-    });
-    return n > 0 && cache.hash != nullptr;
+    ylib::SzHashPtr pairs(YLIBCSzHashAlloc(2048));
+    if (pairs == nullptr) {
+        syslog(LOG_ERR, "malloc event hash failed");
+        return false;
+    }
+    const int n = ylib::WithBlockAddress(
+        pairs, [&](YLIBSZHASH **pp) { return YLIBCFileGetSection(file.c_str(), section, pp); });
+    if (n <= 0 || pairs == nullptr)
+        return false;
+    ylib::SzListPtr keys(YLIBCSzListAlloc(1024));
+    if (keys == nullptr || ylib::WithBlockAddress(keys, [&](YLIBSZLIST **pp) {
+                               return YLIBCSzHashEnumKey(pairs.get(), pp);
+                           }) < 0)
+        return false;
+    for (int i = 0; keys != nullptr && i < keys->nItem; ++i) {
+        const char *key = YLIBCSzListGet(keys.get(), i);
+        const char *value = key != nullptr ? YLIBCSzHashGetValue(pairs.get(), key) : nullptr;
+        if (value != nullptr)
+            cache.texts[key] = value;
+    }
+    return true;
 }
 
 }  // namespace
@@ -39,33 +56,26 @@ extern "C" char *ZELKLogEventTextGet(uint32_t eventId, const char *szLang, const
     const std::string file = TextsFile(szLang);
 
     TextCache &cache = EventTexts();
-    if (cache.hash != nullptr && cache.lang != szLang)
+    if (cache.filled && cache.lang != szLang)
         ZELKLogEventTextCacheFree();
-    const char *text = cache.hash != nullptr ? YLIBCSzHashGetValue(cache.hash.get(), key) : nullptr;
-    if (text == nullptr) {
-        if (cache.hash == nullptr) {
-            cache.hash.reset(YLIBCSzHashAlloc(2048));
-            if (cache.hash == nullptr) {
-                syslog(LOG_ERR, "malloc event hash failed");
-                return nullptr;
-            }
-            cache.lang = szLang;
-        }
+    cache.filled = true;
+    cache.lang = szLang;
+    auto found = cache.texts.find(key);
+    if (found == cache.texts.end()) {
         if (!LoadEventSection(cache, file, section)) {
             syslog(LOG_ERR, "section %s not found in %s", section, file.c_str());
             return nullptr;
         }
-        text = YLIBCSzHashGetValue(cache.hash.get(), key);
-        if (text == nullptr) {
+        found = cache.texts.find(key);
+        if (found == cache.texts.end()) {
             // Later look-ups of the id fail without reading the file again.
-            ylib::ErrorStateKeeper keep;
-            ylib::WithBlockAddress(cache.hash,
-                                   [&](YLIBSZHASH **pp) { return YLIBCSzHashSetValue(pp, key, ""); });
+            cache.texts.emplace(key, std::string());
             syslog(LOG_ERR, "event %s not found in %s", key, section);
             return nullptr;
         }
     }
-    if (*text == '\0')
+    const std::string &text = found->second;
+    if (text.empty())
         return nullptr;
 
     std::string filled(text);

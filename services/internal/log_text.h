@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <unordered_map>
 
 #include "core/internal/owned_containers.h"
 #include "services/internal/log_ring.h"
@@ -14,7 +15,8 @@ namespace ylib::eventlog {
 // Filled one section of a texts file at a time; it answers only the
 // language it was filled for and is dropped when another is asked.
 struct TextCache {
-    SzHashPtr hash;
+    bool filled = false;
+    std::unordered_map<std::string, std::string> texts;
     std::string lang;
 };
 TextCache &EventTexts();

@@ -337,4 +337,56 @@ TEST_F(LogWrite, RecordsStayWithin65535Bytes)
     free(rec);
 }
 
+bool hasOpen(pid_t pid, const std::string &path)
+{
+    const std::string dir = "/proc/" + std::to_string(pid) + "/fd";
+    for (int fd = 0; fd < 64; ++fd) {
+        char target[256];
+        const ssize_t n =
+            readlink((dir + "/" + std::to_string(fd)).c_str(), target, sizeof target - 1);
+        if (n > 0 && std::string(target, static_cast<size_t>(n)) == path)
+            return true;
+    }
+    return false;
+}
+
+// The writer waits out real pauses here: it must be between its lock tries
+// on the old file when the trim renames the new one over the path.
+TEST(LogWriteRace, AWriterThatLockedARenamedFileWritesIntoTheNewOne)
+{
+    setenv("USERNAME", "tester", 1);
+    const std::string r1 = older(1, 60), r2 = older(2, 60);
+    writeFile(kRing, elog::RingImage(16, 136).put(16, r1).put(76, r2).bytes(), 0600);
+    int ready[2], go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        const int fd = open(kRing, O_RDONLY);
+        char c = flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+        (void)!write(ready[1], &c, 1);
+        (void)!read(go[0], &c, 1);
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    const pid_t writer = fork();
+    if (writer == 0)
+        _exit(ZELKLogRecordWrite(kRing, 100000, 1, 0x42, "late", "", "", "") == 0 ? 0 : 1);
+    for (int i = 0; i < 60000 && !hasOpen(writer, kRing); ++i)
+        usleep(1000);
+    ASSERT_TRUE(hasOpen(writer, kRing));
+    (void)!write(go[1], "g", 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(holder, &status, 0), holder);
+    EXPECT_EQ(ZELKLogTrim(1, kRing), 0);
+    ASSERT_EQ(waitpid(writer, &status, 0), writer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::vector<elog::Placed> recs = elog::records(readFile(kRing));
+    ASSERT_EQ(recs.size(), 2u);
+    EXPECT_EQ(recs[0].record.eventId, 2u);
+    EXPECT_EQ(recs[1].record.args[0], "late");
+}
+
 } // namespace
