@@ -127,7 +127,7 @@ extern "C" int ZELKLogFileExport(const char *szLogPath, const char *szOutput, co
         return -1;
     }
     std::string ring;
-    if (!ylib::ReadAll(log.Get(), ring) || ring.size() < ZELK_LOG_HEADER_SIZE)
+    if (!ReadWhole(log.Get(), ring) || ring.size() < ZELK_LOG_HEADER_SIZE)
         return -1;
     const int64_t s = Load32(reinterpret_cast<const unsigned char *>(ring.data()) + 8);
     const int64_t e = Load32(reinterpret_cast<const unsigned char *>(ring.data()) + 12);

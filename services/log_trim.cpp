@@ -116,7 +116,7 @@ extern "C" int ZELKLogTrim(int64_t excess, const char *szLogPath)
         return -1;
     }
     std::string bytes;
-    if (lseek(src.Get(), 0, SEEK_SET) != 0 || !ylib::ReadAll(src.Get(), bytes))
+    if (!ReadWhole(src.Get(), bytes))
         return -1;
     const RingImage ring(bytes);
     int64_t s = ring.Field(ZELK_LOG_START_OFFSET);

@@ -125,6 +125,20 @@ bool WriteAt(int fd, off_t offset, const void *buf, std::size_t count)
     return WriteFull(fd, buf, count);
 }
 
+bool ReadWhole(int fd, std::string &bytes)
+{
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || lseek(fd, 0, SEEK_SET) != 0)
+        return false;
+    bytes.resize(static_cast<std::size_t>(st.st_size));
+    const ssize_t got = ReadFull(fd, bytes.data(), bytes.size());
+    if (got < 0)
+        return false;
+    bytes.resize(static_cast<std::size_t>(got));
+    // A writer of another kind may have grown it meanwhile.
+    return ReadAll(fd, bytes);
+}
+
 std::optional<uint16_t> LengthAt(int fd, off_t offset)
 {
     unsigned char b[2];

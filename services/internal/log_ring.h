@@ -54,6 +54,8 @@ LockedOpen OpenLocked(const char *path, int flags, mode_t mode, bool logRetries,
 // Positioned whole reads and writes: false unless all the bytes moved.
 bool ReadAt(int fd, off_t offset, void *buf, std::size_t count);
 bool WriteAt(int fd, off_t offset, const void *buf, std::size_t count);
+// The whole file from its start, read straight into one block of its size.
+bool ReadWhole(int fd, std::string &bytes);
 // The 16-bit record length at an offset; nullopt when it cannot be read.
 std::optional<uint16_t> LengthAt(int fd, off_t offset);
 
