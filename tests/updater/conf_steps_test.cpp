@@ -104,6 +104,7 @@ TEST(ConfigSteps, TheProgramsTablesHoldTheirRowsInOrder)
         {555, UpdateSmmspGroup, kService},
         {807, UpgradeCodePage, kService},
         {1507, UpdateDefaultFanSpeedType, kService},
+        {1518, UpdateAddAdminGroup, kService},
         {0, UpdateUnlinkManUtil, kService},
         {770, UpdatePasswdUserHomePathSet, kService},
         {770, UpdateUserConfInit, kService},
@@ -122,6 +123,7 @@ TEST(ConfigSteps, TheProgramsTablesHoldTheirRowsInOrder)
     };
     const std::vector<Row> tableB = {
         {0, MigrateSetConfigureToNo, kSpace},
+        {0, MigrateCheckZelkLog, kService},
         {0, MigrateCheckInfoMaxLanPort, kNet},
         {0, MigrateCheckDomainConf, kSpace},
         {0, MigrateRemovePciWifiConf, kNet},

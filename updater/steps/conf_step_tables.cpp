@@ -17,6 +17,7 @@ extern "C" const UPDTCONFSTEP gConfStepTableA[] = {
     {555, UpdateSmmspGroup, V},
     {807, UpgradeCodePage, V},
     {1507, UpdateDefaultFanSpeedType, V},
+    {1518, UpdateAddAdminGroup, V},
     {0, UpdateUnlinkManUtil, V},
     {770, UpdatePasswdUserHomePathSet, V},
     {770, UpdateUserConfInit, V},
@@ -37,6 +38,7 @@ extern "C" const UPDTCONFSTEP gConfStepTableA[] = {
 
 extern "C" const UPDTCONFSTEP gConfStepTableB[] = {
     {0, MigrateSetConfigureToNo, S},
+    {0, MigrateCheckZelkLog, V},
     {0, MigrateCheckInfoMaxLanPort, N},
     {0, MigrateCheckDomainConf, S},
     {0, MigrateRemovePciWifiConf, N},
