@@ -242,4 +242,36 @@ TEST(AccountSteps, AdminUsersEntryLeavesALoadableSambaConfiguration)
     EXPECT_NE(parsed.out.find("[music]"), std::string::npos) << parsed.out;
 }
 
+TEST(AccountSteps, AdministratorsGroupIsAddedWhenMissing)
+{
+    struct Case {
+        const char *name;
+        std::string extra;  // lines of /etc/group after the base ones
+        std::string groupAfter, descAfter;
+        const char *logLine;
+    };
+    const Case cases[] = {
+        {"missing", "", "administrators:x:101:admin\n",
+         "administrators:System default admin group\n", nullptr},
+        {"another gid stays", "administrators:x:102:\n", "administrators:x:102:\n", "",
+         "There is a group named administrators whose gid = 102."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeAccountFiles(baseAccountFiles());
+        std::remove("/etc/zelkappprivilege.conf");
+        writeFile("/etc/group", std::string(kGroups) + c.extra);
+        writeFile("/etc/group_desc", "");
+        SyslogCapture log;
+        EXPECT_EQ(UpdateAddAdminGroup(), 0);
+        EXPECT_EQ(readFile("/etc/group"), std::string(kGroups) + c.groupAfter);
+        EXPECT_EQ(readFile("/etc/group_desc"), c.descAfter);
+        EXPECT_EQ(readFile("/etc/zelkappprivilege.conf"), "");
+        if (c.logLine != nullptr) {
+            EXPECT_TRUE(log.waitFor(c.logLine));
+        }
+        EXPECT_TRUE(log.waitFor("updater_lib:"));
+    }
+}
+
 }  // namespace
