@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "updater/steps/internal/account_cleanup.h"
 #include "updater/steps/internal/step_log.h"
 #include "updt_steps.h"
 #include "ylib_error.h"
@@ -83,6 +84,7 @@ int AddAdminGroup()
                  YLIBCErrorGetCode(), YLIBCErrorGetFile(), YLIBCErrorGetLine());
         return -1;
     }
+    updt::steps::AccountFilesChanged();
     return 0;
 }
 

@@ -2,6 +2,7 @@
 #include <grp.h>
 #include <pwd.h>
 
+#include "updater/steps/internal/account_cleanup.h"
 #include "updater/steps/internal/step_log.h"
 #include "updt_steps.h"
 #include "ylib_file.h"
@@ -47,6 +48,8 @@ int AddMissing()
 extern "C" int UpdateCreateMailDeckUsers(void)
 {
     const int err = AddMissing();
+    // Lines may have gone in before a failure too.
+    updt::steps::AccountFilesChanged();
     STEP_LOG_ERR_COLON("UpdateCreateMailDeckUsers", err);
     return err;
 }

@@ -9,6 +9,7 @@
 
 #include "core/internal/atomic_file.h"
 #include "updater/steps/internal/step_files.h"
+#include "updater/steps/internal/account_cleanup.h"
 #include "updater/steps/internal/step_log.h"
 #include "updt_steps.h"
 
@@ -86,5 +87,6 @@ extern "C" int UpdateSmbPasswdDropLowUid(void)
         return -1;
     }
     ylib::SyncFolderOf(kSmbPasswd);
+    updt::steps::AccountFilesChanged();
     return 0;
 }

@@ -2,6 +2,7 @@
 #include <string_view>
 #include <vector>
 
+#include "updater/steps/internal/account_cleanup.h"
 #include "updater/steps/internal/step_log.h"
 #include "updt_steps.h"
 #include "ylib_error.h"
@@ -75,6 +76,8 @@ extern "C" int UpdateSmmspGroup(void)
     if (YLIBCFileSetLine(kGroupFile, kKey, out.c_str(), YLIB_FILE_MATCH_HEAD) <= 0)
         STEP_LOG("YLIBCFileSetLine() write %s failed! key=[%s] errno=[0x%04X]", kGroupFile, kKey,
                  YLIBCErrorGetCode());
+    else
+        updt::steps::AccountFilesChanged();
     STEP_LOG_ERR_EQ("UpdateSmmspGroup", result);
     return result;
 }

@@ -9,6 +9,7 @@
 
 #include "core/internal/atomic_file.h"
 #include "core/internal/owned_containers.h"
+#include "updater/steps/internal/account_cleanup.h"
 #include "updater/steps/internal/step_log.h"
 #include "updt_steps.h"
 #include "ylib_error.h"
@@ -110,6 +111,7 @@ extern "C" int UPDTpasswdRewrite(void)
             ret = -1;
         } else {
             ylib::SyncFolderOf(kPasswd);
+            updt::steps::AccountFilesChanged();
         }
     }
     return ret;

@@ -40,7 +40,8 @@ extern "C" int UPDTRenewGroupGid(void)
             STEP_LOG("get uid/gid failed for %s.", szName);
             const std::string fixed =
                 std::string(szName) + ":x:" + std::to_string(kOldFixedGid) + ":";
-            updt::steps::RemoveLineHolding("/etc/group", fixed.c_str(), szName);
+            if (updt::steps::RemoveLineHolding("/etc/group", fixed.c_str(), szName))
+                updt::steps::AccountFilesChanged();
             continue;
         }
         if (gid != kOldFixedGid) continue;

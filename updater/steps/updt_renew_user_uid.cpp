@@ -71,6 +71,7 @@ extern "C" int UPDTRenewUserUid(void)
         if (ZELKUserGetUGID(szName, &uid, &gid) != 0) {
             STEP_LOG("get uid/gid failed for %s.", szName);
             CleanUpUnreadable(szName);
+            updt::steps::AccountFilesChanged();
             continue;
         }
         if (uid != kOldFixedUid) continue;
