@@ -1,8 +1,11 @@
 #include "testing/support/old_tree.h"
 
+#include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <sys/stat.h>
@@ -51,6 +54,44 @@ std::map<std::string, Meta> readModes(const std::string &treeDir)
         modes[path] = {static_cast<mode_t>(std::stoul(mode, nullptr, 8)), uid, gid};
     }
     return modes;
+}
+
+// Expected text may stand for what a step stamps with the clock: "{{DAY}}"
+// a day count since 1970 (today or yesterday), "{{TIME}}" eight upper-case
+// hex digits of seconds since 1970 within the last day.
+bool matches(const std::string &want, const std::string &got)
+{
+    if (want.find("{{") == std::string::npos) return want == got;
+    std::string pattern;
+    std::vector<char> kinds;
+    for (size_t i = 0; i < want.size();) {
+        if (want.compare(i, 7, "{{DAY}}") == 0) {
+            pattern += "([0-9]+)";
+            kinds.push_back('D');
+            i += 7;
+        } else if (want.compare(i, 8, "{{TIME}}") == 0) {
+            pattern += "([0-9A-F]{8})";
+            kinds.push_back('T');
+            i += 8;
+        } else {
+            if (std::strchr(".^$|()[]{}*+?\\", want[i]) != nullptr) pattern += '\\';
+            pattern += want[i++];
+        }
+    }
+    std::smatch m;
+    if (!std::regex_match(got, m, std::regex(pattern))) return false;
+    const long now = static_cast<long>(std::time(nullptr));
+    for (size_t k = 0; k < kinds.size(); ++k) {
+        const std::string v = m[k + 1].str();
+        if (kinds[k] == 'D') {
+            const long day = std::stol(v);
+            if (day != now / 86400 && day != now / 86400 - 1) return false;
+        } else {
+            const long t = std::stol(v, nullptr, 16);
+            if (t > now + 60 || t < now - 86400) return false;
+        }
+    }
+    return true;
 }
 
 std::set<std::string> filesOf(const std::string &treeDir)
@@ -114,7 +155,7 @@ std::vector<std::string> differences(const std::string &loadedDir, const std::st
         }
         const std::string got = readFile(path);
         const std::string want = readFile(expectedDir + "/root" + path);
-        if (got != want) out.push_back(path + ": content\n--- expected\n" + want + "--- got\n" + got);
+        if (!matches(want, got)) out.push_back(path + ": content\n--- expected\n" + want + "--- got\n" + got);
         if ((st.st_mode & 07777) != m.mode || st.st_uid != m.uid || st.st_gid != m.gid) {
             std::ostringstream o;
             o << path << ": mode " << std::oct << (st.st_mode & 07777) << std::dec << " owner "

@@ -1,7 +1,9 @@
 // Whole configuration upgrades of an old firmware's tree through the real
-// updater, event by event, compared with the tree the steps must leave.
+// updater, event by event in id order, compared with the tree the steps
+// must leave: content, owner and mode of every file.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -14,9 +16,9 @@ namespace {
 using namespace ylib_testing;
 
 const std::string kData = YLIB_TEST_DATA_DIR;
-const std::string kTree = kData + "/old_tree";
-// Folders that only the tree fills: anything else found there is a fault
-// (a temporary file left behind, a file written where it should not be).
+const std::string kUpdater = YLIB_BUILD_DIR "/updater";
+// Folders that only the trees fill: anything else found there is a fault
+// (a temporary file left behind, a file written where none belongs).
 const std::vector<std::string> kOwned = {"/usr/zelk", "/etc.defaults", "/etc/sysconfig",
                                          "/var/packages", "/usr/local/etc/rc.d"};
 
@@ -27,22 +29,56 @@ std::string Joined(const std::vector<std::string> &lines)
     return s;
 }
 
-TEST(OldTree, Dump)
+// The service-start event fails: the mail test key is not there and no rc
+// script is installed (both ordinary outcomes that the steps report as
+// failures); the rows after them still run, as the expected trees show.
+const std::vector<int> kStatuses = {0, 0, 0, 255};
+
+void UpgradeTwice(const std::string &name, unsigned build)
 {
-    old_tree::load(kTree, 500);
-    SyslogCapture log;
-    for (int round = 0; round < 2; ++round) {
-    const auto statuses = old_tree::upgrade(YLIB_BUILD_DIR "/updater");
-    for (int s : statuses) printf("status %d\n", s);
-    if (round == 0) run({"sh", "-c", "mkdir -p /tmp/r1 && cd / && tar cf /tmp/r1/t.tar etc/passwd etc/shadow etc/group etc/group_desc etc/zelkuser.conf etc/zelkappprivilege.conf etc/zelkinfo.conf usr/zelk etc/sysconfig && cd /tmp/r1 && tar xf t.tar"});
+    const std::string tree = kData + "/" + name;
+    old_tree::load(tree, build);
+    EXPECT_EQ(old_tree::upgrade(kUpdater), kStatuses);
+    EXPECT_EQ(Joined(old_tree::differences(tree, tree + ".expected", kOwned)), "");
+    EXPECT_EQ(old_tree::upgrade(kUpdater), kStatuses);
+    EXPECT_EQ(Joined(old_tree::differences(tree, tree + ".expected", kOwned)), "")
+        << "the second run changed the tree";
+}
+
+// Every row of table A from the code page on, and every check of table B.
+TEST(OldTree, Build500TreeIsUpgradedAndASecondRunChangesNothing)
+{
+    UpgradeTwice("tree500", 500);
+}
+
+// Only the rows for builds from 2000 on: the file-browser privilege, the
+// Samba entries, the low uids, the rc scripts, the recycle bins and the
+// mail server's files, and the checks.
+TEST(OldTree, Build2000TreeIsUpgradedAndASecondRunChangesNothing)
+{
+    UpgradeTwice("tree2000", 2000);
+}
+
+// The user batch inside the uid renewal ends by reloading the RADIUS
+// daemon; its stand-in kills the updater there, the first time. The
+// upgrade started again leaves the tree one whole run leaves.
+TEST(OldTree, UpgradeKilledInsideTheUidRenewalEndsTheSameWhenRunAgain)
+{
+    const std::string tree = kData + "/tree500";
+    old_tree::load(tree, 500);
+    const std::string script = "/var/packages/VPNTrellis/target/scripts/radiusd.sh";
+    {
+        StandinProgram radius(script, "if [ ! -e /tmp/radius.killed ]; then\n"
+                                      "  : > /tmp/radius.killed\n"
+                                      "  kill -KILL $PPID\n"
+                                      "fi\n"
+                                      "exit 0\n");
+        EXPECT_EQ(old_tree::upgrade(kUpdater), (std::vector<int>{0, 0, 0, 128 + SIGKILL}));
+        ASSERT_EQ(access("/tmp/radius.killed", F_OK), 0);
+        EXPECT_EQ(old_tree::upgrade(kUpdater), kStatuses);
     }
-    usleep(300000);
-    for (const auto &l : log.lines()) printf("LOG %s\n", l.c_str());
-    printf("ROUNDDIFF %s\n", run({"sh", "-c", "cd / && for f in etc/passwd etc/shadow etc/group etc/group_desc etc/zelkuser.conf etc/zelkappprivilege.conf etc/zelkinfo.conf usr/zelk/etc/smb.conf usr/zelk/etc/private/smbpasswd; do diff -u /tmp/r1/$f /$f; done"}).out.c_str());
-    const auto diffs = old_tree::differences(kTree, kTree + "/none", kOwned);
-    printf("%s", Joined(diffs).c_str());
-    const auto r = run({"sh", "-c", "cd / && tar cf /tmp/t.tar etc/passwd etc/shadow etc/group etc/group_desc etc/zelkuser.conf etc/zelkappprivilege.conf etc/zelkinfo.conf etc/mail usr/zelk etc.defaults etc/sysconfig var/spool/zelkeaupgrade.init var/log/zelksys.log; base64 -w0 /tmp/t.tar"});
-    printf("ERR %s\nTAR\n%s\nENDTAR\n", r.err.c_str(), r.out.c_str());
+    removeTree("/var/packages/VPNTrellis");
+    EXPECT_EQ(Joined(old_tree::differences(tree, tree + ".expected", kOwned)), "");
 }
 
 }  // namespace
