@@ -13,6 +13,7 @@
 #include "testing/support/fixture.h"
 #include "updt_steps.h"
 #include "zelk_share.h"
+#include "zelk_user.h"
 
 namespace {
 
@@ -121,14 +122,35 @@ TEST(AccountSteps, UserMailListHasALinePerUserAboveTheGuest)
 {
     auto files = baseAccountFiles();
     files.passwd += "bob:x:1026:100::/tmp:/bin/sh\n"
-                    "carol:x:1027:100::/tmp:/bin/sh\n";
-    files.shadow += "bob:!:20000:0:99999:7:::\ncarol:!:20000:0:99999:7:::\n";
+                    "carol:x:1027:100::/tmp:/bin/sh\n"
+                    "dave:x:1022:100::/tmp:/bin/sh\n";
+    files.shadow += "bob:!:20000:0:99999:7:::\ncarol:!:20000:0:99999:7:::\n"
+                    "dave:!:20000:0:99999:7:::\n";
     writeAccountFiles(files);
     writeFile("/etc/mail", "bob=bob@example.com\nadmin=root@example.com\n");
     EXPECT_EQ(inChild([] { return UpdateUserConfInit(); }), 0);
-    // admin (1024) and guest (1025) get no line; carol has no mail key.
-    EXPECT_EQ(readFile("/etc/zelkuser.conf"), "bob:11:bob@example.com\ncarol:11:\n");
+    // admin (1024) and guest (1025) get no line; carol has no mail key;
+    // dave's old fixed uid is renewed later in the walk, he is listed. The
+    // accounts module's index and comment lines stay.
+    const std::string list = "#$_@UID__INDEX@_$1029$\n"
+                             "# record user misc, format \"user_name:user_privilege:user_mail\"\n"
+                             "bob:11:bob@example.com\ncarol:11:\ndave:11:\n";
+    EXPECT_EQ(readFile("/etc/zelkuser.conf"), list);
     EXPECT_EQ(ModeOf("/etc/zelkuser.conf"), 0644u);
+    // The accounts module sees the new list at once.
+    EXPECT_EQ(inChild([] {
+                  PZELKUSER u = nullptr;
+                  const int r = ZELKUserGet("bob", &u) == 0 && u->privilege == 11 ? 0 : 1;
+                  ZELKUserFree(u);
+                  return r;
+              }),
+              0);
+    // The list is built once: a second run (an interrupted upgrade started
+    // again) leaves it as the first run and the account changes since left
+    // it.
+    writeFile("/etc/mail", "carol=carol@example.com\n");
+    EXPECT_EQ(inChild([] { return UpdateUserConfInit(); }), 0);
+    EXPECT_EQ(readFile("/etc/zelkuser.conf"), list);
 }
 
 TEST(AccountSteps, MailPackageAccountsAreAddedOnlyWhenMissing)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "testing/support/fixture.h"
+#include "testing/support/old_tree.h"
 #include "tests/updater/patch_fixture.h"
 #include "updater/internal/conf_steps.h"
 #include "updt_confstep.h"
@@ -253,6 +254,11 @@ TEST(ConfigSteps, ConfigurationUpgradeModeOfTheProgram)
         {{"-c", "all", "-p", "/tmp/VERSION"}, "", 255},
         {{"-c", "all", "-p", ""}, "buildnumber=\"1000\"\n", 255},
     };
+    // An appliance whose configuration every step of the program's tables
+    // finds in order (an installed package's rc script among it), so that
+    // only the mode's own errors fail.
+    ylib_testing::old_tree::load(YLIB_TEST_DATA_DIR "/tree2000.expected", 2000);
+    writeFile("/usr/local/etc/rc.d/foo.sh", "#!/bin/sh\n", 0755);
     for (const Case &c : cases) {
         std::string shown;
         for (const auto &a : c.args) shown += a + " ";

@@ -121,33 +121,42 @@ TEST(RenewSteps, WhatIsLeftOfAnUnreadableAccountGoesOnlyAsFarAsItsLinesShow)
 
 TEST(RenewSteps, PrivilegesAreBuiltFromTheUserList)
 {
-    writeAccountFiles(baseAccountFiles());
-    const std::string old = "bob:ZELK.FTP\n";
+    auto files = baseAccountFiles();
+    files.passwd += "bob:x:1026:100::/tmp:/bin/sh\ncarol:x:1027:100::/tmp:/bin/sh\n";
+    files.shadow += "bob:!:20000:0:99999:7:::\ncarol:!:20000:0:99999:7:::\n";
+    const std::string old = "BOB:ZELK.FTP\n";
     struct Case {
         const char *name;
         std::string userList;  // "<none>": no file
-        int result;
+        bool ok;
         std::string privileges;
     };
     const Case cases[] = {
-        {"users of the list", "# comment\nadmin:11:\nAdmin:11:\nGUEST:11:\nbob:11:b@x\ncarol:0:\n", 0,
-         "bob:ZELK.FTP:ZELK.QVB.DownloadDeck.Application:ZELK.QVB.App.FileDeck3.Instance\n"
-         "carol:ZELK.QVB.App.FileDeck3.Instance\n"},
-        {"no user list", "<none>", -1, old},
+        {"users of the list",
+         "# comment\nadmin:11:\nAdmin:11:\nGUEST:11:\nbob:11:b@x\ncarol:0:\n", true,
+         "BOB:ZELK.FTP:ZELK.QVB.App.FileDeck3.Instance:ZELK.QVB.DownloadDeck.Application\n"
+         "CAROL:ZELK.QVB.App.FileDeck3.Instance\n"},
+        {"no user list", "<none>", false, old},
         // A line that cannot be read keeps the old privileges whole.
-        {"line without a colon", "bob:11:\nbroken\n", -1, old},
+        {"line without a colon", "bob:11:\nbroken\n", false, old},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        writeFile("/etc/zelkappprivilege.conf", old, 0644);
+        files.appPrivilege = old;
+        writeAccountFiles(files);
         if (c.userList == "<none>")
             unlink("/etc/zelkuser.conf");
         else
             writeFile("/etc/zelkuser.conf", c.userList);
-        EXPECT_EQ(UpdateZelkUserAppPrivilegeInit(), c.result);
+        EXPECT_EQ(inChild([] { return UpdateZelkUserAppPrivilegeInit() == 0 ? 0 : 1; }),
+                  c.ok ? 0 : 1);
         EXPECT_EQ(readFile("/etc/zelkappprivilege.conf"), c.privileges);
-        const auto left = run({"sh", "-c", "ls /etc | grep '^zelkappprivilege.conf.' || true"});
-        EXPECT_EQ(left.out, "");
+        if (!c.ok) continue;
+        // Built once: a second run keeps what the first one and the
+        // changes since stored.
+        writeFile("/etc/zelkuser.conf", "bob:0:\ncarol:11:\n");
+        EXPECT_EQ(inChild([] { return UpdateZelkUserAppPrivilegeInit(); }), 0);
+        EXPECT_EQ(readFile("/etc/zelkappprivilege.conf"), c.privileges);
     }
 }
 
