@@ -168,6 +168,17 @@ int ZELKShareEnum(PYLIBSZLIST *ppList, unsigned int kindMask);
 /* One shared folder by name (ignoring case) under the share lock. 0 with the
  * record (freed by the caller); -1 (0x1400, 0x0D00, 0x0400, 0x0900). */
 int ZELKShareGet(const char *szName, PZELKSHARE *ppShare);
+/* Recycle bins. The share "home" (any case) keeps its switch in the key
+ * "enable_homeshare_recyclebin" of "/etc/zelkinfo.conf"; every other share
+ * in flag 0x100 (0x200: administrators only) of its record. 0; -1 (0x0D00
+ * for a NULL name, the look-up's and the store's codes). */
+int ZELKShareRecycleStatusSet(const char *szShare, int blOn);
+/* Stores the share only when the flag changes; "home" is left alone. */
+int ZELKShareRecycleAdminOnlySet(const char *szShare, int blOn);
+/* Moves the old global switch "cifs_recycle_bin_enabled" into the shares:
+ * when "yes", "home" and then every share are switched on, stopping at the
+ * first failure (-1, key kept); then the key is removed. 0; -1. */
+int ZELKShareRecycleBinConfUpgrade(void);
 /* The share map of external disks: 1 with a record (name and path) built
  * from the key's section; 2 with it when a shared folder of that name exists
  * (0x1300 set); 0 when the map, the section or the name is missing; -1

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "testing/support/fixture.h"
+#include "testing/support/old_tree.h"
 #include "tests/updater/patch_fixture.h"
 #include "updater/internal/conf_steps.h"
 #include "updt_confstep.h"
+#include "updt_steps.h"
 
 namespace {
 
@@ -88,10 +90,61 @@ TEST(ConfigSteps, RowsRunByEventAndOldBuildInTableOrder)
         EXPECT_EQ(updt::RunConfigTables(kTableA, kTableB, c.oldBuild, c.event, c.tableB), 0);
         EXPECT_EQ(Ran(), c.ran);
     }
-    // The program's own tables hold only their ends for now.
-    EXPECT_EQ(gConfStepTableA[0].step, nullptr);
-    EXPECT_EQ(gConfStepTableB[0].step, nullptr);
-    EXPECT_EQ(UPDTRunConfigSteps(500, UPDT_EVENT_ALL, 1), 0);
+}
+
+// The program's own tables: the rows of the steps in this build, each at
+// its place in the history's order, with its threshold and event.
+TEST(ConfigSteps, TheProgramsTablesHoldTheirRowsInOrder)
+{
+    struct Row {
+        uint32_t threshold;
+        int (*step)(void);
+        uint32_t event;
+    };
+    const std::vector<Row> tableA = {
+        {555, UpdateSmmspGroup, kService},
+        {807, UpgradeCodePage, kService},
+        {1507, UpdateDefaultFanSpeedType, kService},
+        {1518, UpdateAddAdminGroup, kService},
+        {0, UpdateUnlinkManUtil, kService},
+        {770, UpdatePasswdUserHomePathSet, kService},
+        {770, UpdateUserConfInit, kService},
+        {1527, UpdateZelkUserAppPrivilegeInit, kService},
+        {2004, RemoveFileDeckPriv, kService},
+        {775, UpdateCreateMailDeckUsers, kService},
+        {902, UpdateRemoveMailTestKey, kService},
+        {1073, UpdateRemoveShadowWorldRead, kService},
+        {1312, UpgradeEA, kService},
+        {1869, UpdateRenewUidGid, kService},
+        {2140, UpdateAddAdminUsersEntry, kService},
+        {2198, UpdateSmbPasswdDropLowUid, kService},
+        {2201, UpdateRemoveObsoleteRcScripts, kService},
+        {2534, UpdateRecycleBinConf, kService},
+        {2558, UpdateBackupMailServerConf, kService},
+    };
+    const std::vector<Row> tableB = {
+        {0, MigrateSetConfigureToNo, kSpace},
+        {0, MigrateCheckZelkLog, kService},
+        {0, MigrateCheckInfoMaxLanPort, kNet},
+        {0, MigrateCheckDomainConf, kSpace},
+        {0, MigrateRemovePciWifiConf, kNet},
+    };
+    auto check = [](const UPDTCONFSTEP *table, const std::vector<Row> &rows) {
+        size_t i = 0;
+        for (; table[i].step != nullptr; ++i) {
+            SCOPED_TRACE("row " + std::to_string(i));
+            ASSERT_LT(i, rows.size());
+            EXPECT_EQ(table[i].threshold, rows[i].threshold);
+            EXPECT_EQ(table[i].step, rows[i].step);
+            EXPECT_EQ(table[i].event, rows[i].event);
+        }
+        EXPECT_EQ(i, rows.size());
+        // The end row.
+        EXPECT_EQ(table[i].threshold, 0u);
+        EXPECT_EQ(table[i].event, static_cast<uint32_t>(UPDT_EVENT_ALL));
+    };
+    check(gConfStepTableA, tableA);
+    check(gConfStepTableB, tableB);
 }
 
 TEST(ConfigSteps, AFailedStepDoesNotStopTheWalk)
@@ -201,6 +254,11 @@ TEST(ConfigSteps, ConfigurationUpgradeModeOfTheProgram)
         {{"-c", "all", "-p", "/tmp/VERSION"}, "", 255},
         {{"-c", "all", "-p", ""}, "buildnumber=\"1000\"\n", 255},
     };
+    // An appliance whose configuration every step of the program's tables
+    // finds in order (an installed package's rc script among it), so that
+    // only the mode's own errors fail.
+    ylib_testing::old_tree::load(YLIB_TEST_DATA_DIR "/tree2000.expected", 2000);
+    writeFile("/usr/local/etc/rc.d/foo.sh", "#!/bin/sh\n", 0755);
     for (const Case &c : cases) {
         std::string shown;
         for (const auto &a : c.args) shown += a + " ";

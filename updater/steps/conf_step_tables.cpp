@@ -1,12 +1,46 @@
-// The two tables of configuration migration steps. Until the steps
-// themselves are in this build, each table holds only the row that ends it,
-// so a configuration upgrade runs nothing and succeeds.
+// The two tables of configuration migration steps, in the order in which
+// their rows run. Table A follows the firmware's history: each row names the
+// last build whose configuration still needs its step (0: every build).
+// Table B holds the checks of the start-up stages, run at every upgrade in
+// the configuration-upgrade mode. Rows whose steps are not in this build yet
+// are left out; the others keep their places.
 #include "updt_confstep.h"
+#include "updt_steps.h"
+
+namespace {
+constexpr uint32_t N = UPDT_EVENT_BEFORE_NETWORK_START;
+constexpr uint32_t S = UPDT_EVENT_BEFORE_SPACE_ASSEMBLE;
+constexpr uint32_t V = UPDT_EVENT_BEFORE_SERVICE_START;
+}  // namespace
 
 extern "C" const UPDTCONFSTEP gConfStepTableA[] = {
+    {555, UpdateSmmspGroup, V},
+    {807, UpgradeCodePage, V},
+    {1507, UpdateDefaultFanSpeedType, V},
+    {1518, UpdateAddAdminGroup, V},
+    {0, UpdateUnlinkManUtil, V},
+    {770, UpdatePasswdUserHomePathSet, V},
+    {770, UpdateUserConfInit, V},
+    {1527, UpdateZelkUserAppPrivilegeInit, V},
+    {2004, RemoveFileDeckPriv, V},
+    {775, UpdateCreateMailDeckUsers, V},
+    {902, UpdateRemoveMailTestKey, V},
+    {1073, UpdateRemoveShadowWorldRead, V},
+    {1312, UpgradeEA, V},
+    {1869, UpdateRenewUidGid, V},
+    {2140, UpdateAddAdminUsersEntry, V},
+    {2198, UpdateSmbPasswdDropLowUid, V},
+    {2201, UpdateRemoveObsoleteRcScripts, V},
+    {2534, UpdateRecycleBinConf, V},
+    {2558, UpdateBackupMailServerConf, V},
     {0, nullptr, UPDT_EVENT_ALL},
 };
 
 extern "C" const UPDTCONFSTEP gConfStepTableB[] = {
+    {0, MigrateSetConfigureToNo, S},
+    {0, MigrateCheckZelkLog, V},
+    {0, MigrateCheckInfoMaxLanPort, N},
+    {0, MigrateCheckDomainConf, S},
+    {0, MigrateRemovePciWifiConf, N},
     {0, nullptr, UPDT_EVENT_ALL},
 };

@@ -1,0 +1,82 @@
+/* The configuration migration steps of the step tables, the operations they
+ * run, and the fan-type operations. Every step takes nothing and answers
+ * 0 or a positive number for success, a negative number for failure. */
+#ifndef UPDT_STEPS_H
+#define UPDT_STEPS_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Account files ---- */
+int UpdateSmmspGroup(void);
+int UpdateAddAdminGroup(void);
+int UpdatePasswdUserHomePathSet(void);
+/* Rewrites "/etc/passwd" with only the local accounts, homes of uid 1024
+ * and above 1025 under "/var/services/homes". 0; -1 (the file kept). */
+int UPDTpasswdRewrite(void);
+int UpdateUserConfInit(void);
+/* Writes "/etc/zelkuser.conf" with one "name:11:mail" line per local user
+ * of uid above 1025. 0; -1 (the file kept). */
+int UPDTZelkUserConfInit(void);
+int UpdateCreateMailDeckUsers(void);
+int UpdateRemoveShadowWorldRead(void);
+int UpdateAddAdminUsersEntry(void);
+int UpdateSmbPasswdDropLowUid(void);
+
+/* ---- Uid and gid renewal, application privileges ---- */
+int UpdateZelkUserAppPrivilegeInit(void);
+int RemoveFileDeckPriv(void);
+int UpdateRenewUidGid(void);
+/* Users of uid 1022 get a new uid; a user whose ids cannot be read loses
+ * what is left of it. 0 once the list was walked; -1. */
+int UPDTRenewUserUid(void);
+/* The same for groups of gid 102. */
+int UPDTRenewGroupGid(void);
+
+/* ---- Code page, package and service files ---- */
+int UpgradeCodePage(void);
+/* Turns the numeric code page of the "/etc/zelkinfo.conf" key into a
+ * language code; a language code already there stays. */
+void UpgradeCodePageByKey(const char *szKey);
+int UpdateUnlinkManUtil(void);
+int UpdateRemoveMailTestKey(void);
+int UpgradeEA(void);
+int UpdateRemoveObsoleteRcScripts(void);
+int UpdateRecycleBinConf(void);
+int UpdateBackupMailServerConf(void);
+
+/* ---- Fan configuration type ---- */
+/* Fan-table types. */
+#define ZELK_FAN_TABLE_UNKNOWN   0 /* the defaults could not be read */
+#define ZELK_FAN_TABLE_NO_DUAL   1 /* no dual-mode key */
+#define ZELK_FAN_TABLE_DUAL_OFF  2
+#define ZELK_FAN_TABLE_DUAL_A    3
+#define ZELK_FAN_TABLE_DUAL_B    4
+/* Speed types: 0 to 2 the internal fans (high, low, low_stop), 3 and 4 the
+ * expansion box, 5 a third class. */
+int ZELKFanTableTypeGet(void);
+/* 1 internal, 2 expansion box, 3 the third class, 0 unknown. */
+int ZELKFanTypeClassGet(unsigned int uSpeedType);
+/* Writes the type's mode and tells the control daemon. 0; -1. */
+int ZELKFanSpeedTypeSet(unsigned int uSpeedType);
+int UpdateDefaultFanSpeedType(void);
+
+/* ---- Start-up stage checks ---- */
+int MigrateSetConfigureToNo(void);
+int MigrateCheckZelkLog(void);
+/* 1 same as the old system, 0 not, -1 the old platform cannot be read. */
+int IsSameEndian(void);
+int IsSameMaxAlign(void);
+void MigrateRemoveOldLogs(void);
+int MigrateCheckInfoMaxLanPort(void);
+int MigrateCheckDomainConf(void);
+int MigrateIsDomainSupported(void);
+int MigrateIsDomainEnabled(void);
+int MigrateRemovePciWifiConf(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

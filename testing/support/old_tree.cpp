@@ -1,0 +1,170 @@
+#include "testing/support/old_tree.h"
+
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <sys/stat.h>
+
+#include "testing/support/fixture.h"
+
+namespace ylib_testing::old_tree {
+
+namespace {
+
+struct Meta {
+    mode_t mode = 0644;
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+
+// Paths below the folder (absolute, as the tree lays them out), recursively.
+void walk(const std::string &base, const std::string &rel, std::set<std::string> &out)
+{
+    DIR *d = opendir((base + rel).c_str());
+    if (d == nullptr) return;
+    while (const dirent *e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        const std::string path = rel + "/" + name;
+        struct stat st {};
+        if (lstat((base + path).c_str(), &st) != 0) continue;
+        if (S_ISDIR(st.st_mode))
+            walk(base, path, out);
+        else
+            out.insert(path);
+    }
+    closedir(d);
+}
+
+std::map<std::string, Meta> readModes(const std::string &treeDir)
+{
+    std::map<std::string, Meta> modes;
+    std::ifstream in(treeDir + "/modes");
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        std::string mode, path;
+        unsigned uid = 0, gid = 0;
+        fields >> mode >> uid >> gid >> path;
+        modes[path] = {static_cast<mode_t>(std::stoul(mode, nullptr, 8)), uid, gid};
+    }
+    return modes;
+}
+
+// Expected text may stand for what a step stamps with the clock: "{{DAY}}"
+// a day count since 1970 (today or yesterday), "{{TIME}}" eight upper-case
+// hex digits of seconds since 1970 within the last day.
+bool matches(const std::string &want, const std::string &got)
+{
+    if (want.find("{{") == std::string::npos) return want == got;
+    std::string pattern;
+    std::vector<char> kinds;
+    for (size_t i = 0; i < want.size();) {
+        if (want.compare(i, 7, "{{DAY}}") == 0) {
+            pattern += "([0-9]+)";
+            kinds.push_back('D');
+            i += 7;
+        } else if (want.compare(i, 8, "{{TIME}}") == 0) {
+            pattern += "([0-9A-F]{8})";
+            kinds.push_back('T');
+            i += 8;
+        } else {
+            if (std::strchr(".^$|()[]{}*+?\\", want[i]) != nullptr) pattern += '\\';
+            pattern += want[i++];
+        }
+    }
+    std::smatch m;
+    if (!std::regex_match(got, m, std::regex(pattern))) return false;
+    const long now = static_cast<long>(std::time(nullptr));
+    for (size_t k = 0; k < kinds.size(); ++k) {
+        const std::string v = m[k + 1].str();
+        if (kinds[k] == 'D') {
+            const long day = std::stol(v);
+            if (day != now / 86400 && day != now / 86400 - 1) return false;
+        } else {
+            const long t = std::stol(v, nullptr, 16);
+            if (t > now + 60 || t < now - 86400) return false;
+        }
+    }
+    return true;
+}
+
+std::set<std::string> filesOf(const std::string &treeDir)
+{
+    std::set<std::string> files;
+    walk(treeDir + "/root", "", files);
+    return files;
+}
+
+}  // namespace
+
+void load(const std::string &treeDir, unsigned build)
+{
+    const auto modes = readModes(treeDir);
+    for (const std::string &path : filesOf(treeDir)) {
+        Meta m;
+        if (auto it = modes.find(path); it != modes.end()) m = it->second;
+        writeFile(path, readFile(treeDir + "/root" + path), m.mode, m.uid, m.gid);
+    }
+    writeFile(kVersionFile, "majorversion=\"4\"\nbuildnumber=\"" + std::to_string(build) + "\"\n");
+}
+
+std::vector<int> upgrade(const std::string &updater)
+{
+    std::vector<int> statuses;
+    for (const char *event : {"before_network_start", "before_space_assemble",
+                              "before_qlamd_start", "before_service_start"})
+        statuses.push_back(
+            run({updater, "-c", event, "-p", kVersionFile}).status);
+    return statuses;
+}
+
+std::vector<std::string> differences(const std::string &loadedDir, const std::string &expectedDir,
+                                     const std::vector<std::string> &ownedFolders)
+{
+    const auto expected = filesOf(expectedDir);
+    const auto modes = readModes(expectedDir);
+    std::set<std::string> all = filesOf(loadedDir);
+    all.insert(expected.begin(), expected.end());
+    std::set<std::string> owned;
+    for (const auto &folder : ownedFolders) walk("", folder, owned);
+    std::vector<std::string> out;
+    for (const std::string &path : owned)
+        if (all.count(path) == 0) out.push_back(path + ": not expected");
+    for (const std::string &path : all) {
+        struct stat st {};
+        const bool present = lstat(path.c_str(), &st) == 0;
+        if (expected.count(path) == 0) {
+            if (present) out.push_back(path + ": expected gone");
+            continue;
+        }
+        if (!present) {
+            out.push_back(path + ": missing");
+            continue;
+        }
+        Meta m;
+        if (auto it = modes.find(path); it != modes.end()) m = it->second;
+        if (!S_ISREG(st.st_mode)) {
+            out.push_back(path + ": not a regular file");
+            continue;
+        }
+        const std::string got = readFile(path);
+        const std::string want = readFile(expectedDir + "/root" + path);
+        if (!matches(want, got)) out.push_back(path + ": content\n--- expected\n" + want + "--- got\n" + got);
+        if ((st.st_mode & 07777) != m.mode || st.st_uid != m.uid || st.st_gid != m.gid) {
+            std::ostringstream o;
+            o << path << ": mode " << std::oct << (st.st_mode & 07777) << std::dec << " owner "
+              << st.st_uid << ":" << st.st_gid << ", expected " << std::oct << m.mode << std::dec
+              << " " << m.uid << ":" << m.gid;
+            out.push_back(o.str());
+        }
+    }
+    return out;
+}
+
+}  // namespace ylib_testing::old_tree

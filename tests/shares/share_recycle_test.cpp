@@ -1,0 +1,137 @@
+// Recycle-bin switches of the shared folders and the upgrade of the old
+// global switch into them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "testing/support/fixture.h"
+#include "testing/support/shares.h"
+#include "ylib_error.h"
+#include "ylib_file.h"
+#include "zelk_share.h"
+
+namespace {
+
+using namespace ylib_testing;
+using namespace ylib_testing::shares;
+
+const char *const kConf =
+    "[global]\n\tworkgroup=WORKGROUP\n"
+    "[music]\n\tpath=/volume1/music\n\tcomment=Songs\n\twrite list=alice\n"
+    "[video]\n\tpath=/volume1/video\n\tenable recycle bin=yes\n";
+
+// The two recycle-bin bits of a share's flags.
+uint32_t FlagsOf(const char *name)
+{
+    PZELKSHARE s = nullptr;
+    if (ZELKShareGet(name, &s) != 0) {
+        ZELKShareFree(s);
+        return 0xFFFFFFFFu;
+    }
+    Share owned(s);
+    return owned->flags & (ZELKSHARE_FLAG_RECYCLE | ZELKSHARE_FLAG_RECYCLE_ADMIN);
+}
+
+std::string Key(const char *key)
+{
+    char value[64] = "";
+    if (YLIBCFileGetKeyValue("/etc/zelkinfo.conf", key, value, sizeof value, 0) <= 0)
+        return "<absent>";
+    return value;
+}
+
+void Fixture(const std::string &info)
+{
+    writeShareAccounts({"alice"});
+    writeSmbConf(kConf);
+    writeFile("/etc/zelkinfo.conf", info, 0644);
+}
+
+TEST(ShareRecycle, SwitchesFlagsOfSharesAndTheHomeKey)
+{
+    Fixture("hostname=\"box\"\n");
+    // The personal-folder share only has its key; no record changes.
+    const std::string confBefore = readFile(ZELK_SMB_CONF);
+    EXPECT_EQ(ZELKShareRecycleStatusSet("HoMe", 1), 0);
+    EXPECT_EQ(Key("enable_homeshare_recyclebin"), "yes");
+    EXPECT_EQ(ZELKShareRecycleStatusSet("home", 0), 0);
+    EXPECT_EQ(Key("enable_homeshare_recyclebin"), "no");
+    EXPECT_EQ(readFile(ZELK_SMB_CONF), confBefore);
+    EXPECT_EQ(ZELKShareRecycleAdminOnlySet("home", 1), 0);
+    EXPECT_EQ(readFile(ZELK_SMB_CONF), confBefore);
+
+    // A share: the flag goes into its record and its Samba section; all
+    // else it had stays.
+    EXPECT_EQ(ZELKShareRecycleStatusSet("MUSIC", 1), 0);
+    EXPECT_EQ(FlagsOf("music"), ZELKSHARE_FLAG_RECYCLE);
+    EXPECT_EQ(ZELKShareRecycleAdminOnlySet("music", 1), 0);
+    EXPECT_EQ(FlagsOf("music"), ZELKSHARE_FLAG_RECYCLE | ZELKSHARE_FLAG_RECYCLE_ADMIN);
+    const std::string conf = readFile(ZELK_SMB_CONF);
+    const auto music = conf.find("[music]");
+    ASSERT_NE(music, std::string::npos) << conf;
+    const std::string section = conf.substr(music, conf.find('[', music + 1) - music);
+    EXPECT_NE(section.find("enable recycle bin=yes"), std::string::npos) << section;
+    EXPECT_NE(section.find("recycle bin admin only=yes"), std::string::npos) << section;
+    EXPECT_NE(section.find("comment=\"Songs\""), std::string::npos) << section;
+    EXPECT_NE(section.find("write list=nobody,alice,nobody"), std::string::npos) << section;
+    EXPECT_EQ(ZELKShareRecycleStatusSet("video", 0), 0);
+    EXPECT_EQ(FlagsOf("video"), 0u);
+
+    // The admin-only switch stores nothing when the flag already is as
+    // asked: the configuration is not even written again.
+    shiftMtime(ZELK_SMB_CONF, -100);
+    const time_t before = mtimeOf(ZELK_SMB_CONF);
+    EXPECT_EQ(ZELKShareRecycleAdminOnlySet("music", 1), 0);
+    EXPECT_EQ(mtimeOf(ZELK_SMB_CONF), before);
+
+    struct Bad {
+        const char *name;
+        int code;
+    };
+    for (const Bad &b : {Bad{nullptr, 0x0D00}, Bad{"nosuch", 0x1400}}) {
+        SCOPED_TRACE(b.name ? b.name : "NULL");
+        EXPECT_EQ(ZELKShareRecycleStatusSet(b.name, 1), -1);
+        EXPECT_EQ(YLIBCErrorGetCode(), b.code);
+        EXPECT_EQ(ZELKShareRecycleAdminOnlySet(b.name, 1), -1);
+        EXPECT_EQ(YLIBCErrorGetCode(), b.code);
+    }
+}
+
+TEST(ShareRecycle, UpgradeMovesTheOldSwitchIntoEveryShare)
+{
+    struct Case {
+        const char *name;
+        std::string old;  // the old switch's line, "" none
+        bool storeFails;
+        int result;
+        std::string homeKey, oldKeyAfter;
+        uint32_t musicFlags;
+    };
+    const Case cases[] = {
+        {"switch on", "cifs_recycle_bin_enabled=\"yes\"\n", false, 0, "yes", "<absent>",
+         ZELKSHARE_FLAG_RECYCLE},
+        {"switch off", "cifs_recycle_bin_enabled=\"no\"\n", false, 0, "<absent>", "<absent>", 0},
+        {"no switch", "", false, 0, "<absent>", "<absent>", 0},
+        // The share cannot be stored: the key stays for the next try.
+        {"store fails", "cifs_recycle_bin_enabled=\"YES\"\n", true, -1, "yes", "YES", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture("hostname=\"box\"\n" + c.old);
+        ASSERT_EQ(FlagsOf("music"), 0u);  // the database is built before the fault
+        if (c.storeFails) makeDir(ZELK_SMB_CONF_TMP, 0755);
+        EXPECT_EQ(ZELKShareRecycleBinConfUpgrade(), c.result);
+        rmdir(ZELK_SMB_CONF_TMP);
+        EXPECT_EQ(Key("enable_homeshare_recyclebin"), c.homeKey);
+        EXPECT_EQ(Key("cifs_recycle_bin_enabled"), c.oldKeyAfter);
+        EXPECT_EQ(Key("hostname"), "box");
+        EXPECT_EQ(FlagsOf("music"), c.musicFlags);
+        EXPECT_EQ(FlagsOf("video"), ZELKSHARE_FLAG_RECYCLE);
+        std::remove(ZELK_SHARE_DB_PATH);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+// Whole configuration upgrades of an old firmware's tree through the real
+// updater, event by event in id order, compared with the tree the steps
+// must leave: content, owner and mode of every file.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "testing/support/fixture.h"
+#include "testing/support/old_tree.h"
+
+namespace {
+
+using namespace ylib_testing;
+
+const std::string kData = YLIB_TEST_DATA_DIR;
+const std::string kUpdater = YLIB_BUILD_DIR "/updater";
+// Folders that only the trees fill: anything else found there is a fault
+// (a temporary file left behind, a file written where none belongs).
+const std::vector<std::string> kOwned = {"/usr/zelk", "/etc.defaults", "/etc/sysconfig",
+                                         "/var/packages", "/usr/local/etc/rc.d"};
+
+std::string Joined(const std::vector<std::string> &lines)
+{
+    std::string s;
+    for (const auto &l : lines) s += l + "\n";
+    return s;
+}
+
+// The service-start event fails: the mail test key is not there and no rc
+// script is installed (both ordinary outcomes that the steps report as
+// failures); the rows after them still run, as the expected trees show.
+const std::vector<int> kStatuses = {0, 0, 0, 255};
+
+void UpgradeTwice(const std::string &name, unsigned build)
+{
+    const std::string tree = kData + "/" + name;
+    old_tree::load(tree, build);
+    EXPECT_EQ(old_tree::upgrade(kUpdater), kStatuses);
+    EXPECT_EQ(Joined(old_tree::differences(tree, tree + ".expected", kOwned)), "");
+    EXPECT_EQ(old_tree::upgrade(kUpdater), kStatuses);
+    EXPECT_EQ(Joined(old_tree::differences(tree, tree + ".expected", kOwned)), "")
+        << "the second run changed the tree";
+}
+
+// Every row of table A from the code page on, and every check of table B.
+TEST(OldTree, Build500TreeIsUpgradedAndASecondRunChangesNothing)
+{
+    UpgradeTwice("tree500", 500);
+}
+
+// Only the rows for builds from 2000 on: the file-browser privilege, the
+// Samba entries, the low uids, the rc scripts, the recycle bins and the
+// mail server's files, and the checks.
+TEST(OldTree, Build2000TreeIsUpgradedAndASecondRunChangesNothing)
+{
+    UpgradeTwice("tree2000", 2000);
+}
+
+// The user batch inside the uid renewal ends by reloading the RADIUS
+// daemon; its stand-in kills the updater there, the first time. The
+// upgrade started again leaves the tree one whole run leaves.
+TEST(OldTree, UpgradeKilledInsideTheUidRenewalEndsTheSameWhenRunAgain)
+{
+    const std::string tree = kData + "/tree500";
+    old_tree::load(tree, 500);
+    const std::string script = "/var/packages/VPNTrellis/target/scripts/radiusd.sh";
+    {
+        StandinProgram radius(script, "if [ ! -e /tmp/radius.killed ]; then\n"
+                                      "  : > /tmp/radius.killed\n"
+                                      "  kill -KILL $PPID\n"
+                                      "fi\n"
+                                      "exit 0\n");
+        EXPECT_EQ(old_tree::upgrade(kUpdater), (std::vector<int>{0, 0, 0, 128 + SIGKILL}));
+        ASSERT_EQ(access("/tmp/radius.killed", F_OK), 0);
+        EXPECT_EQ(old_tree::upgrade(kUpdater), kStatuses);
+    }
+    removeTree("/var/packages/VPNTrellis");
+    EXPECT_EQ(Joined(old_tree::differences(tree, tree + ".expected", kOwned)), "");
+}
+
+}  // namespace

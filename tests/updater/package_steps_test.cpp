@@ -1,0 +1,134 @@
+// The migration steps of code pages, obsolete files and keys, service
+// markers, replaced rc scripts, the recycle-bin settings and the mail
+// server's saved configuration.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "testing/support/fixture.h"
+#include "testing/support/shares.h"
+#include "updt_steps.h"
+#include "ylib_file.h"
+#include "zelk_share.h"
+
+namespace {
+
+using namespace ylib_testing;
+
+bool Exists(const std::string &path)
+{
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
+}
+
+TEST(PackageSteps, CodePagesBecomeLanguageCodes)
+{
+    struct Case {
+        const char *name;
+        std::string before, after;
+    };
+    const Case cases[] = {
+        {"numbers", "codepage=\"936\"\ncodepage_mediaservice=\"1254\"\ncodepage_apple=\"10000\"\n",
+         "codepage=\"chs\"\ncodepage_mediaservice=\"trk\"\n"},
+        {"absent and 850", "codepage_mediaservice=\"850\"\n",
+         "codepage_mediaservice=\"enu\"\ncodepage=\"enu\"\n"},
+        {"empty and not a number", "codepage=\"\"\ncodepage_mediaservice=\"abc\"\n",
+         "codepage=\"enu\"\ncodepage_mediaservice=\"enu\"\n"},
+        {"every number of the map",
+         "codepage=\"852\"\ncodepage_mediaservice=\"866\"\n",
+         "codepage=\"plk\"\ncodepage_mediaservice=\"rus\"\n"},
+        {"932 and 949", "codepage=\"932\"\ncodepage_mediaservice=\"949\"\n",
+         "codepage=\"jpn\"\ncodepage_mediaservice=\"krn\"\n"},
+        // A run after an interrupted one keeps what the first run wrote.
+        {"already language codes", "codepage=\"chs\"\ncodepage_mediaservice=\"cht\"\n",
+         "codepage=\"chs\"\ncodepage_mediaservice=\"cht\"\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile("/etc/zelkinfo.conf", c.before);
+        EXPECT_EQ(UpgradeCodePage(), 0);
+        EXPECT_EQ(readFile("/etc/zelkinfo.conf"), c.after);
+        EXPECT_EQ(UpgradeCodePage(), 0);
+        EXPECT_EQ(readFile("/etc/zelkinfo.conf"), c.after);
+    }
+    writeFile("/etc/zelkinfo.conf", "codepage=\"950\"\n");
+    UpgradeCodePageByKey("codepage");
+    EXPECT_EQ(readFile("/etc/zelkinfo.conf"), "codepage=\"cht\"\n");
+}
+
+TEST(PackageSteps, ObsoleteFilesAndKeysGo)
+{
+    const char *manutil = "/usr/zelk/etc/manutil.conf";
+    writeFile(manutil, "x\n");
+    EXPECT_EQ(UpdateUnlinkManUtil(), 0);
+    EXPECT_FALSE(Exists(manutil));
+    EXPECT_EQ(UpdateUnlinkManUtil(), 0);  // already gone
+    makeDir(manutil);
+    EXPECT_EQ(UpdateUnlinkManUtil(), -1);
+    rmdir(manutil);
+
+    writeFile("/etc/zelkinfo.conf", "hostname=\"box\"\neventtest=\"1\"\n");
+    EXPECT_EQ(UpdateRemoveMailTestKey(), 0);
+    EXPECT_EQ(readFile("/etc/zelkinfo.conf"), "hostname=\"box\"\n");
+    // Without the key the step reports -1, as ordinary as that is.
+    EXPECT_EQ(UpdateRemoveMailTestKey(), -1);
+    EXPECT_EQ(readFile("/etc/zelkinfo.conf"), "hostname=\"box\"\n");
+
+    std::remove("/var/spool/zelkeaupgrade.init");
+    makeDir("/var/spool");
+    EXPECT_EQ(UpgradeEA(), 0);
+    EXPECT_TRUE(Exists("/var/spool/zelkeaupgrade.init"));
+}
+
+TEST(PackageSteps, RcScriptsOfInstalledPackagesGo)
+{
+    makeDir("/usr/local/etc/rc.d");
+    emptyFolder("/usr/local/etc/rc.d");
+    EXPECT_EQ(UpdateRemoveObsoleteRcScripts(), -1);
+    writeFile("/usr/local/etc/rc.d/foo.sh", "#!/bin/sh\n", 0755);
+    writeFile("/usr/local/etc/rc.d/bar.sh", "#!/bin/sh\n", 0755);
+    writeFile("/usr/local/etc/rc.d/baz.sh", "#!/bin/sh\n", 0755);
+    writeFile("/usr/local/etc/rc.d/foo.conf", "x\n");
+    makeDir("/var/packages/foo");
+    writeFile("/var/packages/baz", "a file, not a package folder\n");
+    EXPECT_EQ(UpdateRemoveObsoleteRcScripts(), 0);
+    EXPECT_FALSE(Exists("/usr/local/etc/rc.d/foo.sh"));
+    EXPECT_TRUE(Exists("/usr/local/etc/rc.d/bar.sh"));
+    EXPECT_TRUE(Exists("/usr/local/etc/rc.d/baz.sh"));
+    EXPECT_TRUE(Exists("/usr/local/etc/rc.d/foo.conf"));
+}
+
+TEST(PackageSteps, RecycleBinSwitchMovesIntoTheShares)
+{
+    shares::writeShareAccounts({"alice"});
+    shares::writeSmbConf("[global]\n\tworkgroup=WORKGROUP\n[music]\n\tpath=/volume1/music\n");
+    writeFile("/etc/zelkinfo.conf", "cifs_recycle_bin_enabled=\"yes\"\n");
+    EXPECT_EQ(UpdateRecycleBinConf(), 0);
+    EXPECT_EQ(readFile("/etc/zelkinfo.conf"), "enable_homeshare_recyclebin=\"yes\"\n");
+    EXPECT_NE(readFile(ZELK_SMB_CONF).find("enable recycle bin=yes"), std::string::npos);
+
+    SyslogCapture log;
+    writeFile("/etc/zelkinfo.conf", "cifs_recycle_bin_enabled=\"yes\"\n");
+    makeDir(ZELK_SMB_CONF_TMP);
+    EXPECT_EQ(UpdateRecycleBinConf(), -1);
+    EXPECT_TRUE(log.waitFor("updater_lib:"));
+    EXPECT_TRUE(log.waitFor("Upgrade recycle bin conf failed."));
+}
+
+TEST(PackageSteps, MailServerFilesAreSavedEachOnItsOwn)
+{
+    const std::string etc = "/usr/zelk/maildeck/etc/";
+    for (const char *f : {"aliases", "master.cf", "dovecot.conf"})
+        writeFile(etc + f, std::string(f) + " content\n");
+    SyslogCapture log;
+    EXPECT_EQ(UpdateBackupMailServerConf(), 0);
+    const std::string saved = "/usr/zelk/etc/packages/MailServer/OldConf/";
+    for (const char *f : {"aliases", "master.cf", "dovecot.conf"})
+        EXPECT_EQ(readFile(saved + f), std::string(f) + " content\n") << f;
+    EXPECT_FALSE(Exists(saved + "main.cf"));
+    EXPECT_TRUE(log.waitFor("backup main.cf failed."));
+}
+
+}  // namespace

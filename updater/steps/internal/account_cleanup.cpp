@@ -1,0 +1,45 @@
+#include "updater/steps/internal/account_cleanup.h"
+
+#include "updater/steps/internal/step_log.h"
+#include "ylib_error.h"
+#include "ylib_file.h"
+#include "ylib_info.h"
+#include "zelk_group.h"
+#include "zelk_user.h"
+
+namespace updt::steps {
+
+bool RemoveLineHolding(const char *szFile, const char *szText, const char *szName,
+                       int extraFlags)
+{
+    char line[1024] = "";
+    if (YLIBCFileGetLine(szFile, szText, line, sizeof line, YLIB_FILE_MATCH_HEAD | extraFlags) <=
+        0)
+        return false;
+    if (YLIBCFileRemoveLine(szFile, line) <= 0) {
+        STEP_LOG("Remove %s failed from %s", szName, szFile);
+        return false;
+    }
+    return true;
+}
+
+void AccountFilesChanged()
+{
+    if (ZELKUserDBRebuild() != 0)
+        STEP_LOG("ZELKUserDBRebuild failed. zelkerr=[0x%04X]", YLIBCErrorGetCode());
+    if (ZELKGroupDBRebuild() != 0)
+        STEP_LOG("ZELKGroupDBRebuild failed. zelkerr=[0x%04X]", YLIBCErrorGetCode());
+}
+
+bool OnceDone(const char *szMark)
+{
+    return YLIBCFileCheckKeyValue(YLIB_INFO_CONF, szMark, "yes", 0) == 1;
+}
+
+void SetOnceDone(const char *szMark)
+{
+    if (YLIBCFileSetKeyValue(YLIB_INFO_CONF, szMark, "yes", "%s=\"%s\"\n") < 0)
+        STEP_LOG("Failed to set key [%s] to value [%s]", szMark, "yes");
+}
+
+}  // namespace updt::steps
