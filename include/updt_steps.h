@@ -75,6 +75,65 @@ int MigrateIsDomainSupported(void);
 int MigrateIsDomainEnabled(void);
 int MigrateRemovePciWifiConf(void);
 
+/* ---- Stored passwords ---- */
+int UpdateRsyncdSecrets(void);
+int UpdateNetBkp(void);
+int UpdateNetbkpConf(void);
+int UpdateS3NetbkpConf(void);
+int UpdateMySQLPass(void);
+int UpdateRsyncSecrets(void);
+/* Re-enciphers a stored pass code (Base64 of cipher text) into the present
+ * form; *pszNew points into the Base64 encoder's shared buffer, valid until
+ * the next encoding. 0; -1. */
+int UpdateEncryptPassCode(const char *szText, int cchText, char **pszNew);
+int UpdateStrCryptSecKeys(void);
+/* Re-enciphers the key of the section; a value converted before stays.
+ * 0; -1. */
+int StrCryptUpdateFileSecKey(const char *szFile, const char *szSec, const char *szKey);
+int UpdateEventPassCrypt(void);
+int UpdateEventPassReCrypt(void);
+int UpdateSmsPassReCrypt(void);
+
+/* ---- Time and NTP ---- */
+/* The default time server that older firmwares set, and the one that
+ * replaces it. */
+#define UPDT_NTP_OLD_DEFAULT_SERVER "time.nist.gov"
+#define UPDT_NTP_NEW_DEFAULT_SERVER "pool.ntp.org"
+int UpdateNTPServer(void);
+int UpdateZoneInfo(void);
+/* 1 after the zone name was corrected, 0 nothing to do, -1. */
+int UpdateTimezoneName(void);
+int UpdateNtpToNtpd(void);
+int UpdateNtpClientServerKeys(void);
+int UpdateNtpConf(void);
+
+/* ---- Backup and schedules ---- */
+int UpdateLocalbkp(void);
+/* "a,b" into "/a:/b" in a zeroed buffer (no terminator written). 0; -1. */
+int UPDTShareListToPathList(const char *szShares, char *szBuf, int cbBuf);
+int UpdateDelS2SEntryFromCrontab(void);
+int UpgradeNetBackupDataFormat(void);
+int UpdateCrondConf(void);
+int UpdateNetbkpConfigServerName(void);
+int UpdateSchedPowerConfig(void);
+int UpdateAutoUpdateSchedule(void);
+int UpdateBkpSharesToFolders(void);
+/* Every section of the task-set file gets "bkp_folders" for "bkp_shares".
+ * 0; -1. */
+int UPDTBkpSharesToFolders(const char *szFile);
+
+/* ---- Databases and media ---- */
+int UpdateGenerateNewThumbnails(void);
+int UpdatePhotoEadirPrivilege(void);
+int UpdateDropMediaDB(void);
+int UPDTDropMediaServerDB(void);
+int UpdateBackupPgSqlDB(void);
+int UPDTDumpPgSqlDB(void);
+int UpdateSqueezeCenter(void);
+
+/* ---- iSCSI ---- */
+int UpdateMigrateISCSIConf(void);
+
 #ifdef __cplusplus
 }
 #endif

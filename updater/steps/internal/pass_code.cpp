@@ -1,0 +1,45 @@
+#include "updater/steps/internal/pass_code.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string.h>
+
+#include "updt_steps.h"
+#include "ylib_cipher.h"
+#include "zelk_backup.h"
+
+namespace updt::steps {
+
+bool ReencipherField(char *&field)
+{
+    char *next = nullptr;
+    if (UpdateEncryptPassCode(field, static_cast<int>(strlen(field)), &next) != 0) return false;
+    char *copy = strdup(next);
+    if (copy == nullptr) return false;
+    explicit_bzero(field, strlen(field));
+    free(field);
+    field = copy;
+    return true;
+}
+
+BackupSets::BackupSets(int k) : kind(k) {}
+BackupSets::~BackupSets() { ZELKBackupConfFreeAll(sets, count, kind); }
+
+bool DecodeBase64(const char *szText, std::vector<unsigned char> &out)
+{
+    const size_t cch = strlen(szText);
+    out.assign(cch / 4 * 3 + 3, 0);
+    size_t cb = out.size();
+    if (!ZELKEncodingBase64Decode(szText, cch, out.data(), &cb)) {
+        Wipe(out);
+        out.clear();
+        return false;
+    }
+    out.resize(cb);
+    return true;
+}
+
+void Wipe(std::vector<unsigned char> &bytes) { explicit_bzero(bytes.data(), bytes.size()); }
+void Wipe(std::string &text) { explicit_bzero(text.data(), text.size()); }
+
+}  // namespace updt::steps

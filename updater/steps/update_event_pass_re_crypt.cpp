@@ -1,0 +1,26 @@
+#include <string>
+#include <string.h>
+
+#include "updater/steps/internal/pass_code.h"
+#include "updater/steps/internal/pass_recrypt.h"
+#include "updater/steps/internal/step_log.h"
+#include "updt_steps.h"
+#include "ylib_file.h"
+#include "ylib_info.h"
+
+extern "C" int UpdateEventPassReCrypt(void)
+{
+    char stored[4096] = "";
+    if (YLIBCFileGetKeyValue(YLIB_INFO_CONF, "eventpasscrypted", stored, sizeof stored, 0) <= 0)
+        return 0;
+    std::string next;
+    int result = updt::steps::RecryptStored(stored, next);
+    explicit_bzero(stored, sizeof stored);
+    if (result == 0 &&
+        YLIBCFileSetKeyValue(YLIB_INFO_CONF, "eventpasscrypted", next.c_str(), "%s=\"%s\"\n") < 0) {
+        STEP_LOG("YLIBCFileSetKeyValue failed");
+        result = -1;
+    }
+    updt::steps::Wipe(next);
+    return result;
+}

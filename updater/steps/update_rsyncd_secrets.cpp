@@ -1,0 +1,95 @@
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/internal/atomic_file.h"
+#include "updater/steps/internal/pass_code.h"
+#include "updater/steps/internal/step_files.h"
+#include "updater/steps/internal/step_log.h"
+#include "updt_steps.h"
+#include "ylib_cipher.h"
+
+namespace {
+
+constexpr const char *kRsyncdSecrets = "/etc/rsyncd.secrets";
+constexpr gid_t kRsyncdSecretsGroup = 25;
+
+std::string_view TrimSecretsLine(std::string_view s)
+{
+    const size_t b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string_view::npos) return {};
+    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+}
+
+// The line as it is stored from now on; false when it is to be skipped.
+bool ConvertLine(std::string_view raw, std::string &out)
+{
+    std::string_view line = raw;
+    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+    // A line without "|" (a backup user of another form) is kept as it is:
+    // dropping it would lock that user out.
+    if (line.find('|') == std::string_view::npos) {
+        out.assign(line);
+        out += '\n';
+        return true;
+    }
+    line = TrimSecretsLine(line);
+    const size_t bar = line.find('|');
+    const std::string_view head = line.substr(0, bar);
+    std::string value(line.substr(bar + 1));
+    std::vector<unsigned char> decoded;
+    if (!updt::steps::DecodeBase64(value.c_str(), decoded)) {
+        const char *encoded = SzBase64EncodeOneLine(value.c_str(), value.size());
+        if (encoded == nullptr) {
+            STEP_LOG("Failed to encode a secrets line, skipped");
+            updt::steps::Wipe(value);
+            return false;
+        }
+        updt::steps::Wipe(value);
+        value = encoded;
+    }
+    updt::steps::Wipe(decoded);
+    out.assign(head);
+    out += '|';
+    out += value;
+    out += '\n';
+    updt::steps::Wipe(value);
+    return true;
+}
+
+}  // namespace
+
+extern "C" int UpdateRsyncdSecrets(void)
+{
+    updt::steps::FilePtr in(fopen(kRsyncdSecrets, "re"));
+    ylib::AtomicFile out;
+    if (!in || out.Create(kRsyncdSecrets) != 0) {
+        STEP_LOG("fail to open [%s]! errno=%d/%m", kRsyncdSecrets, errno);
+        return -1;
+    }
+    int result = 0;
+    char *buf = nullptr;
+    size_t cb = 0;
+    ssize_t n;
+    std::string line;
+    while ((n = getline(&buf, &cb, in.get())) >= 0) {
+        if (!ConvertLine(std::string_view(buf, static_cast<size_t>(n)), line)) continue;
+        if (!ylib::WriteAll(out.Stream(), line)) result = -1;
+        updt::steps::Wipe(line);
+    }
+    if (buf != nullptr) explicit_bzero(buf, cb);
+    free(buf);
+    if (ferror(in.get())) result = -1;
+    in.reset();
+    STEP_LOG_ERR_EQ("UpdateRsyncdSecrets", result);
+    if (result != 0) return -1;  // the temporary file goes with `out`
+    if (out.Commit(0, kRsyncdSecretsGroup, 0640) != 0) {
+        syslog(LOG_WARNING, "%s:%d rename %s file failed! errno=%d/%m", "updater_lib", __LINE__,
+               kRsyncdSecrets, errno);
+        return -1;
+    }
+    return 0;
+}
