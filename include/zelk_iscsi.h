@@ -27,6 +27,11 @@ extern "C" {
 /* A section that cannot be read or written. */
 #define ZELK_ISCSI_ERR_SECTION 0x8100
 
+/* The appliance's default iSCSI qualified-name prefix; the default access
+ * list of a target is the entry of this prefix and ":default.acl". */
+#define ZELK_ISCSI_DEFAULT_IQN_PREFIX "iqn.2000-01.com.zelk"
+#define ZELK_ISCSI_DEFAULT_ACL_SUFFIX ":default.acl"
+
 /* Ranges of ZELKIscsiConfMappingAdd and the access-list operations. */
 #define ZELK_ISCSI_TID_MAX       256
 #define ZELK_ISCSI_LID_MAX       1024

@@ -1,0 +1,99 @@
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "updater/steps/internal/step_log.h"
+#include "updt_steps.h"
+#include "ylib_fs.h"
+#include "ylib_list.h"
+
+extern char **environ;
+
+namespace {
+
+struct DumpFd {
+    int fd = -1;
+    explicit DumpFd(int f) : fd(f) {}
+    ~DumpFd()
+    {
+        if (fd >= 0) close(fd);
+    }
+    DumpFd(const DumpFd &) = delete;
+    DumpFd &operator=(const DumpFd &) = delete;
+};
+
+// Runs pg_dump with separate arguments and its output in the open file.
+void DumpInto(int outFd, const char *db)
+{
+    char prog[] = "/usr/zelk/pgsql/bin/pg_dump";
+    std::string name = db;
+    char a1[] = "-C", a2[] = "-o", a3[] = "-U", a4[] = "admin";
+    char *const argv[] = {prog, a1, a2, a3, a4, name.data(), nullptr};
+    posix_spawn_file_actions_t fa;
+    if (posix_spawn_file_actions_init(&fa) != 0) return;
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&fa, outFd, 1);
+    pid_t pid = -1;
+    char *const env[] = {const_cast<char *>("PATH=/bin:/sbin:/usr/bin:/usr/sbin"), nullptr};
+    if (posix_spawn(&pid, prog, &fa, nullptr, argv, env) == 0) {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    posix_spawn_file_actions_destroy(&fa);
+}
+
+// "<volume>/.@pgsql_upgrade", made 0700 by mkdir(2) and reached without
+// following a link; -1 when it cannot be had.
+int OpenDumpFolder(const std::string &volume)
+{
+    const std::string dir = volume + "/.@pgsql_upgrade";
+    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+        STEP_LOG("Failed to make %s, errno=%d", dir.c_str(), errno);
+        return -1;
+    }
+    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) STEP_LOG("Failed to open %s, errno=%d", dir.c_str(), errno);
+    return fd;
+}
+
+}  // namespace
+
+extern "C" int UPDTDumpPgSqlDB(void)
+{
+    PYLIBSZLIST vols = YLIBCSzListAlloc(1024);
+    if (vols == nullptr) return -1;
+    const FS_PATH_ENUM_FILTER filter{"/volume", ZELK_FS_ENUM_RW};
+    if (ZELKFSPathEnum(&filter, &vols) < 0) {
+        STEP_LOG("Failed to enumerate file system path, errno=%d \n", errno);
+        YLIBCSzListFree(vols);
+        return -1;
+    }
+    if (vols->nItem > 0) {
+        const std::string volume = YLIBCSzListGet(vols, 0);
+        DumpFd dir(OpenDumpFolder(volume));
+        if (dir.fd >= 0) {
+            for (const char *db : {"photo", "download", "surveillance", "roundcubemail"}) {
+                const std::string file = std::string(db) + ".sql";
+                DumpFd out(openat(dir.fd, file.c_str(),
+                              O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+                if (out.fd < 0) {
+                    STEP_LOG("Failed to open %s/.@pgsql_upgrade/%s, errno=%d", volume.c_str(),
+                             file.c_str(), errno);
+                    continue;
+                }
+                fchmod(out.fd, 0600);
+                DumpInto(out.fd, db);
+                fsync(out.fd);
+            }
+        }
+        system("/usr/zelk/bin/zelkindex -R all");
+    }
+    YLIBCSzListFree(vols);
+    return 0;
+}
