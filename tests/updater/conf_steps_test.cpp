@@ -3,7 +3,10 @@
 // what order, and what the configuration-upgrade mode of the program gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -102,25 +105,51 @@ TEST(ConfigSteps, TheProgramsTablesHoldTheirRowsInOrder)
         uint32_t event;
     };
     const std::vector<Row> tableA = {
+        {552, UpdateRsyncdSecrets, kService},
         {555, UpdateSmmspGroup, kService},
+        {681, UpdateLocalbkp, kService},
+        {1568, UpdateNTPServer, kService},
+        {1587, UpdateDelS2SEntryFromCrontab, kService},
         {807, UpgradeCodePage, kService},
+        {1598, UpgradeNetBackupDataFormat, kService},
         {1507, UpdateDefaultFanSpeedType, kService},
+        {1523, UpdateGenerateNewThumbnails, kService},
+        {702, UpdatePhotoEadirPrivilege, kService},
+        {1499, UpdateDropMediaDB, kService},
+        {882, UpdateBackupPgSqlDB, kService},
         {1518, UpdateAddAdminGroup, kService},
         {0, UpdateUnlinkManUtil, kService},
+        {0, UpdateCrondConf, kService},
+        {0, UpdateZoneInfo, kService},
         {770, UpdatePasswdUserHomePathSet, kService},
         {770, UpdateUserConfInit, kService},
         {1527, UpdateZelkUserAppPrivilegeInit, kService},
         {2004, RemoveFileDeckPriv, kService},
         {775, UpdateCreateMailDeckUsers, kService},
+        {887, UpdateSqueezeCenter, kService},
         {902, UpdateRemoveMailTestKey, kService},
         {1073, UpdateRemoveShadowWorldRead, kService},
         {1312, UpgradeEA, kService},
+        {1237, UpdateNetBkp, kService},
+        {1565, UpdateNetbkpConfigServerName, kService},
+        {1244, UpdateMigrateISCSIConf, kService},
+        {1311, UpdateSchedPowerConfig, UPDT_EVENT_BEFORE_QLAMD_START},
         {1869, UpdateRenewUidGid, kService},
+        {1911, UpdateTimezoneName, kService},
+        {1918, UpdateStrCryptSecKeys, kService},
         {2140, UpdateAddAdminUsersEntry, kService},
+        {2156, UpdateAutoUpdateSchedule, kService},
+        {2173, UpdateBkpSharesToFolders, kService},
+        {2178, UpdateEventPassCrypt, kService},
         {2198, UpdateSmbPasswdDropLowUid, kService},
         {2201, UpdateRemoveObsoleteRcScripts, kService},
+        {2205, UpdateEventPassReCrypt, kService},
+        {2205, UpdateSmsPassReCrypt, kService},
+        {2520, UpdateNtpToNtpd, kService},
         {2534, UpdateRecycleBinConf, kService},
         {2558, UpdateBackupMailServerConf, kService},
+        {2615, UpdateNtpClientServerKeys, kService},
+        {2636, UpdateNtpConf, kService},
     };
     const std::vector<Row> tableB = {
         {0, MigrateSetConfigureToNo, kSpace},
@@ -145,6 +174,39 @@ TEST(ConfigSteps, TheProgramsTablesHoldTheirRowsInOrder)
     };
     check(gConfStepTableA, tableA);
     check(gConfStepTableB, tableB);
+}
+
+// Both tables whole: 78 rows in A with thresholds from 547 to 2636 and
+// four of 0, on the service-start event 75 times, network start twice and
+// qlamd start once; B's five checks, all at 0. Disabled while rows of the
+// network, FTP, firewall, web-server and database-move steps are not in
+// this tree; it is enabled once every step has its row.
+TEST(ConfigSteps, DISABLED_TheTablesAreWhole)
+{
+    size_t rows = 0, zero = 0;
+    uint32_t low = UINT32_MAX, high = 0;
+    std::map<uint32_t, size_t> events;
+    for (const UPDTCONFSTEP *r = gConfStepTableA; r->step != nullptr; ++r, ++rows) {
+        if (r->threshold == 0) {
+            ++zero;
+        } else {
+            low = std::min(low, r->threshold);
+            high = std::max(high, r->threshold);
+        }
+        ++events[r->event];
+    }
+    EXPECT_EQ(rows, 78u);
+    EXPECT_EQ(zero, 4u);
+    EXPECT_EQ(low, 547u);
+    EXPECT_EQ(high, 2636u);
+    EXPECT_EQ(events, (std::map<uint32_t, size_t>{{kNet, 2}, {UPDT_EVENT_BEFORE_QLAMD_START, 1},
+                                                  {kService, 75}}));
+    std::vector<uint32_t> b;
+    for (const UPDTCONFSTEP *r = gConfStepTableB; r->step != nullptr; ++r) {
+        EXPECT_EQ(r->threshold, 0u);
+        b.push_back(r->event);
+    }
+    EXPECT_EQ(b, (std::vector<uint32_t>{kSpace, kService, kNet, kSpace, kNet}));
 }
 
 TEST(ConfigSteps, AFailedStepDoesNotStopTheWalk)

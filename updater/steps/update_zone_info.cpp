@@ -23,7 +23,7 @@ extern "C" int UpdateZoneInfo(void)
     syslog(LOG_WARNING, "update zoneinfo: %s", zone.c_str());
     int dayLight = 0;
     if (ZELKZoneIsDayLightSaving(&dayLight) != 0) dayLight = 0;
-    if (ZELKZoneSet(zone.c_str(), dayLight) != 0) {
+    if (ZELKZoneSet(zone.c_str(), dayLight) != 1) {
         STEP_LOG("set timezone failed");
         return -1;
     }
