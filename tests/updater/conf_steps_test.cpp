@@ -12,15 +12,21 @@
 
 #include "testing/support/fixture.h"
 #include "testing/support/old_tree.h"
+#include "testing/support/standin_services.h"
 #include "tests/updater/patch_fixture.h"
 #include "updater/internal/conf_steps.h"
 #include "updt_confstep.h"
 #include "updt_steps.h"
+#include "ylib_info.h"
+#include "zelk_power.h"
+#include "zelk_time.h"
 
 namespace {
 
 using patch_fixture::LogHas;
 using patch_fixture::SyncLog;
+using ylib_testing::makeDir;
+using ylib_testing::readFile;
 using ylib_testing::run;
 using ylib_testing::SyslogCapture;
 using ylib_testing::writeFile;
@@ -321,10 +327,31 @@ TEST(ConfigSteps, ConfigurationUpgradeModeOfTheProgram)
     // only the mode's own errors fail.
     ylib_testing::old_tree::load(YLIB_TEST_DATA_DIR "/tree2000.expected", 2000);
     writeFile("/usr/local/etc/rc.d/foo.sh", "#!/bin/sh\n", 0755);
+    // Its time zone, an automatic power-on board and iSCSI targets of the
+    // old one-file form.
+    writeFile(ZELK_ZONE_DIR + std::string("Asia/Taipei"),
+              readFile("/usr/share/zoneinfo/Asia/Taipei"));
+    writeFile(ZELK_ZONE_LIST, "Asia/Taipei=CST-8\n");
+    writeFile(ZELK_CLOCK_FILE, "ZONE=Timezone/Asia/Taipei\nUTC=false\nARC=false\n");
+    writeFile(YLIB_INFO_CONF, readFile(YLIB_INFO_CONF) +
+                                  "timezone=\"Asia/Taipei\"\nmax_iscsitrgs=\"32\"\n");
+    writeFile(YLIB_INFO_DEFAULTS_CONF,
+              readFile(YLIB_INFO_DEFAULTS_CONF) + "support_auto_poweron=\"yes\"\n");
+    ylib_testing::standin::addBiosDevice();
+    ylib_testing::standin::setBiosFeature(ZELK_BIOS_FEATURE_AUTO_POWERON, 1);
+    makeDir("/usr/zelk/etc");
     for (const Case &c : cases) {
         std::string shown;
         for (const auto &a : c.args) shown += a + " ";
         SCOPED_TRACE(shown + c.versionFile);
+        // Each run finds the old iSCSI file again (its targets converted by
+        // an earlier run are passed over).
+        writeFile("/etc/iscsitrg.conf",
+                  "[t1]\ntid=1\nname=iqn.2008-01.old:t1\nenabled=yes\nrootpath=/dev/sdb\n"
+                  "bytes=1048576\nauthen=no\nusername=\npassword=\nmutual=no\n"
+                  "mutual_username=\nmutual_password=\nhdr_chksum=no\ndata_chksum=no\n"
+                  "send_seg_bytes=262144\nrecv_seg_bytes=262144\n",
+                  0600);
         std::remove("/tmp/VERSION");
         if (!c.versionFile.empty()) writeFile("/tmp/VERSION", c.versionFile);
         std::vector<std::string> argv = {YLIB_BUILD_DIR "/updater"};

@@ -233,6 +233,11 @@ TEST(PasswordSteps, SectionSecretsAreEncodedOnceAndReadBack)
     EXPECT_EQ(readFile("/usr/zelk/etc/mount.conf"), once);
     EXPECT_EQ(StrCryptUpdateFileSecKey(nullptr, "a", "b"), 0);
     EXPECT_EQ(StrCryptUpdateFileSecKey("/usr/zelk/etc/mount.conf", "none", "password"), 0);
+    // An appliance without these files has nothing to convert.
+    unlink("/usr/zelk/etc/private/ldapbrowser.conf");
+    unlink("/usr/zelk/etc/mount.conf");
+    unlink("/usr/zelk/etc/printer.conf");
+    EXPECT_EQ(UpdateStrCryptSecKeys(), 0);
 }
 
 TEST(PasswordSteps, EventAndSmsPasswords)

@@ -49,6 +49,8 @@ extern "C" int StrCryptUpdateFileSecKey(const char *szFile, const char *szSec, c
         YLIBCErrorSetCode(YLIB_ERR_BAD_PARAM);
         return 0;
     }
+    // A file that is not there holds no password to convert.
+    if (!YLIBCFileExist(szFile)) return 0;
     SecKeyHash hash;
     if (hash.p == nullptr) {
         STEP_LOG("out of memory");
