@@ -10,6 +10,8 @@
 
 #include "testing/support/fixture.h"
 #include "testing/support/old_tree.h"
+#include "testing/support/standin_services.h"
+#include "zelk_power.h"
 
 namespace {
 
@@ -34,10 +36,19 @@ std::string Joined(const std::vector<std::string> &lines)
 // failures); the rows after them still run, as the expected trees show.
 const std::vector<int> kStatuses = {0, 0, 0, 255};
 
+// A board with automatic power-on, whose old schedule keys become the
+// power schedule.
+void PowerOnBoard()
+{
+    standin::addBiosDevice();
+    standin::setBiosFeature(ZELK_BIOS_FEATURE_AUTO_POWERON, 1);
+}
+
 void UpgradeTwice(const std::string &name, unsigned build)
 {
     const std::string tree = kData + "/" + name;
     old_tree::load(tree, build);
+    PowerOnBoard();
     EXPECT_EQ(old_tree::upgrade(kUpdater), kStatuses);
     EXPECT_EQ(Joined(old_tree::differences(tree, tree + ".expected", kOwned)), "");
     EXPECT_EQ(old_tree::upgrade(kUpdater), kStatuses);
@@ -66,6 +77,7 @@ TEST(OldTree, UpgradeKilledInsideTheUidRenewalEndsTheSameWhenRunAgain)
 {
     const std::string tree = kData + "/tree500";
     old_tree::load(tree, 500);
+    PowerOnBoard();
     const std::string script = "/var/packages/VPNTrellis/target/scripts/radiusd.sh";
     {
         StandinProgram radius(script, "if [ ! -e /tmp/radius.killed ]; then\n"
