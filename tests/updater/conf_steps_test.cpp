@@ -19,6 +19,7 @@
 #include "updt_steps.h"
 #include "ylib_info.h"
 #include "zelk_power.h"
+#include "zelk_schedule.h"
 #include "zelk_time.h"
 
 namespace {
@@ -358,6 +359,48 @@ TEST(ConfigSteps, ConfigurationUpgradeModeOfTheProgram)
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         const auto r = run(argv);
         EXPECT_EQ(r.status, c.status) << r.err;
+    }
+}
+
+// The program's own table on an appliance's files: an old build above
+// every threshold runs only the rows of threshold 0 (the crontab is cleaned,
+// "/etc/ntp.conf" of row 2636 stays); a build equal to a threshold runs that
+// row; a build whose iSCSI migration fails (no old file) still runs the
+// later rows and ends with 255.
+TEST(ConfigSteps, ProgramRowsOfTheOldBuild)
+{
+    struct Case {
+        unsigned build;
+        int status;
+        bool ntpConverted, zoneFixed;
+    };
+    const Case cases[] = {
+        {2637, 0, false, false},
+        {2636, 0, true, false},
+        {1911, 0, true, true},
+        {1244, 255, true, true},
+    };
+    const std::string ntp = "server a.example\nserver b.example\n";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.build);
+        ylib_testing::old_tree::load(YLIB_TEST_DATA_DIR "/tree2000.expected", c.build);
+        writeFile(ZELK_NTP_CONF, ntp);
+        writeFile(ZELK_CRONTAB, "0 4 * * * root /usr/zelk/pgsql/bin/vacuumdb -a\n1 1 * * * root /bin/true\n");
+        writeFile(YLIB_INFO_CONF, readFile(YLIB_INFO_CONF) + "timezone=\"Ekaterinberg\"\n");
+        // The zone under the old firmware's name, set again at every
+        // upgrade, and an installed package's rc script.
+        writeFile(ZELK_ZONE_DIR + std::string("Ekaterinberg"),
+                  readFile("/usr/share/zoneinfo/Asia/Yekaterinburg"));
+        writeFile(ZELK_ZONE_LIST, "Ekaterinberg=YEKT-5\n");
+        writeFile(ZELK_CLOCK_FILE, "ZONE=Timezone/Ekaterinberg\nUTC=false\nARC=false\n");
+        writeFile("/usr/local/etc/rc.d/foo.sh", "#!/bin/sh\n", 0755);
+        std::remove("/etc/iscsitrg.conf");
+        const auto r = run({YLIB_BUILD_DIR "/updater", "-c", "before_service_start", "-p",
+                            ylib_testing::old_tree::kVersionFile});
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(readFile(ZELK_CRONTAB), "1 1 * * * root /bin/true\n");
+        EXPECT_EQ(readFile(ZELK_NTP_CONF) != ntp, c.ntpConverted);
+        EXPECT_EQ(readFile(YLIB_INFO_CONF).find("Ekaterinburg") != std::string::npos, c.zoneFixed);
     }
 }
 
