@@ -10,7 +10,7 @@
 #include "ylib_file.h"
 #include "ylib_hash.h"
 
-#define ERR_ARGS YLIBCErrorGetCode(), YLIBCErrorGetFile(), YLIBCErrorGetLine()
+#define SECKEY_ERR_ARGS YLIBCErrorGetCode(), YLIBCErrorGetFile(), YLIBCErrorGetLine()
 
 namespace {
 
@@ -21,7 +21,7 @@ struct SecKeyHash {
 
 // A value that an earlier run converted is Base64 whose deciphered text is
 // a password: no control bytes. Converting it again would lose it.
-bool AlreadyConverted(const char *value)
+bool SecKeyAlreadyConverted(const char *value)
 {
     std::vector<unsigned char> decoded;
     if (!updt::steps::DecodeBase64(value, decoded) || decoded.empty()) return false;
@@ -62,14 +62,14 @@ extern "C" int StrCryptUpdateFileSecKey(const char *szFile, const char *szSec, c
         return got < 0 ? -1 : 0;
     }
     const char *stored = YLIBCSzHashGetValue(hash.p, szKey);
-    if (stored == nullptr || stored[0] == '\0' || AlreadyConverted(stored)) return 0;
+    if (stored == nullptr || stored[0] == '\0' || SecKeyAlreadyConverted(stored)) return 0;
 
     const size_t len = strlen(stored);
     std::string plain(len + 1, '\0');
     size_t cbPlain = plain.size();
     if (ZELKBufCrypt(stored, len, plain.data(), &cbPlain) != 0) {
         STEP_LOG("decrypt old field in [%s][%s][%s] failed[0x%04X %s:%d]", szFile, szSec, szKey,
-                 ERR_ARGS);
+                 SECKEY_ERR_ARGS);
         return -1;
     }
     std::string encrypted((len + 1 + 2) / 3 * 4 + 1, '\0');
@@ -77,15 +77,15 @@ extern "C" int StrCryptUpdateFileSecKey(const char *szFile, const char *szSec, c
     updt::steps::Wipe(plain);
     if (!ok) {
         STEP_LOG("encrypt new value in [%s][%s][%s] failed, [0x%04X %s:%d]", szFile, szSec, szKey,
-                 ERR_ARGS);
+                 SECKEY_ERR_ARGS);
         return -1;
     }
     int result = 0;
     if (YLIBCSzHashSetValue(&hash.p, szKey, encrypted.c_str()) < 0) {
-        STEP_LOG("set key for [%s][%s][%s] failed! [0x%04X %s:%d]", szFile, szSec, szKey, ERR_ARGS);
+        STEP_LOG("set key for [%s][%s][%s] failed! [0x%04X %s:%d]", szFile, szSec, szKey, SECKEY_ERR_ARGS);
         result = -1;
     } else if (YLIBCFileSetSection(szFile, szSec, nullptr, hash.p, nullptr) < 0) {
-        STEP_LOG("save conf [%s][%s][%s] failed! [0x%04X %s:%d]", szFile, szSec, szKey, ERR_ARGS);
+        STEP_LOG("save conf [%s][%s][%s] failed! [0x%04X %s:%d]", szFile, szSec, szKey, SECKEY_ERR_ARGS);
         result = -1;
     }
     updt::steps::Wipe(encrypted);

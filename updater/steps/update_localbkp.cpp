@@ -19,10 +19,10 @@ namespace {
 
 constexpr const char *kUsbBkpCmd = "/usr/zelk/bin/zelkusbbkp";
 constexpr const char *kLocalBkpCmd = "/usr/zelk/bin/zelklocalbkp";
-constexpr const char *kSetName = "MyBackupSet";
-constexpr const char *kOldKeys[] = {"usbbkpshares", "usbbkpid", "usbbkpresult"};
+constexpr const char *kUsbBkpSetName = "MyBackupSet";
+constexpr const char *kUsbBkpOldKeys[] = {"usbbkpshares", "usbbkpid", "usbbkpresult"};
 
-void ReadFailed(const char *file, const char *key)
+void UsbBkpReadFailed(const char *file, const char *key)
 {
     STEP_LOG("YLIBCFileGetKeyValue() failed!! szFile=[%s], szKey=[%s], zelkerr=[0x%04X]", file,
              key, YLIBCErrorGetCode());
@@ -32,7 +32,7 @@ void ReadFailed(const char *file, const char *key)
 // Each part tests for itself, so a run that was killed half-way finishes.
 void RetireUsbBackup()
 {
-    for (const char *key : kOldKeys)
+    for (const char *key : kUsbBkpOldKeys)
         if (YLIBCFileSetLine(YLIB_INFO_CONF, (std::string(key) + "=").c_str(), nullptr,
                              YLIB_FILE_MATCH_HEAD) < 0)
             STEP_LOG("File to remove the line [%s]!! szFile=[%s],  zelkerr=[0x%04X]", key,
@@ -45,7 +45,7 @@ void RetireUsbBackup()
         return;
     }
     if (found == 0) return;
-    snprintf(sched.szCommand, sizeof sched.szCommand, "%s -a \"%s\"", kLocalBkpCmd, kSetName);
+    snprintf(sched.szCommand, sizeof sched.szCommand, "%s -a \"%s\"", kLocalBkpCmd, kUsbBkpSetName);
     if (ZELKScheduleSet(&sched, 0) != 0) {
         STEP_LOG("ZELKScheduleSet() failed!! szCmd=[%s], errno=[0x%04X]", sched.szCommand,
                  YLIBCErrorGetCode());
@@ -61,14 +61,14 @@ void RetireUsbBackup()
 bool OwnSetExists()
 {
     char dest[32] = "";
-    return YLIBCFileGetSectionValue(ZELK_LOCALBKP_CONF, kSetName, "dest_type", dest,
+    return YLIBCFileGetSectionValue(ZELK_LOCALBKP_CONF, kUsbBkpSetName, "dest_type", dest,
                                     sizeof dest) == 0 &&
            std::string(dest) == "usbbkp";
 }
 
 bool OldStateRemains()
 {
-    for (const char *key : kOldKeys)
+    for (const char *key : kUsbBkpOldKeys)
         if (YLIBCFileGetKeyValue(YLIB_INFO_CONF, key, nullptr, 0, 0) > 0) return true;
     ZELKSCHEDULE sched{};
     return ZELKScheduleGet(kUsbBkpCmd, &sched) == 1;
@@ -97,12 +97,12 @@ std::string LocalShareList()
     return joined;
 }
 
-int Convert()
+int ConvertUsbBackup()
 {
     char maxShares[32] = "";
     if (YLIBCFileGetKeyValue(YLIB_INFO_DEFAULTS_CONF, "maxshares", maxShares, sizeof maxShares,
                              0) <= 0) {
-        ReadFailed(YLIB_INFO_DEFAULTS_CONF, "maxshares");
+        UsbBkpReadFailed(YLIB_INFO_DEFAULTS_CONF, "maxshares");
         return -1;
     }
     const long count = strtol(maxShares, nullptr, 10);
@@ -114,7 +114,7 @@ int Convert()
     const int got = YLIBCFileGetKeyValue(YLIB_INFO_CONF, "usbbkpshares", shares.data(),
                                          static_cast<int>(shares.size()), 0);
     if (got < 0) {
-        ReadFailed(YLIB_INFO_CONF, "usbbkpshares");
+        UsbBkpReadFailed(YLIB_INFO_CONF, "usbbkpshares");
         return -1;
     }
     shares.resize(shares.find('\0'));
@@ -130,12 +130,12 @@ int Convert()
     char id[28] = "";
     char lastResult[64] = "";
     if (YLIBCFileGetKeyValue(YLIB_INFO_CONF, "usbbkpid", id, sizeof id, 0) < 0) {
-        ReadFailed(YLIB_INFO_CONF, "usbbkpid");
+        UsbBkpReadFailed(YLIB_INFO_CONF, "usbbkpid");
         return -1;
     }
     if (YLIBCFileGetKeyValue(YLIB_INFO_CONF, "usbbkpresult", lastResult, sizeof lastResult, 0) <
         0) {
-        ReadFailed(YLIB_INFO_CONF, "usbbkpresult");
+        UsbBkpReadFailed(YLIB_INFO_CONF, "usbbkpresult");
         return -1;
     }
     char lastTime[17] = "";
@@ -145,7 +145,7 @@ int Convert()
         snprintf(lastTime, sizeof lastTime, "%04d/%02d/%02d %02d:%02d", y, mo, d, h, mi);
 
     std::string empty;
-    std::string name = kSetName, share = "usbbackup";
+    std::string name = kUsbBkpSetName, share = "usbbackup";
     ZELKLOCALBKPCONF set{};
     set.destType = ZELK_LOCALBKP_DEST_USBBKP;
     set.szSetName = name.data();
@@ -171,7 +171,7 @@ extern "C" int UpdateLocalbkp(void)
 {
     int result = -1;
     if (!YLIBCFileExist(ZELK_LOCALBKP_CONF)) {
-        result = Convert();
+        result = ConvertUsbBackup();
     } else if (OwnSetExists() && OldStateRemains()) {
         // An earlier run wrote the task set and was stopped before the old
         // keys and schedule went: finish that. The file was there, so the

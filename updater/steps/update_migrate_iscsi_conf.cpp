@@ -15,9 +15,9 @@
 
 namespace {
 
-constexpr const char *kOldConf = "/etc/iscsitrg.conf";
-constexpr const char *kOldConfBak = "/etc/iscsitrg.conf.bak";
-constexpr const char *kRequired[] = {
+constexpr const char *kOldIscsiConf = "/etc/iscsitrg.conf";
+constexpr const char *kOldIscsiConfBak = "/etc/iscsitrg.conf.bak";
+constexpr const char *kIscsiRequiredKeys[] = {
     "tid",      "name",          "enabled",       "rootpath",        "bytes",
     "authen",   "username",      "password",      "mutual",          "mutual_username",
     "mutual_password", "hdr_chksum", "data_chksum", "send_seg_bytes", "recv_seg_bytes"};
@@ -35,16 +35,16 @@ struct IscsiWork {
     IscsiWork &operator=(const IscsiWork &) = delete;
 };
 
-const std::string &DefaultAcl()
+const std::string &DefaultIscsiAcl()
 {
     static const std::string acl =
         std::string(ZELK_ISCSI_DEFAULT_IQN_PREFIX) + ZELK_ISCSI_DEFAULT_ACL_SUFFIX;
     return acl;
 }
 
-bool IsYes(const char *v) { return v != nullptr && strcasecmp(v, "yes") == 0; }
+bool IscsiIsYes(const char *v) { return v != nullptr && strcasecmp(v, "yes") == 0; }
 
-void Copy(char *dst, size_t cb, const char *src) { snprintf(dst, cb, "%s", src ? src : ""); }
+void IscsiCopy(char *dst, size_t cb, const char *src) { snprintf(dst, cb, "%s", src ? src : ""); }
 
 // The state an earlier, interrupted run left for the section of this iqn:
 // 1 converted whole (its target has a mapping), 0 nothing there, and -1
@@ -74,14 +74,14 @@ int EarlierConversion(const char *iqn, int tid)
     ISCSI_LUN lun{};
     lun.lid = tid;
     ZELKIscsiConfTargetRemove(&target);
-    ZELKIscsiConfACLRemove(tid, DefaultAcl().c_str());
+    ZELKIscsiConfACLRemove(tid, DefaultIscsiAcl().c_str());
     ZELKIscsiConfLUNRemove(&lun);
     return -1;
 }
 
 // Adds the section's target, access entry, LUN and mapping, rolling the
 // pieces back when one cannot be written. true when all four were written.
-bool WriteSection(const ISCSI_TARGET &target, const ISCSI_LUN &lun, int mappedLun)
+bool WriteIscsiSection(const ISCSI_TARGET &target, const ISCSI_LUN &lun, int mappedLun)
 {
     const int tid = target.tid;
     if (ZELKIscsiConfTargetAdd(&target) != 0) {
@@ -92,10 +92,10 @@ bool WriteSection(const ISCSI_TARGET &target, const ISCSI_LUN &lun, int mappedLu
         if (ZELKIscsiConfTargetRemove(&target) != 0) STEP_LOG("Failed to RollBack target tid:%d", tid);
     };
     auto rollBackAcl = [&] {
-        if (ZELKIscsiConfACLRemove(tid, DefaultAcl().c_str()) != 0)
+        if (ZELKIscsiConfACLRemove(tid, DefaultIscsiAcl().c_str()) != 0)
             STEP_LOG("Failed to RollBack acl of target tid:%d", tid);
     };
-    if (ZELKIscsiConfACLAdd(tid, DefaultAcl().c_str(), 3) != 0) {
+    if (ZELKIscsiConfACLAdd(tid, DefaultIscsiAcl().c_str(), 3) != 0) {
         STEP_LOG("Failed to Update acl of target tid:%d", tid);
         rollBackTarget();
         return false;
@@ -121,7 +121,7 @@ bool WriteSection(const ISCSI_TARGET &target, const ISCSI_LUN &lun, int mappedLu
 
 extern "C" int UpdateMigrateISCSIConf(void)
 {
-    if (!YLIBCFileExist(kOldConf)) return -1;
+    if (!YLIBCFileExist(kOldIscsiConf)) return -1;
     // Beside the new files the old one means an earlier run was stopped
     // before its rename, or kept the file for sections that failed: the
     // sections already converted are passed over.
@@ -130,8 +130,8 @@ extern "C" int UpdateMigrateISCSIConf(void)
     IscsiWork w;
     if (w.sections == nullptr || w.hash == nullptr) return -1;
     int result = 0;
-    if (YLIBCFileEnumSection(kOldConf, &w.sections) < 0) {
-        STEP_LOG("Failed to YLIBCFileEnumSection %s, errno=0X%X", kOldConf, YLIBCErrorGetCode());
+    if (YLIBCFileEnumSection(kOldIscsiConf, &w.sections) < 0) {
+        STEP_LOG("Failed to YLIBCFileEnumSection %s, errno=0X%X", kOldIscsiConf, YLIBCErrorGetCode());
         result = -1;
     }
     char maxText[32] = "";
@@ -151,16 +151,16 @@ extern "C" int UpdateMigrateISCSIConf(void)
     for (int s = 0; result == 0 && s < w.sections->nItem; ++s) {
         const char *section = YLIBCSzListGet(w.sections, s);
         YLIBCSzHashClear(w.hash);
-        if (YLIBCFileGetSection(kOldConf, section, &w.hash) <= 0) {
-            STEP_LOG("Failed to get section '%s' of %s, errno=0X%X", section, kOldConf,
+        if (YLIBCFileGetSection(kOldIscsiConf, section, &w.hash) <= 0) {
+            STEP_LOG("Failed to get section '%s' of %s, errno=0X%X", section, kOldIscsiConf,
                      YLIBCErrorGetCode());
             continue;
         }
         bool complete = true;
-        for (size_t k = 0; k < sizeof kRequired / sizeof *kRequired; ++k)
-            if (YLIBCSzHashGetValue(w.hash, kRequired[k]) == nullptr) {
+        for (size_t k = 0; k < sizeof kIscsiRequiredKeys / sizeof *kIscsiRequiredKeys; ++k)
+            if (YLIBCSzHashGetValue(w.hash, kIscsiRequiredKeys[k]) == nullptr) {
                 STEP_LOG("Failed to get %s in %s, the %d section %d item is NULL, errno=0X%X",
-                         kRequired[k], kOldConf, s, static_cast<int>(k), YLIBCErrorGetCode());
+                         kIscsiRequiredKeys[k], kOldIscsiConf, s, static_cast<int>(k), YLIBCErrorGetCode());
                 complete = false;
                 break;
             }
@@ -168,7 +168,7 @@ extern "C" int UpdateMigrateISCSIConf(void)
         auto get = [&](const char *key) { return YLIBCSzHashGetValue(w.hash, key); };
         const int tid = atoi(get("tid"));
         if (tid < 1 || tid > ZELK_ISCSI_TID_MAX) {
-            STEP_LOG("Failed, In-Valid tid %d, for %s in %s", tid, section, kOldConf);
+            STEP_LOG("Failed, In-Valid tid %d, for %s in %s", tid, section, kOldIscsiConf);
             continue;
         }
         if (resumed && EarlierConversion(get("name"), tid) == 1) continue;
@@ -189,7 +189,7 @@ extern "C" int UpdateMigrateISCSIConf(void)
             if (++nameIndex > maxTargets) {
                 STEP_LOG("Failed to generate Target Name for %s in %s, targetNameIndex:%d exceed "
                          "max_targets:%d",
-                         section, kOldConf, nameIndex, maxTargets);
+                         section, kOldIscsiConf, nameIndex, maxTargets);
                 result = -1;
                 break;
             }
@@ -207,18 +207,18 @@ extern "C" int UpdateMigrateISCSIConf(void)
             continue;
         }
         lun.lid = tid;
-        lun.preAlloc = IsYes(get("pre_alloc")) ? 1 : 0;
+        lun.preAlloc = IscsiIsYes(get("pre_alloc")) ? 1 : 0;
         lun.ullBytes = strtoull(get("bytes"), nullptr, 10);
-        Copy(lun.szName, sizeof lun.szName, get("name"));
-        Copy(lun.szRootPath, sizeof lun.szRootPath, rootPath);
+        IscsiCopy(lun.szName, sizeof lun.szName, get("name"));
+        IscsiCopy(lun.szRootPath, sizeof lun.szRootPath, rootPath);
 
         ISCSI_TARGET target{};
         target.tid = tid;
-        target.isEnabled = IsYes(get("enabled")) ? 1 : 0;
-        target.hdrChksum = IsYes(get("hdr_chksum")) ? 1 : 0;
-        target.dataChksum = IsYes(get("data_chksum")) ? 1 : 0;
-        Copy(target.szName, sizeof target.szName, targetName);
-        Copy(target.szIqn, sizeof target.szIqn, get("name"));
+        target.isEnabled = IscsiIsYes(get("enabled")) ? 1 : 0;
+        target.hdrChksum = IscsiIsYes(get("hdr_chksum")) ? 1 : 0;
+        target.dataChksum = IscsiIsYes(get("data_chksum")) ? 1 : 0;
+        IscsiCopy(target.szName, sizeof target.szName, targetName);
+        IscsiCopy(target.szIqn, sizeof target.szIqn, get("name"));
         target.recvSegBytes = static_cast<int32_t>(strtoll(get("recv_seg_bytes"), nullptr, 10));
         target.sendSegBytes = static_cast<int32_t>(strtoll(get("send_seg_bytes"), nullptr, 10));
         const char *sessions = get("max_sessions");
@@ -227,25 +227,25 @@ extern "C" int UpdateMigrateISCSIConf(void)
             target.auth = ZELK_ISCSI_AUTH_NONE;
         } else {
             target.auth = ZELK_ISCSI_AUTH_CHAP;
-            Copy(target.szUsername, sizeof target.szUsername, get("username"));
-            Copy(target.szPassword, sizeof target.szPassword, get("password"));
+            IscsiCopy(target.szUsername, sizeof target.szUsername, get("username"));
+            IscsiCopy(target.szPassword, sizeof target.szPassword, get("password"));
             if (strcasecmp(get("mutual"), "no") != 0) {
                 target.auth = ZELK_ISCSI_AUTH_MUTUAL;
-                Copy(target.szMutualUsername, sizeof target.szMutualUsername,
+                IscsiCopy(target.szMutualUsername, sizeof target.szMutualUsername,
                      get("mutual_username"));
-                Copy(target.szMutualPassword, sizeof target.szMutualPassword,
+                IscsiCopy(target.szMutualPassword, sizeof target.szMutualPassword,
                      get("mutual_password"));
             }
         }
         const char *mapped = get("lun");
-        if (!WriteSection(target, lun, mapped != nullptr ? atoi(mapped) : 0))
+        if (!WriteIscsiSection(target, lun, mapped != nullptr ? atoi(mapped) : 0))
             failedSections = true;
         explicit_bzero(&target, sizeof target);
     }
     if (result == 0) {
         if (!failedSections) {
-            if (rename(kOldConf, kOldConfBak) != 0)
-                STEP_LOG("Failed to Re-Name %s to %s", kOldConf, kOldConfBak);
+            if (rename(kOldIscsiConf, kOldIscsiConfBak) != 0)
+                STEP_LOG("Failed to Re-Name %s to %s", kOldIscsiConf, kOldIscsiConfBak);
         }
     }
     STEP_LOG_ERR_EQ("UpdateMigrateISCSIConf", result);

@@ -25,7 +25,7 @@ std::string_view TrimSecretsLine(std::string_view s)
 }
 
 // The line as it is stored from now on; false when it is to be skipped.
-bool ConvertLine(std::string_view raw, std::string &out)
+bool ConvertSecretsLine(std::string_view raw, std::string &out)
 {
     std::string_view line = raw;
     if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
@@ -76,7 +76,7 @@ extern "C" int UpdateRsyncdSecrets(void)
     ssize_t n;
     std::string line;
     while ((n = getline(&buf, &cb, in.get())) >= 0) {
-        if (!ConvertLine(std::string_view(buf, static_cast<size_t>(n)), line)) continue;
+        if (!ConvertSecretsLine(std::string_view(buf, static_cast<size_t>(n)), line)) continue;
         if (!ylib::WriteAll(out.Stream(), line)) result = -1;
         updt::steps::Wipe(line);
     }
