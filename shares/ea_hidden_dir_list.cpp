@@ -1,5 +1,7 @@
 #include "zelk_ea.h"
 
+#include <initializer_list>
+
 #include "core/internal/log.h"
 
 extern "C" int EAHiddenDirList(PYLIBSZLIST *ppList)

@@ -43,6 +43,8 @@ inline constexpr SharedPath kSharedPaths[] = {
     {"/tmp/.db.zelkshare.tmp.", PathKind::Family, "shares"},
     {"/tmp/do_recover.chk", PathKind::File, "shares"},
     {"/tmp/do_recover_status.chk", PathKind::File, "shares"},
+    // The file-index daemon's socket: only a listener of root's is told.
+    {"/tmp/fileindexd.sck", PathKind::File, "shares"},
     // storage
     {"/tmp/space", PathKind::Folder, "storage"},
     {"/tmp/space/lock", PathKind::Folder, "storage"},

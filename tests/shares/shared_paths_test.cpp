@@ -21,6 +21,7 @@
 #include "testing/support/shared_path_cases.h"
 #include "testing/support/shares.h"
 #include "ylib_error.h"
+#include "zelk_index.h"
 #include "zelk_service.h"
 #include "zelk_share.h"
 
@@ -174,6 +175,14 @@ const std::vector<Row> &Rows()
         {"RecoverStatusMark", "/tmp/do_recover_status.chk", "/tmp/do_recover_status.chk", {},
          [](Plant) { return StopRecoveryMarks(); },
          [] { return Gone("/tmp/do_recover_status.chk"); }},
+        // Whatever stands at the daemon's socket name, no notice is sent
+        // and nothing is held up: there is no daemon of root's to hear it.
+        {"IndexNotice", ZELK_FINDEX_SOCKET, ZELK_FINDEX_SOCKET,
+         [] { writeFile("/etc.defaults/zelkinfo.conf", "supportfileindex=\"yes\"\n"); },
+         [](Plant) {
+             return ZELKFIndexNotify("photo", 0) == -1 && YLIBCErrorGetCode() == YLIB_ERR_OPEN ? 0L : -1L;
+         },
+         [] { return std::string(); }},
     };
     return rows;
 }
@@ -222,13 +231,13 @@ std::string CaseName(const ::testing::TestParamInfo<SharesSharedPath::ParamType>
 }
 
 INSTANTIATE_TEST_SUITE_P(Plants, SharesSharedPath,
-                         ::testing::Combine(::testing::Range<std::size_t>(0, 6),
+                         ::testing::Combine(::testing::Range<std::size_t>(0, 7),
                                             ::testing::ValuesIn(kAllPlants)),
                          CaseName);
 
 TEST(SharesSharedPaths, EveryListedPathOfSharesHasARow)
 {
-    ASSERT_EQ(Rows().size(), 6u);  // the Range above
+    ASSERT_EQ(Rows().size(), 7u);  // the Range above
     std::vector<std::string> tested;
     for (const Row &row : Rows())
         tested.emplace_back(row.listed);

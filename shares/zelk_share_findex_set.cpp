@@ -1,0 +1,159 @@
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/internal/child.h"
+#include "core/internal/fd.h"
+#include "core/internal/log.h"
+#include "core/internal/shared_folder.h"
+#include "core/internal/spawn.h"
+#include "shares/internal/index_support.h"
+#include "shares/share_db.h"
+#include "ylib_proc.h"
+#include "zelk_ea.h"
+#include "zelk_index.h"
+#include "zelk_share.h"
+
+namespace {
+
+// The database's folder is a side folder others can write: whatever stands
+// at its name that is not a folder goes, and the folder is made with its
+// parent the way all side folders are.
+bool findex_db_folder_ready(const std::string &dbPath)
+{
+    const std::string folder = dbPath.substr(0, dbPath.rfind('/'));
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            return true;
+        if (::unlink(folder.c_str()) != 0)
+            return false;
+    }
+    return EAMkdir(1, folder.c_str()) == 0;
+}
+
+// Removes what a build left in its private folder, then the folder.
+void findex_db_build_folder_remove(int folderFd, const std::string &buildName, int buildFd)
+{
+    ::unlinkat(buildFd, ZELK_FINDEX_DB_NAME, 0);
+    ::unlinkat(buildFd, ZELK_FINDEX_DB_NAME "-journal", 0);
+    ::unlinkat(folderFd, buildName.c_str(), AT_REMOVEDIR);
+}
+
+// sqlite3 builds the database from the script on its standard input. The
+// side folder is open to everyone, so sqlite3 never gets a path there that
+// a planted link could redirect: it builds in a private folder of ours,
+// reached through our descriptor, and the finished file is renamed into
+// place. It counts as made only when sqlite3 exits 0 and leaves a regular
+// file, which then gets the mode the daemon's users need.
+bool findex_db_make(const std::string &dbPath)
+{
+    const std::string folder = dbPath.substr(0, dbPath.rfind('/'));
+    ylib::UniqueFd folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folderFd.Valid()) {
+        YLOG_ERR("Failed to open %s (%m).", folder.c_str());
+        return false;
+    }
+    if (::unlinkat(folderFd.Get(), ZELK_FINDEX_DB_NAME, 0) != 0 && errno != ENOENT)
+        YLOG_ERR("Failed to remove %s (%m).", dbPath.c_str());
+    ylib::UniqueFd sql(::open(ZELK_FINDEX_SQL, O_RDONLY | O_CLOEXEC));
+    if (!sql.Valid()) {
+        YLOG_ERR("Failed to open %s (%m).", ZELK_FINDEX_SQL);
+        return false;
+    }
+    std::string buildName;
+    for (int n = 0; n < 100 && buildName.empty(); ++n) {
+        std::string name = "." ZELK_FINDEX_DB_NAME ".build." + std::to_string(::getpid()) + "." +
+                           std::to_string(n);
+        if (::mkdirat(folderFd.Get(), name.c_str(), 0700) == 0)
+            buildName = std::move(name);
+        else if (errno != EEXIST)
+            break;
+    }
+    if (buildName.empty()) {
+        YLOG_ERR("Failed to make a build folder in %s (%m).", folder.c_str());
+        return false;
+    }
+    // Inherited by sqlite3 (no close-on-exec): its path runs through it.
+    ylib::UniqueFd buildFd(
+        ::openat(folderFd.Get(), buildName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW));
+    struct stat st {};
+    if (!buildFd.Valid() || ::fstat(buildFd.Get(), &st) != 0 || !ylib::PrivateFolder(st)) {
+        YLOG_ERR("Failed to open the build folder in %s.", folder.c_str());
+        if (buildFd.Valid())
+            findex_db_build_folder_remove(folderFd.Get(), buildName, buildFd.Get());
+        return false;
+    }
+    const std::string buildPath =
+        "/proc/self/fd/" + std::to_string(buildFd.Get()) + "/" ZELK_FINDEX_DB_NAME;
+    int status = -1;
+    {
+        ylib::child::SigchldGuard guard;
+        char *const argv[] = {const_cast<char *>(ZELK_FINDEX_SQLITE),
+                              const_cast<char *>(buildPath.c_str()), nullptr};
+        ylib::spawn::Setup setup;
+        setup.in = sql.Get();
+        ylib::spawn::Child child(ZELK_FINDEX_SQLITE, argv, setup);
+        status = child.WaitResult(-1);
+    }
+    bool made = false;
+    if (status != 0) {
+        YLOG_ERR("Failed to create %s, sqlite3 status %d.", dbPath.c_str(), status);
+    } else {
+        ylib::UniqueFd db(::openat(buildFd.Get(), ZELK_FINDEX_DB_NAME,
+                                   O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        made = db.Valid() && ::fstat(db.Get(), &st) == 0 && S_ISREG(st.st_mode) &&
+               ::fchmod(db.Get(), 0777) == 0 &&
+               ::renameat(buildFd.Get(), ZELK_FINDEX_DB_NAME, folderFd.Get(), ZELK_FINDEX_DB_NAME) == 0;
+        if (!made)
+            YLOG_ERR("Failed to create %s.", dbPath.c_str());
+    }
+    findex_db_build_folder_remove(folderFd.Get(), buildName, buildFd.Get());
+    return made;
+}
+
+} // namespace
+
+extern "C" int ZELKShareFIndexSet(int op, const char *szName)
+{
+    YLIB_CHECK_ARG(((void *)0) != szName, -1);
+    if (!zelk::index::SwitchOn(zelk::index::Switch::FileIndex)) {
+        YLIB_SET_ERR(YLIB_ERR_NOT_SUPPORTED);
+        return -1;
+    }
+    PZELKSHARE share = nullptr;
+    if (ZELKShareGet(szName, &share) != 0) {
+        ZELKShareFree(share);
+        return -1;
+    }
+    const zelk::share::ShareBlock owner(share);
+    if (zelk::share::OnUsbVolume(share->szPath) || zelk::share::OnSataVolume(share->szPath))
+        return -1;
+    char szDb[4096];
+    if (ZELKShareFIndexDBPathGet(share->szName, szDb, sizeof szDb) < 0)
+        return -1;
+    const std::string db(szDb);
+    if (op == 1) {
+        if (!findex_db_folder_ready(db) || !findex_db_make(db))
+            return -1;
+        ZELKFIndexAdd(share->szPath, nullptr, ZELK_FINDEX_REINDEX);
+        ZELKFIndexNotify(share->szName, ZELK_FINDEX_NOTIFY_START);
+        return 0;
+    }
+    char szQueue[4096];
+    if (ZELKShareFIndexQueuePathGet(share->szName, szQueue, sizeof szQueue) < 0)
+        return -1;
+    const std::string queue(szQueue);
+    // The daemon lets go of the share before its files go.
+    ZELKFIndexNotify(share->szName, ZELK_FINDEX_NOTIFY_STOP);
+    const std::string journal = db + "-journal";
+    const std::string queueTmp = queue + ".tmp";
+    char *const argv[] = {const_cast<char *>("/bin/rm"),         const_cast<char *>("-rf"),
+                          const_cast<char *>(db.c_str()),        const_cast<char *>(journal.c_str()),
+                          const_cast<char *>(queue.c_str()),     const_cast<char *>(queueTmp.c_str()),
+                          nullptr};
+    YLIBCProcExecArgv("/bin/rm", argv, 1);
+    return 0;
+}
