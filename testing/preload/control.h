@@ -23,7 +23,7 @@
 /* The appliance kernel's DOS attributes and creation times, one file a line:
  * "<device> <inode> <attributes> <creation time>", decimal; a file without a
  * line has none. Kept by the stand-in's answers to fcntl 15 to 18 and system
- * calls 402 and 403, written by tests to plant attributes. */
+ * calls 402 to 404, written by tests to plant attributes. */
 #define ZELK_STANDIN_DOS ZELK_STANDIN_DIR "/dos"
 
 /* The machine's loop devices (loop-control, loopN), bound in by the root
