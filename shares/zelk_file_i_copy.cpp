@@ -259,8 +259,9 @@ void Copy::Finish(int fd, const struct stat &sst)
             YLOG_ERR("failed to fchown destination to uid=%u, gid=%u, errno=%d/%m", uid, gid,
                      errno);
     }
-    SetDosAttributes(fd, s_, d);
-    SetTimes(fd, s_, d, sst);
+    const SourceDos dos = ReadSourceDos(s_);
+    SetDosAttributes(fd, d, dos);
+    SetTimes(fd, d, sst, dos);
     if (opt_.blCopyACL)
         CopyAcl(s_, d);
     (void)ZELKEACopy(s_, d, opt_.blMove, opt_.blEADirAcrossFat, ts_, td_, fidx_, Media());

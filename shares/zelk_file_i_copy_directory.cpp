@@ -54,7 +54,7 @@ struct Tree {
     bool Media() const { return opt.blNoMediaIndex != 1; }
 };
 
-int CopyDir(const Tree &tree, const char *s, const char *dIn);
+int CopyDir(const Tree &tree, const char *s, const char *dIn, bool top);
 
 // A moved tree within one volume is one rename.
 enum class Renamed { Done, Failed, Copy };
@@ -133,7 +133,7 @@ int CopyEntry(const Tree &tree, DIR *dir, const dirent *entry, const std::string
     if (type == DT_REG)
         result = ZELKFileICopy(from.c_str(), to.c_str(), &tree.opt, tree.td, tree.fidx);
     else if (type == DT_DIR)
-        result = CopyDir(tree, from.c_str(), to.c_str());
+        result = CopyDir(tree, from.c_str(), to.c_str(), false);
     else
         return 0; // links, devices and FIFOs are not copied
     if (result != 0)
@@ -168,7 +168,8 @@ int FinishDir(const Tree &tree, DIR *dir, const char *s, const char *d)
         }
         return -1;
     }
-    SetDosAttributes(fd.Get(), s, d);
+    const SourceDos dos = ReadSourceDos(s);
+    SetDosAttributes(fd.Get(), d, dos);
     if (tree.opt.blCopyACL)
         CopyAcl(s, d);
     (void)ZELKEACopy(s, d, tree.opt.blMove, tree.opt.blEADirAcrossFat, tree.ts, tree.td,
@@ -180,11 +181,11 @@ int FinishDir(const Tree &tree, DIR *dir, const char *s, const char *d)
             YLOG_ERR("failed to fchown destination to uid=%u, gid=%u, errno=%d/%m", uid, gid,
                      errno);
     }
-    SetTimes(fd.Get(), s, d, sst);
+    SetTimes(fd.Get(), d, sst, dos);
     return 0;
 }
 
-int CopyDir(const Tree &tree, const char *s, const char *dIn)
+int CopyDir(const Tree &tree, const char *s, const char *dIn, bool top)
 {
     if (tree.opt.blMove) {
         const Renamed renamed = MoveByRename(tree, s, dIn);
@@ -193,7 +194,9 @@ int CopyDir(const Tree &tree, const char *s, const char *dIn)
         if (renamed == Renamed::Failed)
             return -1;
     }
-    const int sfd = open(s, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    // Below the top, a folder that became a link since it was listed is
+    // not followed.
+    const int sfd = open(s, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC | (top ? 0 : O_NOFOLLOW));
     std::unique_ptr<DIR, CopyDirCloser> dir(sfd >= 0 ? fdopendir(sfd) : nullptr);
     if (!dir) {
         const int err = errno;
@@ -296,5 +299,5 @@ extern "C" int ZELKFileICopyDirectory(const char *szSrc, const char *szDst,
     }
     const ZELKCOPYOPT opt = OptionsOf(pOpt);
     const Tree tree{opt, srcType, dstType, blFileIndex};
-    return CopyDir(tree, szSrc, szDst);
+    return CopyDir(tree, szSrc, szDst, true);
 }

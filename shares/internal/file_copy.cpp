@@ -51,12 +51,19 @@ bool OwnerFor(const ZELKCOPYOPT &opt, const struct stat &src, uid_t &uid, gid_t 
     return true;
 }
 
-void SetDosAttributes(int fd, const char *src, const char *dst)
+SourceDos ReadSourceDos(const char *src)
+{
+    zelk::ea::DosStatus dos{};
+    if (!zelk::ea::DosStatusGet(src, dos))
+        return SourceDos{}; // a kernel without the attributes: nothing to carry
+    return SourceDos{true, dos.attributes, dos.createTime};
+}
+
+void SetDosAttributes(int fd, const char *dst, const SourceDos &dos)
 {
     using namespace zelk::ea;
-    DosStatus dos{};
-    if (!DosStatusGet(src, dos))
-        return; // a kernel without the attributes: nothing to carry
+    if (!dos.known)
+        return;
     const struct {
         uint32_t bit;
         int command;
@@ -69,13 +76,12 @@ void SetDosAttributes(int fd, const char *src, const char *dst)
             YLOG_DEBUG("%s(%s): (errno:%d %m)", a.name, dst, errno);
 }
 
-void SetTimes(int fd, const char *src, const char *dst, const struct stat &st)
+void SetTimes(int fd, const char *dst, const struct stat &st, const SourceDos &dos)
 {
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     if (futimens(fd, times) != 0)
         YLOG_ERR("utime(%s) (errno:%d %m)", dst, errno);
-    zelk::ea::DosStatus dos{};
-    if (zelk::ea::DosStatusGet(src, dos) && zelk::ea::CreateTimeKnown(dos.createTime) &&
+    if (dos.known && zelk::ea::CreateTimeKnown(dos.createTime) &&
         !zelk::ea::CreateTimeSet(dst, dos.createTime, st.st_mtim.tv_sec))
         YLOG_ERR("ZELKUtime(%s): (errno:%d %m)", dst, errno);
 }

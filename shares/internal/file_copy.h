@@ -4,6 +4,7 @@
 // time, ACL) on its open descriptor.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -40,9 +41,16 @@ void ReportError(const ZELKCOPYOPT &opt, const char *path);
 // and 13 (0: 1024 and 100); otherwise none (false).
 bool OwnerFor(const ZELKCOPYOPT &opt, const struct stat &src, uid_t &uid, gid_t &gid);
 
-// Attributes after the data: each failure only logged.
-void SetDosAttributes(int fd, const char *src, const char *dst);
-void SetTimes(int fd, const char *src, const char *dst, const struct stat &st);
+// Attributes after the data, from the source's DOS status (read once):
+// each failure only logged.
+struct SourceDos {
+    bool known = false;
+    uint32_t attributes = 0;
+    int64_t createTime = 0;
+};
+SourceDos ReadSourceDos(const char *src);
+void SetDosAttributes(int fd, const char *dst, const SourceDos &dos);
+void SetTimes(int fd, const char *dst, const struct stat &st, const SourceDos &dos);
 void CopyAcl(const char *src, const char *dst);
 
 // The mode the parent of path resolves to, for the self-copy test: the
