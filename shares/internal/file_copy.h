@@ -53,7 +53,7 @@ void SetDosAttributes(int fd, const char *dst, const SourceDos &dos);
 void SetTimes(int fd, const char *dst, const struct stat &st, const SourceDos &dos);
 void CopyAcl(const char *src, const char *dst);
 
-// The mode the parent of path resolves to, for the self-copy test: the
+// Where path leads, for the test of a folder copied into itself: the
 // real path of path's folder followed by its last component.
 bool RealTarget(const char *path, std::string &out);
 
