@@ -1,0 +1,158 @@
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <syslog.h>
+#include <unistd.h>
+
+#include "core/internal/fd_io.h"
+#include "services/internal/log_ring.h"
+#include "ylib_file.h"
+#include "zelk_log.h"
+
+namespace {
+
+using namespace ylib::eventlog;
+
+// The ring as read into memory: lengths are looked up without a system call
+// per record.
+class RingImage {
+public:
+    explicit RingImage(const std::string &bytes) : bytes_(bytes) {}
+
+    // The length of a record that lies whole inside the file at off, else 0
+    // (a wrap marker, the end of the file or a damaged length).
+    std::size_t RecordAt(int64_t off) const
+    {
+        if (off < 0 || static_cast<std::size_t>(off) + 2 > bytes_.size())
+            return 0;
+        const std::size_t len =
+            Load16(reinterpret_cast<const unsigned char *>(bytes_.data()) + off);
+        if (len < 2 || static_cast<std::size_t>(off) + len > bytes_.size())
+            return 0;
+        return len;
+    }
+    uint32_t Field(int64_t off) const
+    {
+        if (bytes_.size() < static_cast<std::size_t>(off) + 4)
+            return 0;
+        return Load32(reinterpret_cast<const unsigned char *>(bytes_.data()) + off);
+    }
+    const char *At(int64_t off) const { return bytes_.data() + off; }
+
+private:
+    const std::string &bytes_;
+};
+
+// Appends the records from off up to the first that is not whole, or up to
+// end when end is given; the offset behind the last one copied.
+int64_t CopyRecords(const RingImage &ring, int64_t off, int64_t end, std::string &out)
+{
+    for (;;) {
+        if (end >= 0 && off >= end)
+            return off;
+        const std::size_t len = ring.RecordAt(off);
+        if (len == 0 || (end >= 0 && off + static_cast<int64_t>(len) > end))
+            return off;
+        out.append(ring.At(off), len);
+        off += static_cast<int64_t>(len);
+    }
+}
+
+bool WriteTrimmed(const char *path, const std::string &records)
+{
+    char tmp[4096];
+    if (YLIBCFileTmpName(path, tmp, sizeof tmp) != 0)
+        return false;
+    unlink(tmp);  // a leftover of an earlier process with our id
+    ylib::UniqueFd out = OpenWithRetries(tmp, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600, false);
+    if (!out.Valid())
+        return false;
+    unsigned char header[ZELK_LOG_HEADER_SIZE] = {};
+    std::memcpy(header, ZELK_LOG_MAGIC, 4);
+    const uint32_t start = ZELK_LOG_HEADER_SIZE;
+    const uint32_t end = static_cast<uint32_t>(ZELK_LOG_HEADER_SIZE + records.size());
+    std::memcpy(header + ZELK_LOG_START_OFFSET, &start, 4);
+    std::memcpy(header + ZELK_LOG_END_OFFSET, &end, 4);
+    bool ok = ylib::WriteFull(out.Get(), header, sizeof header) &&
+              ylib::WriteFull(out.Get(), records.data(), records.size());
+    if (!ok)
+        syslog(LOG_ERR, "sdk/zelklog1 : line %d", 171);
+    ok = ok && fchmod(out.Get(), 0600) == 0 && fsync(out.Get()) == 0;
+    ok = out.Close() && ok;
+    if (ok && rename(tmp, path) != 0) {
+        syslog(LOG_ERR, "log file %s cannot be replaced: %m", path);
+        ok = false;
+    }
+    if (!ok) {
+        unlink(tmp);
+        return false;
+    }
+    std::string dir(path);
+    const std::size_t slash = dir.rfind('/');
+    dir = slash == std::string::npos ? "." : dir.substr(0, slash + 1);
+    ylib::UniqueFd folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.Valid())
+        fsync(folder.Get());
+    return true;
+}
+
+}  // namespace
+
+extern "C" int ZELKLogTrim(int64_t excess, const char *szLogPath)
+{
+    if (szLogPath == nullptr)
+        return -1;
+    struct stat st {};
+    if (stat(szLogPath, &st) != 0)
+        return -1;
+    // The lock is held from the reading to the rename, so no writer adds a
+    // record that the new file would lack.
+    ylib::UniqueFd src;
+    if (OpenLocked(szLogPath, O_RDONLY | O_NONBLOCK, 0, false, src) != LockedOpen::Ok) {
+        syslog(LOG_ERR, "log file %s lock failed while trimming", szLogPath);
+        return -1;
+    }
+    std::string bytes;
+    if (!ReadWhole(src.Get(), bytes))
+        return -1;
+    const RingImage ring(bytes);
+    int64_t s = ring.Field(ZELK_LOG_START_OFFSET);
+    int64_t e = ring.Field(ZELK_LOG_END_OFFSET);
+    if (s < ZELK_LOG_HEADER_SIZE || e < ZELK_LOG_HEADER_SIZE)
+        s = e = ZELK_LOG_HEADER_SIZE;
+
+    // Dropping, oldest first.
+    bool wrapped = s > e;
+    int64_t dropped = 0;
+    while (dropped < excess) {
+        if (!wrapped && s >= e)
+            break;
+        const std::size_t len = ring.RecordAt(s);
+        if (len != 0) {
+            s += static_cast<int64_t>(len);
+            dropped += static_cast<int64_t>(len);
+        } else if (wrapped) {
+            // The marker: the rest of the ring starts at 16.
+            wrapped = false;
+            s = ZELK_LOG_HEADER_SIZE;
+        } else {
+            break;
+        }
+    }
+
+    // Copying what is left, in ring order.
+    std::string records;
+    if (wrapped) {
+        CopyRecords(ring, s, -1, records);
+        CopyRecords(ring, ZELK_LOG_HEADER_SIZE, e, records);
+    } else if (s < e) {
+        CopyRecords(ring, s, e, records);
+    }
+    if (!WriteTrimmed(szLogPath, records))
+        return -1;
+    flock(src.Get(), LOCK_UN);
+    return 0;
+}

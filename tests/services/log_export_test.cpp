@@ -1,0 +1,366 @@
+// Exporting class logs as text lines with the event texts of a language, and
+// shortening a log whose limit was lowered, also while others write it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "testing/support/byte_compare.h"
+#include "testing/support/event_log.h"
+#include "testing/support/fixture.h"
+#include "testing/support/log_lines.h"
+#include "testing/support/standin_devices.h"
+#include "zelk_log.h"
+
+namespace {
+
+using ylib_testing::readFile;
+using ylib_testing::writeFile;
+namespace elog = ylib_testing::eventlog;
+namespace standin = ylib_testing::standin;
+
+const char kLog[] = "/var/log/zelkconn.log";
+const char kOut[] = "/tmp/export.txt";
+const uint32_t kTime = 1304514123; // 2011/05/04 13:02:03 UTC
+
+const char kTexts[] = "[11000000]\n"
+                      "11000001=Information\n"
+                      "11000002=Warning\n"
+                      "11000003=Error\n"
+                      "[11800000]\n"
+                      "11800602=Group @1 renamed to @2.\n"
+                      "11800001=a @1 b @2\n"
+                      "11800002=@1 and @1\n"
+                      "11800003=@1/@2\n"
+                      "11800004=[@1]\n"
+                      "11800005=\n"
+                      "[12A00000]\n"
+                      "12A00003=Event @1 @2 @3 @4\n";
+
+elog::Record rec(uint32_t id, uint16_t level, std::vector<std::string> args,
+                 uint32_t t = kTime)
+{
+    elog::Record r;
+    r.level = level;
+    r.time = t;
+    r.source = "src";
+    r.user = "SYSTEM";
+    r.eventId = id;
+    for (size_t i = 0; i < args.size(); ++i)
+        r.args[i] = args[i];
+    return r;
+}
+
+// One unwrapped ring of these records from 16.
+elog::RingImage ringOf(const std::vector<elog::Record> &records)
+{
+    elog::RingImage ring(16, 16);
+    uint32_t at = 16;
+    for (const elog::Record &r : records) {
+        const std::string bytes = elog::encode(r);
+        ring.put(at, bytes);
+        at += static_cast<uint32_t>(bytes.size());
+    }
+    return ring.header(16, at);
+}
+
+std::string line(int level, const char *levelText, const std::string &text)
+{
+    return std::to_string(level) + "\t" + levelText + "\t2011/05/04 13:02:03\tsrc\tSYSTEM\t" +
+           text + "\n";
+}
+
+class LogExport : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("TZ", "UTC", 1);
+        tzset();
+        standin::skipPauses();
+        writeFile(std::string(ZELK_LOG_TEXTS_DIR) + "enu/events", kTexts);
+        ZELKLogEventTextCacheFree();
+    }
+};
+
+TEST_F(LogExport, EventTextsFillTheirPlaceholdersOnce)
+{
+    struct Row {
+        const char *what;
+        uint32_t id;
+        std::vector<std::string> args;
+        std::string text;
+    };
+    const Row rows[] = {
+        {"an empty second argument keeps @2", 0x11800001, {"x", ""}, "a x b @2"},
+        {"an argument of one space", 0x11800001, {"x", " "}, "a x b  "},
+        {"only the first @1", 0x11800002, {"y"}, "y and @1"},
+        {"an argument holding @2 takes the second", 0x11800003, {"p@2q", "Z"}, "pZq/@2"},
+        {"newline and tab become blanks", 0x11800004, {"a\nb\tc\rd"}, "[a b c d]"},
+        {"all four", 0x12A00003, {"1", "2", "3", "4"}, "Event 1 2 3 4"},
+    };
+    std::vector<elog::Record> records;
+    std::string want;
+    for (const Row &r : rows) {
+        records.push_back(rec(r.id, 2, r.args));
+        want += line(2, "Warning", r.text);
+    }
+    // Level 7 has no text; an event without one is left out, and so is an
+    // event whose text is empty.
+    records.push_back(rec(0x11800602, 7, {"g", "h"}));
+    want += line(7, "Unknown", "Group g renamed to h.");
+    records.push_back(rec(0x11800777, 1, {"gone"}));
+    records.push_back(rec(0x11800005, 1, {"empty"}));
+    records.push_back(rec(0x19900001, 1, {"no section"}));
+    writeFile(kLog, ringOf(records).bytes(), 0600);
+    writeFile(kOut, std::string(5000, 'z')); // a longer file is emptied first
+
+    ylib_testing::SyslogCapture log;
+    ASSERT_EQ(ZELKLogGet1(ZELK_LOG_CLASS_CONN, kOut, nullptr), 0);
+    const std::string got = readFile(kOut);
+    EXPECT_EQ(got, want);
+    std::istringstream lines(got);
+    for (std::string one; std::getline(lines, one);)
+        EXPECT_EQ(std::count(one.begin(), one.end(), '\t'), 5) << one;
+    EXPECT_TRUE(ylib_testing::logLineHas(log, {"Can not get the log szEvent id = 11800777",
+                                               "szArg1 = [gone]", "szSource = src"}));
+    EXPECT_TRUE(log.waitFor("section 19900000 not found in /usr/zelk/zelksdk/texts/enu/events"));
+}
+
+TEST_F(LogExport, WrappedLogsComeOutOldestFirstAndDamageCutsTheEnd)
+{
+    const std::string a = elog::encode(rec(0x11800004, 1, {"a"}));
+    const std::string b = elog::encode(rec(0x11800004, 1, {"b"}));
+    const std::string c = elog::encode(rec(0x11800004, 1, {"c"}));
+    const std::string d = elog::encode(rec(0x11800004, 1, {"d"}));
+    const uint32_t n = static_cast<uint32_t>(a.size());
+    // c and d from S to the marker, then a and b from 16 to E.
+    const uint32_t s = 16 + 2 * n + 10;
+    const std::string wrapped = elog::RingImage(s, 16 + 2 * n)
+                                    .put(16, a)
+                                    .put(16 + n, b)
+                                    .put(s, c)
+                                    .put(s + n, d)
+                                    .marker(s + 2 * n)
+                                    .bytes();
+    writeFile(kLog, wrapped, 0600);
+    ASSERT_EQ(ZELKLogFileExport(kLog, kOut, "enu"), 0);
+    EXPECT_EQ(readFile(kOut), line(1, "Information", "[c]") + line(1, "Information", "[d]") +
+                                  line(1, "Information", "[a]") +
+                                  line(1, "Information", "[b]"));
+    EXPECT_EQ(readFile(kLog), wrapped) << "nothing to cut";
+
+    // A length of 1 after the second record: what came before is exported
+    // and the end offset is cut back behind it for good.
+    const std::string damaged = elog::RingImage(16, 16 + 4 * n)
+                                    .put(16, a)
+                                    .put(16 + n, b)
+                                    .put(16 + 2 * n, std::string("\x01\x00", 2) + c.substr(2))
+                                    .put(16 + 3 * n, d)
+                                    .bytes();
+    writeFile(kLog, damaged, 0600);
+    ASSERT_EQ(ZELKLogFileExport(kLog, kOut, "enu"), 0);
+    EXPECT_EQ(readFile(kOut), line(1, "Information", "[a]") + line(1, "Information", "[b]"));
+    EXPECT_EQ(elog::endOf(readFile(kLog)), 16 + 2 * n);
+
+    // A log without records gives an empty file and succeeds.
+    writeFile(kLog, elog::RingImage(16, 16).bytes(), 0600);
+    EXPECT_EQ(ZELKLogFileExport(kLog, kOut, "enu"), 0);
+    EXPECT_EQ(readFile(kOut), "");
+    unlink(kLog);
+    EXPECT_EQ(ZELKLogFileExport(kLog, kOut, "enu"), -1);
+    EXPECT_EQ(ZELKLogGet1(ZELK_LOG_CLASS_CURCONN, kOut, "enu"), -1);
+
+    // The output is never reached through a link.
+    writeFile(kLog, elog::RingImage(16, 16).bytes(), 0600);
+    unlink(kOut);
+    ASSERT_EQ(symlink("/etc/planted", kOut), 0);
+    EXPECT_EQ(ZELKLogFileExport(kLog, kOut, "enu"), -1);
+    EXPECT_NE(access("/etc/planted", F_OK), 0);
+}
+
+TEST_F(LogExport, LanguagesAndTheTextCache)
+{
+    writeFile(std::string(ZELK_LOG_TEXTS_DIR) + "ger/events",
+              "[11000000]\n11000003=Fehler\n[11800000]\n11800602=Gruppe @1 heisst nun @2.\n");
+    char *en = ZELKLogEventTextGet(0x11800602, "enu", "a", "b", "", "");
+    ASSERT_NE(en, nullptr);
+    EXPECT_STREQ(en, "Group a renamed to b.");
+    free(en);
+    // The cache filled for English does not answer German.
+    char *de = ZELKLogEventTextGet(0x11800602, "ger", "a", "b", "", "");
+    ASSERT_NE(de, nullptr);
+    EXPECT_STREQ(de, "Gruppe a heisst nun b.");
+    free(de);
+    EXPECT_STREQ(ZELKLogLevelText(3, "ger"), "Fehler");
+    EXPECT_STREQ(ZELKLogLevelText(0x102, "enu"), "Warning") << "the low byte of the level";
+    EXPECT_STREQ(ZELKLogLevelText(2, "ger"), "Unknown");
+
+    writeFile(std::string(ZELK_LOG_TEXTS_DIR) + "x/../enu2/events", kTexts);
+    const std::string longCode(97, 'e');
+    writeFile(std::string(ZELK_LOG_TEXTS_DIR) + longCode + "/events", kTexts);
+    for (const std::string &bad : {std::string("../enu"), std::string("x/../enu2"), longCode,
+                                   std::string(""), std::string("en u")}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(ZELKLogEventTextGet(0x11800602, bad.c_str(), "a", "b", "", ""), nullptr);
+        EXPECT_STREQ(ZELKLogLevelText(1, bad.c_str()), "Unknown");
+    }
+    EXPECT_EQ(ZELKLogEventTextGet(0x11800602, nullptr, "a", "b", "", ""), nullptr);
+    char *ok = ZELKLogEventTextGet(0x11800602, std::string(96, 'e').c_str(), "", "", "", "");
+    EXPECT_EQ(ok, nullptr) << "96 characters are a valid code without a file";
+    EXPECT_STREQ(ZELKLogTimeStr(kTime), "2011/05/04 13:02:03");
+}
+
+TEST_F(LogExport, LoweredLimitsDropTheOldestAndRewriteFrom16)
+{
+    const std::string r1 = elog::encode(rec(0x11800004, 1, {std::string(90, '1')}));
+    const std::string r2 = elog::encode(rec(0x11800004, 1, {"2"}));
+    const std::string big = elog::encode(rec(0x11800004, 1, {std::string(300 - 33, '3')}));
+    ASSERT_EQ(big.size(), 300u);
+    const std::string r4 = elog::encode(rec(0x11800004, 1, {"4"}));
+    const std::string r5 = elog::encode(rec(0x11800004, 1, {"5"}));
+    const uint32_t n1 = static_cast<uint32_t>(r1.size()), n2 = static_cast<uint32_t>(r2.size());
+    const uint32_t nb = static_cast<uint32_t>(big.size()), n4 = static_cast<uint32_t>(r4.size());
+    const uint32_t n5 = static_cast<uint32_t>(r5.size());
+    struct Row {
+        const char *what;
+        std::string before;
+        int64_t excess;
+        std::string after;
+    };
+    const uint32_t s = 16 + n4 + n5 + 7; // wrapped: r1 r2 big from s, then r4 r5 from 16
+    const Row rows[] = {
+        {"100 bytes over: the first record goes, the 300-byte one stays",
+         ringOf({rec(0x11800004, 1, {std::string(90, '1')}), rec(0x11800004, 1, {"2"}),
+                 rec(0x11800004, 1, {std::string(300 - 33, '3')}), rec(0x11800004, 1, {"4"})})
+             .bytes(),
+         100,
+         elog::RingImage(16, 16 + n2 + nb + n4).put(16, r2).put(16 + n2, big).put(16 + n2 + nb, r4)
+             .bytes()},
+        {"a wrapped log drops up to its marker and goes on at 16",
+         elog::RingImage(s, 16 + n4 + n5)
+             .put(16, r4)
+             .put(16 + n4, r5)
+             .put(s, r1)
+             .put(s + n1, r2)
+             .put(s + n1 + n2, big)
+             .marker(s + n1 + n2 + nb)
+             .bytes(),
+         n1 + n2 + nb + 1,
+         elog::RingImage(16, 16 + n5).put(16, r5).bytes()},
+        {"a wrapped log keeps its order when the marker is not reached",
+         elog::RingImage(s, 16 + n4 + n5)
+             .put(16, r4)
+             .put(16 + n4, r5)
+             .put(s, r1)
+             .put(s + n1, r2)
+             .put(s + n1 + n2, big)
+             .marker(s + n1 + n2 + nb)
+             .bytes(),
+         n1,
+         elog::RingImage(16, 16 + n2 + nb + n4 + n5)
+             .put(16, r2)
+             .put(16 + n2, big)
+             .put(16 + n2 + nb, r4)
+             .put(16 + n2 + nb + n4, r5)
+             .bytes()},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        writeFile(kLog, r.before, 0644);
+        const int64_t limit = static_cast<int64_t>(r.before.size()) - r.excess;
+        ASSERT_EQ(ZELKLogChangeSize(limit, ZELK_LOG_CLASS_CONN), 0);
+        EXPECT_EQ(ylib_testing::firstDifference(readFile(kLog), r.after), "");
+        struct stat st {};
+        ASSERT_EQ(stat(kLog, &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+    }
+    // Nothing over the limit, no file, no class: nothing to do.
+    const std::string kept = readFile(kLog);
+    EXPECT_EQ(ZELKLogChangeSize(static_cast<int64_t>(kept.size()), ZELK_LOG_CLASS_CONN), 0);
+    EXPECT_EQ(readFile(kLog), kept);
+    EXPECT_EQ(ZELKLogChangeSize(10, ZELK_LOG_CLASS_SUR), 0);
+    EXPECT_EQ(ZELKLogChangeSize(10, ZELK_LOG_CLASS_CURCONN), 0);
+    EXPECT_EQ(ZELKLogTrim(10, "/var/log/none.log"), -1);
+    EXPECT_EQ(std::string(readFile("/proc/self/status")).find("Umask:\t0022") != std::string::npos,
+              true)
+        << "the mask is left alone";
+}
+
+// Writers each write numbered records while another process drops one
+// oldest record at a time: every record written and not dropped is there,
+// whole, in each writer's order.
+TEST_F(LogExport, WritersAndATrimShareOneFile)
+{
+    writeFile(ZELK_LOG_CONF, "connlogfilesize_MAX=\"1000000\"\n");
+    constexpr int kWriters = 3;
+    constexpr int kEach = 60;
+    constexpr int kTrims = kEach - 1;
+    std::vector<pid_t> children;
+    for (int w = 0; w < kWriters; ++w) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            for (int i = 1; i <= kEach; ++i) {
+                const std::string who = std::to_string(w), seq = std::to_string(i);
+                // A write refused after all its lock tries wrote nothing and
+                // is made again.
+                int tries = 0;
+                while (ZELKLogSet1(ZELK_LOG_CLASS_CONN, 1, 0x12A00003, who.c_str(), seq.c_str(),
+                                   std::string(40, 'p').c_str(), nullptr) != 0)
+                    if (++tries > 1000)
+                        _exit(1);
+            }
+            _exit(0);
+        }
+        children.push_back(pid);
+    }
+    const pid_t trimmer = fork();
+    if (trimmer == 0) {
+        int done = 0;
+        for (int tries = 0; done < kTrims && tries < 100000; ++tries) {
+            if (access(kLog, F_OK) == 0 && ZELKLogTrim(1, kLog) == 0)
+                ++done;
+        }
+        _exit(done == kTrims ? 0 : 1);
+    }
+    children.push_back(trimmer);
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    ASSERT_EQ(ZELKLogFileExport(kLog, kOut, "enu"), 0);
+    std::map<int, std::vector<int>> seen;
+    std::istringstream lines(readFile(kOut));
+    int count = 0;
+    for (std::string one; std::getline(lines, one); ++count) {
+        const std::string tail = "\tEvent ";
+        const size_t at = one.find(tail);
+        ASSERT_NE(at, std::string::npos) << one;
+        int w = -1, i = -1;
+        char rest[64] = "";
+        ASSERT_EQ(std::sscanf(one.c_str() + at + tail.size(), "%d %d %63s", &w, &i, rest), 3)
+            << one;
+        EXPECT_EQ(std::string(rest), std::string(40, 'p')) << one;
+        seen[w].push_back(i);
+    }
+    EXPECT_GE(count, kWriters * kEach - kTrims);
+    for (int w = 0; w < kWriters; ++w) {
+        SCOPED_TRACE(w);
+        const std::vector<int> &got = seen[w];
+        ASSERT_FALSE(got.empty());
+        // What is left of a writer is the end of its sequence, in order.
+        EXPECT_EQ(got.back(), kEach) << "the writer's last record";
+        for (size_t k = 1; k < got.size(); ++k)
+            EXPECT_EQ(got[k], got[k - 1] + 1);
+    }
+}
+
+} // namespace
