@@ -53,7 +53,7 @@ class Handler:
             "subject": str(make_header(decode_header(msg["Subject"] or ""))),
             "content_type": msg["Content-Type"] or "",
             "transfer_encoding": msg["Content-Transfer-Encoding"] or "",
-            "body": msg.get_payload(decode=True).decode("utf-8"),
+            "body": msg.get_payload(decode=True).decode("utf-8").replace("\r\n", "\n"),
             "auth": "" if auth is None else auth[0] + "\n" + auth[1],
         }
         for name, text in files.items():
