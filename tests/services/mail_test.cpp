@@ -5,7 +5,9 @@
 // detached send.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -39,6 +41,24 @@ std::string hostName()
     char name[256] = {};
     gethostname(name, sizeof name - 1);
     return std::string(name, std::strcspn(name, " .\t"));
+}
+
+// What the SMTP library's own release does with a filled request.
+void release(ZELKSMTP &request)
+{
+    for (ZELKSMTPADDR *list : {request.pTo, request.pFrom}) {
+        while (list != nullptr) {
+            ZELKSMTPADDR *next = list->pNext;
+            free(list->szName);
+            free(list->szAddr);
+            free(list);
+            list = next;
+        }
+    }
+    for (char *text : {request.szServer, request.szUser, request.szPass, request.szSubject,
+                       request.szBody, request.szHeaders})
+        free(text);
+    request = ZELKSMTP{};
 }
 
 std::string crypted(const char *plain)
@@ -256,6 +276,7 @@ TEST_F(Mail, FillingTheRequest)
     EXPECT_EQ(request.pTo->pNext->pNext, nullptr);
     EXPECT_STREQ(request.pFrom->szName, "host - co");
     EXPECT_EQ(request.pTo->szName, nullptr);
+    release(request);
 
     // A line break in any outside text refuses the request before it is filled.
     ZELKSMTP refused{};
