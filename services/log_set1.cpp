@@ -31,7 +31,10 @@ bool LimitOfWrite(int logClass, const ylib::eventlog::ClassInfo &info, int64_t &
         return true;
     }
     limit = std::strtoll(value->c_str(), nullptr, 10);
-    ZELKLogChangeSize(limit, logClass);
+    // A limit that cannot hold one record refuses the write below; shortening
+    // the file to it first would only throw the whole log away.
+    if (limit >= ZELK_LOG_HEADER_SIZE + ZELK_LOG_RECORD_HEAD + ZELK_LOG_MARKER_SIZE)
+        ZELKLogChangeSize(limit, logClass);
     return true;
 }
 

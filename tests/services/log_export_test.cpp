@@ -272,6 +272,7 @@ TEST_F(LogExport, LoweredLimitsDropTheOldestAndRewriteFrom16)
              .put(16 + n2 + nb + n4, r5)
              .bytes()},
     };
+    umask(022);
     for (const Row &r : rows) {
         SCOPED_TRACE(r.what);
         writeFile(kLog, r.before, 0644);

@@ -157,6 +157,11 @@ TEST_F(LogWrite, RecordsThatCannotBeWrittenLeaveTheFileAlone)
     EXPECT_EQ(ZELKLogRecordWrite(kRing, tiny, 1, 1, "", "", "", ""), -1);
     EXPECT_EQ(ZELKLogRecordWrite(kRing, -5, 1, 1, "", "", "", ""), -1);
     EXPECT_EQ(readFile(kRing), ring);
+    // A limit setting that is no number is no reason to empty the log first.
+    writeFile(ZELK_LOG_CONF, "connlogfilesize_MAX=\"junk\"\n");
+    writeFile(ZELK_LOG_CONN_FILE, ring, 0600);
+    EXPECT_EQ(ZELKLogSet1(ZELK_LOG_CLASS_CONN, 1, 1, "x", nullptr, nullptr, nullptr), -1);
+    EXPECT_EQ(readFile(ZELK_LOG_CONN_FILE), ring);
 
     // Another process holds the file's lock throughout: after the tries
     // nothing is written.
