@@ -1,7 +1,10 @@
 #include "services/internal/push.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <syslog.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -154,5 +157,64 @@ std::optional<std::string> FormText(const YLIBSZHASH *pshFields)
     }
     return form;
 }
+
+} // namespace ylib::push
+
+namespace ylib::push {
+
+int &LastStatus()
+{
+    static int status = -1;
+    return status;
+}
+
+int StatusOfHeaderFile(const char *path)
+{
+    UniqueFile fp(std::fopen(path, "re"));
+    if (!fp) {
+        YLIB_SET_ERR(YLIB_ERR_OPEN);
+        return -1;
+    }
+    char line[256] = {};
+    if (std::fgets(line, sizeof line, fp.Get()) == nullptr) {
+        YLIB_SET_ERR(YLIB_ERR_READ);
+        return -1;
+    }
+    fp.Reset();
+    char copy[256];
+    std::memcpy(copy, line, sizeof copy);
+    char *save = nullptr;
+    const char *first = strtok_r(copy, " \t\r\n", &save);
+    const char *second = first ? strtok_r(nullptr, " \t\r\n", &save) : nullptr;
+    if (second == nullptr) {
+        syslog(LOG_ERR, "%s(%s:%d): HTTP status parse error: %s\n", "get_curl_status", __FILE_NAME__, __LINE__, line);
+        return -1;
+    }
+    return static_cast<int>(std::strtol(second, nullptr, 10));
+}
+
+bool AppendJsonString(std::string &out, std::string_view text, std::size_t max)
+{
+    if (out.size() + 2 > max)
+        return false;
+    std::string piece = "\"";
+    for (char c : text) {
+        const std::string esc = JsonEscape(std::string_view(&c, 1));
+        if (out.size() + piece.size() + esc.size() + 1 > max)
+            break;
+        piece += esc;
+    }
+    piece += '"';
+    out += piece;
+    return true;
+}
+
+const Messenger kMsn = {"pushservice_msn_account_updated", "pushservice_msn_account", "update_msn_account",
+                        "cancel_msn_account", "Failed to update msn account to PNQ server, response: %s",
+                        "ZELKPushserviceUpdateMsnAccount"};
+const Messenger kSkype = {"pushservice_skype_account_updated", "pushservice_skype_account",
+                          "update_skype_account", "cancel_skype_account",
+                          "Failed to update skype account to PNQ server, response: %s",
+                          "ZELKPushserviceUpdateSkypeAccount"};
 
 } // namespace ylib::push

@@ -63,3 +63,36 @@ private:
 std::vector<std::string> Keys(const YLIBSZHASH *pHash);
 
 } // namespace ylib::push
+
+namespace ylib::push {
+
+// The status of the header file's first line (second blank-separated word);
+// -1 (0x0900 not opened, 0x0A00 not read, a parse error logged).
+int StatusOfHeaderFile(const char *path);
+// The status this process's last request gave; -1 before any.
+int &LastStatus();
+
+// The state key that says a registration was confirmed.
+inline constexpr const char *kBxInfoUpdated = "pushservice_bx_info_updated";
+
+// The text as a JSON string (quotes included) appended to out while out stays
+// within max characters; false (out unchanged) when not even an empty
+// string fits. A text that does not fit whole is cut before the character
+// that would overflow, never inside an escape.
+bool AppendJsonString(std::string &out, std::string_view text, std::size_t max);
+
+// An account registration or cancellation ("im.php") of one messenger.
+struct Messenger {
+    const char *updatedKey; // "pushservice_msn_account_updated"
+    const char *accountKey; // "pushservice_msn_account"
+    const char *update;     // "update_msn_account"
+    const char *cancel;     // "cancel_msn_account"
+    const char *refusal;    // "Failed to update msn account to PNQ server, response: %s"
+    const char *operation;  // "ZELKPushserviceUpdateMsnAccount"
+};
+extern const Messenger kMsn;
+extern const Messenger kSkype;
+int UpdateAccount(const Messenger &m, const char *szAccount, const char *szCategory, char *szReply, int cbReply);
+int AccountCheck(const Messenger &m, const char *szCategory);
+
+} // namespace ylib::push
