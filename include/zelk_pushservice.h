@@ -7,11 +7,11 @@
  * digest text of t and "+" for joining texts, the token of serial number S is
  *
  *     v0     = md5(S)
- *     rounds = 2 + (value of the first hexadecimal digit of v0) % 4
+ *     rounds = 1 + (value of the first hexadecimal digit of v0) % 3
  *     v(i+1) = md5(v(i) + ":" + md5(v(i)))      for i = 0 .. rounds - 1
  *     token  = v(rounds)
  *
- * so a token costs 1 + 2 * rounds digests (5 to 11) and depends on nothing
+ * so a token costs 1 + 2 * rounds digests (3 to 7) and depends on nothing
  * but the serial number. It is never stored.
  *
  * Requests. Every request is an HTTP POST of form fields to

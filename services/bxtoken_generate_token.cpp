@@ -46,7 +46,7 @@ extern "C" int ZELKBxtokenGenerateToken(const char *szSerial, char *szToken, int
     std::string value;
     if (!Digest(szSerial, value))
         return -1;
-    const int rounds = 2 + HexValue(value[0]) % 4;
+    const int rounds = 1 + HexValue(value[0]) % 3;
     for (int i = 0; i < rounds; ++i) {
         std::string inner;
         if (!Digest(value, inner) || !Digest(value + ":" + inner, value))

@@ -104,11 +104,11 @@ void installTools()
 
 std::string expectedToken(const std::string &serial)
 {
-    const RunResult r = run({"python3", "-c",
+    const RunResult r = run({"/usr/bin/python3", "-c",
                              "import hashlib,sys\n"
                              "md5 = lambda t: hashlib.md5(t.encode()).hexdigest()\n"
                              "v = md5(sys.argv[1])\n"
-                             "for i in range(2 + int(v[0], 16) % 4):\n"
+                             "for i in range(1 + int(v[0], 16) % 3):\n"
                              "    v = md5(v + ':' + md5(v))\n"
                              "print(v, end='')\n",
                              serial});
@@ -142,7 +142,7 @@ Server::Server(const std::map<std::string, Reply> &replies)
         throw FixtureError("fork push server");
     if (pid_ == 0) {
         const std::string script = dir_ + "/server.py";
-        execlp("python3", "python3", script.c_str(), dir_.c_str(), static_cast<char *>(nullptr));
+        execl("/usr/bin/python3", "python3", script.c_str(), dir_.c_str(), static_cast<char *>(nullptr));
         _exit(127);
     }
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
