@@ -71,7 +71,7 @@ int ZELKSmsTagReadToFile(const char *szLang, const char *szTag, const char *szOu
 /* Standard placeholders (SMS values), the caller's keys, then the URL
  * preparation of ZELKSmsReadByTagAndConvert, in the file. 0; -1. */
 int ZELKSmsConvert(const char *szPath, PYLIBSZHASH *ppshValues, const char *szSepChar);
-/* The whole file, at most cbText - 1 characters. 0; -1. */
+/* The whole file into szText; -1 when it is longer than cbText - 1. 0; -1. */
 int ZELKSmsContentGet(const char *szPath, char *szText, int cbText);
 
 

@@ -1,4 +1,3 @@
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -31,14 +30,11 @@ int ZELKSmsContentGet(const char *szPath, char *szText, int cbText)
         YLOG_ERR("read file failed. (%d) != (%lld)", static_cast<int>(got), size);
         return -1;
     }
-    // A text cut to the buffer never ends inside a "%XX" escape.
-    std::size_t n = std::min(text.size(), static_cast<std::size_t>(cbText - 1));
-    if (n < text.size()) {
-        if (n >= 1 && text[n - 1] == '%')
-            n -= 1;
-        else if (n >= 2 && text[n - 2] == '%')
-            n -= 2;
+    // A cut text would be another message, and a cut "%XX" no URL at all.
+    if (text.size() > static_cast<std::size_t>(cbText - 1)) {
+        YLOG_ERR("The SMS text is longer than %d characters.", cbText - 1);
+        return -1;
     }
-    CopyOut(std::string_view(text).substr(0, n), szText, cbText);
+    CopyOut(text, szText, cbText);
     return 0;
 }
