@@ -32,10 +32,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.0"
     def log_message(self, *args):
         pass
+    def do_GET(self):
+        page, _, query = self.path.lstrip("/").partition("?")
+        self.answer(page, query.encode("latin-1"))
     def do_POST(self):
         length = int(self.headers.get("Content-Length", "0"))
-        body = self.rfile.read(length)
-        page = self.path.lstrip("/")
+        self.answer(self.path.lstrip("/"), self.rfile.read(length))
+    def answer(self, page, body):
         import urllib.parse
         fields = urllib.parse.parse_qsl(body.decode("latin-1"), keep_blank_values=True,
                                         encoding="latin-1")

@@ -18,8 +18,9 @@ void installTools();
 // push header, by Python's hashlib (not by the product's code).
 std::string expectedToken(const std::string &serial);
 
-// One request a server got: the page (path without "/"), the form decoded
-// field by field (in order), and the raw body.
+// One request a server got: the page (path without "/"), the form (of a
+// POST's body or a GET's query) decoded field by field in order, and the
+// raw form text.
 struct Request {
     std::string page;
     std::vector<std::pair<std::string, std::string>> fields;
