@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <algorithm>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -22,12 +23,32 @@ static_assert(kChunk == 180224 && kChunk % 4096 == 0, "a chunk is a whole number
 // as "address not found".
 thread_local bool tWriteFailed = false;
 
+// Copied records go out in blocks: one write per record would make a copy
+// of a large file cost a system call per address.
+struct OutBuffer {
+    int fd = -1;
+    std::string bytes;
+};
+thread_local OutBuffer tOut;
+
+bool FlushOut()
+{
+    const bool ok = tOut.bytes.empty() || WriteFull(tOut.fd, tOut.bytes.data(), tOut.bytes.size());
+    tOut.bytes.clear();
+    if (!ok)
+        tWriteFailed = true;
+    return ok;
+}
+
 int WriteRecord(int fdOut, const ZELKAUTOBLOCKREC *pRec)
 {
-    if (WriteFull(fdOut, pRec, kRec))
-        return ZELK_AUTOBLOCK_GO_ON;
-    tWriteFailed = true;
-    return ZELK_AUTOBLOCK_STOP;
+    if (tOut.fd != fdOut && !FlushOut())
+        return ZELK_AUTOBLOCK_STOP;
+    tOut.fd = fdOut;
+    tOut.bytes.append(reinterpret_cast<const char *>(pRec), kRec);
+    if (tOut.bytes.size() >= 1u << 16 && !FlushOut())
+        return ZELK_AUTOBLOCK_STOP;
+    return ZELK_AUTOBLOCK_GO_ON;
 }
 
 bool SameAddress(const ZELKAUTOBLOCKREC &rec, const char *szIP)
@@ -101,6 +122,7 @@ int WalkLocked(const ZELKAUTOBLOCKPROC &proc, int fd, PFN_ZELK_AUTOBLOCK_REC pfn
 {
     bool found = false;
     tWriteFailed = false;
+    tOut = OutBuffer{};
     // Mapped pages past the file's end fault when touched: a size larger
     // than the file walks only what is there.
     struct stat st {};
@@ -135,6 +157,8 @@ int WalkLocked(const ZELKAUTOBLOCKPROC &proc, int fd, PFN_ZELK_AUTOBLOCK_REC pfn
                 found = true;
         }
         munmap(map, length);
+        if (stop)
+            FlushOut();
         if (tWriteFailed) {
             YLOG_ERR("Fail to write a record, errno=[%d/%m]", errno);
             YLIB_SET_ERR(YLIB_ERR_WRITE);
@@ -142,6 +166,11 @@ int WalkLocked(const ZELKAUTOBLOCKPROC &proc, int fd, PFN_ZELK_AUTOBLOCK_REC pfn
         }
         if (stop)
             return 1;
+    }
+    if (!FlushOut()) {
+        YLOG_ERR("Fail to write a record, errno=[%d/%m]", errno);
+        YLIB_SET_ERR(YLIB_ERR_WRITE);
+        return -1;
     }
     if (proc.op == ZELK_AUTOBLOCK_OP_COPY_BUT)
         return found ? 0 : 1;
