@@ -99,7 +99,7 @@ std::optional<std::string> ReadKey(const char *file, const char *key, int cbMax)
 
 bool WriteStateKey(const char *key, const char *value)
 {
-    if (YLIBCFileLock(YLIB_LOCK_ZELKINFO | YLIB_LOCK_EX, 10) != 0)
+    if (YLIBCFileLock(YLIB_LOCK_ZELKINFO | YLIB_LOCK_EX | YLIB_LOCK_NB, 10) != 0)
         return false;
     const bool ok = YLIBCFileSetKeyValue(YLIB_INFO_CONF, key, value, "%s=\"%s\"\n") >= 0;
     YLIBCFileUnlock(YLIB_LOCK_ZELKINFO);
