@@ -74,6 +74,35 @@ int ZELKSmsConvert(const char *szPath, PYLIBSZHASH *ppshValues, const char *szSe
 /* The whole file into szText; -1 when it is longer than cbText - 1. 0; -1. */
 int ZELKSmsContentGet(const char *szPath, char *szText, int cbText);
 
+
+/* ---- Dispatch ---- */
+
+/* The filter file: one key per tag, its value the channel words allowed
+ * ("mail", "sms", "mobile", "msn", "skype"), each found anywhere in the
+ * value (so "email" allows mail). */
+#define ZELK_NOTIFY_FILTER_FILE  "/usr/zelk/etc/notification/notification_filter.setting"
+#define ZELK_NOTIFY_FILTER_TOOL  "/usr/zelk/bin/notification_utils"
+#define ZELK_NOTIFY_DESKTOP_TOOL "/usr/zelk/bin/zelknxonotify"
+
+/* ZELKSysNotifyISendByTag without a context. */
+int ZELKSysNotifySendNotifiction(const char *szTag, PYLIBSZHASH *ppshValues);
+/* Takes the customized folder when its "mails" has the tag, then
+ * ZELKSysNotifyISendWithFilter with the standard filter. 0; -1. */
+int ZELKSysNotifyISendByTag(const char *szTag, PYLIBSZHASH *ppshValues, void *pContext);
+/* ZELKSysNotifyISend with phone prefix mode 2. */
+int ZELKSysNotifyISendWithFilter(const char *szTag, const char *szTemplateFolder, const char *szFilterFile,
+                                 PYLIBSZHASH *ppshValues, void *pContext);
+/* Desktop notification, then mail, SMS and push as the settings and the
+ * filter allow; pContext NULL: the senders detach. 0 (the channels' results
+ * are not reported); -1 when nothing could be sent. */
+int ZELKSysNotifyISend(const char *szTag, const char *szTemplateFolder, const char *szFilterFile,
+                       PYLIBSZHASH *ppshValues, void *pContext, int nPrefixMode);
+/* BlZELKSysNotifyFilterIsEnabled with the standard filter file. */
+int BlZELKSysNotifyIsEnabled(const char *szTag, const char *szKind);
+/* 1 when the filter allows the channel word for the tag, else 0. A missing
+ * standard filter file is first made by the notification tool. */
+int BlZELKSysNotifyFilterIsEnabled(const char *szTag, const char *szKind, const char *szFilterFile);
+
 #ifdef __cplusplus
 }
 #endif
