@@ -16,7 +16,7 @@ extern "C" int ShareMoveIntoEncrypted(const char *szSource, const char *szTarget
         if (!move::CheckVolumeWritable(szTarget))
             return -1;
         move::PrepareProgress(pProgress);
-        if (ZELKFileCopyDirectory(szSource, szTarget, pProgress) != 0) {
+        if (move::CopyTree(szSource, szTarget, pProgress) != 0) {
             YLOG_ERR("Failed to copy share to other volume:%s, szDestPath:%s, zelkerr=[0x%04X]",
                      szSource, szTarget, YLIBCErrorGetCode());
             YLIB_SET_ERR(ZELK_ERR_SHARE_COPY);

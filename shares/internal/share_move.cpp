@@ -229,6 +229,44 @@ void PrepareProgress(ZELKCOPYOPT *pProgress)
     pProgress->blCopyACL = 1;
 }
 
+namespace {
+
+// The caller's cancel callback during a move's copy, and whether it said
+// stop: the copy itself reports a cancelled walk as done.
+thread_local ZELKCOPYCANCEL tCallerCancel = nullptr;
+thread_local bool tCancelled = false;
+
+int CancelSeen()
+{
+    if (tCallerCancel != nullptr && tCallerCancel() != 0) {
+        tCancelled = true;
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int CopyTree(const char *szSource, const char *szTarget, const ZELKCOPYOPT *pOpt)
+{
+    // Without stop-on-error the copy leaves out what it could not copy and
+    // still succeeds; a move would then remove the source of what is
+    // missing.
+    ZELKCOPYOPT opt = pOpt != nullptr ? *pOpt : ZELKCOPYOPT {};
+    opt.blStopOnError = 1;
+    tCallerCancel = opt.pfnCancel;
+    tCancelled = false;
+    if (opt.pfnCancel != nullptr)
+        opt.pfnCancel = CancelSeen;
+    const int rc = ZELKFileCopyDirectory(szSource, szTarget, &opt);
+    tCallerCancel = nullptr;
+    if (rc == 0 && tCancelled) {
+        YLIB_SET_ERR(ZELK_COPY_ERR_CANCELLED);
+        return -1;
+    }
+    return rc;
+}
+
 int CopyIntoArea(const char *szSource, const Area &area, const ZELKCOPYOPT *pOpt)
 {
     if (ZELKShareSetDestFolder(area.tmp.c_str(), 1, 0777) != 0) {
@@ -240,7 +278,7 @@ int CopyIntoArea(const char *szSource, const Area &area, const ZELKCOPYOPT *pOpt
     if (!fd.Valid())
         return -1;
     const std::string tree = area.tree();
-    if (ZELKFileCopyDirectory(szSource, tree.c_str(), pOpt) != 0) {
+    if (CopyTree(szSource, tree.c_str(), pOpt) != 0) {
         const int code = YLIBCErrorGetCode();
         (void)SHAREIRemoveDir(area.path().c_str(), 0);
         YLOG_ERR("Failed to copy share to other volume:%s, szDestPath:%s, zelkerr=[0x%04X]",

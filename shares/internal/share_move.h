@@ -74,6 +74,10 @@ bool CheckPaths(const char *szSource, const char *szTarget);
 bool CheckVolumeWritable(const std::string &target);
 // The copy handed the progress record: a copy, not a move, with the ACL.
 void PrepareProgress(ZELKCOPYOPT *pProgress);
+// ZELKFileCopyDirectory that fails on the first file it cannot copy and
+// when the caller's cancel callback stopped it (0xA600), never leaving out
+// a file silently. 0; -1.
+int CopyTree(const char *szSource, const char *szTarget, const ZELKCOPYOPT *pOpt);
 // Copies source into the copy area (made afresh); on failure the area is
 // removed (0x3B00, logged). 0; -1.
 int CopyIntoArea(const char *szSource, const Area &area, const ZELKCOPYOPT *pOpt);
