@@ -12,6 +12,7 @@
 #include "core/internal/fd.h"
 #include "core/internal/log.h"
 #include "shares/internal/ea_follow.h"
+#include "shares/internal/ea_side.h"
 #include "shares/internal/file_copy.h"
 #include "zelk_ea.h"
 
