@@ -66,6 +66,11 @@ inline constexpr SharedPath kSharedPaths[] = {
     {"/tmp/mkfs.progress.", PathKind::Family, "storage"},
     {"/tmp/resize2fs.progress.", PathKind::Family, "storage"},
     {"/tmp/zelkdd.", PathKind::Family, "storage"},
+    // services
+    {"/tmp/tempmail.", PathKind::Family, "services"},
+    {"/tmp/tempSMS.", PathKind::Family, "services"},
+    {"/tmp/LastSmsTime.Surveillance", PathKind::File, "services"},
+    {"/tmp/LastSmsTime.Management", PathKind::File, "services"},
 };
 
 }  // namespace ylib::shared
