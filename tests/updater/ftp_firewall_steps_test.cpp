@@ -165,13 +165,14 @@ TEST(FtpFirewallSteps, FtpBlockedAddressesMoveOnlyWhenAllWereAdded)
     EXPECT_STREQ(deny.c_str() + 4, "10.9.0.1");
     EXPECT_STREQ(deny.c_str() + 44 + 4, "10.9.0.2");
 
-    // A list that cannot take the addresses (its temporary file cannot be
-    // made) leaves them blocked for FTP.
+    // A list that cannot take the addresses (a folder stands at its name)
+    // leaves them blocked for FTP.
     writeFile("/etc/hosts.deny", "ftpd: 10.9.0.3\nftpd: 10.9.0.4\n");
-    makeDir("/etc/zelkIPs.deny.tmp");
+    removeTree("/etc/zelkIPs.deny");
+    makeDir("/etc/zelkIPs.deny");
     EXPECT_EQ(UpdateConvertFTPBlockIP(), -1);
     EXPECT_EQ(readFile("/etc/hosts.deny"), "ftpd: 10.9.0.3\nftpd: 10.9.0.4\n");
-    removeTree("/etc/zelkIPs.deny.tmp");
+    removeTree("/etc/zelkIPs.deny");
 
     // Nothing blocked: the switch stays.
     writeFile("/etc/hosts.deny", "# none\n");
