@@ -59,6 +59,14 @@ TEST(OldTree, Build2000TreeIsUpgradedAndASecondRunChangesNothing)
     UpgradeTwice("tree2000", 2000);
 }
 
+// Build 1600: of the web server's steps only the /etc.defaults folder, the
+// mbstring and curl extensions, the firewall profile's name and those of
+// the later builds run, beside the rows the build-2000 tree runs.
+TEST(OldTree, Build1600TreeIsUpgradedAndASecondRunChangesNothing)
+{
+    UpgradeTwice("tree1600", 1600);
+}
+
 // The user batch inside the uid renewal ends by reloading the RADIUS
 // daemon; its stand-in kills the updater there, the first time. The
 // upgrade started again leaves the tree one whole run leaves.
