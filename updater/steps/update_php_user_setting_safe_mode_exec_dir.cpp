@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 #include "updater/steps/internal/php_files.h"
@@ -24,6 +25,15 @@ extern "C" int UpdatePHPUserSettingSafeModeExecDir(void)
                  "safe_mode_exec_dir", YLIBCErrorGetCode(), YLIBCErrorGetFile(),
                  YLIBCErrorGetLine());
         snprintf(value, sizeof value, "%s", "/usr/zelk/bin");
+    }
+    // The key writer keeps a found line's own key text, blank before the
+    // "=" included, and adds the format's: a value already there is left.
+    char current[4096] = "";
+    if (YLIBCFileGetKeyValue(kPhpUserSettings, "safe_mode_exec_dir", current, sizeof current, 0) >
+            0 &&
+        strcmp(current, value) == 0) {
+        STEP_LOG_ERR_COLON("UpdatePHPUserSettingSafeModeExecDir", result);
+        return result;
     }
     if (YLIBCFileSetKeyValue(kPhpUserSettings, "safe_mode_exec_dir", value, "%s = %s\n") < 0) {
         STEP_LOG("Failed to set php configuration: [%s], zelkerr=[0x%04X %s:%d]",
