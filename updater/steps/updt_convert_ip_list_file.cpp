@@ -59,7 +59,12 @@ bool ReplaceAddressFile(const char *path, const std::string &content)
     char temp[4096];
     if (snprintf(temp, sizeof temp, "%s.updater", path) >= static_cast<int>(sizeof temp))
         return false;
-    unlink(temp);
+    // A leftover of a killed run goes; in /tmp anything else that another
+    // user left at the name (a folder cannot be unlinked) is moved aside.
+    if (unlink(temp) != 0 && errno != ENOENT) {
+        const std::string aside = std::string(temp) + ".untrusted." + std::to_string(getpid());
+        rename(temp, aside.c_str());
+    }
     const int fd = open(temp, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
         STEP_LOG("Fail to open [%s], errno=[%d/%m]", temp, errno);
