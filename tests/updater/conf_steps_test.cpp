@@ -102,25 +102,57 @@ TEST(ConfigSteps, TheProgramsTablesHoldTheirRowsInOrder)
         uint32_t event;
     };
     const std::vector<Row> tableA = {
+        {659, UpdateFTPPassivePortRange, kService},
         {555, UpdateSmmspGroup, kService},
+        {1320, UpgradePHPUserSetting, kService},
+        {1403, UpdatePHPUserSettingDisplayErrors, kService},
+        {1521, UpdateAddNewPathToOpenBaseDir, kService},
+        {1537, UpdateHttpsSetting, kService},
+        {1540, UpdateForceEnablePdoPgsql, kService},
+        {1565, UpdatePHPUserSettingSafeModeExecDir, kService},
+        {1806, UpdateAddEtcDefToOpenBaseDir, kService},
+        {1806, UpdateForceEnableMbstring, kService},
+        {1593, UpdateUsrZelkEtcPreference, kService},
         {807, UpgradeCodePage, kService},
         {1507, UpdateDefaultFanSpeedType, kService},
         {1518, UpdateAddAdminGroup, kService},
+        {1525, UpdateFirewallConf, kService},
         {0, UpdateUnlinkManUtil, kService},
+        {0, UpdateUnlinkOldPHPConf, kService},
+        {547, UpdateMTUKey, kNet},
         {770, UpdatePasswdUserHomePathSet, kService},
         {770, UpdateUserConfInit, kService},
         {1527, UpdateZelkUserAppPrivilegeInit, kService},
         {2004, RemoveFileDeckPriv, kService},
         {775, UpdateCreateMailDeckUsers, kService},
+        {865, UpgradeBondMTUKey, kNet},
+        {867, UpdateConvertFTPWriteOnly, kService},
+        {886, UpdateRemoveALB, kService},
+        {886, UpdateConvertFTPBlockIP, kService},
         {902, UpdateRemoveMailTestKey, kService},
         {1073, UpdateRemoveShadowWorldRead, kService},
+        {1074, UpdateAddRunTelnetInZelkinfo, kService},
+        {1100, UpdateAddRsyncCharSetInfo, kService},
+        {1213, UpdateIPsdenyforIPv6, kService},
         {1312, UpgradeEA, kService},
+        {1239, UpdateSNMPConfigforIPv6, kService},
+        {1835, UpdateForceEnableCurl, kService},
+        {1891, UpdateRenamePPP0FirewallConf, kService},
         {1869, UpdateRenewUidGid, kService},
+        {2123, UpdateFirewallExtraPorts, kService},
+        {2134, UpdateDisableZendGuardLoader, kService},
         {2140, UpdateAddAdminUsersEntry, kService},
+        {2150, UpdateDisableIntl, kService},
+        {2157, UpdateUPnPRouterConf, kService},
+        {2170, UpdateMoveServerCACrt, kService},
+        {2177, UpdateApacheAltPortConf, kService},
         {2198, UpdateSmbPasswdDropLowUid, kService},
         {2201, UpdateRemoveObsoleteRcScripts, kService},
+        {2532, UpdateSNMPLocalCommunity, kService},
         {2534, UpdateRecycleBinConf, kService},
         {2558, UpdateBackupMailServerConf, kService},
+        {2615, UpdateDomainDNSKey, kService},
+        {2636, UpdateDDNSHeartbeat, kService},
     };
     const std::vector<Row> tableB = {
         {0, MigrateSetConfigureToNo, kSpace},
@@ -244,19 +276,20 @@ TEST(ConfigSteps, ConfigurationUpgradeModeOfTheProgram)
         int status;
     };
     const Case cases[] = {
-        {{"-c", "all", "-p", "/tmp/VERSION"}, "buildnumber=\"1000\"\n", 0},
-        {{"-c", "before_network_start", "-p", "/tmp/VERSION"}, "buildnumber=\"1000\"\n", 0},
-        {{"-c", "before_space_assemble", "-p", "/tmp/VERSION"}, "buildnumber=\"1000\"\n", 0},
-        {{"-c", "before_qlamd_start", "-p", "/tmp/VERSION"}, "buildnumber=\"1000\"\n", 0},
-        {{"-p", "/tmp/VERSION", "-c", "before_service_start"}, "buildnumber=\"1000\"\n", 0},
-        {{"-c", "All", "-p", "/tmp/VERSION"}, "buildnumber=\"1000\"\n", 255},
+        {{"-c", "all", "-p", "/tmp/VERSION"}, "buildnumber=\"1850\"\n", 0},
+        {{"-c", "before_network_start", "-p", "/tmp/VERSION"}, "buildnumber=\"1850\"\n", 0},
+        {{"-c", "before_space_assemble", "-p", "/tmp/VERSION"}, "buildnumber=\"1850\"\n", 0},
+        {{"-c", "before_qlamd_start", "-p", "/tmp/VERSION"}, "buildnumber=\"1850\"\n", 0},
+        {{"-p", "/tmp/VERSION", "-c", "before_service_start"}, "buildnumber=\"1850\"\n", 0},
+        {{"-c", "All", "-p", "/tmp/VERSION"}, "buildnumber=\"1850\"\n", 255},
         {{"-c", "all", "-p", "/tmp/VERSION"}, "buildnumber=\"none\"\n", 255},
         {{"-c", "all", "-p", "/tmp/VERSION"}, "", 255},
-        {{"-c", "all", "-p", ""}, "buildnumber=\"1000\"\n", 255},
+        {{"-c", "all", "-p", ""}, "buildnumber=\"1850\"\n", 255},
     };
     // An appliance whose configuration every step of the program's tables
     // finds in order (an installed package's rc script among it), so that
-    // only the mode's own errors fail.
+    // only the mode's own errors fail. Build 1850 is past the open_basedir
+    // steps, which report -1 after every change they make.
     ylib_testing::old_tree::load(YLIB_TEST_DATA_DIR "/tree2000.expected", 2000);
     writeFile("/usr/local/etc/rc.d/foo.sh", "#!/bin/sh\n", 0755);
     for (const Case &c : cases) {
