@@ -7,6 +7,7 @@
 #define ZELK_BACKUP_H
 
 #include "ylib_hash.h"
+#include "zelk_share.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -161,6 +162,25 @@ void ZELKBackupLog(int level, int module, const char *fmt, ...)
 /* "<host name>_<first interface's hardware address as 12 upper-case hex
  * digits>" into buf (snprintf semantics). 0; -1 (logged). */
 int ZELKBkpCreateHostMac(char *buf, int size);
+
+/* ---- Share-sync tasks of watched shared folders ---- */
+
+/* The share-sync tools and the switch of the feature ("support_s2s" of the
+ * defaults file). */
+#define ZELK_S2S_RM_WATCHED_SHARE "/usr/zelk/bin/s2s_rmWatchedShare"
+#define ZELK_S2S_ADD_WATCHED_SHARE "/usr/zelk/bin/s2s_addWatchedShare"
+#define ZELK_S2S_SYNC_REALTIME_TASK "/usr/zelk/bin/s2s_syncShareRealtimeTask"
+
+/* 0 when both records have the same storage path (an encrypted share's is
+ * its lower folder), another value when not (the comparison's); -1 (0x0D00
+ * for NULL, a lower folder that cannot be had). */
+int ZELKBackupS2SSharePathCmp(const ZELKSHARE *pOld, const ZELKSHARE *pNew);
+/* After a share changed: the tools drop the old storage path and watch the
+ * new one, or resync when only the automatic-unlock flag changed. 0; -1
+ * (0x0D00 for NULL, a tool that could not be run). */
+int ZELKBackupS2SWatchedShareUpdate(const ZELKSHARE *pOld, const ZELKSHARE *pNew);
+/* A share is deleted: its watch is dropped. 0; -1. */
+int ZELKBackupS2SWatchedShareDelete(const ZELKSHARE *pShare);
 
 #ifdef __cplusplus
 }
