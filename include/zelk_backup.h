@@ -2,7 +2,8 @@
  * an internal, USB or eSATA destination, and backup to an S3 bucket, one
  * set per section of an ini-style file of each kind; their records, the
  * builders, frees and writers, the backup library's logger and the host
- * identity the records take their default task id from. */
+ * identity the records take their default task id from; and the DOS archive
+ * bit that marks a file or folder as changed since the last backup. */
 #ifndef ZELK_BACKUP_H
 #define ZELK_BACKUP_H
 
@@ -162,6 +163,17 @@ void ZELKBackupLog(int level, int module, const char *fmt, ...)
 /* "<host name>_<first interface's hardware address as 12 upper-case hex
  * digits>" into buf (snprintf semantics). 0; -1 (logged). */
 int ZELKBkpCreateHostMac(char *buf, int size);
+
+/* The appliance kernel's fcntl command that clears the archive bit of an
+ * open file or folder (no third argument). */
+#define ZELK_FCNTL_CLEAR_ARCHIVE 15
+
+/* Clears the archive bit of the file: 0, or -1 (0x0D00 NULL, 0x0900 the file
+ * cannot be opened). */
+int ZELKBackupCleanFileArchiveBit(const char *szFile);
+/* Clears the archive bit of the folder itself, not of its contents: 0, or
+ * -1 (0x0D00 NULL, 0x0900 the folder cannot be opened). */
+int ZELKBackupCleanDirArchiveBit(const char *szDir);
 
 /* ---- Share-sync tasks of watched shared folders ---- */
 
