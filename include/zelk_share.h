@@ -7,6 +7,7 @@
 
 #include "ylib_bdb.h"
 #include "ylib_list.h"
+#include "zelk_file_copy.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -342,7 +343,7 @@ int ZELKShareEncryptionPathGet(PZELKSHAREENC pReq);
  * (ignoring case) into the record, which may carry a new name and path.
  * pProgress is handed to the data copy (NULL allowed). 0; -1 with the error
  * state of the work that failed. */
-int ZELKShareSet(const char *szOldName, PZELKSHARE pShare, void *pProgress);
+int ZELKShareSet(const char *szOldName, PZELKSHARE pShare, ZELKCOPYOPT *pProgress);
 /* 1 when the volume of the path can hold a share (found, mounted, writable
  * or external); 0 with 0x0D00, 0x8300 or 0x8400. */
 int ShareVolumeWritableCheck(const char *szPath);
