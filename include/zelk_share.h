@@ -283,6 +283,78 @@ int ShareDbConfSyncTimeSet(PZELKSHAREDB pDb, int fd);
  * 0 (also when the share does not use the map); -1. */
 int ZELKShareMapSet(const char *szName, const ZELKSHARE *pShare, const char *szGuid);
 
+/* ---- Moving a shared folder's data ---- */
+
+
+/* Steps of ShareMove. */
+#define ZELK_SHARE_MOVE_COPY_TO_TMP    1 /* copy into the copy area */
+#define ZELK_SHARE_MOVE_FROM_TMP       2 /* put the copy in place, remove the source */
+#define ZELK_SHARE_MOVE_ALL            3 /* 1 then 2 */
+#define ZELK_SHARE_MOVE_TMP_REMOVE     4 /* remove the copy area */
+#define ZELK_SHARE_MOVE_INTO_ENCRYPTED 8 /* copy straight in, then remove the source */
+
+/* The hidden folder of a volume that moves and removals pass through. */
+#define ZELK_SHARE_TMP_DIR "@tmp"
+#define ZELK_SHARE_ACL_TOOL "/usr/zelk/bin/zelkacltool"
+
+/* Codes of the moves beside the common ones. */
+#define ZELK_ERR_SHARE_CLEAN      0x3900 /* what stood in the way could not be removed */
+#define ZELK_ERR_SHARE_PUT        0x3A00 /* the copy could not be put in place */
+#define ZELK_ERR_SHARE_COPY       0x3B00 /* the copy failed */
+#define ZELK_ERR_SHARE_VOL_INFO   0x8300 /* the target's volume is unknown */
+
+/* Every path these operations remove, rename or copy over is a normalised
+ * path below a volume ("/volume..." and components, none "." or "..", no
+ * "//"); any other is refused with 0x0D00 before anything runs.
+ *
+ * The copy area of a target <vol>/.../<name> is <vol>/@tmp/<name>: a folder
+ * the move makes itself (root, 0700), holding the copied tree under the
+ * target's name; a copy area that is a link, another user's or open to
+ * others is never used. "@tmp" keeps its 0777. */
+
+/* One step (ZELK_SHARE_MOVE_*). pProgress, optional, is handed to the copy
+ * with its move flag cleared and its ACL flag set. 0; -1 (an unknown step
+ * without setting the error state). Step 3 on a source that is gone with
+ * the target in place and no copy area left counts as done: it is how a
+ * move cut off after its put-in-place finishes. */
+int ShareMove(const char *szSource, const char *szTarget, int step, ZELKCOPYOPT *pProgress);
+int ShareMoveCopyToTmp(const char *szSource, const char *szTarget, ZELKCOPYOPT *pProgress);
+int ShareMoveFromTmp(const char *szSource, const char *szTarget);
+int ShareMoveTmpRemove(const char *szTarget);
+int ShareMoveIntoEncrypted(const char *szSource, const char *szTarget, ZELKCOPYOPT *pProgress);
+/* The volume (text up to the second "/"), name (after the last "/") and
+ * parent (before the last "/") of a path into the buffer. 0; -1 with 0x0D00
+ * (logged "Bad parameters") or 0x0100 (buffer too small). */
+int ShareMovePathVolume(const char *szPath, char *szOut, int cbOut);
+int ShareMovePathName(const char *szPath, char *szOut, int cbOut);
+int ShareMovePathParent(const char *szPath, char *szOut, int cbOut);
+/* Makes the parent folder of szTarget (mode 0700) when it is not a folder,
+ * a non-folder entry there removed first; szName is the target's name as
+ * the caller knows it (NULL: taken from the path) and must be its last
+ * component. 0; -1 (0x0D00, 0x2900 ENOSPC, else 0x3C00). */
+int ShareMoveParentMake(const char *szTarget, const char *szName);
+/* Moves a share folder aside into "@tmp" of its volume as
+ * "<vol>/@tmp/<rest of the path>.<seconds>", its side data along; the new
+ * path into szBuf. 0; -1 (0x0D00, 0x9A00, 0x2900, 0x8400, 0x3C00, 0x3A00,
+ * 0x0100 buffer too small). */
+int ZELKShareMove2Tmp(const char *szPath, char *szBuf, int cbBuf);
+/* Removes a share folder and its side data. Type bit 0x1 keeps it. 1 done or
+ * nothing to do (a path not below "/volume", not a folder); -1 (0x0D00 NULL,
+ * negative type or a path below "/volume" that is not normalised; 0x0B00). */
+int SHAREIRemoveDir(const char *szPath, int type);
+/* An empty folder of the mode at the path (an existing one kept with blKeep,
+ * else removed first; a link or file there is never followed). 0; -1
+ * (0x0D00, 0x3900, 0x2900, 0x3C00). */
+int ZELKShareSetDestFolder(const char *szPath, int blKeep, mode_t mode);
+
+/* A folder's data to another volume through "<new's folder>/@tmp/<name>":
+ * copied there, then moved into place; the old folder removed unless
+ * blKeepOld. Only the staged copy is ever removed from "@tmp". 0; -1. */
+int ZELKCopyDirToExternal(const char *szOld, const char *szNew, int blKeepOld,
+                          const ZELKCOPYOPT *pOpt);
+int ZELKCopyDirToTmp(const char *szOld, const char *szNew, const ZELKCOPYOPT *pOpt);
+int ZELKMoveDirFromTmp(const char *szOld, const char *szNew, int blKeepOld);
+
 /* ---- Shared-folder encryption ---- */
 
 #define ZELK_SHARE_ENC_PATH_MAX 4095
