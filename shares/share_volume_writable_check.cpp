@@ -15,7 +15,7 @@ extern "C" int ShareVolumeWritableCheck(const char *szPath)
         return 0;
     }
     if (!vol.isMounted) {
-        YLIB_SET_ERR(0x8300);
+        YLIB_SET_ERR(ZELK_ERR_SHARE_VOL_INFO);
         return 0;
     }
     // USB and eSATA volumes (kinds 4 and 8) take a share whatever they say.

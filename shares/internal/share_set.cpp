@@ -30,28 +30,10 @@ namespace zelk::share::set {
 
 namespace {
 
-constexpr int kErrVolumeMissing = 0x8300;
 constexpr int kErrMountsBelow = 0x9A00;
 constexpr int kErrNameTooLong = 0xC300;
 constexpr uint32_t kEventFolderNameLong = 0x11800D14;
 constexpr uint32_t kEventFileNameLong = 0x11800D15;
-// Steps of the share moves.
-constexpr int kMoveCopyToTmp = 1;
-constexpr int kMoveFromTmp = 2;
-constexpr int kMoveAll = 3;
-constexpr int kMoveTmpRemove = 4;
-constexpr int kMoveIntoEncrypted = 8;
-
-// The data move of a change: one step of the share moves.
-int ShareDataMove(const char *szSource, const char *szTarget, int step, ZELKCOPYOPT *pProgress)
-{
-    (void)szSource;
-    (void)szTarget;
-    (void)step;
-    (void)pProgress;
-    YLIB_SET_ERR(YLIB_ERR_NOT_SUPPORTED);
-    return -1;
-}
 
 // A share folder or lower folder: made when missing or not a folder
 // (whatever stood there removed), then given 0777 through a descriptor of
@@ -204,7 +186,7 @@ int ShareSetUpdate(PZELKSHAREDB pDb, const char *szOldName, PZELKSHARE pShare, Z
     const bool encrypt = oldEnc == 0 &&
                          (pShare->flags & ZELKSHARE_FLAG_ENC_MASK) == ZELKSHARE_FLAG_ENC_MOUNTED;
     std::string source = oldPath;
-    int step = kMoveCopyToTmp;
+    int step = ZELK_SHARE_MOVE_COPY_TO_TMP;
 
     if (encrypt) {
         if (ShareCheckAndSetWriteBio(newPath.c_str()) != 0)
@@ -247,7 +229,7 @@ int ShareSetUpdate(PZELKSHAREDB pDb, const char *szOldName, PZELKSHARE pShare, Z
             return -1;
         }
         source = bkp;
-        step = kMoveIntoEncrypted;
+        step = ZELK_SHARE_MOVE_INTO_ENCRYPTED;
     } else if (!decrypt && (pShare->flags & ZELKSHARE_FLAG_ENC_MOUNTED) != 0) {
         pShare->lenEncKey = old->lenEncKey;
     }
@@ -280,12 +262,12 @@ int ShareSetUpdate(PZELKSHAREDB pDb, const char *szOldName, PZELKSHARE pShare, Z
                 noData = true;
             } else {
                 if (!encrypt && ShareForbidForMove(pDb, old.get(), szOldName) != 0) return -1;
-                if (ShareDataMove(source.c_str(), newPath.c_str(), step, pProgress) != 0) {
+                if (ShareMove(source.c_str(), newPath.c_str(), step, pProgress) != 0) {
                     YLOG_ERR("Failed to Copy share's data: step=0x%X, oldpath=%s, newpath=%s", step,
                              source.c_str(), newPath.c_str());
                     if (!encrypt) {
                         const ylib::ErrorStateKeeper keep;
-                        ShareDataMove(source.c_str(), newPath.c_str(), kMoveTmpRemove,
+                        ShareMove(source.c_str(), newPath.c_str(), ZELK_SHARE_MOVE_TMP_REMOVE,
                                       nullptr);
                     }
                     return -1;
@@ -297,7 +279,7 @@ int ShareSetUpdate(PZELKSHAREDB pDb, const char *szOldName, PZELKSHARE pShare, Z
     if (ZELKShareDBSet(pDb, szOldName, pShare) != 0) {
         if (moved == Moved::Copy && !noData && !encrypt) {
             const ylib::ErrorStateKeeper keep;
-            ShareDataMove(source.c_str(), newPath.c_str(), kMoveTmpRemove, nullptr);
+            ShareMove(source.c_str(), newPath.c_str(), ZELK_SHARE_MOVE_TMP_REMOVE, nullptr);
         }
         return -1;
     }
@@ -380,8 +362,8 @@ int ShareSetUpdate(PZELKSHAREDB pDb, const char *szOldName, PZELKSHARE pShare, Z
                              newEnc.req.szEncPath);
                     fail();
                 }
-            } else if (ShareDataMove(oldEnc2.req.szEncPath, newEnc.req.szEncPath,
-                                     kMoveAll, pProgress) != 0) {
+            } else if (ShareMove(oldEnc2.req.szEncPath, newEnc.req.szEncPath,
+                                     ZELK_SHARE_MOVE_ALL, pProgress) != 0) {
                 YLOG_ERR("Failed to move data: old path: %s, new path: %s", oldEnc2.req.szEncPath,
                          newEnc.req.szEncPath);
                 fail();
@@ -400,7 +382,7 @@ int ShareSetUpdate(PZELKSHAREDB pDb, const char *szOldName, PZELKSHARE pShare, Z
 
     if (moved == Moved::Copy && !noData && !encrypt) {
         const ylib::ErrorStateKeeper keep;
-        if (ShareDataMove(source.c_str(), newPath.c_str(), kMoveFromTmp, nullptr) != 0)
+        if (ShareMove(source.c_str(), newPath.c_str(), ZELK_SHARE_MOVE_FROM_TMP, nullptr) != 0)
             YLOG_ERR("Failed to Move tmp data to new share: old path: %s, new path: %s",
                      source.c_str(), newPath.c_str());
     } else if (moved == Moved::Rename) {
