@@ -169,6 +169,8 @@ void failWrap(const std::string &how) { writeFile(kWrapFail, how + "\n"); }
 void writeKeyFile(const std::string &path, const std::string &content, const std::string &wrap)
 {
     writeFile(kHelper, kHelperText, 0644);
+    const std::string parent = path.substr(0, path.rfind('/'));
+    if (access(parent.c_str(), F_OK) != 0) makeDir(parent, 0700);
     const RunResult r = run({"/usr/bin/python3", kHelper, kDir, "wrap", path}, content + "\n" + wrap + "\n");
     if (r.status != 0) throw FixtureError("key file " + path + ": " + r.err);
 }
