@@ -9,12 +9,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "testing/preload/devices_control.h"
 #include "testing/support/ecryptfs_tools.h"
+#include "testing/support/event_log.h"
 #include "testing/support/fixture.h"
 #include "testing/support/share_volumes.h"
 #include "testing/support/shares.h"
 #include "ylib_error.h"
 #include "ylib_file.h"
+#include "zelk_log.h"
 #include "zelk_share.h"
 
 namespace {
@@ -76,7 +79,7 @@ struct Appliance {
         writeFile("/etc/zelkinfo.conf", "hostname=\"box\"\n" + info);
         volumes.makeReadOnly(3);
     }
-    static void standinNoPause() { writeFile("/run/standin/no_pause", ""); }
+    static void standinNoPause() { writeFile(ZELK_STANDIN_NO_PAUSE, ""); }
 };
 
 int Set(const char *oldName, const ShareSpec &spec)
@@ -216,6 +219,10 @@ TEST(ShareSet, EncryptingAShareMovesItsDataIntoTheMountedFolder)
     EXPECT_EQ(YLIBCErrorGetCode(), 0xC300);
     EXPECT_EQ(Get("video")->flags & 0xF, 0u);
     EXPECT_TRUE(tools.mount.calls().empty());
+    const auto recs = ylib_testing::eventlog::records(readFile(ZELK_LOG_SYS_FILE));
+    ASSERT_FALSE(recs.empty());
+    EXPECT_EQ(recs.back().record.eventId, 0x11800D15u);
+    EXPECT_EQ(recs.back().record.args[0], longName);
     unlink(longName.c_str());
 
     ASSERT_EQ(Set("video", {.name = "video", .path = "/volume1/video", .flags = 2}), 0)
@@ -231,6 +238,33 @@ TEST(ShareSet, EncryptingAShareMovesItsDataIntoTheMountedFolder)
     struct stat st {};
     ASSERT_EQ(stat(ZELK_SHARE_ENC_KEY_DIR "/video", &st), 0);
     EXPECT_EQ(st.st_size, 64);
+
+    // Decrypting puts the plain data back at the share path and clears the
+    // lower folder and the keys away.
+    ASSERT_EQ(Set("video", {.name = "video", .path = "/volume1/video", .flags = 0}), 0)
+        << std::hex << YLIBCErrorGetCode();
+    EXPECT_EQ(Get("video")->flags & 0xF, 0u);
+    EXPECT_EQ(readFile("/volume1/video/a film.mkv"), "frames");
+    EXPECT_EQ(readFile("/volume1/video/sub dir/\xc3\xa9.txt"), "summer");
+    EXPECT_NE(access("/volume1/@video@", F_OK), 0);
+    EXPECT_NE(access(ZELK_SHARE_ENC_KEY_DIR "/video", F_OK), 0);
+    EXPECT_EQ(SambaPaths(), (std::map<std::string, std::string>{{"video", "/volume1/video"}}));
+}
+
+TEST(ShareSet, AFailingFollowUpStillPutsTheMovedDataWhereTheRecordSays)
+{
+    Appliance fx("ftpanonymousroot=\"video\"\n");
+    writeFile("/volume1/video/a film.mkv", "frames");
+    // The settings file cannot be replaced while a bind mount holds it, so
+    // the anonymous FTP root cannot follow the change.
+    ASSERT_EQ(mount("/etc/zelkinfo.conf", "/etc/zelkinfo.conf", nullptr, MS_BIND, nullptr), 0);
+    EXPECT_EQ(Set("video", {.name = "video", .path = "/volume2/video"}), -1);
+    umount2("/etc/zelkinfo.conf", MNT_DETACH);
+    EXPECT_STREQ(Get("video")->szPath, "/volume2/video");
+    EXPECT_EQ(readFile("/volume2/video/a film.mkv"), "frames");
+    EXPECT_NE(access("/volume1/video", F_OK), 0);
+    EXPECT_NE(access("/volume2/@tmp/video", F_OK), 0);
+    EXPECT_EQ(SambaPaths(), (std::map<std::string, std::string>{{"video", "/volume2/video"}}));
 }
 
 }  // namespace
