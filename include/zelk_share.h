@@ -355,6 +355,74 @@ int ZELKCopyDirToExternal(const char *szOld, const char *szNew, int blKeepOld,
 int ZELKCopyDirToTmp(const char *szOld, const char *szNew, const ZELKCOPYOPT *pOpt);
 int ZELKMoveDirFromTmp(const char *szOld, const char *szNew, int blKeepOld);
 
+/* ---- Shared-folder encryption ---- */
+
+#define ZELK_SHARE_ENC_PATH_MAX 4095
+#define ZELK_SHARE_ENC_PASS_MAX 64
+
+/* The key folder and the download file of an exported key. */
+#define ZELK_SHARE_ENC_KEY_DIR "/usr/zelk/etc/.encrypt"
+#define ZELK_SHARE_ENC_EXPORT_PREFIX "/tmp/.exportkey."
+/* The key salt: a setting of the defaults file with the built-in default. */
+#define ZELK_SHARE_ENC_SALT_KEY "sharekeysalt"
+#define ZELK_SHARE_ENC_SALT_DEFAULT "Qm7tVx2k"
+
+/* Actions of ZELKShareEncryptionAction. */
+#define ZELK_SHARE_ENC_LOCK      1
+#define ZELK_SHARE_ENC_UNLOCK    2
+#define ZELK_SHARE_ENC_KEY_SAVE  3
+#define ZELK_SHARE_ENC_KEY_CHECK 4
+#define ZELK_SHARE_ENC_EXPORT    5
+#define ZELK_SHARE_ENC_LOWER     6
+#define ZELK_SHARE_ENC_RENAME    7
+#define ZELK_SHARE_ENC_CLEANUP   8
+
+/* Key actions: 1 by the share's automatic-decryption flag, 2 the key file
+ * wraps the pass phrase (32 bytes), 3 the hashed pass phrase (64 bytes),
+ * 4 the pass phrase taken out of the key file, 5 an exported key file. */
+#define ZELK_SHARE_KEY_BY_SHARE 1
+#define ZELK_SHARE_KEY_PLAIN    2
+#define ZELK_SHARE_KEY_HASHED   3
+#define ZELK_SHARE_KEY_FROM_KEY 4
+#define ZELK_SHARE_KEY_EXPORTED 5
+
+/* Error codes of the encryption. */
+#define ZELK_ERR_SHARE_KEY_MISMATCH 0xA800
+#define ZELK_ERR_SHARE_KEY_MISSING  0xA900
+
+/* A request to the encryption, zeroed by the caller, then filled. */
+typedef struct _tag_ZELKSHAREENC {
+    char szName[ZELK_SHARE_KEY_MAX];
+    char szKeyPath[ZELK_SHARE_ENC_PATH_MAX];
+    char szEncPath[ZELK_SHARE_ENC_PATH_MAX];
+    char szPassphrase[ZELK_SHARE_ENC_PASS_MAX];
+    int16_t lenEncKey;
+    int32_t keyAction;
+    PZELKSHARE pShare; /* owned by the caller; may be NULL for actions 1 to 5 */
+} ZELKSHAREENC, *PZELKSHAREENC;
+
+/* One encryption action (1 to 8) on a request whose name is a valid share
+ * name. 0; -1 with the error state set. */
+int ZELKShareEncryptionAction(unsigned int action, PZELKSHAREENC pReq);
+/* The lower folder of pReq->pShare into szEncPath ("%s/@%s@" of the path's
+ * parent and last component); kept when already set. 0; -1 without a code
+ * (no record, a path without "/"). */
+int ZELKShareEncryptionPathGet(PZELKSHAREENC pReq);
+
+/* ---- Shared-folder creation and modification ---- */
+
+/* Creates (szOldName NULL) or changes the share now named szOldName
+ * (ignoring case) into the record, which may carry a new name and path.
+ * pProgress is handed to the data copy (NULL allowed). 0; -1 with the error
+ * state of the work that failed. */
+int ZELKShareSet(const char *szOldName, PZELKSHARE pShare, ZELKCOPYOPT *pProgress);
+/* 1 when the volume of the path can hold a share (found, mounted, writable
+ * or external); 0 with 0x0D00, 0x8300 or 0x8400. */
+int ShareVolumeWritableCheck(const char *szPath);
+/* Turns off the RAID 5 and 6 arrays' "writebio" of the space that holds the
+ * share's volume. 0; -1. */
+int ShareCheckAndSetWriteBio(const char *szSharePath);
+
 #ifdef __cplusplus
 }
 #endif
