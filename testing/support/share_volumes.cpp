@@ -40,6 +40,14 @@ std::string SpaceOf(int md, int volume, int level)
 }  // namespace
 
 ShareVolumes::ShareVolumes(const std::vector<VolumeSpec> &specs)
+    : ownSys_(std::make_unique<SysTree>())
+{
+    add(specs);
+}
+
+ShareVolumes::ShareVolumes(SysTree &, const std::vector<VolumeSpec> &specs) { add(specs); }
+
+void ShareVolumes::add(const std::vector<VolumeSpec> &specs)
 {
     std::string map = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<spaces>\n";
     for (const VolumeSpec &v : specs) {

@@ -21,6 +21,9 @@ struct VolumeSpec {
 class ShareVolumes {
 public:
     explicit ShareVolumes(const std::vector<VolumeSpec> &specs = {{}});
+    // The arrays go into a /sys fixture the test already holds (one that
+    // also has bonds or disks), which must outlive the volumes.
+    explicit ShareVolumes(SysTree &sys, const std::vector<VolumeSpec> &specs = {{}});
     ~ShareVolumes();
     ShareVolumes(const ShareVolumes &) = delete;
     ShareVolumes &operator=(const ShareVolumes &) = delete;
@@ -30,7 +33,9 @@ public:
     void makeReadOnly(int volume);
 
 private:
-    SysTree sys_;
+    void add(const std::vector<VolumeSpec> &specs);
+
+    std::unique_ptr<SysTree> ownSys_;
     std::vector<std::unique_ptr<Volume>> volumes_;
 };
 

@@ -10,6 +10,7 @@
 
 #include "testing/support/fixture.h"
 #include "testing/support/old_tree.h"
+#include "testing/support/share_volumes.h"
 #include "testing/support/sys_tree.h"
 
 namespace {
@@ -37,6 +38,7 @@ const std::vector<int> kStatuses = {0, 0, 0, 255};
 
 void UpgradeTwice(const std::string &name, unsigned build)
 {
+    const shares::ShareVolumes volume;
     const std::string tree = kData + "/" + name;
     old_tree::load(tree, build);
     EXPECT_EQ(old_tree::upgrade(kUpdater), kStatuses);
@@ -73,6 +75,7 @@ TEST(OldTree, Build1600TreeIsUpgradedAndASecondRunChangesNothing)
 // upgrade started again leaves the tree one whole run leaves.
 TEST(OldTree, UpgradeKilledInsideTheUidRenewalEndsTheSameWhenRunAgain)
 {
+    const shares::ShareVolumes volume;
     const std::string tree = kData + "/tree500";
     old_tree::load(tree, 500);
     const std::string script = "/var/packages/VPNTrellis/target/scripts/radiusd.sh";
@@ -121,6 +124,7 @@ TEST(OldTree, UpgradeKilledInsideTheBondChangeEndsTheSameWhenRunAgain)
     writeFile("/etc/sysconfig/network-scripts/ifcfg-eth1", eth1);
     SysTree sys;
     sys.addBond("bond0", "eth0 eth1", "balance-alb 6");
+    const shares::ShareVolumes volume(sys);
     StandinProgram network("/etc/rc.network", "if [ ! -e /tmp/network.killed ]; then\n"
                                               "  : > /tmp/network.killed\n"
                                               "  kill -KILL $PPID\n"
