@@ -34,6 +34,57 @@ int UPDTRenewUserUid(void);
 /* The same for groups of gid 102. */
 int UPDTRenewGroupGid(void);
 
+/* ---- Network and remote-access services ---- */
+int UpdateMTUKey(void);
+int UpgradeBondMTUKey(void);
+int UpdateRemoveALB(void);
+/* Sets bond0 from adaptive load balancing to active backup. 0 (also when
+ * there is nothing to change); -1. */
+int UPDTRemoveALB(void);
+int UpdateAddRunTelnetInZelkinfo(void);
+int UpdateAddRsyncCharSetInfo(void);
+int UpdateSNMPConfigforIPv6(void);
+int UpdateUPnPRouterConf(void);
+int UpdateSNMPLocalCommunity(void);
+int UpdateDomainDNSKey(void);
+int UpdateDDNSHeartbeat(void);
+
+/* ---- FTP, firewall and auto-block ---- */
+int UpdateFTPPassivePortRange(void);
+int UpdateFirewallConf(void);
+int UpdateConvertFTPWriteOnly(void);
+int UpdateConvertFTPBlockIP(void);
+/* Moves the FTP service's blocked hosts into the auto-block list. 0; -1. */
+int AutoBlockConvertFTPBlockIP(void);
+int UpdateIPsdenyforIPv6(void);
+/* Converts an address file of 8-byte records into 44-byte records; a file
+ * already in the 44-byte layout stays. 0 (also for a missing or empty
+ * file); -1 (the file kept). */
+int UPDTConvertIPListFile(const char *szPath);
+/* The file's size with a heap copy of its bytes in *ppData (freed with
+ * UPDTUnmapFile); 0 for a missing file; -1. */
+long UPDTMapFile(const char *szPath, void **ppData);
+void UPDTUnmapFile(void *pData);
+int UpdateRenamePPP0FirewallConf(void);
+int UpdateFirewallExtraPorts(void);
+
+/* ---- Web server and PHP ---- */
+int UpgradePHPUserSetting(void);
+int UpdatePHPUserSettingDisplayErrors(void);
+int UpdateAddNewPathToOpenBaseDir(void);
+int UpdateHttpsSetting(void);
+int UpdateForceEnablePdoPgsql(void);
+int UpdatePHPUserSettingSafeModeExecDir(void);
+int UpdateAddEtcDefToOpenBaseDir(void);
+int UpdateForceEnableMbstring(void);
+int UpdateUsrZelkEtcPreference(void);
+int UpdateUnlinkOldPHPConf(void);
+int UpdateForceEnableCurl(void);
+int UpdateDisableZendGuardLoader(void);
+int UpdateDisableIntl(void);
+int UpdateMoveServerCACrt(void);
+int UpdateApacheAltPortConf(void);
+
 /* ---- Code page, package and service files ---- */
 int UpgradeCodePage(void);
 /* Turns the numeric code page of the "/etc/zelkinfo.conf" key into a

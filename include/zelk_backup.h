@@ -2,11 +2,13 @@
  * an internal, USB or eSATA destination, and backup to an S3 bucket, one
  * set per section of an ini-style file of each kind; their records, the
  * builders, frees and writers, the backup library's logger and the host
- * identity the records take their default task id from. */
+ * identity the records take their default task id from; and the DOS archive
+ * bit that marks a file or folder as changed since the last backup. */
 #ifndef ZELK_BACKUP_H
 #define ZELK_BACKUP_H
 
 #include "ylib_hash.h"
+#include "zelk_share.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -161,6 +163,36 @@ void ZELKBackupLog(int level, int module, const char *fmt, ...)
 /* "<host name>_<first interface's hardware address as 12 upper-case hex
  * digits>" into buf (snprintf semantics). 0; -1 (logged). */
 int ZELKBkpCreateHostMac(char *buf, int size);
+
+/* The appliance kernel's fcntl command that clears the archive bit of an
+ * open file or folder (no third argument). */
+#define ZELK_FCNTL_CLEAR_ARCHIVE 15
+
+/* Clears the archive bit of the file: 0, or -1 (0x0D00 NULL, 0x0900 the file
+ * cannot be opened). */
+int ZELKBackupCleanFileArchiveBit(const char *szFile);
+/* Clears the archive bit of the folder itself, not of its contents: 0, or
+ * -1 (0x0D00 NULL, 0x0900 the folder cannot be opened). */
+int ZELKBackupCleanDirArchiveBit(const char *szDir);
+
+/* ---- Share-sync tasks of watched shared folders ---- */
+
+/* The share-sync tools and the switch of the feature ("support_s2s" of the
+ * defaults file). */
+#define ZELK_S2S_RM_WATCHED_SHARE "/usr/zelk/bin/s2s_rmWatchedShare"
+#define ZELK_S2S_ADD_WATCHED_SHARE "/usr/zelk/bin/s2s_addWatchedShare"
+#define ZELK_S2S_SYNC_REALTIME_TASK "/usr/zelk/bin/s2s_syncShareRealtimeTask"
+
+/* 0 when both records have the same storage path (an encrypted share's is
+ * its lower folder), another value when not (the comparison's); -1 (0x0D00
+ * for NULL, a lower folder that cannot be had). */
+int ZELKBackupS2SSharePathCmp(const ZELKSHARE *pOld, const ZELKSHARE *pNew);
+/* After a share changed: the tools drop the old storage path and watch the
+ * new one, or resync when only the automatic-unlock flag changed. 0; -1
+ * (0x0D00 for NULL, a tool that could not be run). */
+int ZELKBackupS2SWatchedShareUpdate(const ZELKSHARE *pOld, const ZELKSHARE *pNew);
+/* A share is deleted: its watch is dropped. 0; -1. */
+int ZELKBackupS2SWatchedShareDelete(const ZELKSHARE *pShare);
 
 #ifdef __cplusplus
 }

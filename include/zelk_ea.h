@@ -148,6 +148,52 @@ int EAUpgradeNamed(const char *szPath, const char *szName);
 int EAUpgradeFinderFlags(const char *szPath, const char *szResource);
 const char *EAReadDirName(DIR *pDir);
 
+/* Side data following copies, moves, renames and removals. */
+
+/* Which index hears of a rename or removal; no record means both. */
+typedef struct _tag_ZELKEAINDEXOPT {
+    int32_t blFileIndex;  /* 1: the file-index request */
+    int32_t blMediaIndex; /* 1: the media-index notice */
+} ZELKEAINDEXOPT;
+
+/* Media-index operations of EAMediaIndexNotify and the indexer's options. */
+#define ZELK_EA_MEDIA_ADD      1 /* "-a" */
+#define ZELK_EA_MEDIA_DEL      2 /* "-d" */
+#define ZELK_EA_MEDIA_ADD_DIR  3 /* "-A" */
+#define ZELK_EA_MEDIA_RENAME   4 /* "-N" new old */
+#define ZELK_EA_MEDIA_DEL_DIR  7 /* "-D" */
+
+/* Side data of s follows to d (move: and leaves s). Types -1 are found
+ * out. 0; -1. */
+int ZELKEACopy(const char *szSrc, const char *szDst, int blMove, int blWithEADir, int srcType,
+               int dstType, int blFileIndex, int blMediaIndex);
+/* Side data follows a rename already made. 0; -1 or the negative sum of the
+ * three side renames on a native volume. */
+int ZELKEARename(const char *szOld, const char *szNew, int type, const ZELKEAINDEXOPT *pOpt);
+/* Side data of a removed path goes. 0; -1. */
+int ZELKEARemove(const char *szPath, int type, const ZELKEAINDEXOPT *pOpt);
+/* ZELKEARemove that leaves the resource side file. */
+int ZELKEARemoveKeepResource(const char *szPath, int type);
+/* Removes the "@eaDir" folder holding szPath when nothing but a ".cover"
+ * file is left in it: 0 removed, -1 otherwise. */
+int EARemoveEADir(const char *szPath);
+/* fcntl 16 on the file: the kernel's result; -1 when it cannot be opened. */
+int EASetArchiveBit(const char *szPath);
+/* Runs the media indexer detached for the path (op 4: and the old path). */
+void EAMediaIndexNotify(const char *szPath, const char *szOldPath, int op);
+/* The side folder of the file (mode 0: a fresh, empty per-file side folder;
+ * mode 1: the side-file folder) exists, its path in szOut. 0; -1. */
+int EADirPrepare(int mode, const char *szPath, char *szOut, int cbOut);
+/* After a move to an AppleDouble volume: the stream side file goes, and the
+ * per-file side folder when blRemoveEADir is set. */
+void EARemoveMovedStream(const char *szPath, int blRemoveEADir);
+/* Mode 0: the per-file side folder goes; mode 1: the stream (and resource)
+ * side files. 0; -1. */
+int EARemoveSide(int mode, const char *szPath);
+/* Mode 0: the per-file side folder follows a rename; mode 1: the side file
+ * of the suffix. 0; -1. */
+int EARenameSide(int mode, const char *szOld, const char *szNew, const char *szSuffix);
+
 #ifdef __cplusplus
 }
 #endif

@@ -245,6 +245,21 @@ int ZELKServiceConfInstall(const char *szFile, int place);
  * -1 (0x0D00, 0x0700 no file, 0xC000 already there). */
 int ZELKServiceConfFileVerify(const char *szFile, const char *szFolder);
 
+/* ---- PHP of the web server ---- */
+#define ZELK_PHP_EXTENSION_INI    "/usr/zelk/etc/php/extension.ini"
+#define ZELK_PHP_USER_SETTING_INI "/usr/zelk/etc/php/user-setting.ini"
+
+/* Rewrites the extension list with the extension's line switched on
+ * ("extension = NAME") or off (";extension = NAME"); other lines that
+ * mention the name are dropped, an extension without a line is not added.
+ * The list keeps its owner and mode. 0; -1 (the list kept, no temporary
+ * file left). */
+int ZELKServicePHPExtensionSet(const char *szExtension, int blEnable);
+
+/* Adds the folder in front of open_basedir (unless its text is in the value
+ * already) or removes it as a whole ":" item. 0; -1. */
+int ZELKServicePHPOpenBaseDirSet(const char *szFolder, int blAdd);
+
 #ifdef __cplusplus
 }
 #endif

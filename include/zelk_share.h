@@ -7,6 +7,7 @@
 
 #include "ylib_bdb.h"
 #include "ylib_list.h"
+#include "zelk_file_copy.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -281,6 +282,146 @@ int ShareDbConfSyncTimeSet(PZELKSHAREDB pDb, int fd);
  * record is the share as now stored; szGuid an optional disk identifier).
  * 0 (also when the share does not use the map); -1. */
 int ZELKShareMapSet(const char *szName, const ZELKSHARE *pShare, const char *szGuid);
+
+/* ---- Moving a shared folder's data ---- */
+
+
+/* Steps of ShareMove. */
+#define ZELK_SHARE_MOVE_COPY_TO_TMP    1 /* copy into the copy area */
+#define ZELK_SHARE_MOVE_FROM_TMP       2 /* put the copy in place, remove the source */
+#define ZELK_SHARE_MOVE_ALL            3 /* 1 then 2 */
+#define ZELK_SHARE_MOVE_TMP_REMOVE     4 /* remove the copy area */
+#define ZELK_SHARE_MOVE_INTO_ENCRYPTED 8 /* copy straight in, then remove the source */
+
+/* The hidden folder of a volume that moves and removals pass through. */
+#define ZELK_SHARE_TMP_DIR "@tmp"
+#define ZELK_SHARE_ACL_TOOL "/usr/zelk/bin/zelkacltool"
+
+/* Codes of the moves beside the common ones. */
+#define ZELK_ERR_SHARE_CLEAN      0x3900 /* what stood in the way could not be removed */
+#define ZELK_ERR_SHARE_PUT        0x3A00 /* the copy could not be put in place */
+#define ZELK_ERR_SHARE_COPY       0x3B00 /* the copy failed */
+#define ZELK_ERR_SHARE_VOL_INFO   0x8300 /* the target's volume is unknown */
+
+/* Every path these operations remove, rename or copy over is a normalised
+ * path below a volume ("/volume..." and components, none "." or "..", no
+ * "//"); any other is refused with 0x0D00 before anything runs.
+ *
+ * The copy area of a target <vol>/.../<name> is <vol>/@tmp/<name>: a folder
+ * the move makes itself (root, 0700), holding the copied tree under the
+ * target's name; a copy area that is a link, another user's or open to
+ * others is never used. "@tmp" keeps its 0777. */
+
+/* One step (ZELK_SHARE_MOVE_*). pProgress, optional, is handed to the copy
+ * with its move flag cleared and its ACL flag set. 0; -1 (an unknown step
+ * without setting the error state). Step 3 on a source that is gone with
+ * the target in place and no copy area left counts as done: it is how a
+ * move cut off after its put-in-place finishes. */
+int ShareMove(const char *szSource, const char *szTarget, int step, ZELKCOPYOPT *pProgress);
+int ShareMoveCopyToTmp(const char *szSource, const char *szTarget, ZELKCOPYOPT *pProgress);
+int ShareMoveFromTmp(const char *szSource, const char *szTarget);
+int ShareMoveTmpRemove(const char *szTarget);
+int ShareMoveIntoEncrypted(const char *szSource, const char *szTarget, ZELKCOPYOPT *pProgress);
+/* The volume (text up to the second "/"), name (after the last "/") and
+ * parent (before the last "/") of a path into the buffer. 0; -1 with 0x0D00
+ * (logged "Bad parameters") or 0x0100 (buffer too small). */
+int ShareMovePathVolume(const char *szPath, char *szOut, int cbOut);
+int ShareMovePathName(const char *szPath, char *szOut, int cbOut);
+int ShareMovePathParent(const char *szPath, char *szOut, int cbOut);
+/* Makes the parent folder of szTarget (mode 0700) when it is not a folder,
+ * a non-folder entry there removed first; szName is the target's name as
+ * the caller knows it (NULL: taken from the path) and must be its last
+ * component. 0; -1 (0x0D00, 0x2900 ENOSPC, else 0x3C00). */
+int ShareMoveParentMake(const char *szTarget, const char *szName);
+/* Moves a share folder aside into "@tmp" of its volume as
+ * "<vol>/@tmp/<rest of the path>.<seconds>", its side data along; the new
+ * path into szBuf. 0; -1 (0x0D00, 0x9A00, 0x2900, 0x8400, 0x3C00, 0x3A00,
+ * 0x0100 buffer too small). */
+int ZELKShareMove2Tmp(const char *szPath, char *szBuf, int cbBuf);
+/* Removes a share folder and its side data. Type bit 0x1 keeps it. 1 done or
+ * nothing to do (a path not below "/volume", not a folder); -1 (0x0D00 NULL,
+ * negative type or a path below "/volume" that is not normalised; 0x0B00). */
+int SHAREIRemoveDir(const char *szPath, int type);
+/* An empty folder of the mode at the path (an existing one kept with blKeep,
+ * else removed first; a link or file there is never followed). 0; -1
+ * (0x0D00, 0x3900, 0x2900, 0x3C00). */
+int ZELKShareSetDestFolder(const char *szPath, int blKeep, mode_t mode);
+
+/* A folder's data to another volume through "<new's folder>/@tmp/<name>":
+ * copied there, then moved into place; the old folder removed unless
+ * blKeepOld. Only the staged copy is ever removed from "@tmp". 0; -1. */
+int ZELKCopyDirToExternal(const char *szOld, const char *szNew, int blKeepOld,
+                          const ZELKCOPYOPT *pOpt);
+int ZELKCopyDirToTmp(const char *szOld, const char *szNew, const ZELKCOPYOPT *pOpt);
+int ZELKMoveDirFromTmp(const char *szOld, const char *szNew, int blKeepOld);
+
+/* ---- Shared-folder encryption ---- */
+
+#define ZELK_SHARE_ENC_PATH_MAX 4095
+#define ZELK_SHARE_ENC_PASS_MAX 64
+
+/* The key folder and the download file of an exported key. */
+#define ZELK_SHARE_ENC_KEY_DIR "/usr/zelk/etc/.encrypt"
+#define ZELK_SHARE_ENC_EXPORT_PREFIX "/tmp/.exportkey."
+/* The key salt: a setting of the defaults file with the built-in default. */
+#define ZELK_SHARE_ENC_SALT_KEY "sharekeysalt"
+#define ZELK_SHARE_ENC_SALT_DEFAULT "Qm7tVx2k"
+
+/* Actions of ZELKShareEncryptionAction. */
+#define ZELK_SHARE_ENC_LOCK      1
+#define ZELK_SHARE_ENC_UNLOCK    2
+#define ZELK_SHARE_ENC_KEY_SAVE  3
+#define ZELK_SHARE_ENC_KEY_CHECK 4
+#define ZELK_SHARE_ENC_EXPORT    5
+#define ZELK_SHARE_ENC_LOWER     6
+#define ZELK_SHARE_ENC_RENAME    7
+#define ZELK_SHARE_ENC_CLEANUP   8
+
+/* Key actions: 1 by the share's automatic-decryption flag, 2 the key file
+ * wraps the pass phrase (32 bytes), 3 the hashed pass phrase (64 bytes),
+ * 4 the pass phrase taken out of the key file, 5 an exported key file. */
+#define ZELK_SHARE_KEY_BY_SHARE 1
+#define ZELK_SHARE_KEY_PLAIN    2
+#define ZELK_SHARE_KEY_HASHED   3
+#define ZELK_SHARE_KEY_FROM_KEY 4
+#define ZELK_SHARE_KEY_EXPORTED 5
+
+/* Error codes of the encryption. */
+#define ZELK_ERR_SHARE_KEY_MISMATCH 0xA800
+#define ZELK_ERR_SHARE_KEY_MISSING  0xA900
+
+/* A request to the encryption, zeroed by the caller, then filled. */
+typedef struct _tag_ZELKSHAREENC {
+    char szName[ZELK_SHARE_KEY_MAX];
+    char szKeyPath[ZELK_SHARE_ENC_PATH_MAX];
+    char szEncPath[ZELK_SHARE_ENC_PATH_MAX];
+    char szPassphrase[ZELK_SHARE_ENC_PASS_MAX];
+    int16_t lenEncKey;
+    int32_t keyAction;
+    PZELKSHARE pShare; /* owned by the caller; may be NULL for actions 1 to 5 */
+} ZELKSHAREENC, *PZELKSHAREENC;
+
+/* One encryption action (1 to 8) on a request whose name is a valid share
+ * name. 0; -1 with the error state set. */
+int ZELKShareEncryptionAction(unsigned int action, PZELKSHAREENC pReq);
+/* The lower folder of pReq->pShare into szEncPath ("%s/@%s@" of the path's
+ * parent and last component); kept when already set. 0; -1 without a code
+ * (no record, a path without "/"). */
+int ZELKShareEncryptionPathGet(PZELKSHAREENC pReq);
+
+/* ---- Shared-folder creation and modification ---- */
+
+/* Creates (szOldName NULL) or changes the share now named szOldName
+ * (ignoring case) into the record, which may carry a new name and path.
+ * pProgress is handed to the data copy (NULL allowed). 0; -1 with the error
+ * state of the work that failed. */
+int ZELKShareSet(const char *szOldName, PZELKSHARE pShare, ZELKCOPYOPT *pProgress);
+/* 1 when the volume of the path can hold a share (found, mounted, writable
+ * or external); 0 with 0x0D00, 0x8300 or 0x8400. */
+int ShareVolumeWritableCheck(const char *szPath);
+/* Turns off the RAID 5 and 6 arrays' "writebio" of the space that holds the
+ * share's volume. 0; -1. */
+int ShareCheckAndSetWriteBio(const char *szSharePath);
 
 #ifdef __cplusplus
 }

@@ -1,6 +1,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <sys/statvfs.h>
 
 #include "core/internal/error_keep.h"

@@ -120,8 +120,4 @@ void USERIRadiusReload();
 // configuration keeps only the users that exist at that moment.
 int ModifySmbConfIn(PZELKSHAREDB pDb, const YLIBSZHASH *pMap);
 
-// Moves a folder to a new name beside it with rename(2), never onto or
-// into an existing entry ("/bin/mv" only across file systems). 0; -1.
-int MoveFolderNoReplace(const std::string &from, const std::string &to);
-
 }  // namespace zelk::user

@@ -12,6 +12,7 @@
 
 #include "accounts/internal/user_set.h"
 #include "core/internal/fd.h"
+#include "core/internal/folder_move.h"
 #include "core/internal/log.h"
 #include "core/internal/owned_containers.h"
 #include "ylib_cipher.h"
@@ -29,9 +30,9 @@
 
 namespace zelk::user {
 
-namespace {
+using ylib::MoveFolderNoReplace;
 
-constexpr const char *kMv = "/bin/mv";
+namespace {
 
 std::string home_of(const char *szHomes, const std::string &name)
 {
@@ -133,31 +134,6 @@ struct SecretWiper {
 };
 
 }  // namespace
-
-int MoveFolderNoReplace(const std::string &from, const std::string &to)
-{
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
-    int err = errno;
-    if (err == EINVAL || err == ENOSYS) {
-        // A kernel or file system without the no-replace rename: the test
-        // before a plain rename, which would put the folder over an empty
-        // one.
-        if (entry_exists(to)) {
-            err = EEXIST;
-        } else if (rename(from.c_str(), to.c_str()) == 0) {
-            return 0;
-        } else {
-            err = errno;
-        }
-    }
-    if (err == EXDEV && !entry_exists(to)) {
-        if (YLIBCProcExec(kMv, "--", from.c_str(), to.c_str(), nullptr) == 0)
-            return 0;
-    }
-    YLOG_ERR("cmd failed:%s %s %s.", kMv, from.c_str(), to.c_str());
-    return -1;
-}
 
 int USERIHomeUnmount(const std::string &storedOld)
 {

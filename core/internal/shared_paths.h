@@ -66,6 +66,15 @@ inline constexpr SharedPath kSharedPaths[] = {
     {"/tmp/mkfs.progress.", PathKind::Family, "storage"},
     {"/tmp/resize2fs.progress.", PathKind::Family, "storage"},
     {"/tmp/zelkdd.", PathKind::Family, "storage"},
+    // updater: the migration steps
+    {"/tmp/login_fail.list", PathKind::File, "updater"},
+    {"/tmp/login_fail.list.updater", PathKind::File, "updater"},
+    {"/tmp/zelk_apachesys.", PathKind::Family, "updater"},
+    // services
+    {"/tmp/tempmail.", PathKind::Family, "services"},
+    {"/tmp/tempSMS.", PathKind::Family, "services"},
+    {"/tmp/LastSmsTime.Surveillance", PathKind::File, "services"},
+    {"/tmp/LastSmsTime.Management", PathKind::File, "services"},
 };
 
 }  // namespace ylib::shared

@@ -22,6 +22,12 @@ void DosHiddenSet(const char *path, bool hidden)
     (void)syscall(kSysDosHidden, path, hidden ? kDosHiddenOn : kDosHiddenOff);
 }
 
+bool CreateTimeSet(const char *path, int64_t createTime, int64_t modifyTime)
+{
+    const int64_t times[2] = {createTime, modifyTime};
+    return syscall(kSysCreateTimeSet, path, times) == 0;
+}
+
 bool PathExists(const char *path)
 {
     struct stat st {};

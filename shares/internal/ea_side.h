@@ -35,28 +35,37 @@ inline uint32_t GetBe32(const unsigned char *p)
 }
 
 // The appliance's kernel keeps DOS attributes and a creation time with every
-// file of a native volume and reports them beside the file status through
-// one system call of its own:
+// file of a native volume. The Parts read them "in the file status"; this
+// library reads them through one system call of its own platform, and only
+// there:
 //
-//     long syscall(402, const char *path, struct DosStatus *out);
+//     long syscall(404, const char *path, struct DosStatus *out);
 //         0 with *out filled, or -1 with errno (ENOENT, ENOSYS, ...).
 //
-// It is the only way this library reads them. The attribute bits are the
-// kernel's: 1 read-only, 2 system, 4 hidden, 8 archive.
-inline constexpr long kSysDosStatus = 402;
+// The attribute bits are the kernel's: 1 read-only, 2 archive, 4 hidden,
+// 8 system. A creation time of 0 or all ones is unknown.
+inline constexpr long kSysDosStatus = 404;
+// System call 402 sets a path's creation time from the pair {creation time,
+// modification time}, seconds since the epoch:
+//     long syscall(402, const char *path, const int64_t times[2]);
+inline constexpr long kSysCreateTimeSet = 402;
 // System call 403 sets the hidden attribute: (path, 17) hides the file,
 // (path, 20) shows it. Its result is ignored by every caller.
 inline constexpr long kSysDosHidden = 403;
 inline constexpr long kDosHiddenOn = 17;
 inline constexpr long kDosHiddenOff = 20;
-// fcntl command 16 sets the archive attribute of the open file (15 clears
-// it; 17 and 18 are the kernel's other attribute commands).
+// fcntl commands on an open file or folder: 15 clears the archive
+// attribute; 16, 17 and 18 set the archive, hidden and system attributes
+// (the third argument is not looked at).
+inline constexpr int kFcntlClearArchive = 15;
 inline constexpr int kFcntlSetArchive = 16;
+inline constexpr int kFcntlSetHidden = 17;
+inline constexpr int kFcntlSetSystem = 18;
 
 inline constexpr uint32_t kDosReadOnly = 1;
-inline constexpr uint32_t kDosSystem = 2;
+inline constexpr uint32_t kDosArchive = 2;
 inline constexpr uint32_t kDosHidden = 4;
-inline constexpr uint32_t kDosArchive = 8;
+inline constexpr uint32_t kDosSystem = 8;
 
 struct DosStatus {
     uint32_t attributes;
@@ -69,6 +78,10 @@ struct DosStatus {
 bool DosStatusGet(const char *path, DosStatus &out);
 // System call 403 with the path and 17 or 20.
 void DosHiddenSet(const char *path, bool hidden);
+// System call 402: false (errno set) when the kernel refuses.
+bool CreateTimeSet(const char *path, int64_t createTime, int64_t modifyTime);
+// A creation time the kernel reported as known.
+inline bool CreateTimeKnown(int64_t t) { return t != 0 && t != -1; }
 
 // lstat succeeds: the name is taken, whatever it is.
 bool PathExists(const char *path);

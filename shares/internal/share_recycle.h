@@ -7,11 +7,9 @@
 namespace zelk::share {
 
 // Reads the share (ignoring case), sets (blOn) or clears the flag bits and
-// stores the record under its own name with everything else it had, then
-// writes the Samba configuration, under "smb" exclusive (5 seconds). With
+// stores the record with everything else it had through ZELKShareSet. With
 // blOnlyWhenChanged a record whose flag is already as asked is not stored.
-// 0; -1 (0x0D00 NULL name, 0x1400 no such share, 0x0400 lock, 0x0900
-// database, the store's and the dump's codes).
+// 0; -1 (0x0D00 NULL name, 0x1400 no such share, the change's codes).
 int SetShareFlag(const char *szShare, uint32_t flag, bool blOn, bool blOnlyWhenChanged);
 
 // True for the personal-folder share "home" in any case.

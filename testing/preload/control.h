@@ -20,10 +20,10 @@
 /* Calls that installed stand-in programs recorded (one folder per call). */
 #define ZELK_STANDIN_CALLS ZELK_STANDIN_DIR "/calls"
 
-/* The appliance kernel's DOS attributes and creation times, one file a line:
- * "<device> <inode> <attributes> <creation time>", decimal; a file without a
- * line has none. Kept by the stand-in's answers to fcntl 15 to 18 and system
- * calls 402 and 403, written by tests to plant attributes. */
+/* The appliance kernel's DOS attributes and creation times: a folder with
+ * one entry "<device>.<inode>" per file holding "<attributes> <creation
+ * time>", decimal; a file without an entry has none. Kept by the stand-in's answers to fcntl 15 to 18 and system
+ * calls 402 to 404, written by tests to plant attributes. */
 #define ZELK_STANDIN_DOS ZELK_STANDIN_DIR "/dos"
 
 /* The machine's loop devices (loop-control, loopN), bound in by the root

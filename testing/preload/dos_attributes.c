@@ -1,14 +1,15 @@
 /* The appliance kernel's DOS attributes: fcntl commands 15 to 18 on an open
- * file, system call 402 (a path and a record to fill: attributes and
- * creation time) and system call 403 (a path and 17 to hide the file, 20 to
- * show it). On this kernel fcntl 15 to 17 mean F_SETOWN_EX, F_GETOWN_EX and
- * F_GETOWNER_UIDS and would take the product's arguments for something else
- * entirely, and 402 and 403 are other calls or none, so none of them ever
+ * file, system call 404 (a path and a record to fill: attributes and
+ * creation time), system call 402 (a path and the pair {creation time,
+ * modification time}: sets the creation time) and system call 403 (a path
+ * and 17 to hide the file, 20 to show it). On this kernel fcntl 15 to 17
+ * mean F_SETOWN_EX, F_GETOWN_EX and F_GETOWNER_UIDS and would take the product's arguments for something else
+ * entirely, and 402 to 404 are other calls or none, so none of them ever
  * reaches it: the stand-in answers them from a store kept per file (device
  * and inode) in the control folder, and traces them.
  *
- * fcntl 16 sets the archive bit (8), 15 clears it, 17 and 18 change nothing;
- * all four answer 0. The store's lines are "<dev> <ino> <attrs> <ctime>". */
+ * fcntl 16 sets the archive bit (2), 15 clears it, 17 sets the hidden bit
+ * (4) and 18 the system bit (8); all four answer 0. */
 #define _GNU_SOURCE
 #include <errno.h>
 #include <fcntl.h>
@@ -23,61 +24,58 @@
 #include "control.h"
 #include "standin.h"
 
-enum { DOS_HIDDEN = 4, DOS_ARCHIVE = 8, STORE_MAX = 1 << 20 };
+enum { DOS_ARCHIVE = 2, DOS_HIDDEN = 4, DOS_SYSTEM = 8 };
 
-/* The record system call 402 fills, as the product declares it. */
+/* The record system call 404 fills, as the product declares it. */
 struct dos_status {
     uint32_t attributes;
     uint32_t reserved;
     int64_t create_time;
 };
 
-/* Reads the line of (dev, ino) and, when set or clear is not zero, rewrites
- * the store with its attributes changed; under the store's lock, so the
- * calls of all processes follow each other. -1 when the store cannot be
- * used. */
-static int store_update(dev_t dev, ino_t ino, uint32_t set, uint32_t clear, uint32_t *attributes,
-                        int64_t *create_time)
+/* The store's entry of (dev, ino): one small file each, so a tree of
+ * thousands of copied files costs one entry per call, never a rewrite of
+ * every other file's line. */
+static void entry_path(dev_t dev, ino_t ino, char *out, size_t size)
 {
-    int fd = open(ZELK_STANDIN_DOS, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return -1;
-    flock(fd, LOCK_EX);
-    static char text[STORE_MAX], out[STORE_MAX]; /* the lock serialises their users */
-    ssize_t length = read(fd, text, sizeof text - 1);
-    text[length > 0 ? length : 0] = '\0';
-    size_t at = 0;
-    int found = 0;
+    snprintf(out, size, "%s/%llu.%llu", ZELK_STANDIN_DOS, (unsigned long long)dev,
+             (unsigned long long)ino);
+}
+
+/* Reads the entry of (dev, ino) and, when set, clear or new_time asks for a
+ * change, writes it back; under the entry's lock, so the calls of all
+ * processes follow each other. -1 when the store cannot be used. */
+static int store_update(dev_t dev, ino_t ino, uint32_t set, uint32_t clear, uint32_t *attributes,
+                        int64_t *create_time, const int64_t *new_time)
+{
+    const int change = (set | clear) != 0 || new_time != NULL;
+    char path[256];
+    entry_path(dev, ino, path, sizeof path);
     *attributes = 0;
     *create_time = 0;
-    for (char *line = text, *next; *line != '\0'; line = next) {
-        next = strchr(line, '\n');
-        if (next != NULL)
-            *next++ = '\0';
-        else
-            next = line + strlen(line);
-        unsigned long long d, i, a;
-        long long t;
-        if (sscanf(line, "%llu %llu %llu %lld", &d, &i, &a, &t) != 4)
-            continue;
-        if (d == (unsigned long long)dev && i == (unsigned long long)ino) {
-            found = 1;
-            *attributes = (uint32_t)a;
-            *create_time = t;
-            continue;
-        }
-        at += (size_t)snprintf(out + at, sizeof out - at, "%s\n", line);
+    if (change)
+        (void)mkdir(ZELK_STANDIN_DOS, 0755);
+    int fd = open(path, change ? O_RDWR | O_CREAT | O_CLOEXEC : O_RDONLY | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return change ? -1 : 0; /* no entry: no attributes */
+    flock(fd, change ? LOCK_EX : LOCK_SH);
+    char text[64];
+    ssize_t length = pread(fd, text, sizeof text - 1, 0);
+    text[length > 0 ? length : 0] = '\0';
+    unsigned long long a = 0;
+    long long t = 0;
+    if (sscanf(text, "%llu %lld", &a, &t) == 2) {
+        *attributes = (uint32_t)a;
+        *create_time = t;
     }
-    uint32_t changed = (*attributes | set) & ~clear;
-    if ((set | clear) != 0 && at < sizeof out) {
-        *attributes = changed;
-        at += (size_t)snprintf(out + at, sizeof out - at, "%llu %llu %u %lld\n",
-                               (unsigned long long)dev, (unsigned long long)ino, changed,
-                               (long long)*create_time);
-        if (at < sizeof out && ftruncate(fd, 0) == 0)
-            (void)!pwrite(fd, out, at, 0);
+    if (change) {
+        *attributes = (*attributes | set) & ~clear;
+        if (new_time != NULL)
+            *create_time = *new_time;
+        int n = snprintf(text, sizeof text, "%u %lld\n", *attributes, (long long)*create_time);
+        if (ftruncate(fd, 0) == 0)
+            (void)!pwrite(fd, text, (size_t)n, 0);
     }
-    (void)found;
     close(fd); /* releases the lock */
     return 0;
 }
@@ -105,23 +103,21 @@ static int claims_fcntl(const struct standin_request *request)
 static long answer_fcntl(const struct standin_request *request, char *detail, size_t size)
 {
     snprintf(detail, size, "arg=0x%lx", (unsigned long)request->args[0]);
-    if (request->request != 15 && request->request != 16)
-        return 0;
     struct stat st;
     if (fstat(request->fd, &st) != 0)
         return -1;
     uint32_t attributes;
     int64_t create_time;
-    if (request->request == 16)
-        store_update(st.st_dev, st.st_ino, DOS_ARCHIVE, 0, &attributes, &create_time);
-    else
-        store_update(st.st_dev, st.st_ino, 0, DOS_ARCHIVE, &attributes, &create_time);
+    static const uint32_t sets[] = {0, DOS_ARCHIVE, DOS_HIDDEN, DOS_SYSTEM};
+    const long command = request->request;
+    store_update(st.st_dev, st.st_ino, sets[command - 15], command == 15 ? DOS_ARCHIVE : 0,
+                 &attributes, &create_time, NULL);
     return 0;
 }
 
 static int claims_syscall(const struct standin_request *request)
 {
-    return request->request == 402 || request->request == 403;
+    return request->request >= 402 && request->request <= 404;
 }
 
 static long answer_syscall(const struct standin_request *request, char *detail, size_t size)
@@ -150,7 +146,18 @@ static long answer_syscall(const struct standin_request *request, char *detail, 
             return -1;
         }
         store_update(st.st_dev, st.st_ino, value == 17 ? DOS_HIDDEN : 0,
-                     value == 20 ? DOS_HIDDEN : 0, &attributes, &create_time);
+                     value == 20 ? DOS_HIDDEN : 0, &attributes, &create_time, NULL);
+        return 0;
+    }
+    if (request->request == 402) {
+        const int64_t *times = (const int64_t *)request->args[1];
+        if (times == NULL) {
+            errno = EFAULT;
+            return -1;
+        }
+        snprintf(detail, size, "path=%s ctime=%lld mtime=%lld", shown, (long long)times[0],
+                 (long long)times[1]);
+        store_update(st.st_dev, st.st_ino, 0, 0, &attributes, &create_time, &times[0]);
         return 0;
     }
     struct dos_status *out = (struct dos_status *)request->args[1];
@@ -158,7 +165,7 @@ static long answer_syscall(const struct standin_request *request, char *detail, 
         errno = EFAULT;
         return -1;
     }
-    if (store_update(st.st_dev, st.st_ino, 0, 0, &attributes, &create_time) != 0) {
+    if (store_update(st.st_dev, st.st_ino, 0, 0, &attributes, &create_time, NULL) != 0) {
         errno = EIO;
         return -1;
     }

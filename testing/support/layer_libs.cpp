@@ -71,6 +71,18 @@ void installLayerLib(LayerLib lib)
     case LayerLib::ExportentWithoutGet:
         build = {"libzelk_standin_exportent_no_get.so", "/lib/libexportent.so"};
         break;
+    case LayerLib::Smtp:
+        build = {"libzelk_standin_smtp.so", "/lib/libzelksmtp.so"};
+        break;
+    case LayerLib::SmtpWithoutSend:
+        build = {"libzelk_standin_smtp_no_send.so", "/lib/libzelksmtp.so"};
+        break;
+    case LayerLib::SmtpWithoutFree:
+        build = {"libzelk_standin_smtp_no_free.so", "/lib/libzelksmtp.so"};
+        break;
+    case LayerLib::SmtpWithoutBase64:
+        build = {"libzelk_standin_smtp_no_base64.so", "/lib/libzelksmtp.so"};
+        break;
     }
     makeDir(layerDir(lib));
     writeFile(build.target, readFile(std::string(YLIB_LAYER_STANDIN_DIR) + "/" + build.file), 0755);

@@ -16,6 +16,10 @@ enum class LayerLib {
     HaWithoutInit,            // the same path, without HAEnvPathInit
     Exportent,                // "/lib/libexportent.so"
     ExportentWithoutGet,      // the same path, without getexportent
+    Smtp,                     // "/lib/libzelksmtp.so", plain SMTP
+    SmtpWithoutSend,          // the same path, without ZELKSMTPSendEmail
+    SmtpWithoutFree,          // the same path, without ZELKSMTPFreeZELKSMTP
+    SmtpWithoutBase64,        // the same path, without SzBase64Encode
 };
 
 void installLayerLib(LayerLib lib);

@@ -25,32 +25,34 @@ struct stat statOf(const std::string &path)
 
 } // namespace
 
-void setDosAttributes(const std::string &path, uint32_t attributes, int64_t createTime)
+// The stand-in's entry of the file, as it names it.
+std::string entryOf(const std::string &path)
 {
     const struct stat st = statOf(path);
-    const std::string key = std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + " ";
-    std::string kept;
-    {
-        std::ifstream in(ZELK_STANDIN_DOS);
-        for (std::string line; std::getline(in, line);)
-            if (line.rfind(key, 0) != 0)
-                kept += line + "\n";
-    }
-    kept += key + std::to_string(attributes) + " " + std::to_string(createTime) + "\n";
-    writeFile(ZELK_STANDIN_DOS, kept);
+    return std::string(ZELK_STANDIN_DOS) + "/" + std::to_string(st.st_dev) + "." +
+           std::to_string(st.st_ino);
+}
+
+void setDosAttributes(const std::string &path, uint32_t attributes, int64_t createTime)
+{
+    const std::string entry = entryOf(path);
+    makeDir(ZELK_STANDIN_DOS);
+    writeFile(entry, std::to_string(attributes) + " " + std::to_string(createTime) + "\n");
 }
 
 uint32_t dosAttributes(const std::string &path)
 {
-    const struct stat st = statOf(path);
-    std::ifstream in(ZELK_STANDIN_DOS);
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream fields(line);
-        unsigned long long dev = 0, ino = 0, attributes = 0;
-        if (fields >> dev >> ino >> attributes && dev == st.st_dev && ino == st.st_ino)
-            return static_cast<uint32_t>(attributes);
-    }
-    return 0;
+    std::ifstream in(entryOf(path));
+    unsigned long long attributes = 0;
+    return in >> attributes ? static_cast<uint32_t>(attributes) : 0;
+}
+
+int64_t dosCreateTime(const std::string &path)
+{
+    std::ifstream in(entryOf(path));
+    unsigned long long attributes = 0;
+    long long createTime = 0;
+    return in >> attributes >> createTime ? createTime : 0;
 }
 
 AclTool::AclTool()

@@ -14,6 +14,8 @@ namespace ylib_testing::side_data {
 void setDosAttributes(const std::string &path, uint32_t attributes, int64_t createTime = 0);
 // The attributes the stand-in holds for the file; 0 when none.
 uint32_t dosAttributes(const std::string &path);
+// The creation time the stand-in holds for the file; 0 when none.
+int64_t dosCreateTime(const std::string &path);
 
 // "/usr/zelk/bin/zelkacltool" installed in the root; it answers 0.
 class AclTool {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "testing/support/fixture.h"
+#include "testing/support/share_volumes.h"
 #include "testing/support/shares.h"
 #include "ylib_error.h"
 #include "ylib_file.h"
@@ -52,6 +53,7 @@ void Fixture(const std::string &info)
 
 TEST(ShareRecycle, SwitchesFlagsOfSharesAndTheHomeKey)
 {
+    const ShareVolumes volumes;
     Fixture("hostname=\"box\"\n");
     // The personal-folder share only has its key; no record changes.
     const std::string confBefore = readFile(ZELK_SMB_CONF);
@@ -102,6 +104,7 @@ TEST(ShareRecycle, SwitchesFlagsOfSharesAndTheHomeKey)
 
 TEST(ShareRecycle, UpgradeMovesTheOldSwitchIntoEveryShare)
 {
+    const ShareVolumes volumes;
     struct Case {
         const char *name;
         std::string old;  // the old switch's line, "" none

@@ -1,6 +1,7 @@
 // The stand-in's answers to the appliance kernel's DOS attribute calls: a
-// store per file (device and inode) that fcntl 15 and 16 and system call 403
-// change and system call 402 reports, none of it reaching this kernel.
+// store per file (device and inode) that fcntl 15 to 18 and system calls 402
+// and 403 change and system call 404 reports, none of it reaching this
+// kernel.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -18,7 +19,7 @@ namespace {
 
 using namespace ylib_testing;
 
-// The record system call 402 fills.
+// The record system call 404 fills.
 struct DosStatus {
     uint32_t attributes;
     uint32_t reserved;
@@ -35,25 +36,25 @@ TEST(DosAttributes, CallsChangeAndReportTheStoreOfTheFile)
     const int fd = open("/volume1/a", O_RDONLY);
     ASSERT_GE(fd, 0);
     EXPECT_EQ(fcntl(fd, 16, 0), 0);
-    EXPECT_EQ(side_data::dosAttributes("/volume1/a"), 1u | 8u);
+    EXPECT_EQ(side_data::dosAttributes("/volume1/a"), 1u | 2u);
     EXPECT_EQ(syscall(403, "/volume1/a-link", 17L), 0); // the same file by another name
     DosStatus status{};
-    ASSERT_EQ(syscall(402, "/volume1/a", &status), 0);
-    EXPECT_EQ(status.attributes, 1u | 4u | 8u);
+    ASSERT_EQ(syscall(404, "/volume1/a", &status), 0);
+    EXPECT_EQ(status.attributes, 1u | 2u | 4u);
     EXPECT_EQ(status.createTime, 1234567890);
     EXPECT_EQ(fcntl(fd, 15, 0), 0);
     EXPECT_EQ(syscall(403, "/volume1/a", 20L), 0);
     EXPECT_EQ(side_data::dosAttributes("/volume1/a"), 1u);
     close(fd);
     // Another file has its own.
-    ASSERT_EQ(syscall(402, "/volume1/b", &status), 0);
+    ASSERT_EQ(syscall(404, "/volume1/b", &status), 0);
     EXPECT_EQ(status.attributes, 0u);
 
     errno = 0;
     EXPECT_EQ(syscall(403, "/volume1/a", 18L), -1);
     EXPECT_EQ(errno, EINVAL);
     errno = 0;
-    EXPECT_EQ(syscall(402, "/volume1/missing", &status), -1);
+    EXPECT_EQ(syscall(404, "/volume1/missing", &status), -1);
     EXPECT_EQ(errno, ENOENT);
 
     const auto trace = standin::trace();
@@ -63,6 +64,26 @@ TEST(DosAttributes, CallsChangeAndReportTheStoreOfTheFile)
     EXPECT_EQ(trace[6].detail, "path=/volume1/a value=18");
     EXPECT_EQ(trace[6].error, EINVAL);
     EXPECT_EQ(trace[7].detail, "path=/volume1/missing");
+}
+
+TEST(DosAttributes, HiddenSystemAndCreationTimeAreSetOnTheFile)
+{
+    writeFile("/volume1/c", "c");
+    const int fd = open("/volume1/c", O_RDONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(fcntl(fd, 17, 0), 0);
+    EXPECT_EQ(fcntl(fd, 18, 0), 0);
+    close(fd);
+    const int64_t times[2] = {1000000000, 1200000000};
+    EXPECT_EQ(syscall(402, "/volume1/c", times), 0);
+    DosStatus status{};
+    ASSERT_EQ(syscall(404, "/volume1/c", &status), 0);
+    EXPECT_EQ(status.attributes, 4u | 8u);
+    EXPECT_EQ(status.createTime, 1000000000);
+    const auto trace = standin::trace();
+    ASSERT_EQ(trace.size(), 4u);
+    EXPECT_EQ(trace[2].request, 402u);
+    EXPECT_EQ(trace[2].detail, "path=/volume1/c ctime=1000000000 mtime=1200000000");
 }
 
 } // namespace

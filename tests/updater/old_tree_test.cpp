@@ -10,7 +10,9 @@
 
 #include "testing/support/fixture.h"
 #include "testing/support/old_tree.h"
+#include "testing/support/share_volumes.h"
 #include "testing/support/standin_services.h"
+#include "testing/support/sys_tree.h"
 #include "zelk_power.h"
 
 namespace {
@@ -46,6 +48,7 @@ void PowerOnBoard()
 
 void UpgradeTwice(const std::string &name, unsigned build)
 {
+    const shares::ShareVolumes volume;
     const std::string tree = kData + "/" + name;
     old_tree::load(tree, build);
     PowerOnBoard();
@@ -70,11 +73,20 @@ TEST(OldTree, Build2000TreeIsUpgradedAndASecondRunChangesNothing)
     UpgradeTwice("tree2000", 2000);
 }
 
+// Build 1600: of the web server's steps only the /etc.defaults folder, the
+// mbstring and curl extensions, the firewall profile's name and those of
+// the later builds run, beside the rows the build-2000 tree runs.
+TEST(OldTree, Build1600TreeIsUpgradedAndASecondRunChangesNothing)
+{
+    UpgradeTwice("tree1600", 1600);
+}
+
 // The user batch inside the uid renewal ends by reloading the RADIUS
 // daemon; its stand-in kills the updater there, the first time. The
 // upgrade started again leaves the tree one whole run leaves.
 TEST(OldTree, UpgradeKilledInsideTheUidRenewalEndsTheSameWhenRunAgain)
 {
+    const shares::ShareVolumes volume;
     const std::string tree = kData + "/tree500";
     old_tree::load(tree, 500);
     PowerOnBoard();
@@ -91,6 +103,61 @@ TEST(OldTree, UpgradeKilledInsideTheUidRenewalEndsTheSameWhenRunAgain)
     }
     removeTree("/var/packages/VPNTrellis");
     EXPECT_EQ(Joined(old_tree::differences(tree, tree + ".expected", kOwned)), "");
+}
+
+// The network-script files with their content, for comparing two runs.
+std::string NetworkScripts()
+{
+    return run({"/bin/sh", "-c",
+                "cd /etc/sysconfig/network-scripts && for f in *; do stat -c '%a %u %g %n' \"$f\";"
+                " cat \"$f\"; done"})
+        .out;
+}
+
+// Every difference from the expected tree but those of the network
+// scripts, which the bond change rewrites.
+std::string DifferencesBesideTheNetworkScripts(const std::string &tree)
+{
+    std::string rest;
+    for (const auto &d : old_tree::differences(tree, tree + ".expected", kOwned))
+        if (d.rfind("/etc/sysconfig/network-scripts/", 0) != 0)
+            rest += d + "\n";
+    return rest;
+}
+
+// bond0 runs adaptive load balancing; the network restart behind the
+// bond's change to active backup kills the updater, the first time. The
+// upgrade started again ends with the files one whole run leaves.
+TEST(OldTree, UpgradeKilledInsideTheBondChangeEndsTheSameWhenRunAgain)
+{
+    const std::string tree = kData + "/tree500";
+    old_tree::load(tree, 500);
+    PowerOnBoard();
+    const std::string eth1 = "DEVICE=eth1\nBOOTPROTO=dhcp\nONBOOT=yes\n";
+    writeFile("/etc/sysconfig/network-scripts/ifcfg-eth1", eth1);
+    SysTree sys;
+    sys.addBond("bond0", "eth0 eth1", "balance-alb 6");
+    const shares::ShareVolumes volume(sys);
+    StandinProgram network("/etc/rc.network", "if [ ! -e /tmp/network.killed ]; then\n"
+                                              "  : > /tmp/network.killed\n"
+                                              "  kill -KILL $PPID\n"
+                                              "fi\n"
+                                              "exit 0\n");
+    EXPECT_EQ(old_tree::upgrade(kUpdater), (std::vector<int>{0, 0, 0, 128 + SIGKILL}));
+    ASSERT_EQ(access("/tmp/network.killed", F_OK), 0);
+    EXPECT_EQ(old_tree::upgrade(kUpdater), kStatuses);
+    EXPECT_EQ(DifferencesBesideTheNetworkScripts(tree), "");
+    const std::string killed = NetworkScripts();
+    EXPECT_NE(killed.find("mode=active-backup"), std::string::npos) << killed;
+
+    // One whole run from the old files, for comparison.
+    emptyFolder("/etc/sysconfig/network-scripts");
+    old_tree::load(tree, 500);
+    PowerOnBoard();
+    writeFile("/etc/sysconfig/network-scripts/ifcfg-eth1", eth1);
+    EXPECT_EQ(old_tree::upgrade(kUpdater), kStatuses);
+    EXPECT_EQ(NetworkScripts(), killed);
+    EXPECT_EQ(DifferencesBesideTheNetworkScripts(tree), "");
 }
 
 }  // namespace

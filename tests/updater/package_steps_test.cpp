@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "testing/support/fixture.h"
+#include "testing/support/share_volumes.h"
 #include "testing/support/shares.h"
 #include "updt_steps.h"
 #include "ylib_file.h"
@@ -102,11 +103,15 @@ TEST(PackageSteps, RcScriptsOfInstalledPackagesGo)
 
 TEST(PackageSteps, RecycleBinSwitchMovesIntoTheShares)
 {
+    const shares::ShareVolumes volume;
     shares::writeShareAccounts({"alice"});
     shares::writeSmbConf("[global]\n\tworkgroup=WORKGROUP\n[music]\n\tpath=/volume1/music\n");
     writeFile("/etc/zelkinfo.conf", "cifs_recycle_bin_enabled=\"yes\"\n");
     EXPECT_EQ(UpdateRecycleBinConf(), 0);
-    EXPECT_EQ(readFile("/etc/zelkinfo.conf"), "enable_homeshare_recyclebin=\"yes\"\n");
+    // A change of a share other than the default one names the default
+    // share when none was named.
+    EXPECT_EQ(readFile("/etc/zelkinfo.conf"),
+              "enable_homeshare_recyclebin=\"yes\"\ndefshare=\"public\"\n");
     EXPECT_NE(readFile(ZELK_SMB_CONF).find("enable recycle bin=yes"), std::string::npos);
 
     SyslogCapture log;

@@ -21,6 +21,7 @@
 #include "updater/internal/user_message.h"
 #include "updt_patchinfo.h"
 #include "updt_report.h"
+#include "updt_steps.h"
 
 namespace {
 
@@ -79,6 +80,40 @@ const std::vector<Row> &Rows()
         {"ImageCopy", "/tmp/imgbuff.", "/tmp/imgbuff.planted", BootLoaderUnchanged, 0, [] {
              return run({"/bin/sh", "-c", "ls /tmp | grep imgbuff | grep -v planted"}).out;
          }},
+        // The blocked-address file of failed logins: another user's file
+        // or anything else there counts as missing and stays as it is.
+        {"LoginFailList", "/tmp/login_fail.list", "/tmp/login_fail.list",
+         [] { return long{UPDTConvertIPListFile("/tmp/login_fail.list")}; }, 0,
+         [] { return std::string(access("/tmp/login_fail.list.updater", F_OK) == 0
+                                     ? "a converted copy was left" : ""); }},
+        // Whatever waits at the converted copy's name is removed or moved
+        // aside; the copy is made anew and replaces the file.
+        {"LoginFailCopy", "/tmp/login_fail.list.updater", "/tmp/login_fail.list.updater",
+         [] {
+             writeFile("/tmp/login_fail.list", std::string("\x01\0\0\0\x0a\0\0\x07", 8));
+             return long{UPDTConvertIPListFile("/tmp/login_fail.list")};
+         },
+         0,
+         [] {
+             std::string want(44, '\0');
+             want[0] = 1;
+             want.replace(4, 8, "10.0.0.7");
+             return FileOfRootWith("/tmp/login_fail.list", want);
+         }},
+        // The service description is staged in a folder of its own name.
+        {"ExtraPortsStaging", "/tmp/zelk_apachesys.", "/tmp/zelk_apachesys.planted",
+         [] {
+             writeFile("/etc/firewall/eth0.conf", "[RULE1]\nports=21\n");
+             writeFile("/etc/zelkinfo.conf", "hostname=\"box\"\n");
+             return long{UpdateFirewallExtraPorts()};
+         },
+         0,
+         [] {
+             return run({"/bin/sh", "-c", "ls /tmp | grep apachesys | grep -v planted"}).out +
+                    (access("/usr/zelk/etc/services.d/zelk_apachesys.sc", F_OK) == 0
+                         ? ""
+                         : "no description installed");
+         }},
     };
     return rows;
 }
@@ -102,13 +137,13 @@ std::string CaseName(const ::testing::TestParamInfo<UpdaterSharedPath::ParamType
 }
 
 INSTANTIATE_TEST_SUITE_P(Plants, UpdaterSharedPath,
-                         ::testing::Combine(::testing::Range<std::size_t>(0, 4),
+                         ::testing::Combine(::testing::Range<std::size_t>(0, 7),
                                             ::testing::ValuesIn(kAllPlants)),
                          CaseName);
 
 TEST(UpdaterSharedPaths, EveryListedPathOfTheUpdaterHasARow)
 {
-    ASSERT_EQ(Rows().size(), 4u);  // the Range above
+    ASSERT_EQ(Rows().size(), 7u);  // the Range above
     std::vector<std::string> tested;
     for (const Row &row : Rows())
         tested.emplace_back(row.listed);

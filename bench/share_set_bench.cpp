@@ -1,0 +1,64 @@
+// One shared folder created among 2 000 by ZELKShareSet (database, Samba
+// configuration written whole and synced, share map, plug-ins), beside the
+// shell's way of adding a section: "sed -i" appending it to a copy of that
+// smb.conf, then "sync". Prints the median wall time of each and the ratio.
+//
+// It mounts a volume and writes the configuration at its real paths, so it
+// runs only inside a throw-away root:
+//   build/testing/sandbox_run build/bench/share_set_bench
+#include <cstdio>
+#include <string>
+
+#include "bench/bench_timing.h"
+#include "testing/support/fixture.h"
+#include "testing/support/share_volumes.h"
+#include "testing/support/shares.h"
+#include "zelk_share.h"
+
+namespace {
+
+constexpr int kShares = 2000;
+constexpr int kRuns = 11;
+
+}  // namespace
+
+int main()
+{
+    using namespace ylib_testing;
+    using namespace ylib_testing::shares;
+    const ShareVolumes volumes({{.number = 1, .raidLevel = 1, .bytes = 64u << 20}});
+    writeShareAccounts({"alice"});
+    std::string conf = "[global]\n\tworkgroup=WORKGROUP\n";
+    for (int i = 0; i < kShares; ++i)
+        conf += "[share" + std::to_string(i) + "]\n\tpath=/volume1/share" + std::to_string(i) +
+                "\n\tcomment=Share number " + std::to_string(i) + "\n\twrite list=alice\n";
+    writeSmbConf(conf);
+    // The database is built once from the configuration before timing.
+    PZELKSHARE first = nullptr;
+    if (ZELKShareGet("share0", &first) != 0) {
+        std::fprintf(stderr, "the share database was not built\n");
+        return 1;
+    }
+    ZELKShareFree(first);
+
+    int next = 0;
+    const double ours = bench_timing::MedianMs(kRuns, [&] {
+        const std::string name = "bench" + std::to_string(next++);
+        const ShareSpec spec{.name = name, .comment = "new", .path = "/volume1/" + name};
+        ZELKSHARE t = spec.templ();
+        return ZELKShareSet(nullptr, &t, nullptr) == 0;
+    });
+    writeFile("/tmp/smb.conf.copy", readFile(ZELK_SMB_CONF));
+    int n = 0;
+    const double shell = bench_timing::MedianMs(kRuns, [&] {
+        const std::string name = "sed" + std::to_string(n++);
+        const RunResult r = run({"/bin/sh", "-c",
+                                 "sed -i '$a [" + name + "]\\n\\tpath=/volume1/" + name +
+                                     "\\n\\tcomment=new' /tmp/smb.conf.copy && sync"});
+        return r.status == 0;
+    });
+    std::printf("ZELKShareSet among %d shares: %.2f ms\n", kShares, ours);
+    std::printf("sed -i and sync on a copy:   %.2f ms\n", shell);
+    std::printf("ratio: %.2f (aim: within 3)\n", ours / shell);
+    return 0;
+}

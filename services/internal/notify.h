@@ -1,0 +1,82 @@
+// What the notification readers and senders share: where a template file
+// lies, the walk over one tag's section, the one-pass placeholder fill, the
+// standard placeholder values, the readers' private temporary files and the
+// encodings for URLs.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <syslog.h>
+
+#include "ylib_hash.h"
+
+namespace ylib::notify {
+
+enum class Reader { Mail, Sms };
+
+// The template file the reader uses for the language and folder (nullptr:
+// the standard location); none when the language names no folder or the
+// path is longer than the template path limit.
+std::optional<std::string> TemplatePath(Reader reader, const char *lang, const char *folder);
+
+enum class Scan { Found, NotFound, OpenFailed, Stopped };
+// Calls each with every line (its line end kept) of the first section named
+// tag. OpenFailed keeps errno; Stopped when each answered false.
+Scan ForEachSectionLine(const char *path, const char *tag,
+                        const std::function<bool(const std::string &line)> &each);
+
+// Every occurrence of a key of the hash replaced by its value in one pass
+// over text: an inserted value is never searched for a key again. At one
+// place the longest key that matches wins. False when a key has no value.
+bool FillPlaceholders(std::string_view text, const YLIBSZHASH *hash, std::string &out);
+
+// Puts the standard placeholders of the reader into the hash (a caller's
+// value of the same key is overwritten). False when a value could not be
+// had or stored.
+bool AddStandardPlaceholders(PYLIBSZHASH *ppHash, Reader reader);
+
+// The host name up to its first blank, "." or tab ("" when unknown).
+std::string ShortHostName();
+
+// A private temporary file in /tmp (mkstemp of stem + "XXXXXX", 0600),
+// removed when the object goes, whatever happened.
+class TempFile {
+public:
+    explicit TempFile(const char *stem);
+    ~TempFile();
+    TempFile(const TempFile &) = delete;
+    TempFile &operator=(const TempFile &) = delete;
+    bool Made() const { return !path_.empty(); }
+    const char *Path() const { return path_.c_str(); }
+
+private:
+    std::string path_;
+};
+
+// The whole file: true with its bytes; false with errno when it cannot be
+// opened (opened) or read.
+enum class ReadEnd { Ok, OpenFailed, StatFailed, NoMemory, Short };
+ReadEnd ReadWhole(const char *path, std::string &out, long long &size, long long &got);
+// Writes text as the whole new content of path (opened without following a
+// link, created 0600 when missing). False with errno.
+bool WriteWhole(const char *path, std::string_view text);
+
+// RFC 3986 percent-encoding: unreserved characters kept, every other byte
+// as "%XX".
+std::string PercentEncode(std::string_view text);
+
+// True when the text holds CR, LF or NUL: a value
+// that would add a line to a mail header or an SMTP command.
+bool HasLineBreak(std::string_view text);
+
+// Copies text into a C buffer of cb bytes, at most cb - 1 of them.
+void CopyOut(std::string_view text, char *buf, int cb);
+
+} // namespace ylib::notify
+
+// The "%s (%d) " prefix of the mail readers' and senders' log lines.
+#define NLOG_ERR(fmt, ...) \
+    syslog(LOG_ERR, "%s (%d) " fmt, __FILE_NAME__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)

@@ -1,0 +1,94 @@
+#include "services/internal/sms_stamp.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/internal/fd_io.h"
+#include "core/internal/shared_folder.h"
+
+namespace ylib::sms {
+namespace {
+
+constexpr int kLockTries = 151;
+
+bool LockWithRetries(int fd)
+{
+    for (int attempt = 0; attempt < kLockTries; ++attempt) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        const struct timespec pause{0, 10 * 1000 * 1000};
+        ::nanosleep(&pause, nullptr);
+    }
+    return false;
+}
+
+} // namespace
+
+std::optional<Stamp> Stamp::Take(const char *path, Open mode, bool &opened)
+{
+    opened = false;
+    const int flags = mode == Open::Read ? O_RDONLY : (O_RDWR | O_CREAT);
+    // O_NONBLOCK: a FIFO planted at the path never holds the sender up.
+    UniqueFd fd(::open(path, flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+    if (!fd.Valid())
+        return std::nullopt;
+    struct stat st{};
+    if (::fstat(fd.Get(), &st) != 0 || !ylib::PrivateRegularFile(st))
+        return std::nullopt;
+    const int fl = ::fcntl(fd.Get(), F_GETFL);
+    if (fl < 0 || ::fcntl(fd.Get(), F_SETFL, fl & ~O_NONBLOCK) != 0)
+        return std::nullopt;
+    opened = true;
+    if (!LockWithRetries(fd.Get()))
+        return std::nullopt;
+    return Stamp(std::move(fd));
+}
+
+Stamp::~Stamp()
+{
+    // The lock goes before the descriptor, as the stamp's other users expect.
+    if (fd_.Valid())
+        ::flock(fd_.Get(), LOCK_UN);
+}
+
+std::optional<time_t> Stamp::Read() const
+{
+    char line[1024] = {};
+    std::size_t have = 0;
+    while (have < sizeof line - 1) {
+        const ssize_t n = ::pread(fd_.Get(), line + have, sizeof line - 1 - have,
+                                  static_cast<off_t>(have));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        have += static_cast<std::size_t>(n);
+    }
+    if (have == 0)
+        return std::nullopt;
+    line[have] = '\0';
+    return static_cast<time_t>(std::strtol(line, nullptr, 10));
+}
+
+bool Stamp::Write(time_t t) const
+{
+    char text[32];
+    const int n = std::snprintf(text, sizeof text, "%ld", static_cast<long>(t));
+    if (::ftruncate(fd_.Get(), 0) != 0)
+        return false;
+    if (::lseek(fd_.Get(), 0, SEEK_SET) < 0)
+        return false;
+    return ylib::WriteFull(fd_.Get(), text, static_cast<std::size_t>(n)) &&
+           ::fsync(fd_.Get()) == 0;
+}
+
+} // namespace ylib::sms

@@ -1,0 +1,12 @@
+#include <syslog.h>
+
+#include "zelk_notify.h"
+
+int ZELKMailTrimTail(char *sz)
+{
+    if (sz == nullptr) {
+        syslog(LOG_ERR, "%s: parameter error", "ZELKMailTrimTail");
+        return -1;
+    }
+    return TrimTail(sz);
+}

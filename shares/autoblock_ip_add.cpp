@@ -1,0 +1,184 @@
+#include <algorithm>
+#include <arpa/inet.h>
+#include <climits>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "core/internal/fd.h"
+#include "core/internal/fd_io.h"
+#include "core/internal/log.h"
+#include "shares/internal/autoblock.h"
+#include "zelk_autoblock.h"
+
+namespace {
+
+constexpr char kTempTemplate[] = ZELK_AUTOBLOCK_FILE ".tmp.XXXXXX";
+
+bool IsAddress(const char *szIP)
+{
+    unsigned char buf[sizeof(in6_addr)];
+    return inet_pton(AF_INET, szIP, buf) == 1 || inet_pton(AF_INET6, szIP, buf) == 1;
+}
+
+// The deny file, locked exclusively and still the file at its path: held
+// from reading the old records to the rename, so adders in other processes
+// follow one another and none loses a record. A file that did not exist is
+// created empty so that it can carry the lock.
+struct DenyLock {
+    ylib::UniqueFd fd;
+    bool created = false;
+    struct stat st {};
+};
+
+bool LockDeny(DenyLock &lock)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int lastErrno = 0;
+    for (;;) {
+        if (std::chrono::steady_clock::now() > until)
+            break;
+        bool created = false;
+        int fd = open(ZELK_AUTOBLOCK_FILE, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0 && errno == ENOENT) {
+            fd = open(ZELK_AUTOBLOCK_FILE, O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+            created = fd >= 0;
+            if (fd < 0 && errno == EEXIST)
+                continue;
+        }
+        if (fd < 0) {
+            lastErrno = errno;
+            YLOG_ERR("Fail to open [%s], errno=[%d/%m]", ZELK_AUTOBLOCK_FILE, errno);
+            break;
+        }
+        ylib::UniqueFd owned(fd);
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            lastErrno = errno;
+            owned.Reset();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            continue;
+        }
+        // Another adder may have renamed its new file over the path while
+        // this one waited: the lock on the old file guards nothing then.
+        struct stat byFd {}, byPath {};
+        if (fstat(fd, &byFd) != 0) {
+            lastErrno = errno;
+            break;
+        }
+        if (lstat(ZELK_AUTOBLOCK_FILE, &byPath) != 0 || byPath.st_ino != byFd.st_ino ||
+            byPath.st_dev != byFd.st_dev)
+            continue;
+        lock.fd = std::move(owned);
+        lock.created = created;
+        lock.st = byFd;
+        return true;
+    }
+    errno = lastErrno;
+    YLOG_ERR("Open and lock [%s] failed exceeds try count for %d(%m)", ZELK_AUTOBLOCK_FILE, lastErrno);
+    YLIB_SET_ERR(YLIB_ERR_LOCK_TIMEOUT);
+    return false;
+}
+
+// Removes what a failed add made: its temporary file and a deny file it
+// created empty for the lock.
+void Undo(const std::string &temp, const DenyLock &lock)
+{
+    if (!temp.empty())
+        unlink(temp.c_str());
+    struct stat byPath {};
+    if (lock.created && lstat(ZELK_AUTOBLOCK_FILE, &byPath) == 0 && byPath.st_ino == lock.st.st_ino &&
+        byPath.st_size == 0)
+        unlink(ZELK_AUTOBLOCK_FILE);
+}
+
+bool SyncFolder()
+{
+    ylib::UniqueFd dir(open("/etc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return dir.Valid() && fsync(dir.Get()) == 0;
+}
+
+} // namespace
+
+extern "C" int ZELKAutoBlockIPAdd(const char *szIP)
+{
+    const auto now = static_cast<uint32_t>(time(nullptr));
+    // Only an address: the text goes on into the event log, mail, SMS and
+    // push texts.
+    if (szIP == nullptr || std::strlen(szIP) >= ZELK_AUTOBLOCK_IP_MAX || !IsAddress(szIP)) {
+        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
+        return -1;
+    }
+    // The text as a record stores it, and as later additions are compared.
+    ZELKAUTOBLOCKREC rec{};
+    rec.blockTime = now;
+    std::strncpy(rec.szIP, szIP, sizeof rec.szIP - 1);
+
+    ZELKAUTOBLOCKCONF conf{};
+    if (ZELKAutoBlockConfGet(&conf) != 0) {
+        YLOG_ERR("Fail to get original auto block configuration from /etc/zelkinfo.conf, zelkerr=[0x%04X]",
+                 YLIBCErrorGetCode());
+        return -1;
+    }
+    DenyLock lock;
+    if (!LockDeny(lock))
+        return -1;
+
+    std::string temp(kTempTemplate);
+    ylib::UniqueFd out(mkstemp(temp.data()));
+    if (!out.Valid() || fchmod(out.Get(), 0644) != 0) {
+        YLOG_ERR("Fail to open [%s], errno=[%d/%m]", temp.c_str(), errno);
+        YLIB_SET_ERR(YLIB_ERR_OPEN);
+        Undo(out.Valid() ? temp : std::string(), lock);
+        return -1;
+    }
+
+    bool isNew = true;
+    if (lock.st.st_size > 0) {
+        ZELKAUTOBLOCKPROC proc{};
+        proc.prot = 1;     // read
+        proc.mapFlags = 1; // shared
+        proc.op = ZELK_AUTOBLOCK_OP_COPY_BUT;
+        proc.lockOp = LOCK_EX | LOCK_NB;
+        proc.openFlags = O_RDONLY;
+        proc.size = static_cast<uint32_t>(std::min<off_t>(lock.st.st_size, UINT32_MAX));
+        proc.start = 0;
+        proc.now = now;
+        proc.expireSeconds = static_cast<uint32_t>(conf.expireDays) * 86400u;
+        proc.szPath = ZELK_AUTOBLOCK_FILE;
+        const PFN_ZELK_AUTOBLOCK_REC pfn = ylib::autoblock::OperationOf(proc, out.Get(), rec.szIP);
+        const int walked =
+            pfn ? ylib::autoblock::WalkLocked(proc, lock.fd.Get(), pfn, out.Get(), rec.szIP) : -1;
+        if (walked < 0) {
+            YLOG_ERR("AutoBlockIMmapProcess() failed, zelkerr=[0x%04X]", YLIBCErrorGetCode());
+            Undo(temp, lock);
+            return -1;
+        }
+        isNew = walked == 1;
+    }
+    if (!ylib::WriteFull(out.Get(), &rec, sizeof rec) || fsync(out.Get()) != 0 || !out.Close()) {
+        YLOG_ERR("Fail to write [%s], errno=[%d/%m]", temp.c_str(), errno);
+        YLIB_SET_ERR(YLIB_ERR_WRITE);
+        Undo(temp, lock);
+        return -1;
+    }
+    if (rename(temp.c_str(), ZELK_AUTOBLOCK_FILE) != 0) {
+        YLOG_ERR("Fail to rename [%s], errno=[%d/%m]", temp.c_str(), errno);
+        YLIB_SET_ERR(YLIB_ERR_RENAME);
+        Undo(temp, lock);
+        return -1;
+    }
+    SyncFolder();
+    lock.fd.Reset();
+    // Announced once the record is in place and the lock is free: the
+    // notification runs programs and must not hold up other adders.
+    if (isNew)
+        AutoBlockINotify(rec.szIP, now, &conf);
+    return 0;
+}

@@ -1,0 +1,300 @@
+#include <cstring>
+#include <string>
+
+#include "core/internal/error_keep.h"
+#include "core/internal/log.h"
+#include "shares/internal/share_set.h"
+#include "shares/share_db.h"
+#include "shares/volume_path.h"
+#include "ylib_bdb.h"
+#include "ylib_lock.h"
+#include "ylib_plugin.h"
+#include "ylib_proc.h"
+#include "ylib_unicode.h"
+#include "zelk_backup.h"
+#include "zelk_ea.h"
+#include "zelk_index.h"
+#include "zelk_afputil.h"
+#include "zelk_share.h"
+
+namespace {
+
+using zelk::share::ShareBlock;
+
+constexpr const char *kAclTool = "/usr/zelk/bin/zelkacltool";
+
+bool Locked(uint32_t flags) { return (flags & ZELKSHARE_FLAG_ENC_MASK) == ZELKSHARE_FLAG_ENC_LOCKED; }
+
+// The plug-ins of "share_set": the arguments are set anew before each
+// action, and a failure of theirs never changes the change's outcome.
+class ShareSetPlugins {
+public:
+    explicit ShareSetPlugins(const ZELKSHARE *pOld) : old_(pOld) {}
+    ~ShareSetPlugins() { const ylib::ErrorStateKeeper keep; ZELKPluginExit(&ctx_); }
+    ShareSetPlugins(const ShareSetPlugins &) = delete;
+    ShareSetPlugins &operator=(const ShareSetPlugins &) = delete;
+
+    bool Init()
+    {
+        if (ZELKPluginInit("share", "share_set", &ctx_) != 0) {
+            YLOG_ERR("Fail to do plugin init[0x%04X %s:%d]", YLIBCErrorGetCode(),
+                     YLIBCErrorGetFile(), YLIBCErrorGetLine());
+            return false;
+        }
+        return true;
+    }
+    void Pre(const ZELKSHARE *pNew)
+    {
+        const ylib::ErrorStateKeeper keep;
+        if (Run(ZELK_PLUGIN_ACTION_PRE, pNew, 0) != 0) YLOG_ERR("Fail to execute share plugin (PRE)");
+    }
+    void Post(const ZELKSHARE *pNew, int result)
+    {
+        const ylib::ErrorStateKeeper keep;
+        if (!ctx_.initialised || Run(ZELK_PLUGIN_ACTION_POST, pNew, result) != 0)
+            YLOG_ERR("Fail to execute share plugin (POST)");
+        if (ZELKPluginExit(&ctx_) != 0)
+            YLOG_ERR("Fail to do plugin exit[0x%04X %s:%d]", YLIBCErrorGetCode(),
+                     YLIBCErrorGetFile(), YLIBCErrorGetLine());
+    }
+
+private:
+    int Run(int type, const ZELKSHARE *pNew, int result)
+    {
+        char status[32];
+        if (old_ != nullptr) {
+            if (ShareStatusStrGet(old_->flags, status, sizeof status) != 0 ||
+                ZELKPluginSetArg(&ctx_, "ORIGIN_SHARE_STATUS", status) != 0 ||
+                ZELKPluginSetArg(&ctx_, "ORIGIN_SHARE_NAME", old_->szName) != 0 ||
+                ZELKPluginSetArg(&ctx_, "ORIGIN_SHARE_PATH", old_->szPath) != 0)
+                return -1;
+        }
+        if (pNew->szName == nullptr || pNew->szPath == nullptr) {
+            YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
+            return -1;
+        }
+        if (ShareStatusStrGet(pNew->flags, status, sizeof status) != 0 ||
+            ZELKPluginSetArg(&ctx_, "SHARE_STATUS", status) != 0 ||
+            ZELKPluginSetArg(&ctx_, "SHARE_NAME", pNew->szName) != 0 ||
+            ZELKPluginSetArg(&ctx_, "SHARE_PATH", pNew->szPath) != 0 ||
+            ZELKPluginSetArgInt(&ctx_, "RESULT", result) != 0)
+            return -1;
+        return ZELKPluginAction(type, &ctx_);
+    }
+
+    const ZELKSHARE *old_;
+    PLUGIN_COMMON_DATA ctx_{};
+};
+
+// The first failure's error state, kept across the clean-up steps.
+class FirstFailure {
+public:
+    int Fail()
+    {
+        if (!failed_) {
+            failed_ = true;
+            code_ = YLIBCErrorGetCode();
+            file_ = YLIBCErrorGetFile();
+            line_ = YLIBCErrorGetLine();
+        }
+        return -1;
+    }
+    bool Failed() const { return failed_; }
+    void Restore() const
+    {
+        if (failed_) YLIBCErrorSet(code_, file_, line_);
+    }
+
+private:
+    bool failed_ = false;
+    int code_ = 0;
+    const char *file_ = nullptr;
+    int line_ = 0;
+};
+
+// Steps 6 to 11: the database and the Samba configuration under "smb".
+int StoreUnderLock(const char *szOldName, PZELKSHARE pShare, const ZELKSHARE *pOld,
+                   ZELKCOPYOPT *pProgress, FirstFailure &failure)
+{
+    if (YLIBCFileLock(YLIB_LOCK_SMB | YLIB_LOCK_EX, 5) != 0) {
+        YLIB_SET_ERR(YLIB_ERR_LOCK_TIMEOUT);
+        return failure.Fail();
+    }
+    {
+        zelk::share::ShareDb db(ZELKShareDBOpen());
+        if (!db) {
+            YLIB_SET_ERR(YLIB_ERR_OPEN);
+            failure.Fail();
+        } else {
+            const auto newKey = zelk::share::ShareKey(pShare->szName);
+            if (!newKey) {
+                YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
+                failure.Fail();
+            } else {
+                const int exists = ZELKShareDBCheckExists(db.get(), newKey->c_str(), newKey->size());
+                const bool sameName =
+                    szOldName != nullptr && YLIBCUnicodeUTF8StrCaseCmp(szOldName, pShare->szName) == 0;
+                if (!sameName && exists == 1) {
+                    YLIB_SET_ERR(ZELK_ERR_SHARE_EXISTS);
+                    failure.Fail();
+                } else if (sameName && exists != 1) {
+                    YLIB_SET_ERR(ZELK_ERR_SHARE_NOT_FOUND);
+                    failure.Fail();
+                } else if (szOldName != nullptr && !sameName) {
+                    const auto oldKey = zelk::share::ShareKey(szOldName);
+                    if (!oldKey) {
+                        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
+                        failure.Fail();
+                    } else if (ZELKShareDBCheckExists(db.get(), oldKey->c_str(), oldKey->size()) != 1) {
+                        YLIB_SET_ERR(ZELK_ERR_SHARE_NOT_FOUND);
+                        failure.Fail();
+                    }
+                }
+            }
+            if (!failure.Failed()) {
+                pShare->flags |= ShareKindFlagsGet(pShare->szName);
+                const int rc = szOldName == nullptr
+                                   ? zelk::share::set::ShareSetNew(db.get(), pShare)
+                                   : zelk::share::set::ShareSetUpdate(db.get(), szOldName, pShare,
+                                                                      pProgress);
+                // A change that stored its record writes the configuration
+                // even when a follow-up failed, so the two never disagree.
+                if (rc != 0) failure.Fail();
+                if ((rc == 0 || szOldName != nullptr) && ZELKShareDBDump(db.get()) != 0) {
+                    failure.Fail();
+                    // The Samba configuration still has the old share: the
+                    // next open rebuilds the database from it, so the two
+                    // agree again.
+                    const ylib::ErrorStateKeeper keep;
+                    YLIBCBdbConfSyncTimeSet(db->pBdb, 0);
+                }
+            }
+            if (!failure.Failed()) {
+                const ylib::ErrorStateKeeper keep;
+                if (szOldName == nullptr) {
+                    if (ZELKShareMapSet(pShare->szName, pShare, nullptr) != 0)
+                        YLOG_ERR("Failed to set share right map: [%s], errno=0x%04X", pShare->szName,
+                                 YLIBCErrorGetCode());
+                } else {
+                    if (ZELKShareMapSet(szOldName, pShare, nullptr) != 0)
+                        YLOG_ERR("Failed to set share right map: old name: %s, new name: %s, errno=0x%04X",
+                                 szOldName, pShare->szName, YLIBCErrorGetCode());
+                    if (ZELKAFPTimeMachineSet(szOldName, pShare->szName) != 0)
+                        YLOG_ERR("Failed to rename time machine share: old: %s, new name: %s, errno=0x%04X",
+                                 szOldName, pShare->szName, YLIBCErrorGetCode());
+                }
+            }
+            if (!failure.Failed()) {
+                if (ZELKShareDBClose(db.release()) != 0) failure.Fail();
+            } else {
+                const ylib::ErrorStateKeeper keep;
+                db.reset();
+            }
+        }
+    }
+    (void)pOld;
+    if (YLIBCFileUnlock(YLIB_LOCK_SMB) != 0) {
+        YLIB_SET_ERR(YLIB_ERR_UNLOCK);
+        failure.Fail();
+    }
+    return failure.Failed() ? -1 : 0;
+}
+
+void AclDefaults(const char *szPath)
+{
+    YLIBCProcExec(kAclTool, "-set-share-default-perm", szPath, nullptr);
+}
+
+}  // namespace
+
+extern "C" int ZELKShareSet(const char *szOldName, PZELKSHARE pShare, ZELKCOPYOPT *pProgress)
+{
+    if (pShare == nullptr || pShare->szPath == nullptr) {
+        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
+        return -1;
+    }
+    if (BlYLIBIsShareName(pShare->szName) != 1) {
+        YLOG_ERR("Bad BlYLIBIsShareName with %s", pShare->szName ? pShare->szName : "");
+        YLIB_SET_ERR(ZELK_ERR_SHARE_BAD_NAME);
+        return -1;
+    }
+    ShareBlock old;
+    if (szOldName != nullptr) {
+        PZELKSHARE raw = nullptr;
+        if (ZELKShareGet(szOldName, &raw) != 0) {
+            ZELKShareFree(raw);
+            return -1;
+        }
+        old.reset(raw);
+    }
+    // A share path reaches rm, rename and the copy: only a normalised path
+    // below a volume may be one.
+    if (!zelk::share::IsNormalVolumePath(pShare->szPath)) {
+        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
+        return -1;
+    }
+    if (ShareVolumeWritableCheck(pShare->szPath) != 1) return -1;
+    if (old && ShareVolumeWritableCheck(old->szPath) != 1) return -1;
+
+    const uint32_t newFlags = pShare->flags;
+    const bool indexOn = (newFlags & ZELKSHARE_FLAG_FILEINDEX) != 0;
+    const bool oldIndexOn = old && (old->flags & ZELKSHARE_FLAG_FILEINDEX) != 0;
+    if (indexOn && !oldIndexOn) {
+        const int enough = ZELKFIndexIsSpaceEnough(pShare->szPath);
+        if (enough < 0) return -1;
+        if (enough == 0) {
+            YLIB_SET_ERR(YLIB_ERR_WRITE);
+            return -1;
+        }
+    }
+    bool indexRemoved = false, indexPaused = false;
+    if (old) {
+        const ylib::ErrorStateKeeper keep;
+        if (oldIndexOn && !indexOn) indexRemoved = ZELKShareFIndexSet(2, old->szName) == 0;
+        else if (oldIndexOn && indexOn && !Locked(old->flags))
+            indexPaused = ZELKFIndexNotify(old->szName, 1) == 0;
+    }
+    FirstFailure failure;
+    ShareSetPlugins plugins(old.get());
+    if (!plugins.Init()) {
+        failure.Fail();
+    } else {
+        plugins.Pre(pShare);
+        // The old record as stored before the change, for the share-sync
+        // tools and the follow-ups (the change works on its own copy).
+        StoreUnderLock(szOldName != nullptr ? old->szName : nullptr, pShare, old.get(), pProgress,
+                       failure);
+    }
+    if (!failure.Failed()) {
+        const ylib::ErrorStateKeeper keep;
+        if (old && ZELKBackupS2SWatchedShareUpdate(old.get(), pShare) != 0)
+            YLOG_ERR("Failed to update S2S watched share. remove share:[%s], add share:[%s]",
+                     old->szName, pShare->szName);
+        const bool locked = Locked(pShare->flags);
+        const bool aclOn = (pShare->flags & ZELKSHARE_FLAG_ACL) != 0;
+        if (!old) {
+            if (indexOn && !locked) ZELKShareFIndexSet(1, pShare->szName);
+            if (aclOn) AclDefaults(pShare->szPath);
+        } else {
+            if (indexOn && !oldIndexOn && !locked) ZELKShareFIndexSet(1, pShare->szName);
+            else if (indexOn && oldIndexOn && !locked) ZELKFIndexNotify(pShare->szName, 0);
+            if (aclOn && (old->flags & ZELKSHARE_FLAG_ACL) == 0) AclDefaults(pShare->szPath);
+            if ((pShare->flags & ZELKSHARE_FLAG_MEDIAINDEX) != 0) {
+                char oldVol[64] = {}, newVol[64] = {};
+                if (ZELKShareVolPathGet(old->szPath, oldVol, sizeof oldVol) != 0 ||
+                    ZELKShareVolPathGet(pShare->szPath, newVol, sizeof newVol) != 0)
+                    YLOG_ERR("Illegal path old:[%s], new:[%s]", old->szPath, pShare->szPath);
+                else if (std::strcmp(oldVol, newVol) != 0)
+                    EAMediaIndexNotify(pShare->szPath, nullptr, 3);
+            }
+        }
+    }
+    plugins.Post(pShare, failure.Failed() ? -1 : 0);
+    if (failure.Failed()) {
+        const ylib::ErrorStateKeeper keep;
+        if (indexRemoved) ZELKShareFIndexSet(1, old->szName);
+        else if (indexPaused) ZELKFIndexNotify(old->szName, 0);
+    }
+    failure.Restore();
+    return failure.Failed() ? -1 : 0;
+}

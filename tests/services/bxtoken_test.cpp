@@ -1,0 +1,144 @@
+// The device token: digests by the platform's openssl, the derivation rule
+// of the push header recomputed independently, and which serial number the
+// token is made from.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "testing/support/fixture.h"
+#include "testing/support/push.h"
+#include "zelk_pushservice.h"
+
+namespace {
+
+using ylib_testing::KernelEntries;
+using ylib_testing::SyslogCapture;
+namespace push = ylib_testing::push;
+
+bool isDigestText(const std::string &t)
+{
+    return t.size() == 32 && t.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+TEST(Md5String, DigestsTheExactBytesThroughTheTool)
+{
+    push::installTools();
+    struct Case {
+        const char *text;
+        int cb;
+        const char *digest;
+    } cases[] = {
+        {"", 33, "d41d8cd98f00b204e9800998ecf8427e"},
+        {"The quick brown fox jumps over the lazy dog", 33, "9e107d9d372bb6826bd81d3542a419d6"},
+        {"a\n", 33, "60b725f10c9c85c70d97880dfe8191b3"}, // no line end added, none dropped
+        {"a", 9, "0cc175b9"},
+        {"x; rm -rf / $(id) `id`", 33, nullptr}, // only a digest, never a command
+    };
+    for (const Case &c : cases) {
+        char out[64];
+        std::memset(out, 'Z', sizeof out);
+        ASSERT_EQ(GetMd5String(c.text, out, c.cb), 0) << c.text;
+        if (c.digest != nullptr)
+            EXPECT_STREQ(out, c.digest) << c.text;
+        else
+            EXPECT_TRUE(isDigestText(out)) << out;
+    }
+}
+
+TEST(Md5String, FailsWithoutTheToolOrText)
+{
+    SyslogCapture log;
+    char out[33] = {};
+    EXPECT_EQ(GetMd5String(nullptr, out, sizeof out), -1);
+    EXPECT_TRUE(log.waitFor("Invalid input."));
+    EXPECT_EQ(GetMd5String("abc", out, sizeof out), -1) << "no tool installed";
+    EXPECT_TRUE(log.waitFor("Failed to pipe /usr/zelk/bin/openssl"));
+    EXPECT_EQ(ZELKBxtokenGenerateToken("1130LWN000", out, sizeof out), -1);
+    EXPECT_TRUE(log.waitFor("Failed to get md5 string from \"1130LWN000\"."));
+    EXPECT_EQ(ZELKBxtokenGenerateToken(nullptr, out, sizeof out), -1);
+    EXPECT_TRUE(log.waitFor("Parameter error"));
+}
+
+TEST(BxToken, FollowsTheWrittenRuleForEverySerial)
+{
+    push::installTools();
+    for (const char *serial : {"1130LWN000", "A", "", "custom serial with blanks 0123"}) {
+        char token[ZELK_BXTOKEN_SIZE] = {};
+        ASSERT_EQ(ZELKBxtokenGenerateToken(serial, token, sizeof token), 0) << serial;
+        EXPECT_TRUE(isDigestText(token)) << token;
+        EXPECT_EQ(token, push::expectedToken(serial)) << serial;
+    }
+}
+
+TEST(BxToken, SameTokenInAnotherProcess)
+{
+    push::installTools();
+    KernelEntries kernel(std::map<std::string, std::string>{{"zelk_serial", "1130LWN000\n"}});
+    char serial[ZELK_BXTOKEN_SERIAL_SIZE] = {}, token[ZELK_BXTOKEN_SIZE] = {};
+    ASSERT_EQ(ZELKBxtokenGetToken(serial, sizeof serial, token, sizeof token), 0);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        char s[ZELK_BXTOKEN_SERIAL_SIZE] = {}, t[ZELK_BXTOKEN_SIZE] = {};
+        const int rc = ZELKBxtokenGetToken(s, sizeof s, t, sizeof t);
+        if (write(fds[1], t, sizeof t) != static_cast<ssize_t>(sizeof t))
+            _exit(2);
+        _exit(rc == 0 ? 0 : 1);
+    }
+    close(fds[1]);
+    char other[ZELK_BXTOKEN_SIZE] = {};
+    EXPECT_EQ(read(fds[0], other, sizeof other), static_cast<ssize_t>(sizeof other));
+    close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_STREQ(other, token);
+    EXPECT_STREQ(serial, "1130LWN000");
+}
+
+TEST(BxToken, CustomSerialFirstEmptyOneSkippedLongOneCutForTheCallerOnly)
+{
+    push::installTools();
+    const std::string longSerial = "CUSTOM-SERIAL-0123456789ABCDE"; // 29 characters
+    struct Case {
+        const char *name;
+        std::map<std::string, std::string> kernel;
+        std::string tokenOf;
+        std::string serialBack;
+    } cases[] = {
+        {"custom wins", {{"zelk_serial", "1130LWN000\n"}, {"zelk_custom_serial", "MYBOX7\n"}}, "MYBOX7", "MYBOX7"},
+        {"empty custom", {{"zelk_serial", "1130LWN000\n"}, {"zelk_custom_serial", "\n"}}, "1130LWN000",
+         "1130LWN000"},
+        {"no custom", {{"zelk_serial", "1130LWN000\n"}}, "1130LWN000", "1130LWN000"},
+        {"long custom", {{"zelk_serial", "1130LWN000\n"}, {"zelk_custom_serial", longSerial + "\n"}}, longSerial,
+         longSerial.substr(0, 15)},
+    };
+    for (const Case &c : cases) {
+        KernelEntries kernel(c.kernel);
+        char serial[ZELK_BXTOKEN_SERIAL_SIZE];
+        std::memset(serial, 'Z', sizeof serial);
+        char token[ZELK_BXTOKEN_SIZE] = {};
+        ASSERT_EQ(ZELKBxtokenGetToken(serial, sizeof serial, token, sizeof token), 0) << c.name;
+        EXPECT_EQ(serial, c.serialBack) << c.name;
+        EXPECT_EQ(token, push::expectedToken(c.tokenOf)) << c.name;
+    }
+}
+
+TEST(BxToken, NoSerialNumberAtAllFails)
+{
+    push::installTools();
+    SyslogCapture log;
+    char serial[16] = {}, token[33] = {};
+    // A kernel without the appliance's entries.
+    KernelEntries kernel(std::map<std::string, std::string>{});
+    EXPECT_EQ(ZELKBxtokenGetToken(serial, sizeof serial, token, sizeof token), -1);
+    EXPECT_TRUE(log.waitFor("Failed to get serial number from flash."));
+}
+
+} // namespace

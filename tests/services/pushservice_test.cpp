@@ -1,0 +1,355 @@
+// The push client against two push servers on loopback: registration
+// first, server 2 after a failed server 1, the form decoded field by field,
+// the event text parsed as JSON, the interval pacing and the header file of
+// each request.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "testing/support/fixture.h"
+#include "testing/support/push.h"
+#include "ylib_hash.h"
+#include "zelk_pushservice.h"
+
+namespace {
+
+using ylib_testing::KernelEntries;
+using ylib_testing::readFile;
+using ylib_testing::writeFile;
+namespace push = ylib_testing::push;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char *kSerial = "1130LWN000";
+int kContext = 1; // any non-NULL context: the send runs in this process
+
+std::string confValue(const std::string &key)
+{
+    const std::string conf = readFile("/etc/zelkinfo.conf");
+    const std::string start = key + "=\"";
+    const std::size_t at = conf.find("\n" + start) != std::string::npos ? conf.find("\n" + start) + 1
+                           : conf.rfind(start, 0) == 0                 ? 0
+                                                                       : std::string::npos;
+    if (at == std::string::npos)
+        return "<absent>";
+    const std::size_t from = at + start.size();
+    return conf.substr(from, conf.find('"', from) - from);
+}
+
+// The event text as Python's json reads it, re-written with sorted keys.
+std::string jsonCanonical(const std::string &text)
+{
+    const auto r = ylib_testing::run(
+        {"/usr/bin/python3", "-c", "import json,sys; print(json.dumps(json.loads(sys.stdin.read()), sort_keys=True), end='')"},
+        text);
+    return r.status == 0 ? r.out : "<not JSON: " + r.err + ">";
+}
+
+struct Hash {
+    PYLIBSZHASH p = YLIBCSzHashAlloc(512);
+    explicit Hash(const std::map<std::string, std::string> &values)
+    {
+        for (const auto &[k, v] : values)
+            YLIBCSzHashSetValue(&p, k.c_str(), v.c_str());
+    }
+    ~Hash() { YLIBCSzHashFree(p); }
+};
+
+class Push : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        push::installTools();
+        kernel_ = std::make_unique<KernelEntries>(std::map<std::string, std::string>{{"zelk_serial", std::string(kSerial) + "\n"}});
+        writeFile("/etc.defaults/VERSION", "majorversion=\"4\"\nbuildnumber=\"4321\"\n");
+        writeFile("/etc/zelkinfo.conf", "unique=\"zelk_x86_ds\"\nmaillang=\"enu\"\n");
+    }
+    void servers(const push::Server &one, const push::Server &two)
+    {
+        writeFile("/etc.defaults/zelkinfo.conf", "pushservice_server_1=\"" + one.address() +
+                                                     "\"\npushservice_server_2=\"" + two.address() + "\"\n");
+    }
+    static void send(const char *targets, const std::map<std::string, std::string> &values,
+                     const std::map<std::string, std::string> *extra = nullptr, void *context = &kContext)
+    {
+        Hash v(values);
+        Hash e(extra ? *extra : std::map<std::string, std::string>{});
+        ZELKPushserviceSendNotificationForToken("system", "AutoBlockAdd", nullptr, targets, &v.p,
+                                                extra ? &e.p : nullptr, context);
+    }
+    std::unique_ptr<KernelEntries> kernel_;
+};
+
+using Fields = std::vector<std::pair<std::string, std::string>>;
+// The fields go out in the request hash's order: compared as a set.
+Fields sorted(Fields fields)
+{
+    std::sort(fields.begin(), fields.end());
+    return fields;
+}
+
+std::vector<std::string> pages(const std::vector<push::Request> &reqs)
+{
+    std::vector<std::string> out;
+    for (const auto &r : reqs)
+        out.push_back(r.page);
+    return out;
+}
+
+TEST_F(Push, RegistrationFirstAndServerTwoAfterServerOneFails)
+{
+    push::Server one({{"register.php", {500, "{\"success\":true}\n"}}, {"event.php", {500, "{\"interval\":1}\n"}}});
+    push::Server two({{"register.php", {200, "\n\n{\"success\":true}\n"}}, {"event.php", {200, "{\"interval\":30}\n"}}});
+    servers(one, two);
+    const auto before = static_cast<long>(time(nullptr));
+    send("mobile", {{"%CLIENT_IP%", "192.0.2.7"}});
+
+    EXPECT_EQ(pages(one.requests()), (std::vector<std::string>{"register.php", "event.php"}));
+    const auto got = two.requests();
+    ASSERT_EQ(pages(got), (std::vector<std::string>{"register.php", "event.php"}));
+    EXPECT_EQ(one.requests()[0].body, got[0].body) << "the same request goes to server 2";
+
+    const push::Request &reg = got[0];
+    const std::string token = push::expectedToken(kSerial);
+    EXPECT_EQ(sorted(reg.fields), sorted({{"action", "bx_info"},
+                                          {"model", "zelk_x86_ds"},
+                                          {"bx_version", "4321"},
+                                          {"bx_token", token},
+                                          {"bx_sn", kSerial}}))
+        << reg.body;
+
+    const push::Request &ev = got[1];
+    EXPECT_EQ(ev.field("target_filter"), "mobile");
+    EXPECT_EQ(ev.field("event_category"), "system");
+    EXPECT_EQ(ev.field("bx_token"), token);
+    EXPECT_EQ(ev.field("bx_version"), "4321");
+    EXPECT_EQ(ev.fields.size(), 6u) << ev.body;
+    EXPECT_EQ(jsonCanonical(ev.field("event_content")),
+              R"({"CLIENT_IP": "192.0.2.7", "key": "AutoBlockAdd", "lan": "enu"})");
+    EXPECT_EQ(ev.field("event_content").rfind("{\"key\":\"AutoBlockAdd\",\"lan\":\"enu\"", 0), 0u);
+
+    EXPECT_EQ(confValue("pushservice_bx_info_updated"), "yes");
+    EXPECT_EQ(confValue("pushservice_sending_interval"), "30");
+    const long sent = std::atol(confValue("pushservice_last_sending_time").c_str());
+    EXPECT_GE(sent, before);
+    EXPECT_LE(sent, static_cast<long>(time(nullptr)));
+    EXPECT_EQ(ylib_testing::run({"sh", "-c", "ls /tmp | grep pushservice_header"}).out, "")
+        << "no header file is left";
+}
+
+TEST_F(Push, RegistrationWithoutConfirmationStopsTheEvent)
+{
+    // A refused registration is final; a reply without a line fails the
+    // request, which server 2 (the same peer here) then gets again.
+    struct Case {
+        const char *reply;
+        std::size_t requests;
+    } cases[] = {{"{\"success\":false}\n", 1}, {"ok\n", 1}, {"\n\n\n", 2}};
+    for (const auto &[reply, requests] : cases) {
+        push::Server one({{"register.php", {200, reply}}, {"event.php", {200, "{\"interval\":0}\n"}}});
+        servers(one, one);
+        send("mobile", {{"%HOSTNAME%", "box"}});
+        EXPECT_EQ(pages(one.requests()), std::vector<std::string>(requests, "register.php")) << reply;
+        EXPECT_EQ(confValue("pushservice_bx_info_updated"), "no") << reply;
+        EXPECT_EQ(confValue("pushservice_last_sending_time"), "<absent>") << reply;
+    }
+}
+
+TEST_F(Push, EventTextIsJsonWhateverTheValuesHold)
+{
+    push::Server one({{"event.php", {200, "{\"interval\":0}\n"}}});
+    servers(one, one);
+    writeFile("/etc/zelkinfo.conf", "maillang=\"enu\"\npushservice_bx_info_updated=\"yes\"\n");
+    const std::map<std::string, std::string> extra = {{"share", "a\"b"}, {"path", "C:\\dir\\"}};
+    send("mobile",
+         {{"%CLIENT_IP%", "10.0.0.1\"},\"evil\":\"1"}, {"%USER%", "back\\slash"}, {"%LINES%", "one\ntwo\x01"},
+          {"%FORM%", "&x=y&bx_token=0"}},
+         &extra);
+    const auto got = one.requests();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].field("x"), "<absent>") << "a value never adds a form field: " << got[0].body;
+    EXPECT_EQ(got[0].field("bx_token"), push::expectedToken(kSerial));
+    EXPECT_EQ(jsonCanonical(got[0].field("event_content")),
+              R"({"CLIENT_IP": "10.0.0.1\"},\"evil\":\"1", "FORM": "&x=y&bx_token=0", "LINES": "one\ntwo\u0001", )"
+              R"("USER": "back\\slash", "extra_data": {"path": "C:\\dir\\", "share": "a\"b"}, "key": "AutoBlockAdd", )"
+              R"("lan": "enu"})");
+}
+
+TEST_F(Push, MemberThatDoesNotFitIsLeftOutWhole)
+{
+    char content[4096] = "{\"key\":\"T\"";
+    Hash values({{"%BIG%", std::string(4000, 'b')}, {"%BIGGER%", std::string(90, 'c')}});
+    ASSERT_EQ(HashParamToStringEventContent(&values.p, nullptr, content, sizeof content), 0);
+    std::string text = std::string(content) + "}";
+    EXPECT_LE(text.size(), 4095u);
+    const std::string parsed = jsonCanonical(text);
+    EXPECT_EQ(parsed.find("<not JSON"), std::string::npos) << parsed;
+    // Which one fits depends on the hash's order: exactly one, never a part.
+    const bool big = parsed.find(std::string(4000, 'b')) != std::string::npos;
+    const bool bigger = parsed.find(std::string(90, 'c')) != std::string::npos;
+    EXPECT_NE(big, bigger) << parsed.size();
+    EXPECT_EQ(parsed.find("bbbbc"), std::string::npos);
+
+    EXPECT_EQ(HashParamToStringEventContent(nullptr, nullptr, content, sizeof content), -1);
+}
+
+TEST_F(Push, RepliesAndTheStoredInterval)
+{
+    struct Case {
+        push::Reply reply;
+        const char *interval; // nullptr: the event failed, nothing stored
+    } cases[] = {
+        {{200, "{\"interval\":1234}\n"}, "123"},
+        {{200, "{\"interval\":45}\n"}, "45"},
+        {{200, "{\"ok\"}\n"}, ""},
+        {{200, "no interval here\n"}, ""},
+        {{200, "\n\n"}, nullptr},
+        {{404, "{\"interval\":5}\n"}, nullptr},
+    };
+    for (const Case &c : cases) {
+        writeFile("/etc/zelkinfo.conf", "maillang=\"enu\"\npushservice_bx_info_updated=\"yes\"\n");
+        push::Server one({{"event.php", c.reply}});
+        servers(one, one);
+        send("mobile", {{"%HOSTNAME%", "box"}});
+        EXPECT_EQ(confValue("pushservice_sending_interval"), c.interval ? c.interval : "<absent>") << c.reply.body;
+    }
+}
+
+TEST_F(Push, LocalTimeCarriesItsOffsetEncoded)
+{
+    push::Server one({{"event.php", {200, "{\"interval\":0}\n"}}});
+    servers(one, one);
+    writeFile("/etc/zelkinfo.conf", "maillang=\"enu\"\npushservice_bx_info_updated=\"yes\"\n");
+    const char *savedTz = getenv("TZ");
+    const std::string saved = savedTz ? savedTz : "";
+    struct Case {
+        const char *tz;
+        const char *offset;
+        const char *wire;
+    } cases[] = {{"JST-9", "+0900", "%2B0900"}, {"EST5", "-0500", "-0500"}, {"UTC0", "+0000", "%2B0000"}};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        setenv("TZ", cases[i].tz, 1);
+        tzset();
+        send("mobile", {{"%HOSTNAME%", "box"}});
+        const auto got = one.requests();
+        ASSERT_EQ(got.size(), i + 1);
+        const std::string local = got[i].field("local_time");
+        EXPECT_EQ(local.size(), 25u) << local;
+        EXPECT_EQ(local.substr(20), cases[i].offset) << local;
+        EXPECT_NE(got[i].body.find(cases[i].wire), std::string::npos) << got[i].body;
+    }
+    if (savedTz)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
+
+TEST_F(Push, ConcurrentRequestsEachSeeTheirOwnStatus)
+{
+    push::Server ok({{"p", {200, "fine\n", 0.2}}});
+    push::Server bad({{"p", {500, "broken\n", 0.2}}});
+    std::vector<pid_t> pids;
+    for (const push::Server *s : {&ok, &bad}) {
+        const std::string url = s->address() + "p";
+        const int want = s == &ok ? 0 : -1;
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int wrong = 0;
+            for (int i = 0; i < 6; ++i) {
+                char reply[64] = {};
+                const ZELKPNQREQUEST request{url.c_str(), "a=1"};
+                wrong += ZELKPushserviceCurlRun(&request, reply, sizeof reply) != want;
+                wrong += get_curl_status() != (want == 0 ? 200 : 500);
+            }
+            _exit(wrong);
+        }
+        pids.push_back(pid);
+    }
+    for (pid_t pid : pids) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "requests that saw another's status";
+    }
+    EXPECT_EQ(ok.requests().size(), 6u);
+    EXPECT_EQ(bad.requests().size(), 6u);
+}
+
+TEST_F(Push, FutureLastSendingTimeDoesNotHoldTheEvent)
+{
+    push::Server one({{"event.php", {200, "{\"interval\":0}\n"}}});
+    servers(one, one);
+    const long future = static_cast<long>(time(nullptr)) + 365L * 86400;
+    writeFile("/etc/zelkinfo.conf", "maillang=\"enu\"\npushservice_bx_info_updated=\"yes\"\n"
+                                    "pushservice_sending_interval=\"1\"\npushservice_last_sending_time=\"" +
+                                        std::to_string(future) + "\"\n");
+    const auto start = Clock::now();
+    send("mobile", {{"%HOSTNAME%", "box"}});
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(30)) << "held for at most the interval";
+    EXPECT_EQ(one.requests().size(), 1u);
+    EXPECT_LT(std::atol(confValue("pushservice_last_sending_time").c_str()), future);
+}
+
+TEST_F(Push, MessengerAccountsRegisterBeforeTheEvent)
+{
+    push::Server one({{"register.php", {200, "{\"success\":true}\n"}},
+                      {"im.php", {200, "{\"success\":true}\n"}},
+                      {"event.php", {200, "{\"interval\":0}\n"}}});
+    servers(one, one);
+    writeFile("/etc/zelkinfo.conf", "maillang=\"enu\"\npushservice_bx_info_updated=\"yes\"\n"
+                                    "pushservice_msn_account=\"me@example.invalid\"\n"
+                                    "pushservice_skype_account=\"skyper\"\n");
+    send("msn,skype", {{"%HOSTNAME%", "box"}});
+    const auto got = one.requests();
+    ASSERT_EQ(pages(got), (std::vector<std::string>{"im.php", "im.php", "event.php"}));
+    const std::string token = push::expectedToken(kSerial);
+    EXPECT_EQ(sorted(got[0].fields), sorted({{"action", "update_msn_account"},
+                                             {"bot_name", "true"},
+                                             {"event_category", "system"},
+                                             {"account", "me@example.invalid"},
+                                             {"bx_token", token}}));
+    EXPECT_EQ(got[1].field("action"), "update_skype_account");
+    EXPECT_EQ(got[1].field("account"), "skyper");
+    EXPECT_EQ(got[2].field("target_filter"), "msn,skype");
+    EXPECT_EQ(confValue("pushservice_msn_account_updated"), "yes");
+    EXPECT_EQ(confValue("pushservice_skype_account_updated"), "yes");
+
+    // A cancellation carries neither bot name nor account.
+    char reply[256] = {};
+    ASSERT_EQ(ZELKPushserviceUpdateSkypeAccount(nullptr, "system", reply, sizeof reply), 0);
+    EXPECT_EQ(sorted(one.requests().back().fields),
+              sorted({{"action", "cancel_skype_account"}, {"event_category", "system"}, {"bx_token", token}}));
+
+    // Without a stored account, an unconfirmed messenger stops the event.
+    writeFile("/etc/zelkinfo.conf", "maillang=\"enu\"\npushservice_bx_info_updated=\"yes\"\n");
+    const std::size_t before = one.requests().size();
+    send("mobile,msn", {{"%HOSTNAME%", "box"}});
+    EXPECT_EQ(one.requests().size(), before);
+}
+
+TEST_F(Push, DetachedSendReachesTheServerAndCustomTextIsRaw)
+{
+    push::Server one({{"event.php", {200, "{\"interval\":0}\n"}}});
+    servers(one, one);
+    writeFile("/etc/zelkinfo.conf", "maillang=\"enu\"\npushservice_bx_info_updated=\"yes\"\n");
+    writeFile("/usr/zelk/etc/notification/mails",
+              "[AutoBlockAdd]\nSubject: Blocked %CLIENT_IP% \"now\"\nBody text.\n");
+    Hash values(std::map<std::string, std::string>{{"%CLIENT_IP%", "192.0.2.9"}});
+    ASSERT_EQ(ZELKPushserviceSendNotification("system", "mobile", "AutoBlockAdd", &values.p, nullptr), 0);
+    ASSERT_TRUE(one.waitRequests(1));
+    const auto got = one.requests();
+    EXPECT_EQ(jsonCanonical(got[0].field("event_content")),
+              R"({"CLIENT_IP": "192.0.2.9", "raw_data": "Blocked %CLIENT_IP% \"now\""})");
+}
+
+} // namespace

@@ -1,0 +1,270 @@
+// Creating and changing shared folders: the database, the Samba
+// configuration as Samba's own parser reads it, the folders on the volumes,
+// the data moves and the settings that follow a share.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "testing/preload/devices_control.h"
+#include "testing/support/ecryptfs_tools.h"
+#include "testing/support/event_log.h"
+#include "testing/support/fixture.h"
+#include "testing/support/share_volumes.h"
+#include "testing/support/shares.h"
+#include "ylib_error.h"
+#include "ylib_file.h"
+#include "zelk_log.h"
+#include "zelk_share.h"
+
+namespace {
+
+using namespace ylib_testing;
+using namespace ylib_testing::shares;
+namespace ecr = ylib_testing::ecryptfs;
+
+// Every share's path as testparm reads the Samba configuration.
+std::map<std::string, std::string> SambaPaths()
+{
+    const auto r = run({"testparm", "-s", ZELK_SMB_CONF});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::map<std::string, std::string> out;
+    std::string section;
+    size_t at = 0;
+    while (at < r.out.size()) {
+        const size_t nl = r.out.find('\n', at);
+        const std::string line = r.out.substr(at, nl - at);
+        at = nl == std::string::npos ? r.out.size() : nl + 1;
+        if (!line.empty() && line[0] == '[') section = line.substr(1, line.find(']') - 1);
+        else if (line.rfind("\tpath = ", 0) == 0) out[section] = line.substr(8);
+    }
+    return out;
+}
+
+Share Get(const char *name)
+{
+    PZELKSHARE raw = nullptr;
+    if (ZELKShareGet(name, &raw) != 0) {
+        ZELKShareFree(raw);
+        return nullptr;
+    }
+    return Share(raw);
+}
+
+std::string Info(const char *key)
+{
+    char value[64] = "";
+    return YLIBCFileGetKeyValue("/etc/zelkinfo.conf", key, value, sizeof value, 0) > 0 ? value
+                                                                                      : "<absent>";
+}
+
+mode_t ModeOf(const std::string &path)
+{
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
+}
+
+struct Appliance {
+    ShareVolumes volumes{{{.number = 1, .raidLevel = 5}, {.number = 2}, {.number = 3}}};
+    explicit Appliance(const std::string &info = "")
+    {
+        standinNoPause();
+        writeShareAccounts({"alice"});
+        writeSmbConf("[global]\n\tworkgroup=WORKGROUP\n"
+                     "[video]\n\tpath=/volume1/video\n\tcomment=Films\n");
+        makeDir("/volume1/video", 0777);
+        writeFile("/etc/zelkinfo.conf", "hostname=\"box\"\n" + info);
+        volumes.makeReadOnly(3);
+    }
+    static void standinNoPause() { writeFile(ZELK_STANDIN_NO_PAUSE, ""); }
+};
+
+int Set(const char *oldName, const ShareSpec &spec)
+{
+    ZELKSHARE t = spec.templ();
+    return ZELKShareSet(oldName, &t, nullptr);
+}
+
+TEST(ShareSet, CreationMakesTheFolderAndRefusesWhatItCannotHold)
+{
+    Appliance fx;
+    // A plain file where the folder goes is replaced by the folder.
+    writeFile("/volume1/music", "not a folder");
+    ASSERT_EQ(Set(nullptr, {.name = "music", .comment = "Songs", .path = "/volume1/music"}), 0)
+        << std::hex << YLIBCErrorGetCode();
+    EXPECT_TRUE(S_ISDIR(ModeOf("/volume1/music")));
+    EXPECT_EQ(ModeOf("/volume1/music") & 07777, 0777u);
+    Share music = Get("music");
+    ASSERT_TRUE(music);
+    EXPECT_STREQ(music->szComment, "Songs");
+    EXPECT_NE(music->flags & ZELKSHARE_FLAG_MEDIAINDEX, 0u);  // implied by the name
+
+    // An encrypted share gets its lower folder; the RAID 5 array of its
+    // volume has "writebio" turned off.
+    EXPECT_EQ(ShareVolumes::writeBio(1), "1\n");
+    ASSERT_EQ(Set(nullptr, {.name = "vault", .path = "/volume1/vault", .flags = 3}), 0);
+    EXPECT_EQ(ModeOf("/volume1/@vault@") & 07777, 0777u);
+    EXPECT_EQ(ShareVolumes::writeBio(1), "0\n");
+
+    struct Bad {
+        const char *what;
+        ShareSpec spec;
+        int code;
+    };
+    const Bad bad[] = {
+        {"name taken in another case", {.name = "VIDEO", .path = "/volume2/v"}, 0x1300},
+        {"bad name", {.name = "a/b", .path = "/volume2/ab"}, 0x1200},
+        {"dot dot name", {.name = "..", .path = "/volume2/x"}, 0x1200},
+        {"path leaving the volume", {.name = "etc", .path = "/volume1/../etc"}, 0x0D00},
+        {"path not below a volume", {.name = "etc", .path = "/etc"}, 0x0D00},
+        {"read-only volume", {.name = "ro", .path = "/volume3/ro"}, 0x8400},
+        {"volume not mounted", {.name = "gone", .path = "/volume9/gone"}, 0x0600},
+    };
+    const std::string conf = readFile(ZELK_SMB_CONF);
+    for (const Bad &b : bad) {
+        SCOPED_TRACE(b.what);
+        EXPECT_EQ(Set(nullptr, b.spec), -1);
+        EXPECT_EQ(YLIBCErrorGetCode(), b.code);
+    }
+    EXPECT_EQ(readFile(ZELK_SMB_CONF), conf);
+    EXPECT_NE(access("/etc/etc", F_OK), 0);
+    EXPECT_EQ(ZELKShareSet(nullptr, nullptr, nullptr), -1);
+    EXPECT_EQ(YLIBCErrorGetCode(), 0x0D00);
+    EXPECT_EQ(Set("nosuch", {.name = "nosuch", .path = "/volume1/nosuch"}), -1);
+    EXPECT_EQ(YLIBCErrorGetCode(), 0x1400);
+    EXPECT_EQ(SambaPaths(), (std::map<std::string, std::string>{{"music", "/volume1/music"},
+                                                                 {"vault", "/volume1/vault"},
+                                                                 {"video", "/volume1/video"}}));
+}
+
+TEST(ShareSet, RenamesAndMovesCarryTheDataAndTheSettings)
+{
+    Appliance fx("defshare=\"video\"\nftpanonymousroot=\"VIDEO\"\n");
+    writeFile("/volume1/video/a film.mkv", "frames");
+    writeFile("/volume1/video/\xc3\xa9t\xc3\xa9.txt", "summer");
+
+    // A change of case only is the same share.
+    ASSERT_EQ(Set("video", {.name = "Video", .comment = "Films", .path = "/volume1/video"}), 0);
+    EXPECT_STREQ(Get("video")->szName, "Video");
+    ASSERT_EQ(Set(nullptr, {.name = "music", .path = "/volume1/music"}), 0);
+    const std::string conf = readFile(ZELK_SMB_CONF);
+    EXPECT_EQ(Set("music", {.name = "video", .path = "/volume1/music"}), -1);
+    EXPECT_EQ(YLIBCErrorGetCode(), 0x1300);
+    EXPECT_EQ(readFile(ZELK_SMB_CONF), conf);
+
+    // Inside a volume the folder is renamed; the default share and the
+    // anonymous FTP root follow the name.
+    ASSERT_EQ(Set("video", {.name = "films", .comment = "Films", .path = "/volume1/films"}), 0)
+        << std::hex << YLIBCErrorGetCode();
+    EXPECT_EQ(readFile("/volume1/films/a film.mkv"), "frames");
+    EXPECT_NE(access("/volume1/video", F_OK), 0);
+    EXPECT_EQ(Info("defshare"), "films");
+    EXPECT_EQ(Info("ftpanonymousroot"), "films");
+    // Another share's change leaves them as they are.
+    ASSERT_EQ(Set("music", {.name = "music", .comment = "Songs", .path = "/volume1/music"}), 0);
+    EXPECT_EQ(Info("defshare"), "films");
+
+    // To another volume: copied, put in place, the old folder gone.
+    ASSERT_EQ(Set("films", {.name = "films", .path = "/volume2/films"}), 0)
+        << std::hex << YLIBCErrorGetCode();
+    EXPECT_EQ(readFile("/volume2/films/a film.mkv"), "frames");
+    EXPECT_EQ(readFile("/volume2/films/\xc3\xa9t\xc3\xa9.txt"), "summer");
+    EXPECT_EQ(ModeOf("/volume2/films") & 07777, 0777u);
+    EXPECT_NE(access("/volume1/films", F_OK), 0);
+    EXPECT_EQ(Get("films")->flags & ZELKSHARE_FLAG_FORBIDDEN, 0u);
+    EXPECT_EQ(SambaPaths(), (std::map<std::string, std::string>{{"films", "/volume2/films"},
+                                                                 {"music", "/volume1/music"}}));
+
+    // Something mounted inside the share: it may not move, but its comment
+    // may change.
+    makeDir("/volume2/films/iso");
+    ASSERT_EQ(mount("tmpfs", "/volume2/films/iso", "tmpfs", 0, "size=1m"), 0);
+    EXPECT_EQ(Set("films", {.name = "films", .path = "/volume1/films"}), -1);
+    EXPECT_EQ(YLIBCErrorGetCode(), 0x9A00);
+    EXPECT_EQ(Set("films", {.name = "films", .comment = "Movies", .path = "/volume2/films"}), 0);
+    EXPECT_STREQ(Get("films")->szComment, "Movies");
+    umount2("/volume2/films/iso", MNT_DETACH);
+}
+
+TEST(ShareSet, TheDefaultShareIsWrittenWhenItWasAbsent)
+{
+    Appliance fx;
+    ASSERT_EQ(Set("video", {.name = "video", .comment = "x", .path = "/volume1/video"}), 0);
+    EXPECT_EQ(Info("defshare"), "public");
+    EXPECT_EQ(Info("hostname"), "box");
+}
+
+TEST(ShareSet, EncryptingAShareMovesItsDataIntoTheMountedFolder)
+{
+    Appliance fx;
+    const ecr::Tools tools = ecr::installTools();
+    writeFile("/volume1/video/a film.mkv", "frames");
+    makeDir("/volume1/video/sub dir");
+    writeFile("/volume1/video/sub dir/\xc3\xa9.txt", "summer");
+    // The key is saved before the conversion, as the user typed it.
+    ZELKSHAREENC save{};
+    std::snprintf(save.szName, sizeof save.szName, "video");
+    std::snprintf(save.szPassphrase, sizeof save.szPassphrase, "s3cret");
+    save.keyAction = ZELK_SHARE_KEY_PLAIN;
+    ASSERT_EQ(ZELKShareEncryptionAction(ZELK_SHARE_ENC_KEY_SAVE, &save), 0);
+
+    // A name too long for enciphered names stops the change before anything
+    // is touched.
+    const std::string longName = "/volume1/video/" + std::string(144, 'n');
+    writeFile(longName, "x");
+    EXPECT_EQ(Set("video", {.name = "video", .path = "/volume1/video", .flags = 2}), -1);
+    EXPECT_EQ(YLIBCErrorGetCode(), 0xC300);
+    EXPECT_EQ(Get("video")->flags & 0xF, 0u);
+    EXPECT_TRUE(tools.mount.calls().empty());
+    const auto recs = ylib_testing::eventlog::records(readFile(ZELK_LOG_SYS_FILE));
+    ASSERT_FALSE(recs.empty());
+    EXPECT_EQ(recs.back().record.eventId, 0x11800D15u);
+    EXPECT_EQ(recs.back().record.args[0], longName);
+    unlink(longName.c_str());
+
+    ASSERT_EQ(Set("video", {.name = "video", .path = "/volume1/video", .flags = 2}), 0)
+        << std::hex << YLIBCErrorGetCode();
+    Share video = Get("video");
+    EXPECT_EQ(video->flags & 0xF, 2u);
+    // The stand-in mount binds the lower folder: the data is there now.
+    EXPECT_EQ(readFile("/volume1/@video@/a film.mkv"), "frames");
+    EXPECT_EQ(readFile("/volume1/@video@/sub dir/\xc3\xa9.txt"), "summer");
+    const RunResult ls = run({"/bin/sh", "-c", "ls -d /volume1/video_bkp* 2>/dev/null"});
+    EXPECT_EQ(ls.out, "");
+    // Without automatic decryption the key is kept in the hashed form.
+    struct stat st {};
+    ASSERT_EQ(stat(ZELK_SHARE_ENC_KEY_DIR "/video", &st), 0);
+    EXPECT_EQ(st.st_size, 64);
+
+    // Decrypting puts the plain data back at the share path and clears the
+    // lower folder and the keys away.
+    ASSERT_EQ(Set("video", {.name = "video", .path = "/volume1/video", .flags = 0}), 0)
+        << std::hex << YLIBCErrorGetCode();
+    EXPECT_EQ(Get("video")->flags & 0xF, 0u);
+    EXPECT_EQ(readFile("/volume1/video/a film.mkv"), "frames");
+    EXPECT_EQ(readFile("/volume1/video/sub dir/\xc3\xa9.txt"), "summer");
+    EXPECT_NE(access("/volume1/@video@", F_OK), 0);
+    EXPECT_NE(access(ZELK_SHARE_ENC_KEY_DIR "/video", F_OK), 0);
+    EXPECT_EQ(SambaPaths(), (std::map<std::string, std::string>{{"video", "/volume1/video"}}));
+}
+
+TEST(ShareSet, AFailingFollowUpStillPutsTheMovedDataWhereTheRecordSays)
+{
+    Appliance fx("ftpanonymousroot=\"video\"\n");
+    writeFile("/volume1/video/a film.mkv", "frames");
+    // The settings file cannot be replaced while a bind mount holds it, so
+    // the anonymous FTP root cannot follow the change.
+    ASSERT_EQ(mount("/etc/zelkinfo.conf", "/etc/zelkinfo.conf", nullptr, MS_BIND, nullptr), 0);
+    EXPECT_EQ(Set("video", {.name = "video", .path = "/volume2/video"}), -1);
+    umount2("/etc/zelkinfo.conf", MNT_DETACH);
+    EXPECT_STREQ(Get("video")->szPath, "/volume2/video");
+    EXPECT_EQ(readFile("/volume2/video/a film.mkv"), "frames");
+    EXPECT_NE(access("/volume1/video", F_OK), 0);
+    EXPECT_NE(access("/volume2/@tmp/video", F_OK), 0);
+    EXPECT_EQ(SambaPaths(), (std::map<std::string, std::string>{{"video", "/volume2/video"}}));
+}
+
+}  // namespace

@@ -1,0 +1,21 @@
+[ZELK.QVB.App.FileDeck3.Instance_http]
+title="File Deck (Extra)"
+title_key="firewall:firewall_service_opt_file_extra"
+desc="Extra HTTP port"
+desc_key="firewall:firewall_service_desc_file_extra"
+port_forward="yes"
+dst.ports="7000/tcp"
+[ZELK.QVB.App.FileDeck3.Instance_https]
+title="File Deck (Extra)"
+title_key="firewall:firewall_service_opt_file_extra"
+desc="Additional HTTPS port"
+desc_key="firewall:firewall_service_desc_file_https_extra"
+port_forward="yes"
+dst.ports="8443/tcp"
+[ZELK.QVB.SurveillanceDeck_http]
+title="Surveillance Deck"
+title_key="firewall:firewall_service_opt_surveillance_extra"
+desc="HTTP (Additional port)"
+desc_key="firewall:firewall_service_desc_surveillance_extra"
+port_forward="yes"
+dst.ports="9900/tcp"

@@ -1,0 +1,14 @@
+#include "updt_steps.h"
+#include "ylib_file.h"
+#include "ylib_info.h"
+#include "zelk_net.h"
+
+extern "C" int UpdateDomainDNSKey(void)
+{
+    int result = 0;
+    char dns[32] = "";
+    if (YLIBCFileGetKeyValue(YLIB_INFO_CONF, "domain_dns", dns, sizeof dns, 0) > 1)
+        result = ZELKNetDnsSet(dns);
+    YLIBCFileRemoveKey(YLIB_INFO_CONF, "domain_dns");
+    return result;
+}

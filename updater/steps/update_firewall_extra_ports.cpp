@@ -1,0 +1,164 @@
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "updater/steps/internal/step_log.h"
+#include "updt_steps.h"
+#include "ylib_error.h"
+#include "ylib_file.h"
+#include "ylib_info.h"
+#include "ylib_proc.h"
+#include "zelk_firewall.h"
+#include "zelk_service.h"
+
+namespace {
+
+constexpr const char *kDescName = "zelk_apachesys.sc";
+constexpr const char *kInstalledDesc = "/usr/zelk/etc/services.d/zelk_apachesys.sc";
+
+struct ExtraPort {
+    const char *switchKey;
+    const char *portKey;
+    const char *defaultPort;
+    const char *section;
+    const char *title;
+    const char *titleKey;
+    const char *desc;
+    const char *descKey;
+    const char *oldName;  // the service's name in old firewall files
+};
+
+constexpr ExtraPort kExtraPorts[] = {
+    {"customizedfiledeck", "cfs_httpport", "7000", "ZELK.QVB.App.FileDeck3.Instance_http",
+     "File Deck (Extra)", "firewall:firewall_service_opt_file_extra", "Extra HTTP port",
+     "firewall:firewall_service_desc_file_extra", nullptr},
+    {"cfs_httpsenable", "cfs_httpsport", "7001", "ZELK.QVB.App.FileDeck3.Instance_https",
+     "File Deck (Extra)", "firewall:firewall_service_opt_file_extra", "Additional HTTPS port",
+     "firewall:firewall_service_desc_file_https_extra", nullptr},
+    {"css_enable", "SurveillancePort", "9900", "ZELK.QVB.SurveillanceDeck_http",
+     "Surveillance Deck", "firewall:firewall_service_opt_surveillance_extra",
+     "HTTP (Additional port)", "firewall:firewall_service_desc_surveillance_extra",
+     "surveillance_deck_extra"},
+    {"css_httpsenable", "secure_SurveillancePort", "9901", "ZELK.QVB.SurveillanceDeck_https",
+     "Surveillance Deck", "firewall:firewall_service_opt_surveillance_extra",
+     "HTTPS (Additional port)", "firewall:firewall_service_desc_surveillance_https_extra",
+     "surveillance_deck_https_extra"},
+};
+
+// Renames a service in every firewall file; the names are constants.
+bool RenameInFirewallFiles(const char *from, const char *to)
+{
+    const std::string expr = std::string("s/") + from + "/" + to + "/g";
+    char *const argv[] = {const_cast<char *>("/bin/busybox"), const_cast<char *>("find"),
+                          const_cast<char *>("/etc/firewall"), const_cast<char *>("-type"),
+                          const_cast<char *>("f"), const_cast<char *>("-exec"),
+                          const_cast<char *>("sed"), const_cast<char *>("-i"),
+                          const_cast<char *>(expr.c_str()), const_cast<char *>("{}"),
+                          const_cast<char *>(";"), nullptr};
+    return YLIBCProcExecArgv("/bin/busybox", argv, 1) == 0;
+}
+
+bool AnyKeyLeft()
+{
+    for (const ExtraPort &p : kExtraPorts)
+        if (YLIBCFileGetKeyValue(YLIB_INFO_CONF, p.switchKey, nullptr, 0, 0) != 0 ||
+            YLIBCFileGetKeyValue(YLIB_INFO_CONF, p.portKey, nullptr, 0, 0) != 0)
+            return true;
+    return false;
+}
+
+// The staging folder and the description in it, removed on every way out.
+class Staging {
+public:
+    ~Staging()
+    {
+        if (!file_.empty())
+            unlink(file_.c_str());
+        if (!dir_.empty())
+            rmdir(dir_.c_str());
+    }
+    bool Make()
+    {
+        char dir[] = "/tmp/zelk_apachesys.XXXXXX";
+        if (mkdtemp(dir) == nullptr)
+            return false;
+        dir_ = dir;
+        file_ = dir_ + "/" + kDescName;
+        return true;
+    }
+    const std::string &File() const { return file_; }
+
+private:
+    std::string dir_;
+    std::string file_;
+};
+
+std::string Section(const ExtraPort &p, const std::string &port)
+{
+    std::string s = std::string("[") + p.section + "]\n";
+    const std::string lines[][2] = {{"title", p.title},      {"title_key", p.titleKey},
+                                    {"desc", p.desc},        {"desc_key", p.descKey},
+                                    {"port_forward", "yes"}, {"dst.ports", port + "/tcp"}};
+    for (const auto &l : lines)
+        s += l[0] + "=\"" + l[1] + "\"\n";
+    return s;
+}
+
+}  // namespace
+
+extern "C" int UpdateFirewallExtraPorts(void)
+{
+    // A finished earlier run removed every key; running again would install
+    // the defaults over the user's choice (absent keys read as "on").
+    if (!AnyKeyLeft() && access(kInstalledDesc, F_OK) == 0)
+        return 0;
+    if (!RenameInFirewallFiles("file_deck_extra", "ZELK.QVB.App.FileDeck3.Instance_http"))
+        STEP_LOG("%s", "Fail to replace file_deck_extra");
+    if (!RenameInFirewallFiles("file_deck_https_extra", "ZELK.QVB.App.FileDeck3.Instance_https"))
+        STEP_LOG("%s", "Fail to replace file_deck_https_extra");
+
+    Staging staging;
+    if (!staging.Make()) {
+        STEP_LOG("Failed to open %s (%s)", "/tmp/zelk_apachesys.sc", strerror(errno));
+        return -1;
+    }
+    std::string desc;
+    for (const ExtraPort &p : kExtraPorts) {
+        if (YLIBCFileCheckKeyValue(YLIB_INFO_CONF, p.switchKey, "yes", 1) == 1) {
+            char port[16] = "";
+            if (YLIBCFileGetKeyValue(YLIB_INFO_CONF, p.portKey, port, sizeof port, 0) <= 1)
+                snprintf(port, sizeof port, "%s", p.defaultPort);
+            desc += Section(p, port);
+            if (p.oldName != nullptr && !RenameInFirewallFiles(p.oldName, p.section))
+                STEP_LOG("Fail to replace %s", p.oldName);
+        } else if (p.oldName != nullptr && ZELKFirewallServRemoveRec(p.oldName) < 0) {
+            STEP_LOG("Remove service record in firewall rule fail![0x%04X %s:%d]",
+                     YLIBCErrorGetCode(), YLIBCErrorGetFile(), YLIBCErrorGetLine());
+        }
+    }
+    const int fd = open(staging.File().c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    bool written = fd >= 0 && fchmod(fd, 0644) == 0 &&
+                   write(fd, desc.data(), desc.size()) == static_cast<ssize_t>(desc.size());
+    if (fd >= 0 && close(fd) != 0)
+        written = false;
+    if (!written) {
+        STEP_LOG("Failed to open %s (%s)", staging.File().c_str(), strerror(errno));
+        return -1;
+    }
+    if (ZELKServiceConfInstall(staging.File().c_str(), ZELK_SERVICE_CONF_PLACE_SYSTEM) != 0) {
+        STEP_LOG("install configue file fail! (%s)\n", kDescName);
+        return 0;
+    }
+    // Only now are the old settings no longer needed.
+    for (const ExtraPort &p : kExtraPorts) {
+        YLIBCFileRemoveKey(YLIB_INFO_CONF, p.switchKey);
+        YLIBCFileRemoveKey(YLIB_INFO_CONF, p.portKey);
+    }
+    return 0;
+}

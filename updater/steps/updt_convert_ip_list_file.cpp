@@ -1,0 +1,110 @@
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "updater/steps/internal/address_file.h"
+#include "updater/steps/internal/step_log.h"
+#include "updt_steps.h"
+#include "zelk_autoblock.h"
+
+namespace {
+
+constexpr std::size_t kOldRecord = 8;
+constexpr std::size_t kNewRecord = sizeof(ZELKAUTOBLOCKREC);
+static_assert(kNewRecord == 44);
+
+// A file an earlier run converted: whole 44-byte records whose every
+// address field is a NUL-ended address text. Converting it again would
+// read its text as addresses.
+bool InNewLayout(const std::string &bytes)
+{
+    if (bytes.size() % kNewRecord != 0)
+        return false;
+    for (std::size_t off = 0; off < bytes.size(); off += kNewRecord) {
+        const char *field = bytes.data() + off + 4;
+        const void *nul = memchr(field, '\0', ZELK_AUTOBLOCK_IP_SIZE);
+        if (nul == nullptr)
+            return false;
+        unsigned char addr[16];
+        if (inet_pton(AF_INET, field, addr) != 1 && inet_pton(AF_INET6, field, addr) != 1)
+            return false;
+    }
+    return true;
+}
+
+std::string ConvertedRecords(const std::string &bytes)
+{
+    const std::size_t n = bytes.size() / kOldRecord;
+    std::string out(n * kNewRecord, '\0');
+    for (std::size_t i = 0; i < n; ++i) {
+        const char *in = bytes.data() + i * kOldRecord;
+        char *rec = out.data() + i * kNewRecord;
+        memcpy(rec, in, 4);
+        inet_ntop(AF_INET, in + 4, rec + 4, ZELK_AUTOBLOCK_IP_SIZE);
+    }
+    return out;
+}
+
+// Writes the new file beside the old one and renames it over; false with
+// nothing left behind on any failure.
+bool ReplaceAddressFile(const char *path, const std::string &content)
+{
+    char temp[4096];
+    if (snprintf(temp, sizeof temp, "%s.updater", path) >= static_cast<int>(sizeof temp))
+        return false;
+    // A leftover of a killed run goes; in /tmp anything else that another
+    // user left at the name (a folder cannot be unlinked) is moved aside.
+    if (unlink(temp) != 0 && errno != ENOENT) {
+        const std::string aside = std::string(temp) + ".untrusted." + std::to_string(getpid());
+        rename(temp, aside.c_str());
+    }
+    const int fd = open(temp, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        STEP_LOG("Fail to open [%s], errno=[%d/%m]", temp, errno);
+        return false;
+    }
+    bool ok = fchmod(fd, 0644) == 0 &&
+              write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size()) &&
+              fsync(fd) == 0;
+    if (close(fd) != 0)
+        ok = false;
+    if (ok && rename(temp, path) != 0) {
+        STEP_LOG("Fail to rename file [%s] to [%s], errorno=[%d/%m]", temp, path, errno);
+        ok = false;
+    }
+    if (!ok)
+        unlink(temp);
+    return ok;
+}
+
+}  // namespace
+
+extern "C" int UPDTConvertIPListFile(const char *szPath)
+{
+    if (szPath == nullptr)
+        return -1;
+    int fd = -1;
+    std::string bytes;
+    // The original stays locked until the new file has replaced it, so no
+    // address that a writer adds meanwhile is lost.
+    switch (updt::steps::ReadAddressFile(szPath, LOCK_EX | LOCK_NB, fd, bytes)) {
+    case updt::steps::MapResult::kMissing:
+        return 0;
+    case updt::steps::MapResult::kFailed:
+        return -1;
+    case updt::steps::MapResult::kRead:
+        break;
+    }
+    int result = 0;
+    if (!bytes.empty() && !InNewLayout(bytes))
+        result = ReplaceAddressFile(szPath, ConvertedRecords(bytes)) ? 0 : -1;
+    AutoBlockIFileClose(fd);
+    return result;
+}
