@@ -26,7 +26,7 @@
 #include "zelk_share.h"
 #include "zelk_usbcopy.h"
 
-// The Part's warnings go to the log at warning level.
+// Problems that leave the batch going are logged at warning level.
 #define SHARE_DELETE_WARN(fmt, ...) \
     syslog(LOG_WARNING, "%s:%d " fmt, __FILE_NAME__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
 
@@ -138,7 +138,7 @@ bool StartDetached(const char *path, ylib::child::Argv &argv)
     return child.State() == ylib::spawn::Child::Start::Running;
 }
 
-// Step 2: every name looked up under "smb" shared. -1 when the database
+// Every name looked up under "smb" shared. -1 when the database
 // could not be read at all; else the number of shares found.
 int LookUp(const char *const *rgszName, std::vector<Item> &items, int *results)
 {
@@ -177,7 +177,7 @@ int LookUp(const char *const *rgszName, std::vector<Item> &items, int *results)
     return found;
 }
 
-// Steps 6.10 to 6.12: the settings and links that name a deleted share.
+// The settings and links that name a deleted share.
 // Only logged.
 void FollowUps(const ZELKSHARE &share, bool nfs)
 {
@@ -221,7 +221,7 @@ void FollowUps(const ZELKSHARE &share, bool nfs)
     }
 }
 
-// Step 6 for one share still pending. true when it was deleted.
+// One share still pending, under "smb" exclusive. true when it was deleted.
 bool DeleteOne(PZELKSHAREDB db, const ZELKSHARE &share, int &result, bool cleanData,
                bool mapExists, bool nfs, Destinations &dest, ylib::child::Argv &removal,
                bool &removeData, bool &dump)
@@ -278,7 +278,7 @@ bool DeleteOne(PZELKSHAREDB db, const ZELKSHARE &share, int &result, bool cleanD
     return true;
 }
 
-// Step 8: a copy-button destination that was deleted falls back to the
+// A copy-button destination that was deleted falls back to the
 // default. Run once the database is closed, so the default's look-up sees
 // the batch's deletions (and never picks a "public" deleted with it).
 void ResetDestinations(const Destinations &dest, PYLIBMRESULT r)
@@ -299,7 +299,7 @@ void ResetDestinations(const Destinations &dest, PYLIBMRESULT r)
     }
 }
 
-// Step 4: the destination of a kind of medium, when the board has it.
+// The destination of a kind of medium, when the board has it.
 bool ReadDestination(const char *supportKey, int kind, std::string &folder, const char *failure)
 {
     if (YLIBCINFOIsDefaultYes(supportKey) != 1)
@@ -313,7 +313,7 @@ bool ReadDestination(const char *supportKey, int kind, std::string &folder, cons
     return true;
 }
 
-// Steps 4 to 11 after the plug-ins' PRE: -1 or 0 (before the plug-in flag
+// Everything between the plug-ins' two runs: -1 or 0 (before the plug-in flag
 // and the items decide the batch's result).
 int DeleteUnderLock(std::vector<Item> &items, PYLIBMRESULT r, bool cleanData)
 {
