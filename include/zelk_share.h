@@ -7,6 +7,7 @@
 
 #include "ylib_bdb.h"
 #include "ylib_list.h"
+#include "ylib_mresult.h"
 #include "zelk_file_copy.h"
 
 #ifdef __cplusplus
@@ -422,6 +423,28 @@ int ShareVolumeWritableCheck(const char *szPath);
 /* Turns off the RAID 5 and 6 arrays' "writebio" of the space that holds the
  * share's volume. 0; -1. */
 int ShareCheckAndSetWriteBio(const char *szSharePath);
+
+/* ---- Shared-folder deletion ---- */
+
+/* Item code of a share whose mounts inside could not be undone. */
+#define ZELK_ERR_SHARE_MOUNTED 0x2C00
+/* The surveillance service's clean-up of its event entries. */
+#define ZELK_SHARE_KWEVENT "/usr/zelk/bin/kwevent"
+
+/* Deletes the named shares in one locked pass: records, Samba and share-map
+ * sections, the settings that name them, their service links and, with
+ * blCleanData 1, their data (moved into "@tmp" of the volume at once and
+ * removed there by a background "/bin/rm -rf"). *ppMResult (which must
+ * exist) is sized to cName items preset to 0x2A00; an item gets 0 once its
+ * share is deleted, 0x0D00 for a NULL or empty name, 0x1400 for a name that
+ * is no share, 0x2C00 when mounts inside could not be undone, or the
+ * failed data move's code; after a failed Samba dump every item is 0x2A00
+ * again. The "share_delete" plug-ins run once before and once after. 0 when
+ * a share was deleted and no follow-up failure was recorded; 0 at once for
+ * a count of 0; -1 (0x0D00 for NULL names, a negative count, a NULL result
+ * pointer or record). */
+int ZELKShareDelete(const char *const *rgszName, int cName, int blCleanData,
+                    PYLIBMRESULT *ppMResult);
 
 #ifdef __cplusplus
 }

@@ -7,10 +7,11 @@ namespace ylib_testing::user_batch {
 
 namespace {
 
-void writePlugin(const std::string &name, const std::string &version, const std::string &body)
+void writePlugin(const std::string &event, const std::string &name, const std::string &version,
+                 const std::string &body)
 {
-    makeDir("/usr/libexec/user_set", 0755);
-    writeFile("/usr/libexec/user_set/" + name,
+    makeDir("/usr/libexec/" + event, 0755);
+    writeFile("/usr/libexec/" + event + "/" + name,
               "#!/bin/sh\n"
               "if [ \"$1\" = --sdk-mod-ver ]; then echo '" + version + "'; exit 0; fi\n"
               "act=${1#--}\n" + body + "\n",
@@ -19,22 +20,33 @@ void writePlugin(const std::string &name, const std::string &version, const std:
 
 }  // namespace
 
+void installDumpPlugin(const std::string &event, const std::string &version)
+{
+    writePlugin(event, "dump-" + version, version,
+                "env > /tmp/" + event + "-" + version + ".$act");
+}
+
 void installDumpPlugins()
 {
     for (const char *version : {"1.0", "1.1"})
-        writePlugin(std::string("dump-") + version, version,
-                    std::string("env > /tmp/user_set-") + version + ".$act");
+        installDumpPlugin("user_set", version);
 }
 
 void installSlowPlugin()
 {
-    writePlugin("slow", "1.0", "touch /tmp/user_set-slow.$act\nsleep 60");
+    writePlugin("user_set", "slow", "1.0", "touch /tmp/user_set-slow.$act\nsleep 60");
 }
 
 std::map<std::string, std::string> pluginEnv(const std::string &version, const std::string &action)
 {
+    return pluginEnv("user_set", version, action);
+}
+
+std::map<std::string, std::string> pluginEnv(const std::string &event, const std::string &version,
+                                             const std::string &action)
+{
     std::map<std::string, std::string> env;
-    std::ifstream in("/tmp/user_set-" + version + "." + action);
+    std::ifstream in("/tmp/" + event + "-" + version + "." + action);
     std::string line;
     while (std::getline(in, line)) {
         const size_t eq = line.find('=');

@@ -1,0 +1,439 @@
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "core/internal/child.h"
+#include "core/internal/error_keep.h"
+#include "core/internal/log.h"
+#include "core/internal/spawn.h"
+#include "shares/internal/share_delete.h"
+#include "shares/share_db.h"
+#include "ylib_file.h"
+#include "ylib_fs.h"
+#include "ylib_info.h"
+#include "ylib_lock.h"
+#include "ylib_mresult.h"
+#include "ylib_unicode.h"
+#include "zelk_afputil.h"
+#include "zelk_backup.h"
+#include "zelk_external_disk.h"
+#include "zelk_index.h"
+#include "zelk_nfs.h"
+#include "zelk_service.h"
+#include "zelk_share.h"
+#include "zelk_usbcopy.h"
+
+// Problems that leave the batch going are logged at warning level.
+#define SHARE_DELETE_WARN(fmt, ...) \
+    syslog(LOG_WARNING, "%s:%d " fmt, __FILE_NAME__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
+
+namespace {
+
+using zelk::share::ShareBlock;
+using zelk::share::del::SHARE_DELETE_PLUGIN_DATA;
+
+constexpr int kPending = YLIB_ERR_COMMAND;  // 0x2A00: not done (yet)
+constexpr int kDestFolderSize = 492;
+// The file-system kinds of the mounts a share may hold that are undone
+// before it goes: CIFS, ISO 9660 and UDF.
+constexpr unsigned kIsoRemoteMask = 0x1A0;
+
+// One name of the batch: its record, or a substitute of that name with an
+// empty path for a name that is no share (the plug-ins still see it).
+struct Item {
+    ShareBlock found;
+    std::string name;
+    ZELKSHARE substitute{};
+    const ZELKSHARE *record = nullptr;  // found, substitute, or nullptr for a missing name
+};
+
+// The copy-button destinations of the kinds this board has ("" without).
+struct Destinations {
+    std::string usb, sd;
+    bool usbDeleted = false, sdDeleted = false;
+};
+
+bool Plain(const ZELKSHARE &share) { return (share.flags & ZELKSHARE_FLAG_ENC_MASK) == 0; }
+
+bool StartsWith(const char *text, const char *prefix)
+{
+    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+// The plug-ins around the batch; their failures never change what the
+// deletion reports.
+class Plugins {
+public:
+    Plugins() = default;
+    ~Plugins()
+    {
+        const ylib::ErrorStateKeeper keep;
+        if (live_)
+            zelk::share::del::ShareDeletePluginExit(&ctx_);
+    }
+    Plugins(const Plugins &) = delete;
+    Plugins &operator=(const Plugins &) = delete;
+
+    bool Init(const int *results, const std::vector<const ZELKSHARE *> &records, int cleanData)
+    {
+        const ylib::ErrorStateKeeper keep;
+        live_ = true;
+        return zelk::share::del::ShareDeletePluginInit(&ctx_, results, records.data(),
+                                                       static_cast<int>(records.size()),
+                                                       cleanData) == 0;
+    }
+    void Pre()
+    {
+        const ylib::ErrorStateKeeper keep;
+        if (zelk::share::del::ShareDeletePluginAction(ZELK_PLUGIN_ACTION_PRE, &ctx_) != 0)
+            YLOG_ERR("Fail to execute share plugin (PRE)");
+    }
+    void Post(int result)
+    {
+        const ylib::ErrorStateKeeper keep;
+        ctx_.result = result;
+        if (zelk::share::del::ShareDeletePluginAction(ZELK_PLUGIN_ACTION_POST, &ctx_) != 0)
+            YLOG_ERR("Fail to execute share plugin (POST)");
+        zelk::share::del::ShareDeletePluginExit(&ctx_);
+        live_ = false;
+    }
+
+private:
+    SHARE_DELETE_PLUGIN_DATA ctx_{};
+    bool live_ = false;
+};
+
+// "smb" held exclusive while it lives; the release's failure is reported
+// by Release(), which the normal path calls.
+class SmbExclusive {
+public:
+    bool Take() { return held_ = YLIBCFileLock(YLIB_LOCK_SMB | YLIB_LOCK_EX, 5) == 0; }
+    bool Release()
+    {
+        if (!held_)
+            return true;
+        held_ = false;
+        return YLIBCFileUnlock(YLIB_LOCK_SMB) == 0;
+    }
+    ~SmbExclusive()
+    {
+        const ylib::ErrorStateKeeper keep;
+        Release();
+    }
+
+private:
+    bool held_ = false;
+};
+
+// Starts a program that nobody waits for: streams on /dev/null, its own
+// session, none of our descriptors (so no lock file), PATH only. false
+// with errno set when it could not be started.
+bool StartDetached(const char *path, ylib::child::Argv &argv)
+{
+    ylib::child::Argv env = ylib::child::PathOnlyEnvironment();
+    const ylib::spawn::Child child(path, argv.Get(), ylib::spawn::Detached(env.Get()));
+    return child.State() == ylib::spawn::Child::Start::Running;
+}
+
+// Every name looked up under "smb" shared. -1 when the database
+// could not be read at all; else the number of shares found.
+int LookUp(const char *const *rgszName, std::vector<Item> &items, int *results)
+{
+    int found = 0, named = 0;
+    const int rc = zelk::share::WithSharedShareDb([&](PZELKSHAREDB db) {
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            Item &item = items[i];
+            const char *name = rgszName[i];
+            if (name == nullptr || *name == '\0') {
+                results[i] = YLIB_ERR_BAD_PARAM;
+                continue;
+            }
+            ++named;
+            item.name = name;
+            PZELKSHARE raw = nullptr;
+            if (ZELKShareDBGet(db, name, &raw) != 0) {
+                ZELKShareFree(raw);
+                YLOG_ERR("Fail to get share info");
+                results[i] = YLIBCErrorGetCode();
+                item.substitute.szName = item.name.data();
+                item.substitute.szPath = const_cast<char *>("");
+                item.record = &item.substitute;
+                continue;
+            }
+            item.found.reset(raw);
+            item.record = raw;
+            ++found;
+        }
+        return 0;
+    });
+    if (rc != 0)
+        return -1;
+    // Only missing names: the batch fails with their code.
+    if (found == 0 && named == 0)
+        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
+    return found;
+}
+
+// The settings and links that name a deleted share.
+// Only logged.
+void FollowUps(const ZELKSHARE &share, bool nfs)
+{
+    const ylib::ErrorStateKeeper keep;
+    if (ZELKAFPTimeMachineDel(share.szName) != 0)
+        YLOG_ERR("Failed to remove time machine share: %s", share.szName);
+    if (nfs && ZELKNFSRuleRemove(ZELK_NFS_EXPORTS, share.szPath) != 0)
+        SHARE_DELETE_WARN("Failed to remove the rule of path: %s", share.szPath);
+    if (ZELKBackupS2SWatchedShareDelete(&share) != 0)
+        YLOG_ERR("Failed to delete S2S watched-share. shareName:[%s]", share.szName);
+
+    char root[kDestFolderSize] = "";
+    // Share names are the same in any case, as the share change compares
+    // them when the share is renamed.
+    if (YLIBCFileGetKeyValue(YLIB_INFO_CONF, "ftpanonymousroot", root, sizeof root, 0) > 0 &&
+        YLIBCUnicodeUTF8StrCaseCmp(root, share.szName) == 0) {
+        if (YLIBCFileSetKeyValue(YLIB_INFO_CONF, "ftpanonymousroot", "", "%s=\"%s\"\n") != 1)
+            SHARE_DELETE_WARN("Failed to clean ftpanonymousroot of /etc/zelkinfo.conf");
+        char chroot[8] = "";
+        if (YLIBCFileGetKeyValue(YLIB_INFO_CONF, "ftpanonymouschroot", chroot, sizeof chroot, 0) >
+                0 &&
+            std::strcmp(chroot, "yes") == 0 &&
+            YLIBCFileSetKeyValue(YLIB_INFO_CONF, "ftpanonymouschroot", "no", "%s=\"%s\"\n") != 1)
+            SHARE_DELETE_WARN("Failed to set ftpanonymouschroot of /etc/zelkinfo.conf");
+    }
+
+    const int id = ZELKServiceIdGet(share.szName);
+    if (id > 0) {
+        YLOG_ERR("Start to del %s with id %d", share.szName, id);
+        if (ZELKServiceLinkRemove(id) != 0)
+            YLOG_ERR("Failed to delete %s with service id: %d", share.szName, id);
+        if (id == ZELK_SERVICE_ID_SURVEILLANCE) {
+            // The surveillance event entries go in the background, as the
+            // shell's "kwevent -b &" did, without a shell.
+            ylib::child::Argv argv;
+            argv.Push(ZELK_SHARE_KWEVENT);
+            argv.Push("-b");
+            if (!StartDetached(ZELK_SHARE_KWEVENT, argv))
+                YLOG_ERR("Failed to delete Surveillance DB entries of event");
+        }
+    }
+}
+
+// One share still pending, under "smb" exclusive. true when it was deleted.
+bool DeleteOne(PZELKSHAREDB db, const ZELKSHARE &share, int &result, bool cleanData,
+               bool mapExists, bool nfs, Destinations &dest, ylib::child::Argv &removal,
+               bool &removeData, bool &dump)
+{
+    if (Plain(share)) {
+        const int has = ZELKFSHasMountPoint(share.szPath);
+        if (has < 0) {
+            YLOG_ERR("Fail to check ZELKFSHasMountPoint(%s)[0x%04X %s:%d]", share.szPath,
+                     YLIBCErrorGetCode(), YLIBCErrorGetFile(), YLIBCErrorGetLine());
+        } else if (has == 1 &&
+                   ZELKFSIsoRemoteUnmount(share.szPath, kIsoRemoteMask, ZELK_UNMOUNT_TREE) != 0) {
+            YLOG_ERR("Fail to delete share (%s, %s), because fail to unmount iso/remote mount points",
+                     share.szName, share.szPath);
+            result = ZELK_ERR_SHARE_MOUNTED;
+            return false;
+        }
+    }
+    {
+        const ylib::ErrorStateKeeper keep;
+        if ((share.flags & ZELKSHARE_FLAG_FILEINDEX) != 0)
+            ZELKFIndexNotify(share.szName, 1);
+        if (mapExists &&
+            (StartsWith(share.szPath, "/volumeUSB") || StartsWith(share.szPath, "/volumeSATA")))
+            YLIBCFileRemoveSection(ZELK_SHARE_MAP_FILE, share.szName);
+        if (!dest.sd.empty() && dest.sd == share.szName)
+            dest.sdDeleted = true;
+        if (!dest.usb.empty() && dest.usb == share.szName)
+            dest.usbDeleted = true;
+        ZELKIndexAdd(share.szPath, 2);
+        if ((share.flags & ZELKSHARE_FLAG_ENC_MOUNTED) != 0) {
+            auto req = std::make_unique<ZELKSHAREENC>();
+            std::strncpy(req->szName, share.szName, sizeof req->szName - 1);
+            req->pShare = const_cast<PZELKSHARE>(&share);
+            ZELKShareEncryptionAction(ZELK_SHARE_ENC_CLEANUP, req.get());
+        }
+    }
+    if (cleanData) {
+        char moved[4096];
+        if (ZELKShareMove2Tmp(share.szPath, moved, sizeof moved) != 0) {
+            SHARE_DELETE_WARN("ZELKShareMove2Tmp() failed; szPath == [%s]", share.szPath);
+            result = YLIBCErrorGetCode();
+            return false;
+        }
+        removal.Push(moved);
+        removeData = true;
+    } else if (SHAREIRemoveDir(share.szPath, 1) < 1) {
+        SHARE_DELETE_WARN("SHAREIRemoveDir() failed; szPath == [%s]", share.szPath);
+    }
+    dump = true;
+    if (ZELKShareDBDelete(db, share.szName) != 0 && YLIBCErrorGetCode() != YLIB_ERR_NOT_FOUND)
+        SHARE_DELETE_WARN("Failed to delete the share: %s", share.szName);
+    result = 0;
+    FollowUps(share, nfs);
+    return true;
+}
+
+// A copy-button destination that was deleted falls back to the
+// default. Run once the database is closed, so the default's look-up sees
+// the batch's deletions (and never picks a "public" deleted with it).
+void ResetDestinations(const Destinations &dest, PYLIBMRESULT r)
+{
+    const ylib::ErrorStateKeeper keep;
+    const struct {
+        bool deleted;
+        int kind;
+        const std::string &folder;
+    } kinds[] = {{dest.sdDeleted, ZELK_USBCOPY_SD, dest.sd},
+                 {dest.usbDeleted, ZELK_USBCOPY_USB, dest.usb}};
+    for (const auto &k : kinds) {
+        if (k.deleted &&
+            USBCopyResetShareFolder(k.kind, k.folder.c_str(), k.folder.c_str()) <= 0) {
+            YLOG_ERR("Failed to reset share folder: %s", k.folder.c_str());
+            YLIBCMResultSetPluginError(r);
+        }
+    }
+}
+
+// The destination of a kind of medium, when the board has it.
+bool ReadDestination(const char *supportKey, int kind, std::string &folder, const char *failure)
+{
+    if (YLIBCINFOIsDefaultYes(supportKey) != 1)
+        return true;
+    char buf[kDestFolderSize] = "";
+    if (USBCopyGetDestFolder(kind, buf, sizeof buf) != 0) {
+        YLOG_ERR("%s", failure);
+        return false;
+    }
+    folder = buf;
+    return true;
+}
+
+// Everything between the plug-ins' two runs: -1 or 0 (before the plug-in flag
+// and the items decide the batch's result).
+int DeleteUnderLock(std::vector<Item> &items, PYLIBMRESULT r, bool cleanData)
+{
+    int *results = r->coreError;
+    ylib::child::Argv removal;
+    removal.Push("/bin/rm");
+    removal.Push("-rf");
+    bool removeData = false, dump = false;
+    const bool nfs = YLIBCINFOIsDefaultYes("supportNFS") == 1;
+    Destinations dest;
+    if (!ReadDestination("sdcopy", ZELK_USBCOPY_SD, dest.sd,
+                         "Failed to get SDCopy destination folder") ||
+        !ReadDestination("usbcopy", ZELK_USBCOPY_USB, dest.usb,
+                         "Failed to get USBCopy destination folder"))
+        return -1;
+
+    SmbExclusive lock;
+    if (!lock.Take()) {
+        YLOG_ERR("Cannot lock smb.conf.");
+        YLIB_SET_ERR(YLIB_ERR_LOCK_TIMEOUT);
+        return -1;
+    }
+    int rc = 0;
+    int deleted = 0;
+    {
+        zelk::share::ShareDb db(ZELKShareDBOpen());
+        if (!db) {
+            YLOG_ERR("Connot open the database.");
+            YLIB_SET_ERR(YLIB_ERR_OPEN);
+            rc = -1;
+        } else {
+            const bool mapExists = YLIBCFileExist(ZELK_SHARE_MAP_FILE) == 1;
+            YLIBCErrorSetCode(0);
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                if (results[i] != kPending || !items[i].found)
+                    continue;
+                if (DeleteOne(db.get(), *items[i].found, results[i], cleanData, mapExists, nfs,
+                              dest, removal, removeData, dump))
+                    ++deleted;
+            }
+            if (deleted == 0) {
+                if (YLIBCErrorGetCode() == 0)
+                    YLIB_SET_ERR(ZELK_ERR_SHARE_NOT_FOUND);
+                rc = -1;
+            }
+            if (dump && ZELKShareDBDump(db.get()) != 0) {
+                for (std::size_t i = 0; i < items.size(); ++i)
+                    results[i] = kPending;
+                // The Samba configuration still holds the shares: the next
+                // open rebuilds the database from it, so the two agree
+                // again.
+                const ylib::ErrorStateKeeper keep;
+                YLIBCBdbConfSyncTimeSet(db->pBdb, 0);
+                rc = -1;
+                deleted = 0;
+            }
+            if (rc == 0 && ZELKShareDBClose(db.release()) != 0)
+                rc = -1;
+        }
+    }
+    if (deleted > 0)
+        ResetDestinations(dest, r);
+    if (!lock.Release()) {
+        YLIB_SET_ERR(YLIB_ERR_UNLOCK);
+        rc = -1;
+    }
+    // The folders already left their share paths; what remains of them in
+    // "@tmp" goes in the background, after the lock is released.
+    if (removeData && deleted > 0 && !StartDetached("/bin/rm", removal)) {
+        YLOG_ERR("Remove shares failed. errno=%d/%m", errno);
+        YLIB_SET_ERR(ZELK_ERR_SHARE_CLEAN);
+        YLIBCMResultSetPluginError(r);
+    }
+    return rc;
+}
+
+int Delete(const char *const *rgszName, int cName, bool cleanData, PYLIBMRESULT r)
+{
+    std::vector<Item> items(static_cast<std::size_t>(cName));
+    if (LookUp(rgszName, items, r->coreError) <= 0)
+        return -1;
+    std::vector<const ZELKSHARE *> records;
+    records.reserve(items.size());
+    for (const Item &item : items)
+        records.push_back(item.record);
+
+    Plugins plugins;
+    if (!plugins.Init(r->coreError, records, cleanData ? 1 : 0))
+        return -1;
+    plugins.Pre();
+    DeleteUnderLock(items, r, cleanData);
+    int result = -1;
+    if (YLIBCMResultPluginSuccess(r) == 1) {
+        for (int i = 0; i < cName; ++i)
+            if (r->coreError[i] == 0)
+                result = 0;
+    }
+    plugins.Post(result);
+    return result;
+}
+
+}  // namespace
+
+extern "C" int ZELKShareDelete(const char *const *rgszName, int cName, int blCleanData,
+                               PYLIBMRESULT *ppMResult)
+{
+    if (rgszName == nullptr || cName < 0 || ppMResult == nullptr || *ppMResult == nullptr) {
+        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
+        return -1;
+    }
+    if (cName == 0)
+        return 0;
+    PYLIBMRESULT r = YLIBCMResultInit(*ppMResult, static_cast<unsigned>(cName), kPending);
+    *ppMResult = r;
+    if (r == nullptr)
+        return -1;
+    try {
+        return Delete(rgszName, cName, blCleanData == 1, r);
+    } catch (const std::bad_alloc &) {
+        YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
+        return -1;
+    }
+}

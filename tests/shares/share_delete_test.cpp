@@ -1,0 +1,404 @@
+// Deleting shared folders in batches: the items' codes, the plug-ins' view
+// of the batch, the Samba configuration as Samba's own parser reads it, the
+// data moved aside and removed in the background, and the settings, links
+// and mounts that follow a deleted share.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "testing/preload/control.h"
+#include "testing/support/fixture.h"
+#include "testing/support/layer_libs.h"
+#include "testing/support/share_volumes.h"
+#include "testing/support/shares.h"
+#include "testing/support/standin_services.h"
+#include "testing/support/sys_tree.h"
+#include "testing/support/user_batch.h"
+#include "ylib_error.h"
+#include "ylib_file.h"
+#include "ylib_mresult.h"
+#include "zelk_backup.h"
+#include "zelk_nfs.h"
+#include "zelk_share.h"
+
+namespace {
+
+using namespace ylib_testing;
+using namespace ylib_testing::shares;
+namespace fs = std::filesystem;
+
+const char kEte[] = "\xc3\xa9t\xc3\xa9";  // "été"
+
+// Every share's path as testparm reads the Samba configuration.
+std::map<std::string, std::string> SambaPaths()
+{
+    const auto r = run({"testparm", "-s", ZELK_SMB_CONF});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::map<std::string, std::string> out;
+    std::string section;
+    size_t at = 0;
+    while (at < r.out.size()) {
+        const size_t nl = r.out.find('\n', at);
+        const std::string line = r.out.substr(at, nl - at);
+        at = nl == std::string::npos ? r.out.size() : nl + 1;
+        if (!line.empty() && line[0] == '[') section = line.substr(1, line.find(']') - 1);
+        else if (line.rfind("\tpath = ", 0) == 0) out[section] = line.substr(8);
+    }
+    return out;
+}
+
+std::string Info(const char *key)
+{
+    char value[256] = "";
+    return YLIBCFileGetKeyValue("/etc/zelkinfo.conf", key, value, sizeof value, 0) > 0 ? value
+                                                                                      : "<absent>";
+}
+
+// Collects every child this test process still has: the background removal
+// and the surveillance clean-up are started without a wait.
+void ReapChildren()
+{
+    for (;;) {
+        int status = 0;
+        if (waitpid(-1, &status, 0) > 0 || errno == EINTR) continue;
+        return;
+    }
+}
+
+// What "@tmp" of the first volume holds.
+std::vector<std::string> TmpEntries()
+{
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (const auto &e : fs::directory_iterator("/volume1/@tmp", ec))
+        out.push_back(e.path().filename().string());
+    return out;
+}
+
+struct Batch {
+    int result = 0;
+    int code = 0;
+    std::vector<int> items;
+    bool pluginOk = true;
+};
+
+Batch Delete(std::vector<const char *> names, int cleanData)
+{
+    PYLIBMRESULT r = YLIBCMResultAlloc();
+    Batch b;
+    YLIBCErrorSetCode(0);
+    b.result = ZELKShareDelete(names.data(), static_cast<int>(names.size()), cleanData, &r);
+    b.code = YLIBCErrorGetCode();
+    if (r != nullptr) {
+        b.items.assign(r->coreError, r->coreError + r->nItems);
+        b.pluginOk = YLIBCMResultPluginSuccess(r) == 1;
+    }
+    YLIBCMResultFree(r);
+    return b;
+}
+
+const std::map<std::string, std::string> kAllShares = {
+    {"music", "/volume1/music"},
+    {"my files", "/volume1/my files"},
+    {kEte, std::string("/volume1/") + kEte},
+    {"public", "/volume1/public"},
+    {"surveillance", "/volume1/surveillance"},
+    {"usbshare1", "/volumeUSB1/usbshare1"},
+    {"video", "/volume1/video"},
+};
+
+std::map<std::string, std::string> Without(std::initializer_list<const char *> gone)
+{
+    auto out = kAllShares;
+    for (const char *name : gone) out.erase(name);
+    return out;
+}
+
+// An appliance with one volume holding the shares of kAllShares, each with
+// a file in it; the board's switches and the settings as given.
+struct Appliance {
+    ShareVolumes volumes;
+    explicit Appliance(const std::string &switches = "", const std::string &info = "")
+    {
+        writeShareAccounts({"alice"});
+        writeFile("/etc.defaults/zelkinfo.conf", "maxdisks=\"4\"\n" + switches);
+        writeFile("/etc/zelkinfo.conf", "hostname=\"box\"\n" + info);
+        std::string conf = "[global]\n\tworkgroup=WORKGROUP\n";
+        for (const auto &[name, path] : kAllShares) {
+            conf += "[" + name + "]\n\tpath=" + path + "\n\tcomment=about " + name + "\n";
+            if (path.rfind("/volume1/", 0) == 0) {
+                makeDir(path, 0777);
+                writeFile(path + "/a file of " + name, "data of " + name);
+            }
+        }
+        writeSmbConf(conf);
+    }
+};
+
+TEST(ShareDelete, TheBatchDeletesWhatItFindsAndShowsThePluginsEveryName)
+{
+    Appliance fx;
+    user_batch::installDumpPlugin("share_delete", "2.0");
+    const Batch b = Delete({"music", "my files", kEte, "nosuch"}, 0);
+    EXPECT_EQ(b.result, 0) << std::hex << b.code;
+    EXPECT_EQ(b.items, (std::vector<int>{0, 0, 0, 0x1400}));
+    EXPECT_TRUE(b.pluginOk);
+    // Without clean data the folders stay as they were.
+    EXPECT_EQ(readFile("/volume1/my files/a file of my files"), "data of my files");
+    EXPECT_EQ(readFile(std::string("/volume1/") + kEte + "/a file of " + kEte),
+              std::string("data of ") + kEte);
+    EXPECT_EQ(SambaPaths(), Without({"music", "my files", kEte}));
+
+    const auto pre = user_batch::pluginEnv("share_delete", "2.0", "pre");
+    const auto post = user_batch::pluginEnv("share_delete", "2.0", "post");
+    ASSERT_FALSE(pre.empty());
+    ASSERT_FALSE(post.empty());
+    const std::map<std::string, std::pair<std::string, std::string>> want = {
+        // name: before, after
+        {"NITEMS", {"4", "4"}},
+        {"CLEAN_DATA", {"0", "0"}},
+        {"SHARE_NAME_2", {"my files", "my files"}},
+        {"SHARE_PATH_2", {"/volume1/my files", "/volume1/my files"}},
+        {"SHARE_NAME_3", {kEte, kEte}},
+        {"SHARE_STATUS_1", {"normal", "normal"}},
+        {"SHARE_OP_RESULT_1", {"0x2A00", "0x0000"}},
+        {"SHARE_NAME_4", {"nosuch", "nosuch"}},
+        {"SHARE_PATH_4", {"", ""}},
+        {"SHARE_OP_RESULT_4", {"0x1400", "0x1400"}},
+        {"RESULT", {"0", "0"}},
+    };
+    for (const auto &[name, values] : want) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(pre.count(name) ? pre.at(name) : "<unset>", values.first);
+        EXPECT_EQ(post.count(name) ? post.at(name) : "<unset>", values.second);
+    }
+
+    // A second batch over the rewritten configuration; a missing name is
+    // the caller's error and has no record for the plug-ins.
+    const Batch again = Delete({"video", nullptr, ""}, 0);
+    EXPECT_EQ(again.result, 0);
+    EXPECT_EQ(again.items, (std::vector<int>{0, 0x0D00, 0x0D00}));
+    EXPECT_EQ(user_batch::pluginEnv("share_delete", "2.0", "post").count("SHARE_NAME_2"), 0u);
+    EXPECT_EQ(SambaPaths(), Without({"music", "my files", kEte, "video"}));
+}
+
+TEST(ShareDelete, OnlyUnknownNamesRunNoPluginAndBadArgumentsAreRefused)
+{
+    Appliance fx;
+    user_batch::installDumpPlugin("share_delete", "2.0");
+    const std::string conf = readFile(ZELK_SMB_CONF);
+    struct Case {
+        const char *what;
+        std::vector<const char *> names;
+        std::vector<int> items;
+        int code;
+    };
+    const Case cases[] = {
+        {"no such shares", {"nosuch", "NOPE"}, {0x1400, 0x1400}, 0x1400},
+        {"missing names", {nullptr, ""}, {0x0D00, 0x0D00}, 0x0D00},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Batch b = Delete(c.names, 1);
+        EXPECT_EQ(b.result, -1);
+        EXPECT_EQ(b.code, c.code);
+        EXPECT_EQ(b.items, c.items);
+    }
+    EXPECT_TRUE(user_batch::pluginEnv("share_delete", "2.0", "pre").empty());
+    EXPECT_TRUE(user_batch::pluginEnv("share_delete", "2.0", "post").empty());
+
+    const char *names[] = {"music"};
+    PYLIBMRESULT r = YLIBCMResultAlloc();
+    PYLIBMRESULT none = nullptr;
+    EXPECT_EQ(ZELKShareDelete(names, 0, 1, &r), 0);
+    EXPECT_EQ(ZELKShareDelete(nullptr, 1, 1, &r), -1);
+    EXPECT_EQ(YLIBCErrorGetCode(), 0x0D00);
+    EXPECT_EQ(ZELKShareDelete(names, -1, 1, &r), -1);
+    EXPECT_EQ(ZELKShareDelete(names, 1, 1, nullptr), -1);
+    EXPECT_EQ(ZELKShareDelete(names, 1, 1, &none), -1);
+    EXPECT_EQ(YLIBCErrorGetCode(), 0x0D00);
+    YLIBCMResultFree(r);
+    EXPECT_EQ(readFile(ZELK_SMB_CONF), conf);
+    EXPECT_EQ(readFile("/volume1/music/a file of music"), "data of music");
+}
+
+TEST(ShareDelete, CleanDataFreesThePathAtOnceAndRemovesTheDataInTheBackground)
+{
+    Appliance fx;
+    makeDir("/volume1/music/sub dir", 0755);
+    writeFile("/volume1/music/sub dir/" + std::string(kEte), "deep");
+    // A path that leaves the volume never reaches the removal.
+    writeFile(ZELK_SMB_CONF, readFile(ZELK_SMB_CONF) + "[odd]\n\tpath=/volume1/../etc\n");
+    shiftMtime(ZELK_SMB_CONF, 5);
+    const Batch b = Delete({"music", "odd", "my files"}, 1);
+    EXPECT_EQ(b.result, 0) << std::hex << b.code;
+    EXPECT_EQ(b.items, (std::vector<int>{0, 0x0D00, 0}));
+    struct stat st {};
+    EXPECT_NE(lstat("/volume1/music", &st), 0);
+    EXPECT_NE(lstat("/volume1/my files", &st), 0);
+    EXPECT_EQ(lstat("/etc/passwd", &st), 0);
+    auto paths = Without({"music", "my files"});
+    paths["odd"] = "/volume1/../etc";
+    EXPECT_EQ(SambaPaths(), paths);
+    // Once the removal has ended, "@tmp" itself is left, empty.
+    ReapChildren();
+    EXPECT_EQ(TmpEntries(), std::vector<std::string>{});
+    ASSERT_EQ(lstat("/volume1/@tmp", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0777u);
+}
+
+TEST(ShareDelete, TheUsbDestinationIsResetAndTheSdOneLeftAlone)
+{
+    Appliance fx("usbcopy=\"yes\"\nsdcopy=\"yes\"\n",
+                 "usbcopyfolder=\"video\"\nsdcopyfolder=\"music\"\n");
+    const Batch b = Delete({"video"}, 0);
+    EXPECT_EQ(b.result, 0) << std::hex << b.code;
+    EXPECT_TRUE(b.pluginOk);
+    EXPECT_EQ(Info("usbcopyfolder"), "public");
+    EXPECT_EQ(Info("sdcopyfolder"), "music");
+    // The default itself deleted with the destination: no share is named.
+    ASSERT_EQ(Delete({"music", "public"}, 0).result, 0);
+    EXPECT_EQ(Info("sdcopyfolder"), "");
+}
+
+TEST(ShareDelete, AShareWhoseMountCannotBeUndoneStays)
+{
+    Appliance fx;
+    makeDir("/volume1/video/disc one");
+    MountTableLines table("/dev/loop0 /volume1/video/disc\\040one iso9660 ro 0 0\n");
+    {
+        const auto tool = zelkmountStandin({"/volume1/video/disc one"});
+        const Batch b = Delete({"video", "music"}, 1);
+        EXPECT_EQ(b.result, 0);
+        EXPECT_EQ(b.items, (std::vector<int>{0x2C00, 0}));
+        EXPECT_EQ(readFile("/volume1/video/a file of video"), "data of video");
+        EXPECT_EQ(SambaPaths(), Without({"music"}));
+    }
+    removeTree(ZELK_STANDIN_CALLS);
+    const auto tool = zelkmountStandin();
+    EXPECT_EQ(Delete({"video"}, 0).items, std::vector<int>{0});
+    ASSERT_EQ(tool.calls().size(), 1u);
+    EXPECT_EQ(tool.calls()[0].args, (std::vector<std::string>{"--remove", "/volume1/video/disc one"}));
+    EXPECT_EQ(SambaPaths(), Without({"music", "video"}));
+    ReapChildren();
+}
+
+TEST(ShareDelete, TheSettingsAndLinksThatNameADeletedShareFollowIt)
+{
+    Appliance fx("supportNFS=\"yes\"\nsupport_s2s=\"yes\"\nsupportsurveillance=\"yes\"\n",
+                 "time_machine_share=\"USBSHARE1\"\nftpanonymousroot=\"Surveillance\"\n"
+                 "ftpanonymouschroot=\"yes\"\n");
+    standin::installRcScripts({"S99avahi.sh"});
+    standin::installLayerLib(standin::LayerLib::Exportent);
+    const StandinProgram s2s(ZELK_S2S_RM_WATCHED_SHARE, "exit 0\n");
+    const StandinProgram kwevent(ZELK_SHARE_KWEVENT, "exit 0\n");
+    writeFile(ZELK_SHARE_MAP_FILE,
+              "[usbshare1]\n\tpath=/volumeUSB1/usbshare1\n\tdisplay name=usbshare1\n"
+              "[usbshare2]\n\tpath=/volumeUSB1/usbshare2\n\tdisplay name=usbshare2\n");
+    const std::string rw = "(rw,sync,no_wdelay,no_root_squash,insecure_locks,anonuid=0,anongid=0)";
+    writeFile(ZELK_NFS_EXPORTS, "\n/volume1/surveillance\thost1" + rw + "\n/volume1/video\thost2" + rw, 0600);
+    makeDir("/var/services");
+    ASSERT_EQ(symlink("/volume1/surveillance", "/var/services/surveillance"), 0);
+
+    const SyslogCapture log;
+    const Batch b = Delete({"usbshare1", "surveillance"}, 0);
+    EXPECT_EQ(b.result, 0) << std::hex << b.code;
+    EXPECT_EQ(b.items, (std::vector<int>{0, 0}));
+    ReapChildren();
+
+    const std::string map = readFile(ZELK_SHARE_MAP_FILE);
+    EXPECT_EQ(map.find("[usbshare1]"), std::string::npos) << map;
+    EXPECT_NE(map.find("[usbshare2]"), std::string::npos) << map;
+    EXPECT_EQ(Info("time_machine_share"), "");
+    EXPECT_EQ(Info("ftpanonymousroot"), "");
+    EXPECT_EQ(Info("ftpanonymouschroot"), "no");
+    const std::string exports = readFile(ZELK_NFS_EXPORTS);
+    std::string lines;
+    for (const std::string &l : log.lines()) lines += l + "\n";
+    EXPECT_EQ(exports.find("/volume1/surveillance"), std::string::npos) << exports << lines;
+    EXPECT_NE(exports.find("/volume1/video\thost2"), std::string::npos) << exports;
+    ASSERT_EQ(s2s.calls().size(), 2u);
+    EXPECT_EQ(s2s.calls()[0].args.at(0), "usbshare1");
+    EXPECT_EQ(s2s.calls()[1].args.at(0), "surveillance");
+    struct stat st {};
+    EXPECT_NE(lstat("/var/services/surveillance", &st), 0);
+    ASSERT_EQ(kwevent.calls().size(), 1u);
+    EXPECT_EQ(kwevent.calls()[0].args, std::vector<std::string>{"-b"});
+    EXPECT_EQ(SambaPaths(), Without({"usbshare1", "surveillance"}));
+}
+
+TEST(ShareDelete, AFailedDumpReportsEveryItemAsNotDone)
+{
+    Appliance fx;
+    // The configuration cannot be replaced while a bind mount holds it.
+    ASSERT_EQ(mount(ZELK_SMB_CONF, ZELK_SMB_CONF, nullptr, MS_BIND, nullptr), 0);
+    const Batch b = Delete({"music", "nosuch"}, 0);
+    // With clean data the folder already left its path: a share reported
+    // as not deleted keeps its data whole in "@tmp".
+    const Batch clean = Delete({"video"}, 1);
+    umount2(ZELK_SMB_CONF, MNT_DETACH);
+    EXPECT_EQ(b.result, -1);
+    EXPECT_EQ(b.items, (std::vector<int>{0x2A00, 0x2A00}));
+    EXPECT_EQ(clean.result, -1);
+    EXPECT_EQ(clean.items, std::vector<int>{0x2A00});
+    ReapChildren();
+    const auto tmp = TmpEntries();
+    ASSERT_EQ(tmp.size(), 1u);
+    EXPECT_EQ(readFile("/volume1/@tmp/" + tmp[0] + "/a file of video"), "data of video");
+    // The database agrees with the configuration again.
+    PZELKSHARE music = nullptr;
+    EXPECT_EQ(ZELKShareGet("music", &music), 0);
+    ZELKShareFree(music);
+    EXPECT_EQ(SambaPaths(), kAllShares);
+}
+
+TEST(ShareDelete, AKilledBatchLeavesTheDataWholeInTmpAndARerunEndsIt)
+{
+    Appliance fx("support_s2s=\"yes\"\n");
+    makeDir("/volume1/surveillance/day 1");
+    writeFile("/volume1/surveillance/day 1/cam.mp4", std::string(100000, 'v'));
+    // The share-sync tool runs after the folder went into "@tmp" and before
+    // the configuration is written: it kills the batch there.
+    const StandinProgram s2s(ZELK_S2S_RM_WATCHED_SHARE, "kill -9 $PPID\n");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const char *names[] = {"surveillance"};
+        PYLIBMRESULT r = YLIBCMResultAlloc();
+        ZELKShareDelete(names, 1, 1, &r);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    ASSERT_EQ(s2s.calls().size(), 1u);
+
+    struct stat st {};
+    EXPECT_NE(lstat("/volume1/surveillance", &st), 0);
+    const auto tmp = TmpEntries();
+    ASSERT_EQ(tmp.size(), 1u);
+    EXPECT_EQ(tmp[0].rfind("surveillance.", 0), 0u) << tmp[0];
+    const std::string moved = "/volume1/@tmp/" + tmp[0];
+    EXPECT_EQ(readFile(moved + "/day 1/cam.mp4"), std::string(100000, 'v'));
+    EXPECT_EQ(readFile(moved + "/a file of surveillance"), "data of surveillance");
+    EXPECT_EQ(SambaPaths(), kAllShares);
+
+    const StandinProgram quiet(ZELK_S2S_RM_WATCHED_SHARE, "exit 0\n");
+    const Batch b = Delete({"surveillance"}, 0);
+    EXPECT_EQ(b.result, 0) << std::hex << b.code;
+    EXPECT_EQ(b.items, std::vector<int>{0});
+    ReapChildren();
+    EXPECT_EQ(SambaPaths(), Without({"surveillance"}));
+    EXPECT_EQ(readFile(moved + "/day 1/cam.mp4"), std::string(100000, 'v'));
+}
+
+}  // namespace
