@@ -182,13 +182,18 @@ TEST(ServicePlace, SameVolumeMovesNothingAndKeepsTheLink)
 TEST(ServicePlace, AnotherVolumeTakesTheDataBeforeTheLinkFollows)
 {
     Appliance fx;
+    Volume usb("/volumeUSB1/usbshare", 8 * kMiB, "/dev/sdq1");
+    // An internal volume takes the data through its "@tmp", a USB one
+    // through "@tmp" of the folder the data goes into.
     struct Row {
         int id;
-        const char *link, *from, *to;
+        const char *link, *from, *volume, *to, *staged;
     };
     const Row rows[] = {
-        {ZELK_SERVICE_ID_DOWNLOAD, "download", "/volume1/@download", "/volume2/@download"},
-        {ZELK_SERVICE_ID_PGSQL, "pgsql", "/volume1/@database/pgsql", "/volume2/@database/pgsql"},
+        {ZELK_SERVICE_ID_DOWNLOAD, "download", "/volume1/@download", "/volumeUSB1/usbshare",
+         "/volumeUSB1/usbshare/@download", "/volumeUSB1/usbshare/@tmp/@download"},
+        {ZELK_SERVICE_ID_PGSQL, "pgsql", "/volume1/@database/pgsql", "/volume2",
+         "/volume2/@database/pgsql", "/volume2/@tmp/pgsql"},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.link);
@@ -197,14 +202,13 @@ TEST(ServicePlace, AnotherVolumeTakesTheDataBeforeTheLinkFollows)
         writeFile(std::string(r.from) + "/sub/-rf", "deep");
         Link(r.from, r.link);
 
-        ASSERT_EQ(ZELKServiceSet(r.id, "/volume2"), 0) << std::hex << YLIBCErrorGetCode();
+        ASSERT_EQ(ZELKServiceSet(r.id, r.volume), 0) << std::hex << YLIBCErrorGetCode();
         EXPECT_EQ(readFile(std::string(r.to) + "/a b"), "data of " + std::string(r.link));
         EXPECT_EQ(readFile(std::string(r.to) + "/sub/-rf"), "deep");
         EXPECT_FALSE(StatOf(r.from).ok) << "the old folder goes";
+        EXPECT_FALSE(StatOf(r.staged).ok) << "nothing is left staged";
         EXPECT_EQ(LinkOf(std::string("/var/services/") + r.link), r.to);
     }
-    // Nothing is left staged on the new volume.
-    EXPECT_FALSE(StatOf("/volume2/@tmp/@download").ok);
 }
 
 TEST(ServicePlace, DataLargerThanTheNewVolumesRoomMovesNothing)
@@ -219,6 +223,11 @@ TEST(ServicePlace, DataLargerThanTheNewVolumesRoomMovesNothing)
     EXPECT_EQ(readFile("/volume1/@download/big").size(), 3 * kMiB);
     EXPECT_EQ(LinkOf("/var/services/download"), "/volume1/@download");
     EXPECT_FALSE(StatOf("/volume3/@download/big").ok);
+    // A folder that cannot be made stops it before the move and the link.
+    writeFile("/volume2/@download", "a file in the way");
+    EXPECT_EQ(ZELKServiceSet(ZELK_SERVICE_ID_DOWNLOAD, "/volume2"), -1);
+    EXPECT_EQ(readFile("/volume1/@download/big").size(), 3 * kMiB);
+    EXPECT_EQ(LinkOf("/var/services/download"), "/volume1/@download");
 
     ZELKSERVICEINFO info = Record(ZELK_SERVICE_ID_DOWNLOAD);
     EXPECT_EQ(CheckTargetFolderSize("@download", nullptr, "/volume1", "/volume3"), 1);
