@@ -45,11 +45,8 @@ int RemoveDataFolder(const ZELKSERVICEINFO &info)
     const std::string value(info.szLinkValue);
     if (value.empty())
         return 0;
-    int state = 0;
-    {
-        state = value[0] == '/' ? ZELKShareCheckFolderState(value.c_str()) : 0;
-    }
-    if (state != 1)
+    // A relative or missing target leaves nothing to remove.
+    if (value[0] != '/' || ZELKShareCheckFolderState(value.c_str()) != 1)
         return 0;
     // The link's value reaches "rm -Rf": only a normalised path below a
     // volume is removed, never what "/volume1/../etc" names.
