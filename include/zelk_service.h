@@ -245,6 +245,83 @@ int ZELKServiceConfInstall(const char *szFile, int place);
  * -1 (0x0D00, 0x0700 no file, 0xC000 already there). */
 int ZELKServiceConfFileVerify(const char *szFile, const char *szFolder);
 
+/* ---- Service placement on volumes ---- */
+
+struct _ZELKVOLINFOLIST;
+
+/* A service's data is larger than the room on the volume it should go to. */
+#define ZELK_SERVICE_ERR_NO_ROOM 0x2500
+/* Owner, group and mode of the data folders and "@database" made here. */
+#define ZELK_SERVICE_DATA_UID  1024
+#define ZELK_SERVICE_DATA_GID  100
+#define ZELK_SERVICE_DATA_MODE 0755
+#define ZELK_SERVICE_DATABASE_DIR "@database"
+
+/* Every folder these operations make, move or remove, and every link
+ * target they set, is a normalised path below a volume ("/volume..." and
+ * components, none "." or "..", no "//") that fits ZELK_SERVICE_TEXT_SIZE;
+ * anything else is refused with 0x0D00 before it is touched. */
+
+/* Places the service of a share name of the table ("web", "photo",
+ * "NetBackup", "download", "video", "music", "mysql", "printer",
+ * "surveillance", "homes", "pgsql"; matched exactly). 0; -1 (0x0D00 for
+ * NULL; no code of its own for a name not in the table). */
+int ZELKServiceShareSetByName(const char *szShareName);
+/* Places a service on the volume of its link, or on a chosen one. 0; -1. */
+int ZELKServiceShareSetById(int id);
+/* Places a service on a volume: its folder or default shared folder made
+ * when missing, its data moved there when it was linked to another volume,
+ * then its link set (left as it is when the volume does not change). In
+ * that order; a failure stops it, so the link never leads to a volume
+ * whose folder was not made or whose data did not move. 0; -1. */
+int ZELKServiceSet(int id, const char *szVolPath);
+/* Creates the service's default shared folder (folder kind 1; an existing
+ * share is success) or its data folder with its parents (kinds 0 and 2;
+ * uid 1024, gid 100, 0755) at the path. 0; -1. */
+int ZELKServiceVolumeSet(const ZELKSERVICEINFO *psInfo, const char *szSharePath);
+/* Moves a kind 0 or 2 service's data from the record's volume to the new
+ * one once its size fits the new volume's room (else 0x2500 and nothing
+ * moves); kind 1 is left to the shared-folder code (0). 0; -1. */
+int ZELKServiceVolumeChange(const ZELKSERVICEINFO *pServ, const char *szNewVolume);
+/* Removes the service's default shared folder with its data (kind 1,
+ * 0x1400 when it does not exist) or the folder its link leads to. 0; -1. */
+int ZELKServiceShareRemove(const ZELKSERVICEINFO *psInfo);
+/* ZELKServiceNewVolumeDecide over the mounted volumes. */
+int ZELKServiceNewVolumeGet(const ZELKSERVICEINFO *psInfo, char *szVolume, int cbVolume);
+/* The volume that already holds the service's data, else the first volume
+ * of the list (NULL: every mounted volume of the service's kinds, in the
+ * order of ZELKMountVolAllEnum) that is mounted, writable, of a kind and a
+ * file system the service takes and that ZELKServiceVolumeAllowed accepts.
+ * 1 with its mount path; 0 none (0x8300); -1 (0x0D00, 0x0100 too small). */
+int ZELKServiceNewVolumeDecide(const struct _ZELKVOLINFOLIST *pList, const ZELKSERVICEINFO *psInfo,
+                               char *szVolume, int cbVolume);
+/* 1 when the volume may hold service data, else 0: an internal volume of an
+ * appliance without "supportraidcross" only when its space lies on internal
+ * disks only (container type 2). */
+int ZELKServiceVolumeAllowed(const struct _ZELKVOLINFOLIST *pVol);
+/* The volume that holds the service's data folder (kinds 0 and 2) or its
+ * default shared folder (kind 1). 1 found; 0; -1 (0x0D00). */
+int ZELKServiceDataSearch(const struct _ZELKVOLINFOLIST *pList, const ZELKSERVICEINFO *psInfo,
+                          char *szVolume, int cbVolume);
+/* The first mounted, writable volume of the kinds, not excluded by its file
+ * system, on which "<mount path>/<folder>" is a folder. 1; 0; -1. */
+int ZELKServiceIDataScan(const struct _ZELKVOLINFOLIST *pList, const char *szFolder,
+                         char *szVolume, int cbVolume, int volumeKinds, int fsExclusion);
+/* The folder that holds a shared folder (the parent of its path). 1; 0 no
+ * such share; -1 (0x0D00, 0x0100, the look-up's code). */
+int ZELKServiceVolumeGetByShare(const char *szShareName, char *szVolume, int cbVolume);
+/* 0 for a mask of 0 or a type whose bit is not in it, 1 when it is, -1 for
+ * a type without a bit (3, above 6) and a mask that is not 0. Bits: type 0
+ * 0x1, 1 0x2, 2 0x4, 4 0x10, 5 0x20, 6 0x40. */
+int ZELKServiceIFSTypeInMask(int fsType, int mask);
+/* 1 when "<volume>[/<sub-folder>]/<folder>" holds more bytes than the new
+ * volume has free, 0 when it fits, -1 for a missing or empty argument. */
+int CheckTargetFolderSize(const char *szFolder, const char *szSubFolder, const char *szVolume,
+                          const char *szNewVolume);
+/* 1 when the folder holds nothing but "." and ".."; else 0 (0x0D00 no path,
+ * 0xA100 missing or not a folder, 0x8000 another failure to open). */
+int ZELKServiceFolderIsEmpty(const char *szPath);
+
 /* ---- PHP of the web server ---- */
 #define ZELK_PHP_EXTENSION_INI    "/usr/zelk/etc/php/extension.ini"
 #define ZELK_PHP_USER_SETTING_INI "/usr/zelk/etc/php/user-setting.ini"

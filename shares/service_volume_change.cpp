@@ -1,0 +1,100 @@
+#include "zelk_service.h"
+
+#include <cerrno>
+#include <new>
+#include <string>
+#include <sys/stat.h>
+
+#include "core/internal/log.h"
+#include "shares/internal/service_place.h"
+#include "ylib_fs.h"
+#include "ylib_volume.h"
+#include "zelk_share.h"
+
+namespace {
+
+namespace svc = zelk::share::service;
+
+bool MakeDatabaseDir(const std::string &newVolume)
+{
+    const std::string dir = svc::JoinPath(newVolume, "", ZELK_SERVICE_DATABASE_DIR);
+    const char *end = nullptr;
+    if (ZELKFSMkdirP(dir.c_str(), &end, 0, ZELK_SERVICE_DATA_UID, ZELK_SERVICE_DATA_GID,
+                     ZELK_SERVICE_DATA_MODE) != 0) {
+        YLOG_ERR("Failed to prepare dir [%s] [0x%04X %s:%d]", dir.c_str(), YLIBCErrorGetCode(),
+                 YLIBCErrorGetFile(), YLIBCErrorGetLine());
+        return false;
+    }
+    return true;
+}
+
+int Change(const ZELKSERVICEINFO &serv, const std::string &newVolume)
+{
+    std::string folder, sub;
+    switch (serv.folderKind) {
+    case ZELK_SERVICE_FOLDER_SHARE:
+        return 0; // shared folders move with the shared-folder code
+    case ZELK_SERVICE_FOLDER_HIDDEN:
+        folder = std::string("@") + serv.szName;
+        break;
+    case ZELK_SERVICE_FOLDER_DATABASE:
+        folder = serv.szName;
+        sub = ZELK_SERVICE_DATABASE_DIR;
+        // Checked before "@database" is made on the new volume.
+        if (!svc::CheckDataPath(svc::JoinPath(newVolume, sub, folder)) ||
+            !MakeDatabaseDir(newVolume))
+            return -1;
+        break;
+    default:
+        break; // an empty folder, which the size check refuses
+    }
+    // The room is checked before anything moves.
+    const int big = CheckTargetFolderSize(folder.c_str(), sub.c_str(), serv.szVolume,
+                                          newVolume.c_str());
+    if (big != 0) {
+        YLOG_ERR("Failed to get check free space. [Volume %s] ", newVolume.c_str());
+        YLIB_SET_ERR(ZELK_SERVICE_ERR_NO_ROOM);
+        return -1;
+    }
+    const std::string oldPath = svc::JoinPath(serv.szVolume, sub, folder);
+    const std::string newPath = svc::JoinPath(newVolume, sub, folder);
+    if (!svc::CheckDataPath(oldPath) || !svc::CheckDataPath(newPath))
+        return -1;
+    VOLUME_PATH_INFO vol{};
+    const int parsed = ZELKVolumePathParse(newPath.c_str(), &vol);
+    if (parsed != 1) {
+        if (parsed == 0)
+            YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
+        YLOG_ERR("Failed to check volume type: newpath = %s [0x%04X %s:%d]", newPath.c_str(),
+                 YLIBCErrorGetCode(), YLIBCErrorGetFile(), YLIBCErrorGetLine());
+        return -1;
+    }
+    struct stat st {};
+    if (lstat(oldPath.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+        // Nothing to move: the folder is made where the data will be kept.
+        const char *end = nullptr;
+        return ZELKFSMkdirP(newPath.c_str(), &end, 0, static_cast<uid_t>(-1),
+                            static_cast<gid_t>(-1), -1) == 0
+                   ? 0
+                   : -1;
+    }
+    if (vol.type & (ZELK_VOLUME_USB | ZELK_VOLUME_SATA))
+        return ZELKCopyDirToExternal(oldPath.c_str(), newPath.c_str(), 0, nullptr) == 0 ? 0 : -1;
+    return ShareMove(oldPath.c_str(), newPath.c_str(), ZELK_SHARE_MOVE_ALL, nullptr) == 0 ? 0
+                                                                                          : -1;
+}
+
+}  // namespace
+
+int ZELKServiceVolumeChange(const ZELKSERVICEINFO *pServ, const char *szNewVolume)
+{
+    YLIB_CHECK_ARG(((void *)0) != pServ, -1);
+    YLIB_CHECK_ARG(((void *)0) != szNewVolume, -1);
+    YLIB_CHECK_ARG(0 != *szNewVolume, -1);
+    try {
+        return Change(*pServ, szNewVolume);
+    } catch (const std::bad_alloc &) {
+        YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
+        return -1;
+    }
+}
