@@ -1,6 +1,7 @@
 // What the backup task-set operations share: the file and logger module of
-// each kind, the host-MAC id, the key readers of the builders and the
-// common steps of the three writers.
+// each kind, the host-MAC id, the local destination names, the common start
+// and end and the key readers of the builders and the common steps of the
+// three writers.
 #pragma once
 
 #include <cstddef>

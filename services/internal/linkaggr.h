@@ -1,6 +1,7 @@
-// What the bond operations share: the files of a port, the copies and moves
-// through cp and mv (run directly, names as separate arguments), the mode
-// table and the request check.
+// What the bond operations share: the files of a port and of the bonding
+// driver, the copies and moves through cp and mv (run directly, names as
+// separate arguments), the key hashes of an ifcfg write, the mode table and
+// the request check.
 #pragma once
 
 #include <string>

@@ -1,7 +1,7 @@
 // What the notification readers and senders share: where a template file
 // lies, the walk over one tag's section, the one-pass placeholder fill, the
 // standard placeholder values, the readers' private temporary files and the
-// encodings for URLs.
+// steps run on them, the detached sending and the encodings for URLs.
 #pragma once
 
 #include <functional>
