@@ -1,46 +1,18 @@
 #include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <string>
+#include <utility>
 
-#include "core/internal/log.h"
 #include "services/internal/backup_conf.h"
 #include "zelk_backup.h"
-
-namespace {
-
-struct LocalSetDeleter {
-    void operator()(ZELKLOCALBKPCONF *p) const { ZELKLocalBkpConfFree(p); }
-};
-
-// "dest_type" by exact text.
-int LocalDestType(const char *text)
-{
-    static constexpr const char *kNames[] = {"internal", "usb", "esata", "usbbkp", "esatabkp"};
-    for (int i = 0; text != nullptr && i < 5; ++i)
-        if (std::strcmp(text, kNames[i]) == 0)
-            return i;
-    return ZELK_LOCALBKP_DEST_NONE;
-}
-
-} // namespace
 
 ZELKLOCALBKPCONF *ZELKLocalBkpConfAlloc(const char *szSetName, YLIBSZHASH *pKeys)
 {
     using namespace ylib::backup;
-    if (!SetNameOk(szSetName) || pKeys == nullptr) {
-        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
-        return nullptr;
-    }
     std::string hostMac;
-    if (!HostMacId(ZELK_BKP_LOG_LOCAL, &hostMac))
+    auto set = StartSet<ZELKLOCALBKPCONF, ZELKLocalBkpConfFree>(szSetName, pKeys,
+                        ZELK_BKP_LOG_LOCAL, &hostMac);
+    if (!set)
         return nullptr;
-    std::unique_ptr<ZELKLOCALBKPCONF, LocalSetDeleter> set(
-        static_cast<ZELKLOCALBKPCONF *>(std::calloc(1, sizeof(ZELKLOCALBKPCONF))));
-    if (!set) {
-        YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
-        return nullptr;
-    }
     ZELKLOCALBKPCONF &s = *set;
     s.destType = LocalDestType(Value(pKeys, "dest_type"));
     s.incrBkp = Number(pKeys, "incrbkp", 0);
@@ -56,9 +28,5 @@ ZELKLOCALBKPCONF *ZELKLocalBkpConfAlloc(const char *szSetName, YLIBSZHASH *pKeys
                     TakeString(&s.szLastBkpResult, pKeys, "last_bkp_result") &&
                     TakeString(&s.szDestDir, pKeys, "dest_directory", "LocalBackup") &&
                     TakeString(&s.szTaskId, pKeys, "task_id", (hostMac + "_0").c_str());
-    if (!ok) {
-        YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
-        return nullptr;
-    }
-    return set.release();
+    return EndSet(std::move(set), ok);
 }

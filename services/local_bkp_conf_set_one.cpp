@@ -12,10 +12,8 @@ int ZELKLocalBkpConfSetOne(const char *szOldSection, const ZELKLOCALBKPCONF *pSe
     const ZELKLOCALBKPCONF &s = *pSet;
     return WriteSet(ZELK_LOCALBKP_CONF, ZELK_BKP_LOG_LOCAL, szOldSection, s.szSetName,
                     [&s](YLIBSZHASH **keys) {
-        static constexpr const char *kDestNames[] = {"internal", "usb", "esata", "usbbkp",
-                                                     "esatabkp"};
-        const char *dest = s.destType >= 0 && s.destType <= 4 ? kDestNames[s.destType] : "";
-        return PutText(keys, "dest_type", dest) && PutText(keys, "dest_share", s.szDestShare) &&
+        return PutText(keys, "dest_type", LocalDestName(s.destType)) &&
+               PutText(keys, "dest_share", s.szDestShare) &&
                PutText(keys, "bkp_folders", s.szFolders) && PutText(keys, "bkp_apps", s.szApps) &&
                PutText(keys, "last_bkp_time", s.szLastBkpTime) &&
                PutText(keys, "last_bkp_result", s.szLastBkpResult) &&

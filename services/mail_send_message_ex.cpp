@@ -214,18 +214,5 @@ void ZELKMailSendMessageEx(const char *szTag, PYLIBSZHASH *ppshValues, const cha
         Send().Run(szTag, ppshValues, szTo, pMail);
         return;
     }
-    const int forked = YLIBCProcForkNoWaitChild();
-    if (forked < 0) {
-        YLOG_ERR("Failed to fork(). errno=[%d/%m]", errno);
-        return;
-    }
-    if (forked > 0)
-        return;
-    // The detached process: the parent's lock files are not its to hold.
-    YLIBCFileLockCloseAll();
-    {
-        Send send;
-        send.Run(szTag, ppshValues, szTo, pMail);
-    }
-    _exit(0);
+    ylib::notify::RunDetached([&] { Send().Run(szTag, ppshValues, szTo, pMail); });
 }

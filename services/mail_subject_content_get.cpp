@@ -14,23 +14,12 @@ int ZELKMailSubjectContentGet(const char *szPath, char *szSubject, int cbSubject
         NLOG_ERR("Bad parameter.");
         return -1;
     }
-    std::string text;
-    long long size = 0, got = 0;
-    switch (ReadWhole(szPath, text, size, got)) {
-    case ReadEnd::Ok:
-        break;
-    case ReadEnd::OpenFailed:
-        NLOG_ERR("Failed to open %s. (%s)", szPath, std::strerror(errno));
-        return -1;
-    case ReadEnd::StatFailed:
-        NLOG_ERR("Failed to stat file. (%s)", std::strerror(errno));
-        return -1;
-    case ReadEnd::NoMemory:
-        NLOG_ERR("Failed to malloc(%lld).", size + 1);
-        return -1;
-    case ReadEnd::Short:
-        ZELKMailSMTPErrorCallBack("Yee....Read mail failed. Size was not match.");
-        NLOG_ERR("read file failed. (%d) != (%lld)", static_cast<int>(got), size);
+    std::string text, why;
+    ReadEnd end{};
+    if (!ReadWholeOrWhy(szPath, text, end, why)) {
+        if (end == ReadEnd::Short)
+            ZELKMailSMTPErrorCallBack("Yee....Read mail failed. Size was not match.");
+        NLOG_ERR("%s", why.c_str());
         return -1;
     }
     szSubject[0] = '\0';

@@ -1,36 +1,19 @@
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
+#include <utility>
 
-#include "core/internal/log.h"
 #include "services/internal/backup_conf.h"
 #include "zelk_backup.h"
-
-namespace {
-
-struct NetSetDeleter {
-    void operator()(ZELKNETBKPCONF *p) const { ZELKNetBkpConfFree(p); }
-};
-
-} // namespace
 
 ZELKNETBKPCONF *ZELKNetBkpConfAlloc(const char *szSetName, YLIBSZHASH *pKeys)
 {
     using namespace ylib::backup;
-    if (!SetNameOk(szSetName) || pKeys == nullptr) {
-        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
-        return nullptr;
-    }
     std::string hostMac;
-    if (!HostMacId(ZELK_BKP_LOG_NET, &hostMac))
+    auto set = StartSet<ZELKNETBKPCONF, ZELKNetBkpConfFree>(szSetName, pKeys,
+                        ZELK_BKP_LOG_NET, &hostMac);
+    if (!set)
         return nullptr;
-    std::unique_ptr<ZELKNETBKPCONF, NetSetDeleter> set(
-        static_cast<ZELKNETBKPCONF *>(std::calloc(1, sizeof(ZELKNETBKPCONF))));
-    if (!set) {
-        YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
-        return nullptr;
-    }
     ZELKNETBKPCONF &s = *set;
     s.lastBkpStatus = Number(pKeys, "last_bkp_status", -1);
     s.ssh = Number(pKeys, "ssh", 0);
@@ -60,9 +43,5 @@ ZELKNETBKPCONF *ZELKNetBkpConfAlloc(const char *szSetName, YLIBSZHASH *pKeys)
                     TakeString(&s.szLastBkpUser, pKeys, "last_bkp_user") &&
                     TakeString(&s.szDestDir, pKeys, "dest_directory", hostMac.c_str()) &&
                     TakeString(&s.szTaskId, pKeys, "task_id", (hostMac + "_0").c_str());
-    if (!ok) {
-        YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
-        return nullptr;
-    }
-    return set.release();
+    return EndSet(std::move(set), ok);
 }

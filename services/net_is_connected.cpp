@@ -16,10 +16,6 @@
 
 namespace {
 
-struct ConnectAddrinfoFree {
-    void operator()(addrinfo *p) const { ::freeaddrinfo(p); }
-};
-
 // Waits for the connecting socket up to the time limit, a signal that
 // interrupts the wait taking nothing off it.
 bool WaitConnected(int fd, int timeout)
@@ -75,18 +71,12 @@ int ZELKNetIsConnected(const char *szHost, int port, int timeout)
     }
     if (port < 0 || port > 65535)
         return 0;
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
     const std::string service = std::to_string(port);
-    addrinfo *found = nullptr;
-    if (::getaddrinfo(szHost, service.c_str(), &hints, &found) == 0) {
-        std::unique_ptr<addrinfo, ConnectAddrinfoFree> results(found);
-        for (const addrinfo *ai = found; ai != nullptr; ai = ai->ai_next)
-            if (TryConnect(ai->ai_family, ai->ai_socktype, ai->ai_protocol, ai->ai_addr,
-                           ai->ai_addrlen, timeout))
-                return 1;
-    }
+    const ylib::net::AddrinfoPtr found = ylib::net::ResolveStream(szHost, service.c_str());
+    for (const addrinfo *ai = found.get(); ai != nullptr; ai = ai->ai_next)
+        if (TryConnect(ai->ai_family, ai->ai_socktype, ai->ai_protocol, ai->ai_addr,
+                       ai->ai_addrlen, timeout))
+            return 1;
     for (const std::string &addr : ylib::net::NmbLookupAddrs(szHost, 64)) {
         sockaddr_in sin{};
         sin.sin_family = AF_INET;

@@ -4,15 +4,8 @@
 #include <netdb.h>
 #include <string>
 
+#include "services/internal/nmb.h"
 #include "zelk_net.h"
-
-namespace {
-
-struct ResolveAddrinfoFree {
-    void operator()(addrinfo *p) const { ::freeaddrinfo(p); }
-};
-
-} // namespace
 
 int ZELKNetResolveHostPort(const char *szHost, int port, ZELKNETADDR *pSlots, int nMax,
                            int blCountAll)
@@ -23,35 +16,30 @@ int ZELKNetResolveHostPort(const char *szHost, int port, ZELKNETADDR *pSlots, in
         std::memset(pSlots, 0, sizeof(ZELKNETADDR) * static_cast<size_t>(nMax));
     if (szHost == nullptr || *szHost == '\0')
         return 0;
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
     const std::string service = std::to_string(port);
-    addrinfo *found = nullptr;
+    const ylib::net::AddrinfoPtr found =
+        ylib::net::ResolveStream(szHost, port == -1 ? nullptr : service.c_str());
     int count = 0;
-    if (::getaddrinfo(szHost, port == -1 ? nullptr : service.c_str(), &hints, &found) == 0) {
-        std::unique_ptr<addrinfo, ResolveAddrinfoFree> results(found);
-        for (const addrinfo *ai = found; ai != nullptr; ai = ai->ai_next) {
-            if (ai->ai_family != AF_INET && ai->ai_family != AF_INET6)
-                continue;
-            if (count >= nMax) {
-                if (!blCountAll)
-                    break;
-                ++count;
-                continue;
-            }
-            if (pSlots != nullptr) {
-                const void *addr =
-                    ai->ai_family == AF_INET
-                        ? static_cast<const void *>(
-                              &reinterpret_cast<const sockaddr_in *>(ai->ai_addr)->sin_addr)
-                        : static_cast<const void *>(
-                              &reinterpret_cast<const sockaddr_in6 *>(ai->ai_addr)->sin6_addr);
-                ::inet_ntop(ai->ai_family, addr, pSlots[count].szAddr, sizeof pSlots[count].szAddr);
-                pSlots[count].family = ai->ai_family;
-            }
+    for (const addrinfo *ai = found.get(); ai != nullptr; ai = ai->ai_next) {
+        if (ai->ai_family != AF_INET && ai->ai_family != AF_INET6)
+            continue;
+        if (count >= nMax) {
+            if (!blCountAll)
+                break;
             ++count;
+            continue;
         }
+        if (pSlots != nullptr) {
+            const void *addr =
+                ai->ai_family == AF_INET
+                    ? static_cast<const void *>(
+                          &reinterpret_cast<const sockaddr_in *>(ai->ai_addr)->sin_addr)
+                    : static_cast<const void *>(
+                          &reinterpret_cast<const sockaddr_in6 *>(ai->ai_addr)->sin6_addr);
+            ::inet_ntop(ai->ai_family, addr, pSlots[count].szAddr, sizeof pSlots[count].szAddr);
+            pSlots[count].family = ai->ai_family;
+        }
+        ++count;
     }
     if (count > 0)
         return count;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "core/internal/log.h"
+#include "services/internal/notify.h"
 #include "services/internal/push.h"
 #include "ylib_info.h"
 #include "ylib_lock.h"
@@ -111,14 +112,6 @@ extern "C" void ZELKPushserviceSendNotificationForToken(const char *szCategory, 
         return;
     }
     std::fflush(nullptr);
-    const int forked = YLIBCProcForkNoWaitChild();
-    if (forked < 0) {
-        YLOG_ERR("Failed to fork(). errno=[%d/%m]", errno);
-        return;
-    }
-    if (forked > 0)
-        return;
-    YLIBCFileLockCloseAll();
-    SendEvent(szCategory, szTag, szCustomFile, szTargets, ppshValues, ppshExtra);
-    _exit(0);
+    ylib::notify::RunDetached(
+        [&] { SendEvent(szCategory, szTag, szCustomFile, szTargets, ppshValues, ppshExtra); });
 }

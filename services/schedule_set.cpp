@@ -6,12 +6,7 @@
 
 int ZELKScheduleSet(PZELKSCHEDULE pSchedule, int blAppend)
 {
-    if (pSchedule == nullptr) {
-        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
-        syslog(LOG_ERR, "%s(%d): PZELKSCHEDULE is NULL", __func__, __LINE__);
-        return -1;
-    }
-    if (!ylib::crontab::CheckSchedule(*pSchedule, __func__))
+    if (!ylib::crontab::CheckSchedule(pSchedule, __func__))
         return -1;
     if (ZELKScheduleSetNoHup(pSchedule, blAppend) != 0)
         return -1;

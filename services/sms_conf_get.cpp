@@ -3,59 +3,21 @@
 #include <string.h>
 
 #include "core/internal/log.h"
+#include "services/internal/sms_conf.h"
 #include "ylib_cipher.h"
-#include "ylib_file.h"
 #include "zelk_sms.h"
 
 PZELKSMSCONF ZELKSmsConfGet(void)
 {
-    PYLIBSZHASH hash = YLIBCSzHashAlloc(512);
-    auto *conf = static_cast<PZELKSMSCONF>(std::calloc(1, sizeof(ZELKSMSCONF)));
-    if (hash == nullptr || conf == nullptr) {
-        YLOG_ERR("Out of memory!!");
-        YLIBCSzHashFree(hash);
-        std::free(conf);
-        YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
+    using namespace ylib::sms;
+    SectionRecord<ZELKSMSCONF, ZELKSmsConfFree> section;
+    if (!section.Made() || !section.Read(ZELK_SMS_SECTION, "Fail to get sms configuration."))
         return nullptr;
-    }
-    struct Owned {
-        PYLIBSZHASH &hash;
-        PZELKSMSCONF &conf;
-        ~Owned()
-        {
-            YLIBCSzHashFree(hash);
-            ZELKSmsConfFree(conf);
-        }
-    } owned{hash, conf};
-
-    const int count = YLIBCFileGetSection(ZELK_SMS_CONF, ZELK_SMS_SECTION, &hash);
-    if (count < 0) {
-        YLOG_ERR("Fail to get sms configuration. szFile=[%s], zelkerr=[0x%04X]", ZELK_SMS_CONF,
-                 YLIBCErrorGetCode());
-        return nullptr;
-    }
-    if (count == 0) {
-        YLIB_SET_ERR(YLIB_ERR_SECTION);
-        return nullptr;
-    }
-    auto key = [&](const char *name) -> const char * {
-        const char *value = YLIBCSzHashGetValue(hash, name);
-        if (value == nullptr) {
-            YLIB_SET_ERR(YLIB_ERR_NOT_FOUND);
-            YLOG_ERR("Fail to get key [%s] from %s", name, ZELK_SMS_CONF);
-        }
-        return value;
-    };
+    ZELKSMSCONF *conf = &section.Get();
+    auto key = [&](const char *name) { return section.Key(name); };
     auto text = [&](const char *name, char *&field) {
         const char *value = key(name);
-        if (value == nullptr)
-            return false;
-        field = ::strdup(value);
-        if (field == nullptr) {
-            YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
-            return false;
-        }
-        return true;
+        return value != nullptr && Copy(value, field);
     };
     const char *enable = key("sms_enable");
     if (enable == nullptr)
@@ -72,12 +34,10 @@ PZELKSMSCONF ZELKSmsConfGet(void)
         explicit_bzero(plain, sizeof plain);
         return nullptr;
     }
-    conf->szPass = ::strdup(plain);
+    const bool copied = Copy(plain, conf->szPass);
     explicit_bzero(plain, sizeof plain);
-    if (conf->szPass == nullptr) {
-        YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
+    if (!copied)
         return nullptr;
-    }
     if (!text("phone1code", conf->szPhone1Code) || !text("phone1num", conf->szPhone1Num) ||
         !text("phone2code", conf->szPhone2Code) || !text("phone2num", conf->szPhone2Num))
         return nullptr;
@@ -85,7 +45,5 @@ PZELKSMSCONF ZELKSmsConfGet(void)
     if (interval == nullptr)
         return nullptr;
     conf->interval = std::atoi(interval);
-    PZELKSMSCONF result = conf;
-    conf = nullptr;
-    return result;
+    return section.Release();
 }

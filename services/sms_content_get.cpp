@@ -12,22 +12,10 @@ int ZELKSmsContentGet(const char *szPath, char *szText, int cbText)
         YLOG_ERR("Bad parameter.");
         return -1;
     }
-    std::string text;
-    long long size = 0, got = 0;
-    switch (ReadWhole(szPath, text, size, got)) {
-    case ReadEnd::Ok:
-        break;
-    case ReadEnd::OpenFailed:
-        YLOG_ERR("Failed to open %s. (%s)", szPath, std::strerror(errno));
-        return -1;
-    case ReadEnd::StatFailed:
-        YLOG_ERR("Failed to stat file. (%s)", std::strerror(errno));
-        return -1;
-    case ReadEnd::NoMemory:
-        YLOG_ERR("Failed to malloc(%lld).", size + 1);
-        return -1;
-    case ReadEnd::Short:
-        YLOG_ERR("read file failed. (%d) != (%lld)", static_cast<int>(got), size);
+    std::string text, why;
+    ReadEnd end{};
+    if (!ReadWholeOrWhy(szPath, text, end, why)) {
+        YLOG_ERR("%s", why.c_str());
         return -1;
     }
     // A cut text would be another message, and a cut "%XX" no URL at all.

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "core/internal/log.h"
-#include "ylib_file.h"
+#include "services/internal/sms_conf.h"
 #include "zelk_sms.h"
 
 PZELKSMSPROVIDER ZELKSmsProviderGet(const char *szName)
@@ -11,50 +11,17 @@ PZELKSMSPROVIDER ZELKSmsProviderGet(const char *szName)
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return nullptr;
     }
-    PYLIBSZHASH hash = YLIBCSzHashAlloc(512);
-    auto *provider = static_cast<PZELKSMSPROVIDER>(std::calloc(1, sizeof(ZELKSMSPROVIDER)));
-    if (hash == nullptr || provider == nullptr) {
-        YLOG_ERR("Out of memory!!");
-        YLIBCSzHashFree(hash);
-        std::free(provider);
-        YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
+    using namespace ylib::sms;
+    SectionRecord<ZELKSMSPROVIDER, ZELKSmsProviderFree> section;
+    if (!section.Made() || !section.Read(szName, "YLIBCFileGetSection() failed!!"))
         return nullptr;
-    }
-    struct Owned {
-        PYLIBSZHASH &hash;
-        PZELKSMSPROVIDER &provider;
-        ~Owned()
-        {
-            YLIBCSzHashFree(hash);
-            ZELKSmsProviderFree(provider);
-        }
-    } owned{hash, provider};
-
-    const int count = YLIBCFileGetSection(ZELK_SMS_CONF, szName, &hash);
-    if (count < 0) {
-        YLOG_ERR("YLIBCFileGetSection() failed!! szFile=[%s], zelkerr=[0x%04X]", ZELK_SMS_CONF,
-                 YLIBCErrorGetCode());
-        return nullptr;
-    }
-    if (count == 0) {
-        YLIB_SET_ERR(YLIB_ERR_SECTION);
-        return nullptr;
-    }
-    auto key = [&](const char *name) -> const char * {
-        const char *value = YLIBCSzHashGetValue(hash, name);
-        if (value == nullptr) {
-            YLIB_SET_ERR(YLIB_ERR_NOT_FOUND);
-            YLOG_ERR("Fail to get key [%s] from %s", name, ZELK_SMS_CONF);
-        }
-        return value;
-    };
+    ZELKSMSPROVIDER *provider = &section.Get();
+    auto key = [&](const char *name) { return section.Key(name); };
     auto text = [&](const char *value, char *&field) {
         if (value == nullptr)
             return false;
-        field = ::strdup(value);
-        if (field == nullptr) {
+        if (!Copy(value, field)) {
             YLOG_ERR("Out of memory!!");
-            YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
             return false;
         }
         return true;
@@ -70,7 +37,5 @@ PZELKSMSPROVIDER ZELKSmsProviderGet(const char *szName)
     if (ssl == nullptr)
         return nullptr;
     provider->blSSL = std::strcmp(ssl, "yes") == 0 ? 1 : 0;
-    PZELKSMSPROVIDER result = provider;
-    provider = nullptr;
-    return result;
+    return section.Release();
 }

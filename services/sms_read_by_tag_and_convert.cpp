@@ -10,40 +10,33 @@ int ZELKSmsReadByTagAndConvert(const char *szLang, const char *szTag, const char
                                const char *szTemplateFolder)
 {
     using namespace ylib::notify;
-    PYLIBSZHASH privateHash = nullptr;
-    if (ppshValues == nullptr) {
-        privateHash = YLIBCSzHashAlloc(512);
-        if (privateHash == nullptr) {
-            YLOG_ERR("Failed to alloc memory for hash.");
-            return -1;
-        }
-        ppshValues = &privateHash;
-    }
-    struct Release {
-        PYLIBSZHASH *hash;
-        ~Release()
-        {
-            if (*hash != nullptr)
-                YLIBCSzHashFree(*hash);
-        }
-    } release{&privateHash};
-
-    TempFile temp("/tmp/tempSMS.");
-    if (!temp.Made()) {
+    const TagStep step = ReadTagAndConvert(
+        "/tmp/tempSMS.", ppshValues,
+        [&](const char *path) {
+            return ZELKSmsTagReadToFile(szLang, szTag, path, szTemplateFolder);
+        },
+        [&](const char *path, PYLIBSZHASH *values) {
+            return ZELKSmsConvert(path, values, szSepChar);
+        },
+        [&](const char *path) { return ZELKSmsContentGet(path, szText, cbText); });
+    switch (step) {
+    case TagStep::Done:
+        return 0;
+    case TagStep::NoHash:
+        YLOG_ERR("Failed to alloc memory for hash.");
+        break;
+    case TagStep::NoTemp:
         YLOG_ERR("Failed to open %s. (%s)", "/tmp/tempSMS", std::strerror(errno));
-        return -1;
-    }
-    if (ZELKSmsTagReadToFile(szLang, szTag, temp.Path(), szTemplateFolder) != 0) {
+        break;
+    case TagStep::ReadTag:
         YLOG_ERR("Failed to read SMS message tag [%s].", szTag != nullptr ? szTag : "");
-        return -1;
-    }
-    if (ZELKSmsConvert(temp.Path(), ppshValues, szSepChar) != 0) {
+        break;
+    case TagStep::Convert:
         YLOG_ERR("Failed to convert SMS message.");
-        return -1;
-    }
-    if (ZELKSmsContentGet(temp.Path(), szText, cbText) != 0) {
+        break;
+    case TagStep::Content:
         YLOG_ERR("Failed to get SMS message content from temp file.");
-        return -1;
+        break;
     }
-    return 0;
+    return -1;
 }

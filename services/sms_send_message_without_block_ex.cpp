@@ -1,9 +1,4 @@
-#include <cerrno>
-#include <unistd.h>
-
-#include "core/internal/log.h"
-#include "ylib_lock.h"
-#include "ylib_proc.h"
+#include "services/internal/notify.h"
 #include "zelk_sms.h"
 
 void ZELKSmsSendMessageWithoutBlockEx(const char *szTag, PYLIBSZHASH *ppshValues,
@@ -11,15 +6,6 @@ void ZELKSmsSendMessageWithoutBlockEx(const char *szTag, PYLIBSZHASH *ppshValues
 {
     if (szTag == nullptr || szTag[0] == '\0')
         return;
-    const int forked = YLIBCProcForkNoWaitChild();
-    if (forked < 0) {
-        YLOG_ERR("Failed to fork(). errno=[%d/%m]", errno);
-        return;
-    }
-    if (forked > 0)
-        return;
-    // The detached process: the parent's lock files are not its to hold.
-    YLIBCFileLockCloseAll();
-    ZELKSmsSendMessageEx(szTag, ppshValues, pSms, nClass, nPrefixMode);
-    _exit(0);
+    ylib::notify::RunDetached(
+        [&] { ZELKSmsSendMessageEx(szTag, ppshValues, pSms, nClass, nPrefixMode); });
 }

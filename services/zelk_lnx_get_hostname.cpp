@@ -13,10 +13,8 @@ int ZELKLnxGetHostname(char *szBuf)
         return -1;
     }
     ylib::net::HostLock lock(ylib::net::HostLock::Mode::Shared);
-    if (!lock.Held()) {
-        YLIB_SET_ERR(YLIB_ERR_LOCK_TIMEOUT);
+    if (!lock.HeldOrTimeout())
         return -1;
-    }
     char szName[64] = {};
     if (::gethostname(szName, sizeof(szName)) != 0) {
         YLIB_SET_ERR(ZELK_ERR_NET_HOSTNAME);

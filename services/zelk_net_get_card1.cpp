@@ -15,10 +15,8 @@ int ZELKNetGetCard1(int index, const char *szIP, ZELKNETINFO *pNetInfo)
         return -1;
     }
     ylib::net::HostLock lock(ylib::net::HostLock::Mode::Shared);
-    if (!lock.Held()) {
-        YLIB_SET_ERR(YLIB_ERR_LOCK_TIMEOUT);
+    if (!lock.HeldOrTimeout())
         return -1;
-    }
     std::vector<YLIBNETIFINFO> list;
     try {
         list.resize(ZELK_NET_IF_LIST_MAX);

@@ -17,10 +17,8 @@ int ZELKNetGetIfIPConfig(const char *szIfname, ZELKNETINFO *pNetInfo)
         return -1;
     }
     ylib::net::HostLock lock(ylib::net::HostLock::Mode::Shared);
-    if (!lock.Held()) {
-        YLIB_SET_ERR(YLIB_ERR_LOCK_TIMEOUT);
+    if (!lock.HeldOrTimeout())
         return -1;
-    }
     std::string path;
     if (BlZELKLnxIsDHCP(szIfname) == 1) {
         pNetInfo->bootProto = ZELK_NET_BOOTPROTO_DHCP;

@@ -1,11 +1,9 @@
 #include <cstring>
-#include <fcntl.h>
 #include <string>
 
-#include "core/internal/fd.h"
-#include "core/internal/fd_io.h"
 #include "core/internal/ifname.h"
 #include "core/internal/log.h"
+#include "services/internal/linkaggr.h"
 #include "ylib_list.h"
 #include "zelk_net_linkaggr.h"
 
@@ -54,17 +52,9 @@ int ZELKNetLinkAggrGet(const char *szBond, ZELKNETLINKAGGR *pAggr)
         if (ZELKNetLinkAggrOptSlaveAdd(pAggr, slaves.list->item[i]) != 0)
             return -1;
 
-    const std::string path = std::string("/sys/class/net/") + szBond + "/bonding/mode";
-    ylib::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.Valid()) {
-        YLIB_SET_ERR(YLIB_ERR_OPEN);
-        return -1;
-    }
     std::string text;
-    if (!ylib::ReadAll(fd.Get(), text)) {
-        YLIB_SET_ERR(YLIB_ERR_READ);
+    if (!ylib::linkaggr::ReadBonding(szBond, "mode", text))
         return -1;
-    }
     const std::string line = text.substr(0, text.find('\n'));
     pAggr->mode = ModeOf(line);
     if (pAggr->mode == ZELK_NET_LINKAGGR_NONE)

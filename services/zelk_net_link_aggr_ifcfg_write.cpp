@@ -5,36 +5,23 @@
 #include "core/internal/log.h"
 #include "services/internal/linkaggr.h"
 #include "ylib_file.h"
-#include "ylib_hash.h"
 #include "zelk_net_linkaggr.h"
 
 namespace {
 
-struct BondHashes {
-    PYLIBSZHASH set = YLIBCSzHashAlloc(1024);
-    PYLIBSZHASH remove = YLIBCSzHashAlloc(1024);
-    ~BondHashes()
-    {
-        YLIBCSzHashFree(set);
-        YLIBCSzHashFree(remove);
-    }
-};
-
 bool WriteBondFile(const ZELKNETLINKAGGR &aggr, const std::string &path)
 {
-    BondHashes h;
-    if (h.set == nullptr || h.remove == nullptr) {
+    ylib::linkaggr::KeyHashes h;
+    if (!h.Valid()) {
         YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
         return false;
     }
-    const bool filled = YLIBCSzHashSetValue(&h.set, "DEVICE", aggr.szName) >= 0 &&
-                        YLIBCSzHashSetValue(&h.set, "ONBOOT", "yes") >= 0 &&
-                        YLIBCSzHashSetValue(&h.set, "USERCTL", "no") >= 0 &&
-                        YLIBCSzHashSetValue(&h.set, "BONDING_OPTS",
-                                            ylib::linkaggr::BondingOpts(aggr.mode)) >= 0 &&
+    using ylib::linkaggr::Put;
+    const bool filled = Put(h.set, "DEVICE", aggr.szName) && Put(h.set, "ONBOOT", "yes") &&
+                        Put(h.set, "USERCTL", "no") &&
+                        Put(h.set, "BONDING_OPTS", ylib::linkaggr::BondingOpts(aggr.mode)) &&
                         ZELKNetIfcfgBootProtoFix(path.c_str(), &h.set) == 0 &&
-                        YLIBCSzHashSetValue(&h.remove, "MASTER", "") >= 0 &&
-                        YLIBCSzHashSetValue(&h.remove, "SLAVE", "") >= 0;
+                        Put(h.remove, "MASTER", "") && Put(h.remove, "SLAVE", "");
     if (!filled) {
         YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
         return false;

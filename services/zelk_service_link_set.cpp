@@ -40,13 +40,9 @@ int ZELKServiceLinkSet(int id, const char *szTarget)
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return -1;
     }
-    const zelk::service_table::Row *row = zelk::service_table::Find(id);
-    if (row == nullptr) {
-        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
-        syslog(LOG_ERR, "%s(%d)[%X] Failed to get service info : id = %d", __FILE_NAME__,
-               __LINE__, YLIBCErrorGetCode(), id);
+    const zelk::service_table::Row *row = zelk::service_table::FindForLink(id);
+    if (row == nullptr)
         return -1;
-    }
     if (!EnsureLinkFolder())
         return -1;
     const std::string link = std::string(ZELK_SERVICE_LINK_DIR) + "/" + row->link;

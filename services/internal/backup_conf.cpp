@@ -67,10 +67,49 @@ bool TakeString(char **field, const YLIBSZHASH *keys, const char *key, const cha
     return CopyString(field, value != nullptr ? value : fallback);
 }
 
+namespace {
+
+constexpr const char *kLocalDestNames[] = {"internal", "usb", "esata", "usbbkp", "esatabkp"};
+constexpr int kLocalDestCount = 5;
+
+} // namespace
+
+const char *LocalDestName(int type)
+{
+    return type >= 0 && type < kLocalDestCount ? kLocalDestNames[type] : "";
+}
+
+int LocalDestType(const char *text)
+{
+    for (int i = 0; text != nullptr && i < kLocalDestCount; ++i)
+        if (std::strcmp(text, kLocalDestNames[i]) == 0)
+            return i;
+    return ZELK_LOCALBKP_DEST_NONE;
+}
+
 bool SetNameOk(const char *name)
 {
     return name != nullptr && name[0] != '\0';
 }
+
+bool BuildStart(const char *setName, const YLIBSZHASH *keys, int module, std::string *hostMac)
+{
+    if (!SetNameOk(setName) || keys == nullptr) {
+        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
+        return false;
+    }
+    return HostMacId(module, hostMac);
+}
+
+void *ZeroedRecord(std::size_t size)
+{
+    void *p = std::calloc(1, size);
+    if (p == nullptr)
+        NoMemory();
+    return p;
+}
+
+void NoMemory() { YLIB_SET_ERR(YLIB_ERR_NO_MEMORY); }
 
 bool PutText(YLIBSZHASH **hash, const char *key, const char *text)
 {

@@ -1,8 +1,10 @@
 // What the backup task-set operations share: the file and logger module of
-// each kind, the host-MAC id, the key readers of the builders and the
-// common steps of the three writers.
+// each kind, the host-MAC id, the local destination names, the common start
+// and end and the key readers of the builders and the common steps of the
+// three writers.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,8 +36,52 @@ bool TakeString(char **field, const YLIBSZHASH *keys, const char *key, const cha
 // A heap copy of text; false when memory ran out.
 bool CopyString(char **field, const char *text);
 
+// The "dest_type" text of a local set's destination kind ("" for none) and
+// the kind of an exact text (ZELK_LOCALBKP_DEST_NONE for any other).
+const char *LocalDestName(int type);
+int LocalDestType(const char *text);
+
 // The set name a builder takes: not NULL, not empty.
 bool SetNameOk(const char *name);
+
+// A record of one kind that the kind's own free releases.
+template <typename Set, void (*Free)(Set *)>
+struct SetDeleter {
+    void operator()(Set *p) const { Free(p); }
+};
+template <typename Set, void (*Free)(Set *)>
+using UniqueSet = std::unique_ptr<Set, SetDeleter<Set, Free>>;
+
+// The builders' common checks: a set name and keys (else bad parameter) and
+// the host-MAC id, logged with the module on failure.
+bool BuildStart(const char *setName, const YLIBSZHASH *keys, int module, std::string *hostMac);
+// A zeroed block of size bytes; nullptr with no memory set.
+void *ZeroedRecord(std::size_t size);
+// Sets no memory.
+void NoMemory();
+
+// The builders' common start: BuildStart, then a zeroed record of the kind.
+// Empty with the error state set on failure.
+template <typename Set, void (*Free)(Set *)>
+UniqueSet<Set, Free> StartSet(const char *setName, const YLIBSZHASH *keys, int module,
+                              std::string *hostMac)
+{
+    if (!BuildStart(setName, keys, module, hostMac))
+        return nullptr;
+    return UniqueSet<Set, Free>(static_cast<Set *>(ZeroedRecord(sizeof(Set))));
+}
+
+// The builders' end: the record when every copy was made (filled), else
+// nullptr with no memory set and the record freed.
+template <typename Set, void (*Free)(Set *)>
+Set *EndSet(UniqueSet<Set, Free> set, bool filled)
+{
+    if (!filled) {
+        NoMemory();
+        return nullptr;
+    }
+    return set.release();
+}
 
 // The writers' common steps. fill sets the record's keys in the hash (false
 // fails the write). 0; -1.

@@ -110,6 +110,16 @@ bool CheckSchedule(const ZELKSCHEDULE &s, const char *caller)
     return false;
 }
 
+bool CheckSchedule(const ZELKSCHEDULE *schedule, const char *caller)
+{
+    if (schedule == nullptr) {
+        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
+        syslog(LOG_ERR, "%s(%d): PZELKSCHEDULE is NULL", caller, __LINE__);
+        return false;
+    }
+    return CheckSchedule(*schedule, caller);
+}
+
 std::string ScheduleLine(const ZELKSCHEDULE &s)
 {
     std::string days;

@@ -31,6 +31,8 @@ std::vector<std::string_view> Words(std::string_view text);
 // terminated command that is not empty and holds no CR or LF. false (logged
 // with the caller's name, 0x0D00 set) otherwise.
 bool CheckSchedule(const ZELKSCHEDULE &schedule, const char *caller);
+// The same for a caller's record pointer; a NULL one fails too (logged).
+bool CheckSchedule(const ZELKSCHEDULE *schedule, const char *caller);
 
 // The record's crontab line, without a newline.
 std::string ScheduleLine(const ZELKSCHEDULE &schedule);

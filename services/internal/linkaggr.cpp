@@ -1,14 +1,16 @@
 #include "services/internal/linkaggr.h"
 
 #include <cstring>
+#include <fcntl.h>
 #include <set>
 #include <string_view>
 
+#include "core/internal/fd.h"
+#include "core/internal/fd_io.h"
 #include "core/internal/ifname.h"
 #include "core/internal/log.h"
 #include "core/internal/rc_script.h"
 #include "ylib_file.h"
-#include "ylib_hash.h"
 
 namespace ylib::linkaggr {
 
@@ -61,25 +63,25 @@ bool RequestValid(const ZELKNETLINKAGGR &aggr)
     return true;
 }
 
-namespace {
-
-struct Hashes {
-    PYLIBSZHASH set = YLIBCSzHashAlloc(1024);
-    PYLIBSZHASH remove = YLIBCSzHashAlloc(1024);
-    ~Hashes()
-    {
-        YLIBCSzHashFree(set);
-        YLIBCSzHashFree(remove);
-    }
-    bool Valid() const { return set != nullptr && remove != nullptr; }
-};
-
 bool Put(PYLIBSZHASH &hash, const char *key, const char *value)
 {
     return YLIBCSzHashSetValue(&hash, key, value) >= 0;
 }
 
-} // namespace
+bool ReadBonding(const char *szBond, const char *file, std::string &text)
+{
+    const std::string path = std::string("/sys/class/net/") + szBond + "/bonding/" + file;
+    ylib::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.Valid()) {
+        YLIB_SET_ERR(YLIB_ERR_OPEN);
+        return false;
+    }
+    if (!ylib::ReadAll(fd.Get(), text)) {
+        YLIB_SET_ERR(YLIB_ERR_READ);
+        return false;
+    }
+    return true;
+}
 
 int SetSlave(const char *szSlave, bool blSlave, const ZELKNETLINKAGGR *pAggr, bool &saved)
 {
@@ -89,7 +91,7 @@ int SetSlave(const char *szSlave, bool blSlave, const ZELKNETLINKAGGR *pAggr, bo
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return -1;
     }
-    Hashes h;
+    KeyHashes h;
     if (!h.Valid()) {
         YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
         return -1;

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 
 #include "core/internal/ifname.h"
+#include "core/internal/log.h"
 #include "ylib_lock.h"
 #include "zelk_net.h"
 #include "zelk_net_mtu.h"
@@ -41,6 +42,13 @@ HostLock::HostLock(Mode mode)
 {
     const uint32_t op = mode == Mode::Shared ? YLIB_LOCK_SH : YLIB_LOCK_EX;
     held_ = YLIBCFileLock(YLIB_LOCK_HOST | op | YLIB_LOCK_NB, 5) == 0;
+}
+
+bool HostLock::HeldOrTimeout() const
+{
+    if (!held_)
+        YLIB_SET_ERR(YLIB_ERR_LOCK_TIMEOUT);
+    return held_;
 }
 
 HostLock::~HostLock()

@@ -37,6 +37,8 @@ public:
     HostLock(const HostLock &) = delete;
     HostLock &operator=(const HostLock &) = delete;
     bool Held() const { return held_; }
+    // Held, or false with the lock time-out error set.
+    bool HeldOrTimeout() const;
 
 private:
     bool held_ = false;

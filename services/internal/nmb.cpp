@@ -9,6 +9,17 @@
 
 namespace ylib::net {
 
+AddrinfoPtr ResolveStream(const char *host, const char *service)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *found = nullptr;
+    if (::getaddrinfo(host, service, &hints, &found) != 0)
+        return nullptr;
+    return AddrinfoPtr(found);
+}
+
 std::vector<std::string> NmbLookupAddrs(const char *szHost, std::size_t nMax)
 {
     std::vector<std::string> addrs;

@@ -12,10 +12,13 @@
 
 #include "core/internal/fd.h"
 #include "core/internal/fd_io.h"
+#include "core/internal/log.h"
 #include "services/internal/log_ring.h"
 #include "ylib_file.h"
 #include "ylib_info.h"
 #include "ylib_list.h"
+#include "ylib_lock.h"
+#include "ylib_proc.h"
 #include "zelk_net.h"
 #include "zelk_notify.h"
 #include "zelk_time.h"
@@ -251,19 +254,83 @@ ReadEnd ReadWhole(const char *path, std::string &out, long long &size, long long
     } catch (const std::bad_alloc &) {
         return ReadEnd::NoMemory;
     }
-    std::size_t have = 0;
-    while (have < out.size()) {
-        const ssize_t n = ::read(fd.Get(), out.data() + have, out.size() - have);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        have += static_cast<std::size_t>(n);
-    }
-    got = static_cast<long long>(have);
-    if (have != out.size())
+    const ssize_t have = ylib::ReadFull(fd.Get(), out.data(), out.size());
+    got = have < 0 ? 0 : static_cast<long long>(have);
+    if (have < 0 || static_cast<std::size_t>(have) != out.size())
         return ReadEnd::Short;
     return ReadEnd::Ok;
+}
+
+bool ReadWholeOrWhy(const char *path, std::string &out, ReadEnd &end, std::string &why)
+{
+    long long size = 0, got = 0;
+    end = ReadWhole(path, out, size, got);
+    switch (end) {
+    case ReadEnd::Ok:
+        return true;
+    case ReadEnd::OpenFailed:
+        why = std::string("Failed to open ") + path + ". (" + std::strerror(errno) + ")";
+        break;
+    case ReadEnd::StatFailed:
+        why = std::string("Failed to stat file. (") + std::strerror(errno) + ")";
+        break;
+    case ReadEnd::NoMemory:
+        why = "Failed to malloc(" + std::to_string(size + 1) + ").";
+        break;
+    case ReadEnd::Short:
+        why = "read file failed. (" + std::to_string(static_cast<int>(got)) + ") != (" +
+              std::to_string(size) + ")";
+        break;
+    }
+    return false;
+}
+
+TagStep ReadTagAndConvert(const char *stem, PYLIBSZHASH *ppValues,
+                          const std::function<int(const char *path)> &readTag,
+                          const std::function<int(const char *path, PYLIBSZHASH *values)> &convert,
+                          const std::function<int(const char *path)> &content)
+{
+    // The hash of a caller without one, freed on every path; the free keeps
+    // errno, which the caller logs for a temporary file that failed.
+    struct PrivateHash {
+        PYLIBSZHASH hash = nullptr;
+        ~PrivateHash()
+        {
+            const int err = errno;
+            YLIBCSzHashFree(hash);
+            errno = err;
+        }
+    } own;
+    if (ppValues == nullptr) {
+        own.hash = YLIBCSzHashAlloc(512);
+        if (own.hash == nullptr)
+            return TagStep::NoHash;
+        ppValues = &own.hash;
+    }
+    TempFile temp(stem);
+    if (!temp.Made())
+        return TagStep::NoTemp;
+    if (readTag(temp.Path()) != 0)
+        return TagStep::ReadTag;
+    if (convert(temp.Path(), ppValues) != 0)
+        return TagStep::Convert;
+    if (content(temp.Path()) != 0)
+        return TagStep::Content;
+    return TagStep::Done;
+}
+
+void RunDetached(const std::function<void()> &work)
+{
+    const int forked = YLIBCProcForkNoWaitChild();
+    if (forked < 0) {
+        YLOG_ERR("Failed to fork(). errno=[%d/%m]", errno);
+        return;
+    }
+    if (forked > 0)
+        return;
+    YLIBCFileLockCloseAll();
+    work();
+    _exit(0);
 }
 
 bool WriteWhole(const char *path, std::string_view text)

@@ -1,7 +1,7 @@
 // What the notification readers and senders share: where a template file
 // lies, the walk over one tag's section, the one-pass placeholder fill, the
 // standard placeholder values, the readers' private temporary files and the
-// encodings for URLs.
+// steps run on them, the detached sending and the encodings for URLs.
 #pragma once
 
 #include <functional>
@@ -60,6 +60,27 @@ private:
 // opened (opened) or read.
 enum class ReadEnd { Ok, OpenFailed, StatFailed, NoMemory, Short };
 ReadEnd ReadWhole(const char *path, std::string &out, long long &size, long long &got);
+// ReadWhole for a reader that logs why it failed: false with end and the
+// reason in the words of the readers' log line (errno read at the failure).
+bool ReadWholeOrWhy(const char *path, std::string &out, ReadEnd &end, std::string &why);
+
+// The step of a tag read that failed, or Done.
+enum class TagStep { Done, NoHash, NoTemp, ReadTag, Convert, Content };
+// The three steps of a tag read on a private temporary file made from stem:
+// readTag writes the tag's section into it, convert fills its placeholders
+// from the values, content takes the text out (each 0 on success). A caller
+// without a hash (ppValues nullptr) gets a private one for the run. For
+// NoTemp errno is that of the temporary file's creation.
+TagStep ReadTagAndConvert(const char *stem, PYLIBSZHASH *ppValues,
+                          const std::function<int(const char *path)> &readTag,
+                          const std::function<int(const char *path, PYLIBSZHASH *values)> &convert,
+                          const std::function<int(const char *path)> &content);
+
+// Runs work in a detached child process that first lets go of the parent's
+// lock files (they are not its to hold) and then ends with _exit(0); the
+// caller goes on at once. A failed fork is logged and nothing runs.
+void RunDetached(const std::function<void()> &work);
+
 // Writes text as the whole new content of path (opened without following a
 // link, created 0600 when missing). False with errno.
 bool WriteWhole(const char *path, std::string_view text);

@@ -1,8 +1,10 @@
 #include "services/internal/service_table.h"
 
 #include <strings.h>
+#include <syslog.h>
 
 #include "core/internal/error_keep.h"
+#include "core/internal/log.h"
 #include "ylib_file.h"
 #include "ylib_info.h"
 
@@ -36,6 +38,17 @@ const Row *Find(int id)
     if (id < 1 || id > kServiceCount)
         return nullptr;
     return &kServiceRows[static_cast<std::size_t>(id - 1)];
+}
+
+const Row *FindForLink(int id)
+{
+    const Row *row = Find(id);
+    if (row == nullptr) {
+        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
+        syslog(LOG_ERR, "%s(%d)[%X] Failed to get service info : id = %d", __FILE_NAME__,
+               __LINE__, YLIBCErrorGetCode(), id);
+    }
+    return row;
 }
 
 bool Supported(const Row &row)

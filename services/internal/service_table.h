@@ -29,6 +29,9 @@ struct Row {
 
 // The row of an id, nullptr outside 1-11.
 const Row *Find(int id);
+// Find for the link operations: outside 1-11 also sets bad parameter and
+// logs the id.
+const Row *FindForLink(int id);
 
 // true when at least one of the row's support keys of
 // "/etc.defaults/zelkinfo.conf" is "yes" (ignoring case); the preset for a
