@@ -32,12 +32,18 @@ int RemoveDefaultShare(const ZELKSERVICEINFO &info)
         YLIB_SET_ERR(ZELK_ERR_SHARE_NOT_FOUND);
         return -1;
     }
-    // The batch deletion of shared folders (with their data) is what removes
-    // a service's default share; until it is part of this library the share
-    // is left as it is and the removal fails.
-    YLIB_SET_ERR(YLIB_ERR_NOT_SUPPORTED);
-    YLOG_ERR("[%X] Failed to remove share %s", YLIBCErrorGetCode(), share->szName);
-    return -1;
+    // The record may be moved when the deletion sizes it: it is owned again
+    // whatever the deletion answers.
+    const char *names[] = {share->szName};
+    PYLIBMRESULT items = result.release();
+    const int deleted = ZELKShareDelete(names, 1, 1, &items);
+    result.reset(items);
+    if (deleted != 0) {
+        YLOG_ERR("[%X] Failed to remove share %s", YLIBCErrorGetCode(), share->szName);
+        return -1;
+    }
+    ZELKServiceFileServicesReload();
+    return 0;
 }
 
 int RemoveDataFolder(const ZELKSERVICEINFO &info)

@@ -376,6 +376,16 @@ TEST(ServicePlace, RemovalTakesTheLinkedFolderOnlyBelowAVolume)
     EXPECT_EQ(ZELKServiceShareRemove(nullptr), -1);
     EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_BAD_PARAM);
 
+    // A placed service's default share is deleted with its data.
+    ASSERT_EQ(ZELKServiceSet(ZELK_SERVICE_ID_PHOTO, "/volume1"), 0);
+    writeFile("/volume1/photo/cat.jpg", "cat");
+    photo = Record(ZELK_SERVICE_ID_PHOTO);
+    EXPECT_EQ(ZELKServiceShareRemove(&photo), 0);
+    EXPECT_FALSE(Get("photo"));
+    EXPECT_FALSE(StatOf("/volume1/photo").ok);
+    EXPECT_EQ(ZELKServiceShareRemove(&photo), -1);
+    EXPECT_EQ(YLIBCErrorGetCode(), ZELK_ERR_SHARE_NOT_FOUND);
+
     struct Row {
         const char *what;
         int id;
