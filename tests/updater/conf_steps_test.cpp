@@ -159,6 +159,7 @@ TEST(ConfigSteps, TheProgramsTablesHoldTheirRowsInOrder)
         {1312, UpgradeEA, kService},
         {1237, UpdateNetBkp, kService},
         {1565, UpdateNetbkpConfigServerName, kService},
+        {1233, UpdateMovePgSQL, kService},
         {1239, UpdateSNMPConfigforIPv6, kService},
         {1244, UpdateMigrateISCSIConf, kService},
         {1311, UpdateSchedPowerConfig, UPDT_EVENT_BEFORE_QLAMD_START},
@@ -217,10 +218,8 @@ TEST(ConfigSteps, TheProgramsTablesHoldTheirRowsInOrder)
 
 // Both tables whole: 78 rows in A with thresholds from 547 to 2636 and
 // four of 0, on the service-start event 75 times, network start twice and
-// qlamd start once; B's five checks, all at 0. Disabled while rows of the
-// network, FTP, firewall, web-server and database-move steps are not in
-// this tree; it is enabled once every step has its row.
-TEST(ConfigSteps, DISABLED_TheTablesAreWhole)
+// qlamd start once; B's five checks, all at 0.
+TEST(ConfigSteps, TheTablesAreWhole)
 {
     size_t rows = 0, zero = 0;
     uint32_t low = UINT32_MAX, high = 0;
