@@ -436,4 +436,53 @@ TEST(ConfigSteps, ProgramRowsOfTheOldBuild)
     }
 }
 
+// The network-start event of the program runs its two history rows and
+// the two start-up checks of that event, and nothing of the other events:
+// the MTU key of row 547 moves for a configuration of build 547 and stays
+// for 548, the bond's MTU row (865) looks for the bond up to 865, and the
+// two checks copy the number of LAN ports and drop the wireless files at
+// every build.
+TEST(ConfigSteps, ProgramRowsOfTheNetworkStart)
+{
+    struct Case {
+        unsigned build;
+        bool mtuKeyMoved, bondLooked;
+    };
+    const Case cases[] = {
+        {547, true, true},
+        {548, false, true},
+        {865, false, true},
+        {866, false, false},
+    };
+    const std::string net = "/etc/sysconfig/network-scripts/";
+    const std::string crontab = "0 4 * * * root /usr/zelk/pgsql/bin/vacuumdb -a\n";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.build);
+        ylib_testing::old_tree::load(YLIB_TEST_DATA_DIR "/tree2000.expected", c.build);
+        writeFile(YLIB_INFO_CONF, readFile(YLIB_INFO_CONF) + "MTUValue=\"9000\"\n");
+        std::string defaults = readFile(YLIB_INFO_DEFAULTS_CONF);
+        const size_t ports = defaults.find("maxlanport=\"2\"");
+        ASSERT_NE(ports, std::string::npos);
+        writeFile(YLIB_INFO_DEFAULTS_CONF, defaults.replace(ports, 15, "maxlanport=\"4\""));
+        writeFile(net + "ifcfg-wlan0", "DEVICE=wlan0\n");
+        writeFile("/usr/zelk/etc/pci-wireless.info", "card\n");
+        writeFile(ZELK_CRONTAB, crontab);
+        SyslogCapture log;
+        const auto r = run({YLIB_BUILD_DIR "/updater", "-c", "before_network_start", "-p",
+                            ylib_testing::old_tree::kVersionFile});
+        EXPECT_EQ(r.status, 0) << r.err;
+        SyncLog(log);
+        const std::string info = readFile(YLIB_INFO_CONF);
+        EXPECT_EQ(info.find("MTUValue") == std::string::npos, c.mtuKeyMoved) << info;
+        EXPECT_EQ(info.find("eth0_mtu=\"9000\"") != std::string::npos, c.mtuKeyMoved) << info;
+        EXPECT_EQ(LogHas(log, "UpgradeBondMTUKey, err=0"), c.bondLooked);
+        EXPECT_NE(info.find("maxlanport=\"4\""), std::string::npos) << info;
+        EXPECT_NE(access((net + "ifcfg-wlan0").c_str(), F_OK), 0);
+        EXPECT_NE(access("/usr/zelk/etc/pci-wireless.info", F_OK), 0);
+        // No row of another event ran: the crontab's clean-up belongs to
+        // the service start.
+        EXPECT_EQ(readFile(ZELK_CRONTAB), crontab);
+    }
+}
+
 } // namespace
