@@ -181,6 +181,28 @@ int UPDTDropMediaServerDB(void);
 int UpdateBackupPgSqlDB(void);
 int UPDTDumpPgSqlDB(void);
 int UpdateSqueezeCenter(void);
+/* Moves the database folder onto an internal volume and switches the
+ * database service on. 0; -1 when no volume can take it. */
+int UpdateMovePgSQL(void);
+/* 1 when "/.pgsql_bkp" (an earlier firmware's note of a saved database
+ * folder) exists, else 0. */
+int UPDTPgSQLBkpExist(void);
+/* Cuts the text at its first line end. */
+void UPDTStrChomp(char *szText);
+/* The first line of the file without its line end. 0; -1. */
+int UPDTReadUuidFile(const char *szPath, char *szBuf, int cbBuf);
+/* The mount path of the volume of a uuid (1 to 64 hex digits, "-" and
+ * ":"), as the storage tool answers it. 0; -1. */
+int UPDTGetVolPathByUuid(const char *szUuid, char *szBuf, int cbBuf);
+/* Puts the database folder that an earlier firmware saved on a volume
+ * back under "@database". 0; -1. */
+int RenamePgSQL(void);
+/* An internal volume with room for the database folder into szBuf (left
+ * empty when none is needed or found). 0; the megabytes to free; -1. */
+int UPDTFindVoltoMovePGSQL(char *szBuf, int cbBuf);
+/* Moves "/var/database/pgsql" into "<volume>/@database/pgsql" and points
+ * the service link there. 0; -1. */
+int UPDTMovePgSQLDir(const char *szVolume);
 
 /* ---- iSCSI ---- */
 int UpdateMigrateISCSIConf(void);

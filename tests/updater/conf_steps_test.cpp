@@ -4,10 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "testing/support/fixture.h"
@@ -159,6 +165,7 @@ TEST(ConfigSteps, TheProgramsTablesHoldTheirRowsInOrder)
         {1312, UpgradeEA, kService},
         {1237, UpdateNetBkp, kService},
         {1565, UpdateNetbkpConfigServerName, kService},
+        {1233, UpdateMovePgSQL, kService},
         {1239, UpdateSNMPConfigforIPv6, kService},
         {1244, UpdateMigrateISCSIConf, kService},
         {1311, UpdateSchedPowerConfig, UPDT_EVENT_BEFORE_QLAMD_START},
@@ -217,10 +224,8 @@ TEST(ConfigSteps, TheProgramsTablesHoldTheirRowsInOrder)
 
 // Both tables whole: 78 rows in A with thresholds from 547 to 2636 and
 // four of 0, on the service-start event 75 times, network start twice and
-// qlamd start once; B's five checks, all at 0. Disabled while rows of the
-// network, FTP, firewall, web-server and database-move steps are not in
-// this tree; it is enabled once every step has its row.
-TEST(ConfigSteps, DISABLED_TheTablesAreWhole)
+// qlamd start once; B's five checks, all at 0.
+TEST(ConfigSteps, TheTablesAreWhole)
 {
     size_t rows = 0, zero = 0;
     uint32_t low = UINT32_MAX, high = 0;
@@ -434,6 +439,173 @@ TEST(ConfigSteps, ProgramRowsOfTheOldBuild)
         EXPECT_EQ(readFile(ZELK_CRONTAB), "1 1 * * * root /bin/true\n");
         EXPECT_EQ(readFile(ZELK_NTP_CONF) != ntp, c.ntpConverted);
         EXPECT_EQ(readFile(YLIB_INFO_CONF).find("Ekaterinburg") != std::string::npos, c.zoneFixed);
+    }
+}
+
+// The network-start event of the program runs its two history rows and
+// the two start-up checks of that event, and nothing of the other events:
+// the MTU key of row 547 moves for a configuration of build 547 and stays
+// for 548, the bond's MTU row (865) looks for the bond up to 865, and the
+// two checks copy the number of LAN ports and drop the wireless files at
+// every build.
+TEST(ConfigSteps, ProgramRowsOfTheNetworkStart)
+{
+    struct Case {
+        unsigned build;
+        bool mtuKeyMoved, bondLooked;
+    };
+    const Case cases[] = {
+        {547, true, true},
+        {548, false, true},
+        {865, false, true},
+        {866, false, false},
+    };
+    const std::string net = "/etc/sysconfig/network-scripts/";
+    const std::string crontab = "0 4 * * * root /usr/zelk/pgsql/bin/vacuumdb -a\n";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.build);
+        ylib_testing::old_tree::load(YLIB_TEST_DATA_DIR "/tree2000.expected", c.build);
+        writeFile(YLIB_INFO_CONF, readFile(YLIB_INFO_CONF) + "MTUValue=\"9000\"\n");
+        std::string defaults = readFile(YLIB_INFO_DEFAULTS_CONF);
+        const size_t ports = defaults.find("maxlanport=\"2\"");
+        ASSERT_NE(ports, std::string::npos);
+        writeFile(YLIB_INFO_DEFAULTS_CONF, defaults.replace(ports, 15, "maxlanport=\"4\""));
+        writeFile(net + "ifcfg-wlan0", "DEVICE=wlan0\n");
+        writeFile("/usr/zelk/etc/pci-wireless.info", "card\n");
+        writeFile(ZELK_CRONTAB, crontab);
+        SyslogCapture log;
+        const auto r = run({YLIB_BUILD_DIR "/updater", "-c", "before_network_start", "-p",
+                            ylib_testing::old_tree::kVersionFile});
+        EXPECT_EQ(r.status, 0) << r.err;
+        SyncLog(log);
+        const std::string info = readFile(YLIB_INFO_CONF);
+        EXPECT_EQ(info.find("MTUValue") == std::string::npos, c.mtuKeyMoved) << info;
+        EXPECT_EQ(info.find("eth0_mtu=\"9000\"") != std::string::npos, c.mtuKeyMoved) << info;
+        EXPECT_EQ(LogHas(log, "UpgradeBondMTUKey, err=0"), c.bondLooked);
+        EXPECT_NE(info.find("maxlanport=\"4\""), std::string::npos) << info;
+        EXPECT_NE(access((net + "ifcfg-wlan0").c_str(), F_OK), 0);
+        EXPECT_NE(access("/usr/zelk/etc/pci-wireless.info", F_OK), 0);
+        // No row of another event ran: the crontab's clean-up belongs to
+        // the service start.
+        EXPECT_EQ(readFile(ZELK_CRONTAB), crontab);
+    }
+}
+
+// ---- A run killed inside the database rows, and the run after it ----
+
+// Every entry below the folders and the single files: kind, mode, owner and
+// content (a link's target), so two trees compare whole.
+std::map<std::string, std::string> TreeOf(const std::vector<std::string> &roots)
+{
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> out;
+    auto note = [&out](const fs::path &p) {
+        struct stat st {};
+        if (lstat(p.c_str(), &st) != 0) return;
+        std::string what = std::to_string(st.st_mode) + " " + std::to_string(st.st_uid) + ":" +
+                           std::to_string(st.st_gid) + " ";
+        if (S_ISLNK(st.st_mode)) {
+            what += "-> " + fs::read_symlink(p).string();
+        } else if (S_ISREG(st.st_mode)) {
+            what += readFile(p.string());
+        }
+        out[p.string()] = what;
+    };
+    for (const std::string &root : roots) {
+        note(root);
+        std::error_code ec;
+        if (!fs::is_directory(fs::symlink_status(root, ec))) continue;
+        for (const auto &e : fs::recursive_directory_iterator(root)) note(e.path());
+    }
+    return out;
+}
+
+// Runs the program's own database rows (the dump of A21, the move of A47)
+// for a build-500 configuration in a child process, as the updater does;
+// the child's pid is left where a stand-in can kill it. Its wait status.
+int RunDatabaseRows()
+{
+    std::vector<UPDTCONFSTEP> rows;
+    for (const UPDTCONFSTEP *r = gConfStepTableA; r->step != nullptr; ++r)
+        if (r->step == UpdateBackupPgSqlDB || r->step == UpdateMovePgSQL) rows.push_back(*r);
+    EXPECT_EQ(rows.size(), 2u);
+    rows.push_back({0, nullptr, UPDT_EVENT_ALL});
+    const UPDTCONFSTEP noChecks[] = {{0, nullptr, UPDT_EVENT_ALL}};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        writeFile("/tmp/step-runner.pid", std::to_string(getpid()));
+        const int r = updt::RunConfigTables(rows.data(), noChecks, 500, kService, 0);
+        _exit(r < 0 ? 1 : 0);
+    }
+    int status = -1;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+// The stand-in kills the step runner on its first call with this argument
+// while "/tmp/kill-at" names it.
+std::string KillerBody(const std::string &name, const std::string &body)
+{
+    return "if [ \"$(cat /tmp/kill-at 2>/dev/null)\" = \"" + name + "\" ] && [ \"$1\" = \"" +
+           name + "\" ]; then rm -f /tmp/kill-at; kill -KILL \"$(cat /tmp/step-runner.pid)\"; fi\n" +
+           body;
+}
+
+TEST(ConfigSteps, AKilledDatabaseRowIsFinishedByTheNextRun)
+{
+    struct Case {
+        const char *name;
+        bool savedFolder;  // an earlier firmware's "@pgsql" and its note
+        const char *killAt;
+    };
+    const Case cases[] = {
+        {"database script at its start", false, "start"},
+        {"database script at its stop, the dumps written", false, "stop"},
+        {"storage tool naming the saved folder's volume", true, "--get-volpath"},
+    };
+    ylib_testing::Volume system("/var/database", 16 << 20);
+    ylib_testing::Volume vol("/volume1", 16 << 20);
+    ylib_testing::StandinProgram raid("/bin/get_key_value", "echo yes\n");
+    ylib_testing::StandinProgram rc("/usr/zelk/etc/rc.d/S20pgsql.sh",
+                                    KillerBody("start", KillerBody("stop", "exit 0\n")));
+    ylib_testing::StandinProgram dump("/usr/zelk/pgsql/bin/pg_dump", "echo \"dump of $5\"\n");
+    ylib_testing::StandinProgram index("/usr/zelk/bin/zelkindex", "exit 0\n");
+    ylib_testing::StandinProgram tool("/usr/zelk/bin/spacetool",
+                                      KillerBody("--get-volpath", "echo /volume1\n"));
+    const std::vector<std::string> tree = {"/var/database", "/volume1", "/var/services",
+                                           YLIB_INFO_CONF, "/.pgsql_bkp"};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto plant = [&c] {
+            ylib_testing::emptyFolder("/var/database");
+            ylib_testing::emptyFolder("/volume1");
+            ylib_testing::removeTree("/var/services");
+            ylib_testing::removeTree("/.pgsql_bkp");
+            writeFile(YLIB_INFO_CONF, "hostname=\"box\"\n");
+            writeFile("/var/database/pgsql/base/1/1259", "table data", 0600);
+            writeFile("/var/database/pgsql/postgresql.conf", "port = 5432\n", 0600);
+            if (c.savedFolder) {
+                writeFile("/.pgsql_bkp", "0a1b2c3d-4e5f\n");
+                writeFile("/volume1/@pgsql/base/1/1259", "saved data", 0600);
+            }
+        };
+        plant();
+        ASSERT_EQ(RunDatabaseRows(), 0);
+        const auto whole = TreeOf(tree);
+        // The whole run dumped the databases and put the data on the volume.
+        EXPECT_EQ(whole.count("/volume1/.@pgsql_upgrade/photo.sql"), 1u);
+        EXPECT_EQ(readFile("/volume1/@database/pgsql/base/1/1259"),
+                  c.savedFolder ? "saved data" : "table data");
+        EXPECT_EQ(whole.count("/var/services/pgsql"), 1u);
+
+        plant();
+        writeFile("/tmp/kill-at", c.killAt);
+        const int killed = RunDatabaseRows();
+        EXPECT_TRUE(WIFSIGNALED(killed) && WTERMSIG(killed) == SIGKILL) << killed;
+        EXPECT_NE(access("/tmp/kill-at", F_OK), 0) << "the stand-in was reached";
+        EXPECT_EQ(RunDatabaseRows(), 0);
+        EXPECT_EQ(TreeOf(tree), whole);
     }
 }
 

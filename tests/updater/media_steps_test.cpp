@@ -1,15 +1,23 @@
 // The database and media migration steps: the dump of the databases onto
-// the first volume, the dropped media database, the thumbnail queues, the
-// photo side folders and the music-server package's message files.
+// the first volume, the dropped media database, the move of the database
+// folder onto a volume, the thumbnail queues, the photo side folders and
+// the music-server package's message files.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <fcntl.h>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "testing/support/fixture.h"
 #include "updt_steps.h"
+#include "ylib_fs.h"
+#include "ylib_info.h"
 
 namespace {
 
@@ -139,6 +147,195 @@ TEST(MediaSteps, PackageMessageFilesBecomeLinks)
     for (const char *name : {"errmsg.sys.updater-link", "errmsg.txt.updater-link"})
         if (access((pkg + name).c_str(), F_OK) == 0) left.push_back(name);
     EXPECT_TRUE(left.empty());
+}
+
+// ---- The database folder's move onto a volume ----
+
+const char *kPgDir = "/var/database/pgsql";
+const char *kPgLink = "/var/services/pgsql";
+
+std::string LinkOf(const std::string &path)
+{
+    char target[4096];
+    const ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
+    return n < 0 ? "" : std::string(target, static_cast<size_t>(n));
+}
+
+std::string Joined(const std::vector<std::string> &lines)
+{
+    std::string s;
+    for (const std::string &l : lines) s += l + "\n";
+    return s;
+}
+
+bool SwitchedOn()
+{
+    return access(YLIB_INFO_CONF, F_OK) == 0 &&
+           readFile(YLIB_INFO_CONF).find("runpgsql=\"yes\"") != std::string::npos;
+}
+
+// A file of the size that stores nothing: the search adds up sizes only.
+void SparseFile(const std::string &path, off_t bytes)
+{
+    writeFile(path, "");
+    const int fd = open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, bytes), 0);
+    close(fd);
+}
+
+// The system partition's folder of the database: a file system of its own,
+// as on the appliance, so the move copies across file systems.
+struct SystemDatabaseFolder {
+    Volume partition{"/var/database", 16 << 20};
+};
+
+StandinProgram RaidBuild(bool raid)
+{
+    return StandinProgram("/bin/get_key_value", raid ? "echo yes\n" : "echo no\n");
+}
+
+TEST(MediaSteps, DatabaseFolderMovesOntoTheFirstInternalVolumeWithRoom)
+{
+    StandinProgram raid = RaidBuild(true);
+    SystemDatabaseFolder system;
+    Volume usb("/volumeUSB1/usbshare", 64 << 20);
+    Volume vol("/volume1", 16 << 20);
+    writeFile(std::string(kPgDir) + "/base/1/1259", "table data", 0600);
+    writeFile(std::string(kPgDir) + "/postgresql.conf", "port = 5432\n", 0600);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "first run" : "second run");
+        SyslogCapture log;
+        EXPECT_EQ(UpdateMovePgSQL(), 0) << (log.waitFor("UpdateMovePgSQL, err="), Joined(log.lines()));
+        EXPECT_NE(access(kPgDir, F_OK), 0) << "the system folder was moved";
+        EXPECT_EQ(readFile("/volume1/@database/pgsql/base/1/1259"), "table data");
+        EXPECT_EQ(readFile("/volume1/@database/pgsql/postgresql.conf"), "port = 5432\n");
+        EXPECT_EQ(LinkOf(kPgLink), "/volume1/@database/pgsql");
+        EXPECT_TRUE(SwitchedOn());
+        struct stat st {};
+        ASSERT_EQ(stat("/volume1/@database", &st), 0);
+        EXPECT_EQ(st.st_uid, 1024u);
+        EXPECT_EQ(st.st_gid, 100u);
+    }
+}
+
+// A run stopped after the move emptied the system folder but before the
+// service was pointed at the data: the next run finishes the link and the
+// switch.
+TEST(MediaSteps, AnInterruptedMoveIsFinished)
+{
+    StandinProgram raid = RaidBuild(true);
+    Volume vol("/volume1", 16 << 20);
+    writeFile("/volume1/@database/pgsql/base/1/1259", "table data", 0600);
+    EXPECT_EQ(UpdateMovePgSQL(), 0);
+    EXPECT_EQ(LinkOf(kPgLink), "/volume1/@database/pgsql");
+    EXPECT_TRUE(SwitchedOn());
+}
+
+TEST(MediaSteps, DatabaseFolderStaysWithoutAVolumeThatTakesIt)
+{
+    struct Case {
+        const char *name;
+        std::vector<std::pair<std::string, std::uint64_t>> volumes;
+        long long folderBytes;  // -1: exactly the first volume's free bytes
+        bool blockTarget;       // a file where the moved folder goes
+        const char *logLine;
+    };
+    const Case cases[] = {
+        {"300 MB folder, 200 MB free", {{"/volume1", 200ull << 20}}, 300ll << 20, false,
+         "Please make [301] MB free space"},
+        {"free space equal to the folder is not chosen", {{"/volume1", 64ull << 20}}, -1, false,
+         "Please make [65] MB free space"},
+        {"only USB volumes", {{"/volumeUSB1/usbshare", 64ull << 20}}, 1024, false,
+         "Not found volume for pgsql: ret=0"},
+        {"no volume", {}, 1024, false, "Not found volume for pgsql: ret=0"},
+        {"the move fails", {{"/volume1", 16ull << 20}}, 1024, true, "Failed to move pgsql to"},
+    };
+    StandinProgram raid = RaidBuild(true);
+    SystemDatabaseFolder system;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        removeTree(kPgDir);
+        removeTree("/var/services");
+        std::remove(YLIB_INFO_CONF);
+        std::vector<std::unique_ptr<Volume>> vols;
+        for (const auto &[path, bytes] : c.volumes) vols.push_back(std::make_unique<Volume>(path, bytes));
+        const long long bytes = c.folderBytes >= 0
+                                    ? c.folderBytes
+                                    : static_cast<long long>(ZELKFSGetFSAvailSize("/volume1"));
+        SparseFile(std::string(kPgDir) + "/base/big", bytes);
+        if (c.blockTarget) writeFile("/volume1/@database/pgsql", "not a folder");
+        SyslogCapture log;
+        EXPECT_EQ(UpdateMovePgSQL(), -1);
+        EXPECT_TRUE(log.waitFor(c.logLine)) << c.logLine;
+        struct stat st {};
+        ASSERT_EQ(stat((std::string(kPgDir) + "/base/big").c_str(), &st), 0);
+        EXPECT_EQ(st.st_size, bytes) << "the data stays where it was";
+        EXPECT_FALSE(SwitchedOn());
+        EXPECT_EQ(LinkOf(kPgLink), "");
+    }
+}
+
+TEST(MediaSteps, BuildWithoutRaidLinksTheFirstVolume)
+{
+    StandinProgram raid = RaidBuild(false);
+    writeFile(std::string(kPgDir) + "/postgresql.conf", "port = 5432\n", 0600);
+    EXPECT_EQ(UpdateMovePgSQL(), 0);
+    EXPECT_EQ(LinkOf(kPgLink), "/volume1/@database/pgsql");
+    EXPECT_TRUE(SwitchedOn());
+    EXPECT_EQ(readFile(std::string(kPgDir) + "/postgresql.conf"), "port = 5432\n");
+}
+
+// An earlier firmware saved the folder as "<volume>/@pgsql" and noted the
+// volume's uuid in "/.pgsql_bkp"; the storage tool names the volume.
+TEST(MediaSteps, SavedDatabaseFolderIsPutBack)
+{
+    struct Case {
+        const char *name;
+        std::string note;        // "/.pgsql_bkp"
+        std::string toolAnswer;  // what the storage tool prints
+        bool saved;              // "/volume1/@pgsql" is there
+        bool restored;           // link set and note gone
+        std::vector<std::string> toolArgs;
+    };
+    const Case cases[] = {
+        {"saved folder renamed back", "1a2b-3c4d:5e\n", "/volume1\n", true, true,
+         {"--get-volpath", "1a2b-3c4d:5e"}},
+        {"saved folder missing: link set, note removed", "1a2b-3c4d:5e\n", "/volume1\n", false,
+         true, {"--get-volpath", "1a2b-3c4d:5e"}},
+        {"uuid with other text never reaches the tool", "x; touch /tmp/owned\n", "/volume1\n",
+         true, false, {}},
+        {"uuid longer than 64", std::string(65, 'a') + "\n", "/volume1\n", true, false, {}},
+        {"answer that is no volume", "1a2b\n", "/etc\n", true, false, {"--get-volpath", "1a2b"}},
+        {"no answer", "1a2b\n", "", true, false, {"--get-volpath", "1a2b"}},
+    };
+    StandinProgram raid = RaidBuild(true);
+    Volume vol("/volume1", 16 << 20);
+    size_t seen = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        emptyFolder("/volume1");
+        removeTree("/var/services");
+        writeFile("/.pgsql_bkp", c.note);
+        if (c.saved) writeFile("/volume1/@pgsql/base/1/1259", "saved data", 0600);
+        StandinProgram tool("/usr/zelk/bin/spacetool", "printf '" + c.toolAnswer + "'\n");
+        EXPECT_EQ(RenamePgSQL(), c.restored ? 0 : -1);
+        EXPECT_EQ(access("/tmp/owned", F_OK), -1);
+        // The stand-ins' records outlive each row's program object.
+        const std::vector<ProgramCall> calls = tool.calls();
+        std::vector<std::vector<std::string>> args;
+        for (size_t i = seen; i < calls.size(); ++i) args.push_back(calls[i].args);
+        seen = calls.size();
+        EXPECT_EQ(args, c.toolArgs.empty() ? std::vector<std::vector<std::string>>{}
+                                           : std::vector<std::vector<std::string>>{c.toolArgs});
+        EXPECT_EQ(access("/.pgsql_bkp", F_OK) == 0, !c.restored);
+        EXPECT_EQ(LinkOf(kPgLink), c.restored ? "/volume1/@database/pgsql" : "");
+        if (c.saved) {
+            EXPECT_EQ(readFile(c.restored ? "/volume1/@database/pgsql/base/1/1259"
+                                          : "/volume1/@pgsql/base/1/1259"),
+                      "saved data");
+        }
+    }
 }
 
 }  // namespace

@@ -62,6 +62,7 @@ extern "C" const UPDTCONFSTEP gConfStepTableA[] = {
     {1312, UpgradeEA, V},
     {1237, UpdateNetBkp, V},
     {1565, UpdateNetbkpConfigServerName, V},
+    {1233, UpdateMovePgSQL, V},
     {1239, UpdateSNMPConfigforIPv6, V},
     {1244, UpdateMigrateISCSIConf, V},
     {1311, UpdateSchedPowerConfig, Q},

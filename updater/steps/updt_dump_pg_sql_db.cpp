@@ -6,11 +6,11 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "updater/steps/internal/step_log.h"
 #include "updt_steps.h"
-#include "ylib_fs.h"
-#include "ylib_list.h"
+#include "updater/steps/internal/volume_paths.h"
 
 extern char **environ;
 
@@ -66,34 +66,26 @@ int OpenDumpFolder(const std::string &volume)
 
 extern "C" int UPDTDumpPgSqlDB(void)
 {
-    PYLIBSZLIST vols = YLIBCSzListAlloc(1024);
-    if (vols == nullptr) return -1;
-    const FS_PATH_ENUM_FILTER filter{"/volume", ZELK_FS_ENUM_RW};
-    if (ZELKFSPathEnum(&filter, &vols) < 0) {
-        STEP_LOG("Failed to enumerate file system path, errno=%d \n", errno);
-        YLIBCSzListFree(vols);
-        return -1;
-    }
-    if (vols->nItem > 0) {
-        const std::string volume = YLIBCSzListGet(vols, 0);
-        DumpFd dir(OpenDumpFolder(volume));
-        if (dir.fd >= 0) {
-            for (const char *db : {"photo", "download", "surveillance", "roundcubemail"}) {
-                const std::string file = std::string(db) + ".sql";
-                DumpFd out(openat(dir.fd, file.c_str(),
+    std::vector<std::string> vols;
+    if (!updt::steps::VolumePaths(vols)) return -1;
+    if (vols.empty()) return 0;
+    const std::string &volume = vols.front();
+    DumpFd dir(OpenDumpFolder(volume));
+    if (dir.fd >= 0) {
+        for (const char *db : {"photo", "download", "surveillance", "roundcubemail"}) {
+            const std::string file = std::string(db) + ".sql";
+            DumpFd out(openat(dir.fd, file.c_str(),
                               O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
-                if (out.fd < 0) {
-                    STEP_LOG("Failed to open %s/.@pgsql_upgrade/%s, errno=%d", volume.c_str(),
-                             file.c_str(), errno);
-                    continue;
-                }
-                fchmod(out.fd, 0600);
-                DumpInto(out.fd, db);
-                fsync(out.fd);
+            if (out.fd < 0) {
+                STEP_LOG("Failed to open %s/.@pgsql_upgrade/%s, errno=%d", volume.c_str(),
+                         file.c_str(), errno);
+                continue;
             }
+            fchmod(out.fd, 0600);
+            DumpInto(out.fd, db);
+            fsync(out.fd);
         }
-        system("/usr/zelk/bin/zelkindex -R all");
     }
-    YLIBCSzListFree(vols);
+    system("/usr/zelk/bin/zelkindex -R all");
     return 0;
 }
