@@ -72,8 +72,21 @@ WorkingList::Opened WorkingList::Open()
     if (!EnsureTmpDir())
         return Opened::OpenFailed;
     for (;;) {
-        UniqueFd fd = shared::OpenOwnForWrite(ZELK_BKP_SHARE_WORKING_LIST, O_RDWR, 0644);
+        // Created or opened in one step, never replaced here: a file put in
+        // place of the list by anyone not holding the lock would let two
+        // processes in at once. The folder is root's alone, so whatever is
+        // there was made by one of us; anything but a regular file of ours
+        // is refused.
+        UniqueFd fd(open(ZELK_BKP_SHARE_WORKING_LIST,
+                         O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
         if (!fd.Valid())
+            return Opened::OpenFailed;
+        struct stat opened {};
+        if (fstat(fd.Get(), &opened) != 0 || !S_ISREG(opened.st_mode) || !OwnedByUs(opened)) {
+            errno = EPERM;
+            return Opened::OpenFailed;
+        }
+        if (fcntl(fd.Get(), F_SETFL, O_RDWR) != 0)
             return Opened::OpenFailed;
         int r;
         do
@@ -85,6 +98,10 @@ WorkingList::Opened WorkingList::Open()
         if (fstat(fd.Get(), &held) != 0)
             return Opened::LockFailed;
         if (lstat(ZELK_BKP_SHARE_WORKING_LIST, &now) == 0 && SameFile(held, now)) {
+            // Never writable by group or others, whatever made it so.
+            if ((held.st_mode & (S_IWGRP | S_IWOTH)) != 0 &&
+                fchmod(fd.Get(), held.st_mode & 0755) != 0)
+                return Opened::LockFailed;
             fd_ = std::move(fd);
             locked_ = true;
             return Opened::Ok;
