@@ -8,14 +8,14 @@
 namespace {
 
 // An absolute path: a text beginning with "-" would read as an option.
-bool AbsolutePath(const char *path) { return path[0] == '/'; }
+bool BkpAbsolutePath(const char *path) { return path[0] == '/'; }
 
 }  // namespace
 
 int ZELKBkpEncShareRemount(const char *szShare, const char *szSource, const char *szMountPoint)
 {
     if (szShare == nullptr || szSource == nullptr || szMountPoint == nullptr ||
-        !AbsolutePath(szSource) || !AbsolutePath(szMountPoint)) {
+        !BkpAbsolutePath(szSource) || !BkpAbsolutePath(szMountPoint)) {
         BKP_LOG("Input bad parameter.");
         return -1;
     }

@@ -7,7 +7,7 @@
 
 namespace {
 
-struct DirClose {
+struct BkpCountDirClose {
     void operator()(DIR *dir) const { closedir(dir); }
 };
 
@@ -23,7 +23,7 @@ int ZELKBkpGetFileNumberAndSize(const char *szFolder, unsigned long long *pullCo
     if (pfnCancel != nullptr &&
         pfnCancel(szFolder, pullCount, pullBytes, reinterpret_cast<void *>(pfnCancel)) != 0)
         return -1;
-    const std::unique_ptr<DIR, DirClose> dir(opendir(szFolder));
+    const std::unique_ptr<DIR, BkpCountDirClose> dir(opendir(szFolder));
     if (!dir) {
         BKP_LOG("Open dir failed. [%s]", szFolder);
         return -1;

@@ -6,7 +6,7 @@
 
 namespace {
 
-int PrepareFolder(const std::string &path)
+int BkpPrepareFolder(const std::string &path)
 {
     struct stat st {};
     if (lstat(path.c_str(), &st) == 0) {
@@ -18,7 +18,7 @@ int PrepareFolder(const std::string &path)
     if (errno != ENOENT)
         return -1;
     const std::size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos && slash > 0 && PrepareFolder(path.substr(0, slash)) != 0) {
+    if (slash != std::string::npos && slash > 0 && BkpPrepareFolder(path.substr(0, slash)) != 0) {
         BKP_LOG("mkdir [%s] fail", path.c_str());
         return -1;
     }
@@ -40,5 +40,5 @@ int ZELKBkpPrepareDir(const char *szPath)
     std::string path(szPath);
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
-    return PrepareFolder(path);
+    return BkpPrepareFolder(path);
 }

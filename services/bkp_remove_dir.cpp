@@ -11,10 +11,10 @@
 
 namespace {
 
-constexpr int kFolderOpen = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+constexpr int kBkpFolderOpen = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 // The names in the folder of fd, read before anything is removed from it.
-bool EntryNames(int fd, std::vector<std::string> &names)
+bool BkpEntryNames(int fd, std::vector<std::string> &names)
 {
     const int copy = dup(fd);
     if (copy < 0)
@@ -40,10 +40,10 @@ bool EntryNames(int fd, std::vector<std::string> &names)
 // is looked at and removed relative to fd, and a sub-folder is opened
 // without following a link: an entry swapped for a link during the walk
 // is removed as a link, and what it points to is never reached.
-int EmptyFolder(int fd, const std::string &shown)
+int BkpEmptyFolder(int fd, const std::string &shown)
 {
     std::vector<std::string> names;
-    if (!EntryNames(fd, names)) {
+    if (!BkpEntryNames(fd, names)) {
         BKP_LOG("opendir %s failed.", shown.c_str());
         return -1;
     }
@@ -57,9 +57,9 @@ int EmptyFolder(int fd, const std::string &shown)
             return -1;
         }
         if (S_ISDIR(st.st_mode)) {
-            ylib::UniqueFd sub(openat(fd, name.c_str(), kFolderOpen));
+            ylib::UniqueFd sub(openat(fd, name.c_str(), kBkpFolderOpen));
             if (sub.Valid()) {
-                if (EmptyFolder(sub.Get(), path) != 0)
+                if (BkpEmptyFolder(sub.Get(), path) != 0)
                     return -1;
                 sub.Reset();
                 if (unlinkat(fd, name.c_str(), AT_REMOVEDIR) != 0) {
@@ -97,7 +97,7 @@ int ZELKBkpRemoveDir(const char *szPath)
         unlink(szPath);
         return 0;
     }
-    ylib::UniqueFd top(open(szPath, kFolderOpen));
+    ylib::UniqueFd top(open(szPath, kBkpFolderOpen));
     if (!top.Valid()) {
         if (errno == ELOOP || errno == ENOTDIR) {
             unlink(szPath);
@@ -106,7 +106,7 @@ int ZELKBkpRemoveDir(const char *szPath)
         BKP_LOG("opendir %s failed.", szPath);
         return -1;
     }
-    if (EmptyFolder(top.Get(), szPath) != 0)
+    if (BkpEmptyFolder(top.Get(), szPath) != 0)
         return -1;
     top.Reset();
     if (rmdir(szPath) != 0) {

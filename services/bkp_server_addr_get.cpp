@@ -9,7 +9,7 @@
 namespace {
 
 // The known address in the first slot: 1; 0 when it does not fit a slot.
-int KeepKnown(const char *addr, ZELKNETADDR *slots)
+int BkpKeepKnown(const char *addr, ZELKNETADDR *slots)
 {
     if (std::strlen(addr) >= sizeof slots[0].szAddr)
         return 0;
@@ -30,13 +30,13 @@ int ZELKBkpServerAddrGet(const char *szHost, const char *szAddr, ZELKNETADDR *pS
     const bool host = szHost != nullptr && *szHost != '\0';
     const bool addr = szAddr != nullptr && *szAddr != '\0';
     if (!host)
-        return addr ? KeepKnown(szAddr, pSlots) : 0;
+        return addr ? BkpKeepKnown(szAddr, pSlots) : 0;
     if (!addr)
         return ZELKNetResolveHost(szHost, pSlots, nSlots, 0);
     // The known address still answers to the name: use it as it is.
     char name[64];
     if (nmblookup_r(szAddr, name, sizeof name) == 0 && strcasecmp(name, szHost) == 0)
-        return KeepKnown(szAddr, pSlots);
+        return BkpKeepKnown(szAddr, pSlots);
     const int n = ZELKNetResolveHost(szHost, pSlots, nSlots, 0);
     if (n < 0)
         return n;
@@ -44,5 +44,5 @@ int ZELKBkpServerAddrGet(const char *szHost, const char *szAddr, ZELKNETADDR *pS
     for (int i = 0; i < n && i < nSlots && !known; ++i)
         known = strcasecmp(pSlots[i].szAddr, szAddr) == 0;
     // Else the known address is stale and dropped.
-    return known ? KeepKnown(szAddr, pSlots) : n;
+    return known ? BkpKeepKnown(szAddr, pSlots) : n;
 }

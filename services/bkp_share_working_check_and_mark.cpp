@@ -9,7 +9,7 @@ namespace {
 
 // 1 when a live process holds the conflicting mark on the share, 0 when
 // none does, -1.
-int LiveConflict(const char *file, const char *share, const char *conflict)
+int BkpLiveConflict(const char *file, const char *share, const char *conflict)
 {
     ylib::SzHashPtr hash(YLIBCSzHashAlloc(1024));
     if (!hash) {
@@ -70,7 +70,7 @@ int ZELKBkpShareWorkingCheckAndMark(YLIBSZLIST *pShares, const char *szMark,
     int result = 0;
     for (int i = 0; i < pShares->nItem && result == 0; ++i) {
         const char *share = YLIBCSzListGet(pShares, i);
-        result = share == nullptr ? -1 : LiveConflict(list.Path(), share, szConflict);
+        result = share == nullptr ? -1 : BkpLiveConflict(list.Path(), share, szConflict);
     }
     if (result == 0) {
         if (!list.BeginChange() ||

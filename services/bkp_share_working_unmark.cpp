@@ -12,7 +12,7 @@ namespace {
 // Drops this process's line and the lines of processes that are gone from
 // the share's section in the session's file; an emptied section goes.
 // 0; -1 (logged).
-int UnmarkShare(ylib::backup::WorkingList &list, const char *share, const char *ownKey)
+int BkpUnmarkShare(ylib::backup::WorkingList &list, const char *share, const char *ownKey)
 {
     ylib::SzHashPtr hash(YLIBCSzHashAlloc(1024));
     if (!hash) {
@@ -82,7 +82,7 @@ int ZELKBkpShareWorkingUnmark(YLIBSZLIST *pShares)
     int result = 0;
     for (int i = 0; i < pShares->nItem && result == 0; ++i) {
         const char *share = YLIBCSzListGet(pShares, i);
-        result = share == nullptr ? -1 : UnmarkShare(list, share, ownKey);
+        result = share == nullptr ? -1 : BkpUnmarkShare(list, share, ownKey);
     }
     if (result == 0 && !list.Commit())
         result = -1;

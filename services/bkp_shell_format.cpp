@@ -8,10 +8,10 @@ namespace {
 
 // The line-control characters no command line may hold: inside or outside
 // quotes they would end or bend the command.
-bool LineControl(char c) { return c >= '\a' && c <= '\r'; }
+bool ShellLineControl(char c) { return c >= '\a' && c <= '\r'; }
 
 // Appends c when room is left for it and the final NUL.
-bool Put(std::string &out, std::size_t room, char c)
+bool ShellPut(std::string &out, std::size_t room, char c)
 {
     if (out.size() + 1 >= room)
         return false;
@@ -21,19 +21,19 @@ bool Put(std::string &out, std::size_t room, char c)
 
 // The argument in double quotes, "\", "$", "`" and '"' escaped; an empty
 // or absent one as "", so that it still stands as an argument.
-bool PutQuoted(std::string &out, std::size_t room, const char *arg)
+bool ShellPutQuoted(std::string &out, std::size_t room, const char *arg)
 {
-    if (!Put(out, room, '"'))
+    if (!ShellPut(out, room, '"'))
         return false;
     for (const char *p = arg == nullptr ? "" : arg; *p != '\0'; ++p) {
-        if (LineControl(*p))
+        if (ShellLineControl(*p))
             return false;
-        if ((*p == '\\' || *p == '$' || *p == '`' || *p == '"') && !Put(out, room, '\\'))
+        if ((*p == '\\' || *p == '$' || *p == '`' || *p == '"') && !ShellPut(out, room, '\\'))
             return false;
-        if (!Put(out, room, *p))
+        if (!ShellPut(out, room, *p))
             return false;
     }
-    return Put(out, room, '"');
+    return ShellPut(out, room, '"');
 }
 
 }  // namespace
@@ -51,14 +51,14 @@ int ZELKBkpShellFormat(char *szBuf, int cbBuf, const char *szFormat, ...)
     for (const char *p = szFormat; ok && *p != '\0'; ++p) {
         if (*p != '%') {
             // A command cut short would run as another command.
-            ok = !LineControl(*p) && Put(out, room, *p);
+            ok = !ShellLineControl(*p) && ShellPut(out, room, *p);
             continue;
         }
         ++p;
         if (*p == '%')
-            ok = Put(out, room, '%');
+            ok = ShellPut(out, room, '%');
         else if (*p == 's')
-            ok = PutQuoted(out, room, va_arg(ap, const char *));
+            ok = ShellPutQuoted(out, room, va_arg(ap, const char *));
         else
             ok = false;
     }

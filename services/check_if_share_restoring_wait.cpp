@@ -11,7 +11,7 @@ namespace {
 
 // The marker is one name inside "/tmp/backup": letters, digits, ".", "_"
 // and "-" only, so a caller's name can never reach another folder.
-bool MarkerNameOk(const char *name)
+bool BkpMarkerNameOk(const char *name)
 {
     const std::size_t len = std::strlen(name);
     if (len == 0 || len > 255 - std::strlen(".lock"))
@@ -25,14 +25,14 @@ bool MarkerNameOk(const char *name)
     return true;
 }
 
-void RemoveMarker(const std::string &marker) { unlink(marker.c_str()); }
+void BkpRemoveMarker(const std::string &marker) { unlink(marker.c_str()); }
 
 }  // namespace
 
 int ZELKCheckIfShareRestoringWait(YLIBSZLIST *pShares, const char *szName,
                                   ZELKBKPWAITCANCEL pfnCancel)
 {
-    if (pShares == nullptr || szName == nullptr || pfnCancel == nullptr || !MarkerNameOk(szName)) {
+    if (pShares == nullptr || szName == nullptr || pfnCancel == nullptr || !BkpMarkerNameOk(szName)) {
         BKP_LOG("Input bad parameter.");
         return -1;
     }
@@ -41,11 +41,11 @@ int ZELKCheckIfShareRestoringWait(YLIBSZLIST *pShares, const char *szName,
         BKP_LOG("Open file failed. [%s]", ZELK_BKP_TMP_DIR);
         return -1;
     }
-    RemoveMarker(marker);
+    BkpRemoveMarker(marker);
     for (;;) {
         const int r = ZELKCheckIfShareRestoring(pShares);
         if (r != 1) {
-            RemoveMarker(marker);
+            BkpRemoveMarker(marker);
             if (r < 0) {
                 BKP_LOG("ZELKCheckIfShareRestoring() failed.");
                 return -1;
@@ -53,7 +53,7 @@ int ZELKCheckIfShareRestoringWait(YLIBSZLIST *pShares, const char *szName,
             return 0;
         }
         if (pfnCancel(1) != 0) {
-            RemoveMarker(marker);
+            BkpRemoveMarker(marker);
             return 1;
         }
         // Others see that a backup waits while the marker is there.
