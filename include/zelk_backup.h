@@ -3,11 +3,15 @@
  * set per section of an ini-style file of each kind; their records, the
  * builders, frees and writers, the backup library's logger and the host
  * identity the records take their default task id from; and the DOS archive
- * bit that marks a file or folder as changed since the last backup. */
+ * bit that marks a file or folder as changed since the last backup; and the
+ * working helpers the backup and restore programs share (the share working
+ * list, work folders, server addresses, a shell-safe command formatter). */
 #ifndef ZELK_BACKUP_H
 #define ZELK_BACKUP_H
 
 #include "ylib_hash.h"
+#include "ylib_list.h"
+#include "zelk_net.h"
 #include "zelk_share.h"
 
 #ifdef __cplusplus
@@ -193,6 +197,105 @@ int ZELKBackupS2SSharePathCmp(const ZELKSHARE *pOld, const ZELKSHARE *pNew);
 int ZELKBackupS2SWatchedShareUpdate(const ZELKSHARE *pOld, const ZELKSHARE *pNew);
 /* A share is deleted: its watch is dropped. 0; -1. */
 int ZELKBackupS2SWatchedShareDelete(const ZELKSHARE *pShare);
+
+
+/* ---- Working helpers of the backup and restore programs ---- */
+
+/* The folder of the backup programs' private files, the share working list
+ * in it, and the marks a process holds on a shared folder there. */
+#define ZELK_BKP_TMP_DIR "/tmp/backup"
+#define ZELK_BKP_SHARE_WORKING_LIST "/tmp/backup/share_working.list"
+#define ZELK_BKP_MARK_BACKINGUP "backingup"
+#define ZELK_BKP_MARK_RESTORING "restoring"
+/* The platform's NetBIOS tool, and the mount program of the remount. */
+#define ZELK_BKP_NMBLOOKUP "/usr/zelk/bin/nmblookup"
+#define ZELK_BKP_MOUNT "/bin/mount"
+/* The backup event of a failed remount of an encrypted shared folder. */
+#define ZELK_BKP_EVENT_REMOUNT_FAILED 0x12400016u
+
+/* The cancel test of the restore wait: called with 1 while a restore holds
+ * one of the shares; non-zero stops the wait. */
+typedef int (*ZELKBKPWAITCANCEL)(int blWaiting);
+/* The cancel test of the count: called with the count's own four arguments
+ * (folder, totals, the test itself) before each folder; non-zero stops it. */
+typedef int (*ZELKBKPCOUNTCANCEL)(const char *szFolder, unsigned long long *pullCount,
+                                  unsigned long long *pullBytes, void *pfnCancel);
+
+/* The share working list. Each marks every share of the list with this
+ * process's id and mark under one exclusive lock of the list, unless a live
+ * process holds the opposite mark on one of them. 1 on such a conflict
+ * (nothing marked); 0 when marked; -1. */
+int ZELKCheckIfShareRestoring(YLIBSZLIST *pShares);   /* marks "backingup" */
+int ZELKCheckIfShareBackingUp(YLIBSZLIST *pShares);   /* marks "restoring" */
+int ZELKShareRestoreBegin(YLIBSZLIST *pShares);       /* as ZELKCheckIfShareBackingUp */
+int ZELKBkpShareWorkingCheckAndMark(YLIBSZLIST *pShares, const char *szMark,
+                                    const char *szConflict);
+/* Adds this process's line to the section of every share; the caller holds
+ * the list's lock. 0; -1. */
+int ZELKBkpShareWorkingMark(YLIBSZLIST *pShares, const char *szMark);
+/* Drops this process's line and every line of a process that is gone from
+ * the shares' sections; an emptied section goes. 0; -1. */
+int ZELKBkpShareWorkingUnmark(YLIBSZLIST *pShares);
+int ZELKShareBackingUpUnmark(YLIBSZLIST *pShares);
+int ZELKShareRestoringUnmark(YLIBSZLIST *pShares);
+/* Waits while a restore holds one of the shares, with the marker
+ * "/tmp/backup/<szName>.lock" present while it waits (szName one component
+ * of letters, digits, ".", "_" and "-"). 0 once marked "backingup", 1 when
+ * cancelled, -1. */
+int ZELKCheckIfShareRestoringWait(YLIBSZLIST *pShares, const char *szName,
+                                  ZELKBKPWAITCANCEL pfnCancel);
+
+/* 1 when the shared folder is encrypted (state 2 or 3), 0 when not, -1 when
+ * it cannot be read. */
+int checkIsEncryptShare(const char *szShare);
+/* The shares of the folder paths, encrypted ones as "@<name>@", each once
+ * (ignoring case), into a new list at *ppList (which must hold NULL); on
+ * failure a partly filled list stays there for the caller to free. 0; -1. */
+int ZELKBkpShareListGet(YLIBSZLIST *pPaths, YLIBSZLIST **ppList);
+/* Pushes the share of every path of a ":"-separated folder list into the
+ * list (allocated when *ppList is NULL), each once. 0; -1. */
+int ZELKBkpFolderShareParse(const char *szFolders, YLIBSZLIST **ppList);
+/* Queues the media and file re-indexing of a restored share ("name" or
+ * "@name@"); nothing for an encrypted share that is locked. 0; -1. */
+int ZELKBkpShareReindex(const char *szShare);
+/* Remounts an unlocked encrypted share from szSource (both paths absolute);
+ * a failed remount is logged as an event and locks the share. 0 whenever the
+ * share could be read; -1. */
+int ZELKBkpEncShareRemount(const char *szShare, const char *szSource, const char *szMountPoint);
+/* "<base>_<n>" for the smallest n of 1 to 99 that names no share, as a new
+ * text; NULL when none is free or on failure. */
+char *ZELKBkpShareNameNextFree(const char *szBase);
+/* The addresses to reach a backup server by: the known address while it
+ * still answers to the name (or nothing else is known), else the name's
+ * addresses. The number written; 0 for bad arguments; negative when the
+ * resolution fails. */
+int ZELKBkpServerAddrGet(const char *szHost, const char *szAddr, ZELKNETADDR *pSlots, int nSlots);
+/* The NetBIOS name of an IPv4 address text into szName (snprintf). 0; -1. */
+int nmblookup_r(const char *szAddr, char *szName, int cbName);
+
+/* Makes "/tmp/backup/<pid>" and returns its path as a new text; NULL. */
+char *ZELKBkpTmpDirCreate(void);
+/* Removes the tree and frees the text. 0; -1 for NULL. */
+int ZELKBkpTmpDirRemove(char *szPath);
+/* The folder and its missing parents (0777 less the umask). 0; -1. */
+int ZELKBkpPrepareDir(const char *szPath);
+/* Removes a file or a folder tree; links are removed, never followed. 0; -1. */
+int ZELKBkpRemoveDir(const char *szPath);
+/* Adds the number and bytes of the regular files below the folder (links
+ * not followed) to the totals. 0; -1. */
+int ZELKBkpGetFileNumberAndSize(const char *szFolder, unsigned long long *pullCount,
+                                unsigned long long *pullBytes, ZELKBKPCOUNTCANCEL pfnCancel);
+/* The mount path of the writable mounted internal volume with the most free
+ * bytes (a later one wins a tie) as a new text; NULL when none. */
+char *ZELKBkpVolumeMostFreeGet(void);
+/* The free bytes of the volume holding the path; 0 on failure. */
+unsigned long long ZELKBkpVolumeFreeSizeGet(const char *szPath);
+/* A shell command line from a format whose only conversions are "%s" (a
+ * text argument, written in double quotes with "\", "$", "`" and '"'
+ * escaped; NULL or empty as "") and "%%". 0; -1 for NULL buffer or format,
+ * size below 1, another conversion, a tab, newline or other line-control
+ * character, or a line that does not fit (the buffer then holds "").  */
+int ZELKBkpShellFormat(char *szBuf, int cbBuf, const char *szFormat, ...);
 
 #ifdef __cplusplus
 }

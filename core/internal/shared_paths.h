@@ -75,6 +75,10 @@ inline constexpr SharedPath kSharedPaths[] = {
     {"/tmp/tempSMS.", PathKind::Family, "services"},
     {"/tmp/LastSmsTime.Surveillance", PathKind::File, "services"},
     {"/tmp/LastSmsTime.Management", PathKind::File, "services"},
+    // The backup programs' folder (root's, closed to others for writing)
+    // and the share working list in it.
+    {"/tmp/backup", PathKind::Folder, "services"},
+    {"/tmp/backup/share_working.list", PathKind::File, "services"},
 };
 
 }  // namespace ylib::shared

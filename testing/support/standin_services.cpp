@@ -287,6 +287,20 @@ void installNmbLookup(const std::vector<std::string> &answerLines)
     StandinProgram("/usr/zelk/bin/nmblookup", body + "exit 0\n");
 }
 
+void installNmbLookup(const std::vector<std::string> &answerLines,
+                      const std::vector<std::string> &statusLines)
+{
+    auto printing = [](const std::vector<std::string> &lines) {
+        std::string text;
+        for (const std::string &line : lines)
+            text += "    printf '%s\\n' " + quotedLine(line) + "\n";
+        return text;
+    };
+    StandinProgram("/usr/zelk/bin/nmblookup", "if [ \"$1\" = -A ]; then\n" + printing(statusLines) +
+                                                  "    :\nelse\n" + printing(answerLines) +
+                                                  "    :\nfi\nexit 0\n");
+}
+
 QlamdStandin::QlamdStandin() : daemon_({"qlamd", "", "/var/run/qlamd.pid"}) {}
 
 } // namespace ylib_testing::standin

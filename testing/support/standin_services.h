@@ -49,6 +49,10 @@ void clearRcStatuses();
 // "/usr/zelk/bin/nmblookup" printing these lines (such as "127.0.0.1 dc1<00>")
 // whatever it is asked; its calls are recorded as every stand-in program's.
 void installNmbLookup(const std::vector<std::string> &answerLines);
+// The same, printing statusLines instead when asked for an address's node
+// status ("-A <address>"), as "\tNAS1            <00> -  B <ACTIVE>".
+void installNmbLookup(const std::vector<std::string> &answerLines,
+                      const std::vector<std::string> &statusLines);
 
 // "/usr/sbin/exportfs" (the real one changes the kernel's export table) and
 // "/usr/zelk/bin/zelksshdutils", recording their calls and exiting 0.

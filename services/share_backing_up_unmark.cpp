@@ -1,0 +1,6 @@
+#include "zelk_backup.h"
+
+int ZELKShareBackingUpUnmark(YLIBSZLIST *pShares)
+{
+    return ZELKBkpShareWorkingUnmark(pShares);
+}
