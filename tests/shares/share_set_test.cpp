@@ -13,12 +13,10 @@
 #include "testing/support/ecryptfs_tools.h"
 #include "testing/support/event_log.h"
 #include "testing/support/fixture.h"
-#include "testing/support/lock_holder.h"
 #include "testing/support/share_volumes.h"
 #include "testing/support/shares.h"
 #include "ylib_error.h"
 #include "ylib_file.h"
-#include "ylib_lock.h"
 #include "zelk_log.h"
 #include "zelk_share.h"
 
@@ -347,12 +345,13 @@ TEST(ShareSet, AFailingCopyDestinationFollowUpStopsTheSettingsButNotTheData)
         const char *what;
         const char *support, *key;
         const char *newPath;
+        const char *logged;
     };
     const Case cases[] = {
-        {"USB copy, another volume", "usbcopy", "usbcopyfolder", "/volume2/films"},
-        {"USB copy, same volume", "usbcopy", "usbcopyfolder", "/volume1/films"},
-        {"SD copy, another volume", "sdcopy", "sdcopyfolder", "/volume2/films"},
-        {"SD copy, same volume", "sdcopy", "sdcopyfolder", "/volume1/films"},
+        {"USB copy, another volume", "usbcopy", "usbcopyfolder", "/volume2/films", "USBCopy"},
+        {"USB copy, same volume", "usbcopy", "usbcopyfolder", "/volume1/films", "USBCopy"},
+        {"SD copy, another volume", "sdcopy", "sdcopyfolder", "/volume2/films", "SDCopy"},
+        {"SD copy, same volume", "sdcopy", "sdcopyfolder", "/volume1/films", "SDCopy"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -362,13 +361,13 @@ TEST(ShareSet, AFailingCopyDestinationFollowUpStopsTheSettingsButNotTheData)
                   readFile("/etc.defaults/zelkinfo.conf") + c.support + "=\"yes\"\n");
         writeFile("/volume1/video/a film.mkv", "frames");
         writeFile("/volume1/video/\xc3\xa9t\xc3\xa9.txt", "summer");
-        // The copy destination is set under the settings lock, which
-        // someone else holds now.
-        LockHolder holder(YLIB_LOCK_ZELKINFO | YLIB_LOCK_EX);
-        ASSERT_TRUE(holder.held());
+        // The settings file cannot be replaced while a bind mount holds it,
+        // so the copy destination cannot follow the change.
+        SyslogCapture log;
+        ASSERT_EQ(mount("/etc/zelkinfo.conf", "/etc/zelkinfo.conf", nullptr, MS_BIND, nullptr), 0);
         EXPECT_EQ(Set("video", {.name = "films", .path = c.newPath}), -1);
-        // Programs the change started may hold the holder's pipe open.
-        holder.Kill();
+        umount2("/etc/zelkinfo.conf", MNT_DETACH);
+        EXPECT_TRUE(log.waitFor(std::string("Failed to get ") + c.logged + " destination folder"));
         // The record and the data are at the new place; the settings after
         // the failed one still name the old share.
         Share films = Get("films");
