@@ -322,7 +322,8 @@ int ShareSetUpdate(PZELKSHAREDB pDb, const char *szOldName, PZELKSHARE pShare, Z
             if ((oldEnc & ZELKSHARE_FLAG_ENC_MOUNTED) != 0 && !encrypt &&
                 ZELKShareCheckFolderState(oldPath.c_str()) != 1) {
                 noData = true;
-            } else if (oldEnc == 0 && !decrypt && ZELKShareCheckFolderState(oldPath.c_str()) == 0 &&
+            } else if (oldEnc == 0 && !encrypt && !decrypt &&
+                       ZELKShareCheckFolderState(oldPath.c_str()) == 0 &&
                        ZELKShareCheckFolderState(newPath.c_str()) == 1) {
                 // A move stopped after it put the data in place and before
                 // the new record was written: the data is already at the

@@ -147,8 +147,9 @@ struct Appliance {
     ~Appliance() { standin::clearFaults(); }
 };
 
-// Each copied file gets its archive bit on the new copy: the k-th such call
-// is the k-th file, and the change is killed there.
+// Every entry the data copy makes gets its archive bit through fcntl 16:
+// the change is killed at the k-th such call, wherever in the change that
+// falls, until a k is past the whole change.
 void killAtFile(unsigned k)
 {
     standin::addFault({.call = "fcntl", .request = 16, .nth = k, .error = -SIGKILL});
@@ -218,8 +219,7 @@ TEST(ShareSetKilled, AnEncryptionLosesNoFileAndASecondEncryptionCompletes)
             } else {
                 expectNothingLost(fx.data, {bkp, "/volume1/@video@"});
             }
-            // A failed encryption stays locked, out of reach, with its
-            // "_bkp" folder.
+            // A stopped encryption stays stored locked and out of reach.
             EXPECT_EQ(FlagsOf("video") & 0xB, 0xBu);
             ASSERT_EQ(Set("video", {.name = "video", .path = "/volume1/video", .flags = 2}), 0)
                 << std::hex << YLIBCErrorGetCode();
