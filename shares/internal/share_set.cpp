@@ -3,9 +3,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <ctime>
 #include <fcntl.h>
 #include <ftw.h>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -102,6 +104,39 @@ bool FollowCopyDestination(const char *szSupport, const char *szKey, int kind,
     return true;
 }
 
+// The "<path>_bkp<seconds>" folder an encryption renamed the plain data to
+// and had not yet emptied into the encrypted folder; the newest when there
+// are several; empty when there is none. Only real folders count.
+std::string InterruptedEncryptionSource(const std::string &path)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::string parent = path.substr(0, slash);
+    const std::string prefix = path.substr(slash + 1) + "_bkp";
+    ylib::UniqueFd dir(open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!dir.Valid()) return {};
+    const std::unique_ptr<DIR, int (*)(DIR *)> d(fdopendir(dir.Get()), closedir);
+    if (!d) return {};
+    dir.Release();  // the stream owns it now
+    std::string best;
+    long long bestStamp = -1;
+    while (const struct dirent *e = readdir(d.get())) {
+        const std::string name = e->d_name;
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string digits = name.substr(prefix.size());
+        if (digits.size() > 18 || digits.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        struct stat st {};
+        if (fstatat(dirfd(d.get()), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))
+            continue;
+        const long long stamp = std::stoll(digits);
+        if (stamp > bestStamp) {
+            bestStamp = stamp;
+            best = parent + "/" + name;
+        }
+    }
+    return best;
+}
+
 struct EncReq {
     ZELKSHAREENC req{};
     EncReq(const char *szName, PZELKSHARE pShare)
@@ -183,12 +218,39 @@ int ShareSetUpdate(PZELKSHAREDB pDb, const char *szOldName, PZELKSHARE pShare, Z
     }
     const bool decrypt = oldEnc == ZELKSHARE_FLAG_ENC_MOUNTED &&
                          (pShare->flags & ZELKSHARE_FLAG_STATUS_MASK) == 0;
-    const bool encrypt = oldEnc == 0 &&
-                         (pShare->flags & ZELKSHARE_FLAG_ENC_MASK) == ZELKSHARE_FLAG_ENC_MOUNTED;
+    const bool toMounted = (pShare->flags & ZELKSHARE_FLAG_ENC_MASK) == ZELKSHARE_FLAG_ENC_MOUNTED;
+    // An encryption that stopped part-way (the process killed, the power
+    // lost) left the share stored locked and forbidden with its plain data
+    // in "_bkp": asking for the encryption again finishes it from there
+    // instead of storing a mounted share whose data never arrived.
+    std::string resumeFrom;
+    if (toMounted && newPath == oldPath && oldEnc == ZELKSHARE_FLAG_ENC_LOCKED &&
+        (old->flags & ZELKSHARE_FLAG_FORBIDDEN) != 0)
+        resumeFrom = InterruptedEncryptionSource(oldPath);
+    const bool resume = !resumeFrom.empty();
+    const bool encrypt = (oldEnc == 0 && toMounted) || resume;
     std::string source = oldPath;
     int step = ZELK_SHARE_MOVE_COPY_TO_TMP;
+    ZELKCOPYOPT resumeOpt = pProgress != nullptr ? *pProgress : ZELKCOPYOPT{};
 
-    if (encrypt) {
+    if (resume) {
+        // A mount the stopped run left goes first, so the unlock below is
+        // the only one: a lock must leave no plain view behind.
+        YLIBCProcExec("/bin/umount", "-fk", oldPath.c_str(), nullptr);
+        pShare->flags |= ZELKSHARE_FLAG_ENC_LOCKED;
+        EncReq enc(pShare->szName, pShare);
+        enc.req.keyAction = ZELK_SHARE_KEY_FROM_KEY;
+        enc.req.lenEncKey = static_cast<int16_t>(pShare->lenEncKey);
+        if (ZELKShareEncryptionAction(ZELK_SHARE_ENC_UNLOCK, &enc.req) != 0) {
+            YLOG_ERR("decrypt share [%s] failed.", pShare->szName);
+            return -1;
+        }
+        source = resumeFrom;
+        step = ZELK_SHARE_MOVE_INTO_ENCRYPTED;
+        // Files the stopped copy left half-written are written again.
+        resumeOpt.blOverwrite = 1;
+        pProgress = &resumeOpt;
+    } else if (encrypt) {
         if (ShareCheckAndSetWriteBio(newPath.c_str()) != 0)
             YLOG_ERR("Failed to Check and Set write bio of share[%s]", pShare->szName);
         // Links are not followed: a link to a folder elsewhere is not part
@@ -259,6 +321,13 @@ int ShareSetUpdate(PZELKSHAREDB pDb, const char *szOldName, PZELKSHARE pShare, Z
             moved = Moved::Copy;
             if ((oldEnc & ZELKSHARE_FLAG_ENC_MOUNTED) != 0 && !encrypt &&
                 ZELKShareCheckFolderState(oldPath.c_str()) != 1) {
+                noData = true;
+            } else if (oldEnc == 0 && !encrypt && !decrypt &&
+                       ZELKShareCheckFolderState(oldPath.c_str()) == 0 &&
+                       ZELKShareCheckFolderState(newPath.c_str()) == 1) {
+                // A move stopped after it put the data in place and before
+                // the new record was written: the data is already at the
+                // new path and only the record is left to store.
                 noData = true;
             } else {
                 if (!encrypt && ShareForbidForMove(pDb, old.get(), szOldName) != 0) return -1;

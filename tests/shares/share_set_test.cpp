@@ -124,10 +124,14 @@ TEST(ShareSet, CreationMakesTheFolderAndRefusesWhatItCannotHold)
         {"volume not mounted", {.name = "gone", .path = "/volume9/gone"}, 0x0600},
     };
     const std::string conf = readFile(ZELK_SMB_CONF);
+    const std::map<std::string, std::string> paths{
+        {"music", "/volume1/music"}, {"vault", "/volume1/vault"}, {"video", "/volume1/video"}};
+    EXPECT_EQ(SambaPaths(), paths);
     for (const Bad &b : bad) {
         SCOPED_TRACE(b.what);
         EXPECT_EQ(Set(nullptr, b.spec), -1);
         EXPECT_EQ(YLIBCErrorGetCode(), b.code);
+        EXPECT_EQ(SambaPaths(), paths);
     }
     EXPECT_EQ(readFile(ZELK_SMB_CONF), conf);
     EXPECT_NE(access("/etc/etc", F_OK), 0);
@@ -135,9 +139,7 @@ TEST(ShareSet, CreationMakesTheFolderAndRefusesWhatItCannotHold)
     EXPECT_EQ(YLIBCErrorGetCode(), 0x0D00);
     EXPECT_EQ(Set("nosuch", {.name = "nosuch", .path = "/volume1/nosuch"}), -1);
     EXPECT_EQ(YLIBCErrorGetCode(), 0x1400);
-    EXPECT_EQ(SambaPaths(), (std::map<std::string, std::string>{{"music", "/volume1/music"},
-                                                                 {"vault", "/volume1/vault"},
-                                                                 {"video", "/volume1/video"}}));
+    EXPECT_EQ(SambaPaths(), paths);
 }
 
 TEST(ShareSet, RenamesAndMovesCarryTheDataAndTheSettings)
@@ -149,11 +151,14 @@ TEST(ShareSet, RenamesAndMovesCarryTheDataAndTheSettings)
     // A change of case only is the same share.
     ASSERT_EQ(Set("video", {.name = "Video", .comment = "Films", .path = "/volume1/video"}), 0);
     EXPECT_STREQ(Get("video")->szName, "Video");
+    EXPECT_EQ(SambaPaths(), (std::map<std::string, std::string>{{"Video", "/volume1/video"}}));
     ASSERT_EQ(Set(nullptr, {.name = "music", .path = "/volume1/music"}), 0);
     const std::string conf = readFile(ZELK_SMB_CONF);
     EXPECT_EQ(Set("music", {.name = "video", .path = "/volume1/music"}), -1);
     EXPECT_EQ(YLIBCErrorGetCode(), 0x1300);
     EXPECT_EQ(readFile(ZELK_SMB_CONF), conf);
+    EXPECT_EQ(SambaPaths(), (std::map<std::string, std::string>{{"Video", "/volume1/video"},
+                                                                 {"music", "/volume1/music"}}));
 
     // Inside a volume the folder is renamed; the default share and the
     // anonymous FTP root follow the name.
@@ -163,6 +168,8 @@ TEST(ShareSet, RenamesAndMovesCarryTheDataAndTheSettings)
     EXPECT_NE(access("/volume1/video", F_OK), 0);
     EXPECT_EQ(Info("defshare"), "films");
     EXPECT_EQ(Info("ftpanonymousroot"), "films");
+    EXPECT_EQ(SambaPaths(), (std::map<std::string, std::string>{{"films", "/volume1/films"},
+                                                                 {"music", "/volume1/music"}}));
     // Another share's change leaves them as they are.
     ASSERT_EQ(Set("music", {.name = "music", .comment = "Songs", .path = "/volume1/music"}), 0);
     EXPECT_EQ(Info("defshare"), "films");
@@ -182,10 +189,14 @@ TEST(ShareSet, RenamesAndMovesCarryTheDataAndTheSettings)
     // may change.
     makeDir("/volume2/films/iso");
     ASSERT_EQ(mount("tmpfs", "/volume2/films/iso", "tmpfs", 0, "size=1m"), 0);
+    const std::map<std::string, std::string> moved{{"films", "/volume2/films"},
+                                                   {"music", "/volume1/music"}};
     EXPECT_EQ(Set("films", {.name = "films", .path = "/volume1/films"}), -1);
     EXPECT_EQ(YLIBCErrorGetCode(), 0x9A00);
+    EXPECT_EQ(SambaPaths(), moved);
     EXPECT_EQ(Set("films", {.name = "films", .comment = "Movies", .path = "/volume2/films"}), 0);
     EXPECT_STREQ(Get("films")->szComment, "Movies");
+    EXPECT_EQ(SambaPaths(), moved);
     umount2("/volume2/films/iso", MNT_DETACH);
 }
 
@@ -195,6 +206,7 @@ TEST(ShareSet, TheDefaultShareIsWrittenWhenItWasAbsent)
     ASSERT_EQ(Set("video", {.name = "video", .comment = "x", .path = "/volume1/video"}), 0);
     EXPECT_EQ(Info("defshare"), "public");
     EXPECT_EQ(Info("hostname"), "box");
+    EXPECT_EQ(SambaPaths(), (std::map<std::string, std::string>{{"video", "/volume1/video"}}));
 }
 
 TEST(ShareSet, EncryptingAShareMovesItsDataIntoTheMountedFolder)
@@ -223,6 +235,7 @@ TEST(ShareSet, EncryptingAShareMovesItsDataIntoTheMountedFolder)
     ASSERT_FALSE(recs.empty());
     EXPECT_EQ(recs.back().record.eventId, 0x11800D15u);
     EXPECT_EQ(recs.back().record.args[0], longName);
+    EXPECT_EQ(SambaPaths(), (std::map<std::string, std::string>{{"video", "/volume1/video"}}));
     unlink(longName.c_str());
 
     ASSERT_EQ(Set("video", {.name = "video", .path = "/volume1/video", .flags = 2}), 0)
@@ -238,6 +251,7 @@ TEST(ShareSet, EncryptingAShareMovesItsDataIntoTheMountedFolder)
     struct stat st {};
     ASSERT_EQ(stat(ZELK_SHARE_ENC_KEY_DIR "/video", &st), 0);
     EXPECT_EQ(st.st_size, 64);
+    EXPECT_EQ(SambaPaths(), (std::map<std::string, std::string>{{"video", "/volume1/video"}}));
 
     // Decrypting puts the plain data back at the share path and clears the
     // lower folder and the keys away.
@@ -265,6 +279,111 @@ TEST(ShareSet, AFailingFollowUpStillPutsTheMovedDataWhereTheRecordSays)
     EXPECT_NE(access("/volume1/video", F_OK), 0);
     EXPECT_NE(access("/volume2/@tmp/video", F_OK), 0);
     EXPECT_EQ(SambaPaths(), (std::map<std::string, std::string>{{"video", "/volume2/video"}}));
+}
+
+// A "share_set" plug-in that records what it was told and then fails, so
+// the change must keep its own outcome and error code.
+void recordingPlugin()
+{
+    makeDir("/usr/libexec/share_set", 0755);
+    writeFile("/usr/libexec/share_set/record",
+              "#!/bin/sh\n"
+              "if [ \"$1\" = --sdk-mod-ver ]; then echo 2.0; exit 0; fi\n"
+              "echo \"$1|${ORIGIN_SHARE_NAME-<unset>}|${ORIGIN_SHARE_PATH-<unset>}|"
+              "${ORIGIN_SHARE_STATUS-<unset>}|$SHARE_NAME|$SHARE_PATH|$SHARE_STATUS|$RESULT\" "
+              ">> /tmp/plugin.log\n"
+              "exit 1\n",
+              0755);
+}
+
+TEST(ShareSet, PluginsSeeTheOldAndTheNewShareAndTheResult)
+{
+    Appliance fx;
+    recordingPlugin();
+    struct Case {
+        const char *what;
+        const char *oldName;
+        ShareSpec spec;
+        int result;
+        int code;  // after a failure
+        std::string log;
+    };
+    const Case cases[] = {
+        {"create", nullptr, {.name = "music", .path = "/volume1/music"}, 0, 0,
+         "--pre|<unset>|<unset>|<unset>|music|/volume1/music|normal|0\n"
+         "--post|<unset>|<unset>|<unset>|music|/volume1/music|normal|0\n"},
+        {"rename", "video", {.name = "films", .path = "/volume1/films"}, 0, 0,
+         "--pre|video|/volume1/video|normal|films|/volume1/films|normal|0\n"
+         "--post|video|/volume1/video|normal|films|/volume1/films|normal|0\n"},
+        // The name is taken: the plug-ins learn the failure, the caller
+        // still sees the change's own error code.
+        {"failing change", "films", {.name = "music", .path = "/volume2/music"}, -1, 0x1300,
+         "--pre|films|/volume1/films|normal|music|/volume2/music|normal|0\n"
+         "--post|films|/volume1/films|normal|music|/volume2/music|normal|-1\n"},
+        // An encrypted share's status as the plug-ins read it.
+        {"encrypted create", nullptr, {.name = "vault", .path = "/volume2/vault", .flags = 3}, 0, 0,
+         "--pre|<unset>|<unset>|<unset>|vault|/volume2/vault|encrypt|0\n"
+         "--post|<unset>|<unset>|<unset>|vault|/volume2/vault|encrypt|0\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile("/tmp/plugin.log", "");
+        EXPECT_EQ(Set(c.oldName, c.spec), c.result);
+        if (c.result != 0) {
+            EXPECT_EQ(YLIBCErrorGetCode(), c.code);
+        }
+        EXPECT_EQ(readFile("/tmp/plugin.log"), c.log);
+    }
+    EXPECT_EQ(SambaPaths(), (std::map<std::string, std::string>{{"films", "/volume1/films"},
+                                                                 {"music", "/volume1/music"},
+                                                                 {"vault", "/volume2/vault"}}));
+}
+
+TEST(ShareSet, AFailingCopyDestinationFollowUpStopsTheSettingsButNotTheData)
+{
+    struct Case {
+        const char *what;
+        const char *support, *key;
+        const char *newPath;
+        const char *logged;
+    };
+    const Case cases[] = {
+        {"USB copy, another volume", "usbcopy", "usbcopyfolder", "/volume2/films", "USBCopy"},
+        {"USB copy, same volume", "usbcopy", "usbcopyfolder", "/volume1/films", "USBCopy"},
+        {"SD copy, another volume", "sdcopy", "sdcopyfolder", "/volume2/films", "SDCopy"},
+        {"SD copy, same volume", "sdcopy", "sdcopyfolder", "/volume1/films", "SDCopy"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        removeTree(ZELK_SHARE_DB_PATH);
+        Appliance fx(std::string(c.key) + "=\"video\"\ndefshare=\"video\"\nftpanonymousroot=\"video\"\n");
+        writeFile("/etc.defaults/zelkinfo.conf",
+                  readFile("/etc.defaults/zelkinfo.conf") + c.support + "=\"yes\"\n");
+        writeFile("/volume1/video/a film.mkv", "frames");
+        writeFile("/volume1/video/\xc3\xa9t\xc3\xa9.txt", "summer");
+        // The settings file cannot be replaced while a bind mount holds it,
+        // so the copy destination cannot follow the change.
+        SyslogCapture log;
+        ASSERT_EQ(mount("/etc/zelkinfo.conf", "/etc/zelkinfo.conf", nullptr, MS_BIND, nullptr), 0);
+        EXPECT_EQ(Set("video", {.name = "films", .path = c.newPath}), -1);
+        umount2("/etc/zelkinfo.conf", MNT_DETACH);
+        EXPECT_TRUE(log.waitFor(std::string("Failed to get ") + c.logged + " destination folder"));
+        // The record and the data are at the new place; the settings after
+        // the failed one still name the old share.
+        Share films = Get("films");
+        ASSERT_TRUE(films);
+        EXPECT_STREQ(films->szPath, c.newPath);
+        EXPECT_EQ(films->flags & ZELKSHARE_FLAG_FORBIDDEN, 0u);
+        EXPECT_FALSE(Get("video"));
+        EXPECT_EQ(readFile(std::string(c.newPath) + "/a film.mkv"), "frames");
+        EXPECT_EQ(readFile(std::string(c.newPath) + "/\xc3\xa9t\xc3\xa9.txt"), "summer");
+        EXPECT_NE(access("/volume1/video", F_OK), 0);
+        EXPECT_NE(access("/volume2/@tmp/films", F_OK), 0);
+        EXPECT_EQ(Info(c.key), "video");
+        EXPECT_EQ(Info("ftpanonymousroot"), "video");
+        EXPECT_EQ(Info("defshare"), "video");
+        EXPECT_EQ(SambaPaths(), (std::map<std::string, std::string>{{"films", c.newPath}}));
+    }
 }
 
 }  // namespace

@@ -1,0 +1,236 @@
+// A share change killed with -9 at each file of its data copy: no file is
+// ever lost (each one stays whole at the old path, in the copy area, in the
+// renamed "_bkp" folder or at the new path) and a second change completes.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "testing/support/ecryptfs_tools.h"
+#include "testing/support/fixture.h"
+#include "testing/support/share_volumes.h"
+#include "testing/support/shares.h"
+#include "testing/support/standin.h"
+#include "testing/preload/devices_control.h"
+#include "ylib_error.h"
+#include "zelk_share.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace standin = ylib_testing::standin;
+namespace ecr = ylib_testing::ecryptfs;
+using namespace ylib_testing;
+using namespace ylib_testing::shares;
+
+using Tree = std::map<std::string, std::string>;
+
+// Every file below a folder with its content (folders as "name/").
+Tree snapshot(const std::string &root)
+{
+    Tree out;
+    std::error_code ec;
+    if (!fs::is_directory(fs::symlink_status(root, ec))) return out;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::end(it); ++it) {
+        if (it->path().filename() == "@eaDir") {
+            it.disable_recursion_pending();
+            continue;
+        }
+        const std::string rel = fs::relative(it->path(), root).string();
+        if (it->is_directory()) {
+            out[rel + "/"] = "";
+        } else {
+            // Size and digest: a failing comparison stays readable.
+            const std::string content = readFile(it->path().string());
+            out[rel] = std::to_string(content.size()) + ":" +
+                       std::to_string(std::hash<std::string>{}(content));
+        }
+    }
+    return out;
+}
+
+// A share's data with blanks, non-ASCII and a leading "-" in its names.
+Tree makeData(const std::string &root)
+{
+    makeDir(root, 0777);
+    writeFile(root + "/a film.mkv", "frames");
+    writeFile(root + "/\xc3\xa9t\xc3\xa9 2024.txt", "summer");
+    writeFile(root + "/-rf", "dash");
+    writeFile(root + "/sub dir/big", std::string(70000, 'x'));
+    writeFile(root + "/sub dir/\xe6\x97\xa5\xe6\x9c\xac/z", "deep");
+    return snapshot(root);
+}
+
+// The one "<path>_bkp<seconds>" folder an encryption renamed the data to.
+std::string bkpOf(const std::string &path)
+{
+    std::string found;
+    const fs::path p(path);
+    for (const auto &e : fs::directory_iterator(p.parent_path()))
+        if (e.path().filename().string().rfind(p.filename().string() + "_bkp", 0) == 0)
+            found = e.path().string();
+    return found;
+}
+
+void expectNothingLost(const Tree &data, const std::vector<std::string> &places)
+{
+    std::vector<Tree> seen;
+    for (const std::string &p : places) seen.push_back(snapshot(p));
+    for (const auto &[path, content] : data) {
+        bool whole = false;
+        for (const Tree &t : seen) whole = whole || (t.count(path) && t.at(path) == content);
+        EXPECT_TRUE(whole) << path;
+    }
+}
+
+// Runs the call in a child; its exit status, or 128+signal.
+int inChild(const std::function<int()> &call)
+{
+    const pid_t pid = fork();
+    if (pid == 0) _exit(call() == 0 ? 0 : 1);
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+int Set(const char *oldName, const ShareSpec &spec)
+{
+    ZELKSHARE t = spec.templ();
+    return ZELKShareSet(oldName, &t, nullptr);
+}
+
+uint32_t FlagsOf(const char *name)
+{
+    PZELKSHARE raw = nullptr;
+    const int rc = ZELKShareGet(name, &raw);
+    const uint32_t flags = rc == 0 ? raw->flags : 0xFFFFFFFFu;
+    ZELKShareFree(raw);
+    return flags;
+}
+
+std::string PathOf(const char *name)
+{
+    PZELKSHARE raw = nullptr;
+    const int rc = ZELKShareGet(name, &raw);
+    const std::string path = rc == 0 ? raw->szPath : "";
+    ZELKShareFree(raw);
+    return path;
+}
+
+// A fresh appliance for each try: the share "video" on /volume1 holding
+// the data, and an empty /volume2.
+struct Appliance {
+    ShareVolumes volumes{{{.number = 1}, {.number = 2}}};
+    Tree data;
+    Appliance()
+    {
+        removeTree(ZELK_SHARE_DB_PATH);
+        removeTree(ZELK_SHARE_ENC_KEY_DIR);
+        writeFile(ZELK_STANDIN_NO_PAUSE, "");
+        writeShareAccounts({"alice"});
+        writeSmbConf("[global]\n\tworkgroup=WORKGROUP\n[video]\n\tpath=/volume1/video\n");
+        // The database was built long before the change: a configuration
+        // the killed change wrote is then newer than what it was built from.
+        shiftMtime(ZELK_SMB_CONF, -10);
+        writeFile("/etc/zelkinfo.conf", "hostname=\"box\"\n");
+        StandinProgram("/usr/zelk/bin/zelkacltool", "exit 0\n");
+        data = makeData("/volume1/video");
+        standin::clearFaults();
+    }
+    ~Appliance() { standin::clearFaults(); }
+};
+
+// Every entry the data copy makes gets its archive bit through fcntl 16:
+// the change is killed at the k-th such call, wherever in the change that
+// falls, until a k is past the whole change.
+void killAtFile(unsigned k)
+{
+    standin::addFault({.call = "fcntl", .request = 16, .nth = k, .error = -SIGKILL});
+}
+
+TEST(ShareSetKilled, AMoveToAnotherVolumeLosesNoFileAndASecondChangeCompletes)
+{
+    ASSERT_TRUE(standin::loaded());
+    bool finished = false;
+    unsigned kills = 0;
+    for (unsigned k = 1; !finished && k < 50; ++k) {
+        SCOPED_TRACE("killed at file " + std::to_string(k));
+        Appliance fx;
+        killAtFile(k);
+        const int status = inChild([] { return Set("video", {.name = "video", .path = "/volume2/video"}); });
+        standin::clearFaults();
+        if (status == 0) {
+            finished = true;
+        } else {
+            ASSERT_EQ(status, 128 + SIGKILL);
+            ++kills;
+            expectNothingLost(fx.data, {"/volume1/video", "/volume2/@tmp/video/video", "/volume2/video"});
+            // The share stays out of reach at its old place until a change
+            // completes.
+            EXPECT_EQ(PathOf("video"), "/volume1/video");
+            EXPECT_NE(FlagsOf("video") & ZELKSHARE_FLAG_FORBIDDEN, 0u);
+            ASSERT_EQ(Set("video", {.name = "video", .path = "/volume2/video"}), 0)
+                << std::hex << YLIBCErrorGetCode();
+        }
+        EXPECT_EQ(snapshot("/volume2/video"), fx.data);
+        EXPECT_NE(access("/volume1/video", F_OK), 0);
+        EXPECT_NE(access("/volume2/@tmp/video", F_OK), 0);
+        EXPECT_EQ(PathOf("video"), "/volume2/video");
+        EXPECT_EQ(FlagsOf("video") & ZELKSHARE_FLAG_FORBIDDEN, 0u);
+    }
+    EXPECT_TRUE(finished);
+    EXPECT_GE(kills, 5u) << "the copy never reached the files it is killed at";
+}
+
+TEST(ShareSetKilled, AnEncryptionLosesNoFileAndASecondEncryptionCompletes)
+{
+    ASSERT_TRUE(standin::loaded());
+    bool finished = false;
+    unsigned kills = 0;
+    for (unsigned k = 1; !finished && k < 50; ++k) {
+        SCOPED_TRACE("killed at file " + std::to_string(k));
+        Appliance fx;
+        const ecr::Tools tools = ecr::installTools();
+        ZELKSHAREENC save{};
+        std::snprintf(save.szName, sizeof save.szName, "video");
+        std::snprintf(save.szPassphrase, sizeof save.szPassphrase, "s3cret");
+        save.keyAction = ZELK_SHARE_KEY_PLAIN;
+        ASSERT_EQ(ZELKShareEncryptionAction(ZELK_SHARE_ENC_KEY_SAVE, &save), 0);
+        killAtFile(k);
+        const int status =
+            inChild([] { return Set("video", {.name = "video", .path = "/volume1/video", .flags = 2}); });
+        standin::clearFaults();
+        if (status == 0) {
+            finished = true;
+        } else {
+            ASSERT_EQ(status, 128 + SIGKILL);
+            ++kills;
+            // The plain data goes from "_bkp" only once the copy is whole.
+            const std::string bkp = bkpOf("/volume1/video");
+            if (bkp.empty()) {
+                EXPECT_EQ(snapshot("/volume1/@video@"), fx.data);
+            } else {
+                expectNothingLost(fx.data, {bkp, "/volume1/@video@"});
+            }
+            // A stopped encryption stays stored locked and out of reach.
+            EXPECT_EQ(FlagsOf("video") & 0xB, 0xBu);
+            ASSERT_EQ(Set("video", {.name = "video", .path = "/volume1/video", .flags = 2}), 0)
+                << std::hex << YLIBCErrorGetCode();
+        }
+        EXPECT_EQ(FlagsOf("video") & 0xF, 2u);
+        EXPECT_EQ(snapshot("/volume1/@video@"), fx.data);
+        EXPECT_EQ(bkpOf("/volume1/video"), "");
+        umount2("/volume1/video", MNT_DETACH);
+    }
+    EXPECT_TRUE(finished);
+    EXPECT_GE(kills, 5u) << "the copy never reached the files it is killed at";
+}
+
+}  // namespace
