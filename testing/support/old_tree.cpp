@@ -8,7 +8,9 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <cerrno>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "testing/support/fixture.h"
 
@@ -41,6 +43,28 @@ void walk(const std::string &base, const std::string &rel, std::set<std::string>
     closedir(d);
 }
 
+// "target path" lines of the tree's "links" file.
+std::map<std::string, std::string> readLinks(const std::string &treeDir)
+{
+    std::map<std::string, std::string> links;
+    std::ifstream in(treeDir + "/links");
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        std::string target, path;
+        fields >> target >> path;
+        links[path] = target;
+    }
+    return links;
+}
+
+std::string linkTarget(const std::string &path)
+{
+    char buf[4096];
+    const ssize_t n = readlink(path.c_str(), buf, sizeof buf);
+    return n < 0 ? std::string() : std::string(buf, static_cast<size_t>(n));
+}
+
 std::map<std::string, Meta> readModes(const std::string &treeDir)
 {
     std::map<std::string, Meta> modes;
@@ -58,7 +82,8 @@ std::map<std::string, Meta> readModes(const std::string &treeDir)
 
 // Expected text may stand for what a step stamps with the clock: "{{DAY}}"
 // a day count since 1970 (today or yesterday), "{{TIME}}" eight upper-case
-// hex digits of seconds since 1970 within the last day.
+// hex digits of seconds since 1970 within the last day, "{{N}}" what a
+// step draws at random (digits and commas, as a crontab field).
 bool matches(const std::string &want, const std::string &got)
 {
     if (want.find("{{") == std::string::npos) return want == got;
@@ -73,6 +98,10 @@ bool matches(const std::string &want, const std::string &got)
             pattern += "([0-9A-F]{8})";
             kinds.push_back('T');
             i += 8;
+        } else if (want.compare(i, 5, "{{N}}") == 0) {
+            pattern += "([0-9,]+)";
+            kinds.push_back('N');
+            i += 5;
         } else {
             if (std::strchr(".^$|()[]{}*+?\\", want[i]) != nullptr) pattern += '\\';
             pattern += want[i++];
@@ -83,6 +112,7 @@ bool matches(const std::string &want, const std::string &got)
     const long now = static_cast<long>(std::time(nullptr));
     for (size_t k = 0; k < kinds.size(); ++k) {
         const std::string v = m[k + 1].str();
+        if (kinds[k] == 'N') continue;
         if (kinds[k] == 'D') {
             const long day = std::stol(v);
             if (day != now / 86400 && day != now / 86400 - 1) return false;
@@ -109,7 +139,17 @@ void load(const std::string &treeDir, unsigned build)
     for (const std::string &path : filesOf(treeDir)) {
         Meta m;
         if (auto it = modes.find(path); it != modes.end()) m = it->second;
+        // A link an earlier run made there gives way to the old file.
+        struct stat st {};
+        if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) unlink(path.c_str());
         writeFile(path, readFile(treeDir + "/root" + path), m.mode, m.uid, m.gid);
+    }
+    for (const auto &[path, target] : readLinks(treeDir)) {
+        const size_t slash = path.rfind('/');
+        if (slash != std::string::npos && slash > 0) makeDir(path.substr(0, slash));
+        unlink(path.c_str());
+        if (symlink(target.c_str(), path.c_str()) != 0)
+            throw FixtureError("cannot link " + path + ": " + std::strerror(errno));
     }
     writeFile(kVersionFile, "majorversion=\"4\"\nbuildnumber=\"" + std::to_string(build) + "\"\n");
 }
@@ -129,8 +169,11 @@ std::vector<std::string> differences(const std::string &loadedDir, const std::st
 {
     const auto expected = filesOf(expectedDir);
     const auto modes = readModes(expectedDir);
+    const auto links = readLinks(expectedDir);
     std::set<std::string> all = filesOf(loadedDir);
     all.insert(expected.begin(), expected.end());
+    for (const auto &[path, target] : readLinks(loadedDir)) all.insert(path);
+    for (const auto &[path, target] : links) all.insert(path);
     std::set<std::string> owned;
     for (const auto &folder : ownedFolders) walk("", folder, owned);
     std::vector<std::string> out;
@@ -139,6 +182,16 @@ std::vector<std::string> differences(const std::string &loadedDir, const std::st
     for (const std::string &path : all) {
         struct stat st {};
         const bool present = lstat(path.c_str(), &st) == 0;
+        if (auto link = links.find(path); link != links.end()) {
+            if (!present)
+                out.push_back(path + ": missing");
+            else if (!S_ISLNK(st.st_mode))
+                out.push_back(path + ": not a link");
+            else if (linkTarget(path) != link->second)
+                out.push_back(path + ": link to " + linkTarget(path) + ", expected " +
+                              link->second);
+            continue;
+        }
         if (expected.count(path) == 0) {
             if (present) out.push_back(path + ": expected gone");
             continue;
@@ -165,6 +218,28 @@ std::vector<std::string> differences(const std::string &loadedDir, const std::st
         }
     }
     return out;
+}
+
+std::string snapshot(const std::string &loadedDir, const std::string &expectedDir,
+                     const std::vector<std::string> &ownedFolders)
+{
+    std::set<std::string> all = filesOf(loadedDir);
+    for (const std::string &path : filesOf(expectedDir)) all.insert(path);
+    for (const auto &[path, target] : readLinks(loadedDir)) all.insert(path);
+    for (const auto &[path, target] : readLinks(expectedDir)) all.insert(path);
+    for (const auto &folder : ownedFolders) walk("", folder, all);
+    std::ostringstream o;
+    for (const std::string &path : all) {
+        struct stat st {};
+        if (lstat(path.c_str(), &st) != 0) {
+            o << path << ": none\n";
+            continue;
+        }
+        o << path << ": " << std::oct << (st.st_mode & 07777) << std::dec << " " << st.st_uid
+          << ":" << st.st_gid << "\n";
+        o << (S_ISLNK(st.st_mode) ? "-> " + linkTarget(path) + "\n" : readFile(path));
+    }
+    return o.str();
 }
 
 }  // namespace ylib_testing::old_tree

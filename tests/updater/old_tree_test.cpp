@@ -3,12 +3,17 @@
 // must leave: content, owner and mode of every file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <memory>
+#include <sstream>
 #include <string>
+#include <net/if.h>
 #include <unistd.h>
 #include <vector>
 
 #include "testing/support/fixture.h"
+#include "testing/support/net_link.h"
 #include "testing/support/old_tree.h"
 #include "testing/support/share_volumes.h"
 #include "testing/support/standin_services.h"
@@ -21,16 +26,120 @@ using namespace ylib_testing;
 
 const std::string kData = YLIB_TEST_DATA_DIR;
 const std::string kUpdater = YLIB_BUILD_DIR "/updater";
+const std::string kCrontabTool = YLIB_BUILD_DIR "/debian-cron/usr/bin/crontab";
 // Folders that only the trees fill: anything else found there is a fault
 // (a temporary file left behind, a file written where none belongs).
 const std::vector<std::string> kOwned = {"/usr/zelk", "/etc.defaults", "/etc/sysconfig",
                                          "/var/packages", "/usr/local/etc/rc.d"};
 
-std::string Joined(const std::vector<std::string> &lines)
+const char *kPgsqlRc = "/usr/zelk/etc/rc.d/S20pgsql.sh";
+
+// The database service and the media indexer: the rc script, the dump and
+// drop tools and the indexer record their calls, pg_dump prints a dump
+// that names its database. They stand beside the tree, not in it.
+class DatabaseStandins {
+public:
+    explicit DatabaseStandins(const std::string &rcBody = "exit 0\n")
+    {
+        programs_.push_back(std::make_unique<StandinProgram>(kPgsqlRc, rcBody));
+        programs_.push_back(std::make_unique<StandinProgram>("/usr/zelk/pgsql/bin/pg_dump",
+                                                             "echo \"-- dump of $5\"\n"));
+        programs_.push_back(std::make_unique<StandinProgram>("/usr/bin/su", "exit 0\n"));
+        programs_.push_back(
+            std::make_unique<StandinProgram>("/usr/zelk/pgsql/bin/dropdb", "exit 0\n"));
+        programs_.push_back(std::make_unique<StandinProgram>("/usr/zelk/bin/zelkindex", "exit 0\n"));
+    }
+    // The rc script's actions, in order.
+    std::vector<std::string> rcActions() const
+    {
+        std::vector<std::string> out;
+        for (const ProgramCall &c : programs_[0]->calls())
+            for (const auto &a : c.args) out.push_back(a);
+        return out;
+    }
+    bool owns(const std::string &difference) const
+    {
+        for (const auto &p : programs_)
+            if (difference.rfind(p->path() + ":", 0) == 0) return true;
+        return false;
+    }
+
+private:
+    std::vector<std::unique_ptr<StandinProgram>> programs_;
+};
+
+// Every difference from the expected tree but those of the stand-ins and
+// of paths under the given folders.
+std::string DifferencesBeside(const std::string &tree, const DatabaseStandins &db,
+                              const std::vector<std::string> &folders = {})
 {
-    std::string s;
-    for (const auto &l : lines) s += l + "\n";
-    return s;
+    std::string rest;
+    for (const auto &d : old_tree::differences(tree, tree + ".expected", kOwned)) {
+        bool skip = db.owns(d);
+        for (const auto &f : folders) skip = skip || d.rfind(f, 0) == 0;
+        if (!skip) rest += d + "\n";
+    }
+    return rest;
+}
+
+std::string Snapshot(const std::string &tree)
+{
+    return old_tree::snapshot(tree, tree + ".expected", kOwned);
+}
+
+// What the system's own readers of the upgraded files say about them: the
+// account and group checkers, Samba's parser of the share file, cron's
+// parser of the crontab and PHP's ini parser of the PHP settings. Empty
+// when every one accepts its file.
+std::string ToolRefusals()
+{
+    std::string out;
+    const auto refused = [&out](const std::string &what, const RunResult &r) {
+        if (r.status != 0) out += what + " (" + std::to_string(r.status) + "): " + r.out + r.err;
+    };
+    refused("pwck", run({"/usr/sbin/pwck", "-qr", "/etc/passwd", "/etc/shadow"}));
+    // The first line of the group file is the system's gid index, a comment
+    // to the C library's reader; the checker knows no comments, so it reads
+    // the entries alone.
+    std::string entries;
+    std::istringstream group(readFile("/etc/group"));
+    for (std::string line; std::getline(group, line);)
+        if (line.empty() || line[0] != '#') entries += line + "\n";
+    writeFile("/tmp/group.entries", entries);
+    refused("grpck", run({"/usr/sbin/grpck", "-r", "/tmp/group.entries"}));
+
+    const RunResult parm = run({"/usr/bin/testparm", "-s", "/usr/zelk/etc/smb.conf"});
+    refused("testparm", parm);
+    if (parm.err.find("Loaded services file OK.") == std::string::npos)
+        out += "testparm did not load the share file: " + parm.err;
+    // Every section of the file, and only those, in the dump it parsed.
+    std::vector<std::string> written, parsed;
+    for (const auto &[text, list] : {std::pair{readFile("/usr/zelk/etc/smb.conf"), &written},
+                                     std::pair{parm.out, &parsed}}) {
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty() && line[0] == '[') list->push_back(line);
+    }
+    std::sort(written.begin(), written.end());
+    std::sort(parsed.begin(), parsed.end());
+    if (written != parsed) out += "testparm parsed other sections:\n" + parm.out;
+
+    // (The comparison with the expected tree already said which files there
+    // must be; a tree without a crontab has none to parse.)
+    if (access("/etc/crontab", F_OK) != 0) {
+    } else if (access(kCrontabTool.c_str(), X_OK) != 0) {
+        out += "no crontab parser at " + kCrontabTool + "\n";
+    } else {
+        // The parser wants its group; the group file is checked already.
+        writeFile("/etc/group", readFile("/etc/group") + "crontab:x:107:\n");
+        refused("crontab -n", run({kCrontabTool, "-n", "/etc/crontab"}));
+    }
+    for (const char *ini : {"/usr/zelk/etc/php/extension.ini", "/usr/zelk/etc/php/user-setting.ini"})
+        refused(std::string("php ") + ini,
+                run({"php", "-n", "-r",
+                     std::string("exit(parse_ini_file('") + ini +
+                         "', false, INI_SCANNER_RAW) === false ? 1 : 0);"}));
+    return out;
 }
 
 // The service-start event fails: the mail test key is not there and no rc
@@ -39,24 +148,33 @@ std::string Joined(const std::vector<std::string> &lines)
 const std::vector<int> kStatuses = {0, 0, 0, 255};
 
 // A board with automatic power-on, whose old schedule keys become the
-// power schedule.
+// power schedule, and with the interface and host name that the backup
+// task sets' host-MAC id is made of (without them no task set is written).
 void PowerOnBoard()
 {
     standin::addBiosDevice();
     standin::setBiosFeature(ZELK_BIOS_FEATURE_AUTO_POWERON, 1);
+    if (if_nametoindex("eth0") == 0) {
+        addVeth({.name = "eth0"});
+        const RunResult r = run({"/sbin/ip", "link", "set", "eth0", "address", "02:1a:2b:3c:4d:5e"});
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    ASSERT_EQ(sethostname("OLDBOX", 6), 0);
 }
 
 void UpgradeTwice(const std::string &name, unsigned build)
 {
     const shares::ShareVolumes volume;
+    const DatabaseStandins db;
     const std::string tree = kData + "/" + name;
     old_tree::load(tree, build);
     PowerOnBoard();
     EXPECT_EQ(old_tree::upgrade(kUpdater), kStatuses);
-    EXPECT_EQ(Joined(old_tree::differences(tree, tree + ".expected", kOwned)), "");
+    EXPECT_EQ(DifferencesBeside(tree, db), "");
+    const std::string once = Snapshot(tree);
     EXPECT_EQ(old_tree::upgrade(kUpdater), kStatuses);
-    EXPECT_EQ(Joined(old_tree::differences(tree, tree + ".expected", kOwned)), "")
-        << "the second run changed the tree";
+    EXPECT_EQ(Snapshot(tree), once) << "the second run changed the tree";
+    EXPECT_EQ(ToolRefusals(), "");
 }
 
 // Every row of table A from the code page on, and every check of table B.
@@ -87,6 +205,7 @@ TEST(OldTree, Build1600TreeIsUpgradedAndASecondRunChangesNothing)
 TEST(OldTree, UpgradeKilledInsideTheUidRenewalEndsTheSameWhenRunAgain)
 {
     const shares::ShareVolumes volume;
+    const DatabaseStandins db;
     const std::string tree = kData + "/tree500";
     old_tree::load(tree, 500);
     PowerOnBoard();
@@ -102,7 +221,33 @@ TEST(OldTree, UpgradeKilledInsideTheUidRenewalEndsTheSameWhenRunAgain)
         EXPECT_EQ(old_tree::upgrade(kUpdater), kStatuses);
     }
     removeTree("/var/packages/VPNTrellis");
-    EXPECT_EQ(Joined(old_tree::differences(tree, tree + ".expected", kOwned)), "");
+    EXPECT_EQ(DifferencesBeside(tree, db), "");
+}
+
+// The database service's rc script kills the updater when the dump step
+// stops the service, the first time: the dumps are written, the service
+// still runs. The upgrade started again leaves the tree one whole run
+// leaves, and the service stopped.
+TEST(OldTree, UpgradeKilledByTheDatabaseScriptInTheDumpEndsTheSameWhenRunAgain)
+{
+    const shares::ShareVolumes volume;
+    // Its calls in the first run: start and stop for the dropped media
+    // database, then start and stop for the dump.
+    const DatabaseStandins db("n=$(cat /tmp/pgsql.calls 2>/dev/null || echo 0)\n"
+                              "n=$((n + 1)); echo $n > /tmp/pgsql.calls\n"
+                              "if [ \"$1\" = stop ] && [ $n -eq 4 ]; then kill -KILL $PPID; fi\n"
+                              "exit 0\n");
+    const std::string tree = kData + "/tree500";
+    old_tree::load(tree, 500);
+    PowerOnBoard();
+    EXPECT_EQ(old_tree::upgrade(kUpdater), (std::vector<int>{0, 0, 0, 128 + SIGKILL}));
+    EXPECT_EQ(db.rcActions(), (std::vector<std::string>{"start", "stop", "start", "stop"}));
+    EXPECT_EQ(readFile("/volume1/.@pgsql_upgrade/photo.sql"), "-- dump of photo\n");
+    EXPECT_EQ(old_tree::upgrade(kUpdater), kStatuses);
+    EXPECT_EQ(DifferencesBeside(tree, db), "");
+    const std::vector<std::string> actions = db.rcActions();
+    ASSERT_EQ(actions.size(), 8u);
+    EXPECT_EQ(actions.back(), "stop") << "the database service was left running";
 }
 
 // The network-script files with their content, for comparing two runs.
@@ -114,30 +259,29 @@ std::string NetworkScripts()
         .out;
 }
 
-// Every difference from the expected tree but those of the network
-// scripts, which the bond change rewrites.
-std::string DifferencesBesideTheNetworkScripts(const std::string &tree)
-{
-    std::string rest;
-    for (const auto &d : old_tree::differences(tree, tree + ".expected", kOwned))
-        if (d.rfind("/etc/sysconfig/network-scripts/", 0) != 0)
-            rest += d + "\n";
-    return rest;
-}
+// The network scripts, which the bond change rewrites, and the backup task
+// sets: their host-MAC id comes from the first interface, here the bond of
+// the /sys fixture, which has no hardware address to read, so they are not
+// rewritten on this board (the whole-tree tests check them).
+const std::vector<std::string> kNetworkScripts = {"/etc/sysconfig/network-scripts/",
+                                                  "/etc/zelknetbkp.conf:",
+                                                  "/etc/zelknetbkps3.conf:"};
 
 // bond0 runs adaptive load balancing; the network restart behind the
 // bond's change to active backup kills the updater, the first time. The
 // upgrade started again ends with the files one whole run leaves.
 TEST(OldTree, UpgradeKilledInsideTheBondChangeEndsTheSameWhenRunAgain)
 {
+    const DatabaseStandins db;
+    SysTree sys;
+    sys.addBond("bond0", "eth0 eth1", "balance-alb 6");
+    // The volume first: the tree has files on it.
+    const shares::ShareVolumes volume(sys);
     const std::string tree = kData + "/tree500";
     old_tree::load(tree, 500);
     PowerOnBoard();
     const std::string eth1 = "DEVICE=eth1\nBOOTPROTO=dhcp\nONBOOT=yes\n";
     writeFile("/etc/sysconfig/network-scripts/ifcfg-eth1", eth1);
-    SysTree sys;
-    sys.addBond("bond0", "eth0 eth1", "balance-alb 6");
-    const shares::ShareVolumes volume(sys);
     StandinProgram network("/etc/rc.network", "if [ ! -e /tmp/network.killed ]; then\n"
                                               "  : > /tmp/network.killed\n"
                                               "  kill -KILL $PPID\n"
@@ -146,7 +290,7 @@ TEST(OldTree, UpgradeKilledInsideTheBondChangeEndsTheSameWhenRunAgain)
     EXPECT_EQ(old_tree::upgrade(kUpdater), (std::vector<int>{0, 0, 0, 128 + SIGKILL}));
     ASSERT_EQ(access("/tmp/network.killed", F_OK), 0);
     EXPECT_EQ(old_tree::upgrade(kUpdater), kStatuses);
-    EXPECT_EQ(DifferencesBesideTheNetworkScripts(tree), "");
+    EXPECT_EQ(DifferencesBeside(tree, db, kNetworkScripts), "");
     const std::string killed = NetworkScripts();
     EXPECT_NE(killed.find("mode=active-backup"), std::string::npos) << killed;
 
@@ -157,7 +301,7 @@ TEST(OldTree, UpgradeKilledInsideTheBondChangeEndsTheSameWhenRunAgain)
     writeFile("/etc/sysconfig/network-scripts/ifcfg-eth1", eth1);
     EXPECT_EQ(old_tree::upgrade(kUpdater), kStatuses);
     EXPECT_EQ(NetworkScripts(), killed);
-    EXPECT_EQ(DifferencesBesideTheNetworkScripts(tree), "");
+    EXPECT_EQ(DifferencesBeside(tree, db, kNetworkScripts), "");
 }
 
 }  // namespace
