@@ -35,9 +35,13 @@ extern "C" int UPDTBkpSharesToFolders(const char *szFile)
         const char *section = YLIBCSzListGet(w.list, i);
         YLIBCSzHashClear(w.hash);
         if (YLIBCFileGetSection(szFile, section, &w.hash) < 0) return -1;
-        const bool hasFolders = YLIBCSzHashGetValue(w.hash, "bkp_folders") != nullptr;
         const char *shares = YLIBCSzHashGetValue(w.hash, "bkp_shares");
-        // A section converted before is left as it is.
+        // A section converted before is left as it is. An empty folder list
+        // beside the shares is no conversion: the task-set writers of the
+        // earlier rows store "bkp_folders" empty when they rewrite an old
+        // section, and keeping it would drop every folder of the task.
+        const char *folders = YLIBCSzHashGetValue(w.hash, "bkp_folders");
+        const bool hasFolders = folders != nullptr && (*folders != '\0' || shares == nullptr);
         if (hasFolders && shares == nullptr) continue;
         if (!hasFolders) {
             std::vector<char> folders(4095, '\0');
