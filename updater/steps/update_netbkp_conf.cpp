@@ -5,27 +5,8 @@
 
 extern "C" int UpdateNetbkpConf(void)
 {
-    updt::steps::BackupSets all(ZELK_BKP_KIND_NET);
-    all.count = ZELKBackupConfGetAll(&all.sets, ZELK_BKP_KIND_NET);
-    if (all.count < 0) {
-        all.count = 0;
-        STEP_LOG("ZELKBackupConfGetAll() failed!!\n");
-        return -1;
-    }
-    int result = 0;
-    for (int i = 0; i < all.count; ++i) {
-        auto *set = static_cast<ZELKNETBKPCONF *>(all.sets[i]);
-        if (set == nullptr || set->szServerPass2 == nullptr || set->szServerPass2[0] == '\0') continue;
-        // A text that does not re-encipher stays as it is in the file.
-        if (!updt::steps::ReencipherField(set->szServerPass2)) {
-            result = -1;
-            continue;
-        }
-        if (ZELKNetBkpConfSetOne(set->szSetName, set) != 0) {
-            STEP_LOG("ZELKNetBkpConfSetOne() failed!!\n");
-            result = -1;
-        }
-    }
+    const int result = updt::steps::ReencipherSets(ZELK_BKP_KIND_NET, &ZELKNETBKPCONF::szServerPass2,
+                                                    ZELKNetBkpConfSetOne, "ZELKNetBkpConfSetOne");
     STEP_LOG_ERR_COLON("UpdateNetbkpConf", result);
     return result;
 }

@@ -10,12 +10,7 @@
 extern "C" int UpdateNetbkpConfigServerName(void)
 {
     updt::steps::BackupSets all(ZELK_BKP_KIND_NET);
-    all.count = ZELKBackupConfGetAll(&all.sets, ZELK_BKP_KIND_NET);
-    if (all.count < 0) {
-        all.count = 0;
-        STEP_LOG("ZELKBackupConfGetAll() failed!!\n");
-        return -1;
-    }
+    if (!all.Load()) return -1;
     int result = 0;
     for (int i = 0; i < all.count; ++i) {
         auto *set = static_cast<ZELKNETBKPCONF *>(all.sets[i]);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string.h>
 
+#include "updater/steps/internal/step_log.h"
 #include "updt_steps.h"
 #include "ylib_cipher.h"
 #include "zelk_backup.h"
@@ -24,6 +25,21 @@ bool ReencipherField(char *&field)
 
 BackupSets::BackupSets(int k) : kind(k) {}
 BackupSets::~BackupSets() { ZELKBackupConfFreeAll(sets, count, kind); }
+
+bool BackupSets::Load()
+{
+    count = ZELKBackupConfGetAll(&sets, kind);
+    if (count >= 0) return true;
+    count = 0;
+    STEP_LOG("ZELKBackupConfGetAll() failed!!\n");
+    return false;
+}
+
+int ReencipherSetsLogFailure(const char *what)
+{
+    STEP_LOG("%s() failed!!\n", what);
+    return -1;
+}
 
 bool DecodeBase64(const char *szText, std::vector<unsigned char> &out)
 {

@@ -19,9 +19,18 @@ struct BackupSets {
     int kind;
     explicit BackupSets(int k);
     ~BackupSets();
+    // Reads every set of the kind; false (logged) when they cannot be read.
+    bool Load();
     BackupSets(const BackupSets &) = delete;
     BackupSets &operator=(const BackupSets &) = delete;
 };
+
+// Re-enciphers one stored password of every set of a kind and stores each
+// set whose password changed through its writer (named in the log); -1
+// when the sets could not be read or one could not be re-enciphered or
+// stored (the others are still done).
+template <class Set, class Store>
+int ReencipherSets(int kind, char *Set::*field, Store store, const char *storeName);
 
 // Base64 text decoded into bytes (their number from the decoder, zero bytes
 // kept); false when the text is not whole groups of Base64.
@@ -30,5 +39,26 @@ bool DecodeBase64(const char *szText, std::vector<unsigned char> &out);
 // Wipes a buffer that held a password.
 void Wipe(std::vector<unsigned char> &bytes);
 void Wipe(std::string &text);
+
+int ReencipherSetsLogFailure(const char *what);
+
+template <class Set, class Store>
+int ReencipherSets(int kind, char *Set::*field, Store store, const char *storeName)
+{
+    BackupSets all(kind);
+    if (!all.Load()) return -1;
+    int result = 0;
+    for (int i = 0; i < all.count; ++i) {
+        auto *set = static_cast<Set *>(all.sets[i]);
+        if (set == nullptr || set->*field == nullptr || (set->*field)[0] == '\0') continue;
+        // A text that does not re-encipher stays as it is in the file.
+        if (!ReencipherField(set->*field)) {
+            result = -1;
+            continue;
+        }
+        if (store(set->szSetName, set) != 0) result = ReencipherSetsLogFailure(storeName);
+    }
+    return result;
+}
 
 }  // namespace updt::steps
