@@ -189,6 +189,16 @@ bool FillKeyPath(ZELKSHAREENC &req)
     return true;
 }
 
+// The share's wrapping pass phrase, its key path filled in first; empty
+// (with the error state set) when either cannot be had.
+Secret KeyPathAndWrapPass(ZELKSHAREENC &req)
+{
+    if (!FillKeyPath(req)) return Secret();
+    Secret wrap = WrapPassOf(req.szName);
+    if (wrap.Empty()) YLIB_SET_ERR(YLIB_ERR_GENERIC);
+    return wrap;
+}
+
 void CopyPass(ZELKSHAREENC &req, const Secret &pass)
 {
     explicit_bzero(req.szPassphrase, sizeof req.szPassphrase);
@@ -320,12 +330,8 @@ int KeyVerify(ZELKSHAREENC &req)
             return -1;
         }
     }
-    if (!FillKeyPath(req)) return -1;
-    Secret wrap = WrapPassOf(req.szName);
-    if (wrap.Empty()) {
-        YLIB_SET_ERR(YLIB_ERR_GENERIC);
-        return -1;
-    }
+    Secret wrap = KeyPathAndWrapPass(req);
+    if (wrap.Empty()) return -1;
     if (req.keyAction == ZELK_SHARE_KEY_BY_SHARE) {
         PZELKSHARE raw = nullptr;
         if (ZELKShareGet(req.szName, &raw) != 0) {
@@ -405,12 +411,8 @@ int KeySave(ZELKSHAREENC &req)
         if (req.keyAction != ZELK_SHARE_KEY_BY_SHARE) YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return -1;
     }
-    if (!FillKeyPath(req)) return -1;
-    Secret wrap = WrapPassOf(req.szName);
-    if (wrap.Empty()) {
-        YLIB_SET_ERR(YLIB_ERR_GENERIC);
-        return -1;
-    }
+    Secret wrap = KeyPathAndWrapPass(req);
+    if (wrap.Empty()) return -1;
     Secret content;
     switch (req.keyAction) {
     case ZELK_SHARE_KEY_PLAIN: content.Text() = req.szPassphrase; break;

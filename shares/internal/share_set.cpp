@@ -147,6 +147,21 @@ struct EncReq {
     ~EncReq() { explicit_bzero(req.szPassphrase, sizeof req.szPassphrase); }
 };
 
+// Mounts the share's new encrypted folder with the key it was stored with,
+// so the data can be copied in through it.
+int UnlockNewlyEncrypted(PZELKSHARE pShare)
+{
+    pShare->flags |= ZELKSHARE_FLAG_ENC_LOCKED;
+    EncReq enc(pShare->szName, pShare);
+    enc.req.keyAction = ZELK_SHARE_KEY_FROM_KEY;
+    enc.req.lenEncKey = static_cast<int16_t>(pShare->lenEncKey);
+    if (ZELKShareEncryptionAction(ZELK_SHARE_ENC_UNLOCK, &enc.req) != 0) {
+        YLOG_ERR("decrypt share [%s] failed.", pShare->szName);
+        return -1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int ShareForbidForMove(PZELKSHAREDB pDb, PZELKSHARE pOld, const char *szOldName)
@@ -237,14 +252,7 @@ int ShareSetUpdate(PZELKSHAREDB pDb, const char *szOldName, PZELKSHARE pShare, Z
         // A mount the stopped run left goes first, so the unlock below is
         // the only one: a lock must leave no plain view behind.
         YLIBCProcExec("/bin/umount", "-fk", oldPath.c_str(), nullptr);
-        pShare->flags |= ZELKSHARE_FLAG_ENC_LOCKED;
-        EncReq enc(pShare->szName, pShare);
-        enc.req.keyAction = ZELK_SHARE_KEY_FROM_KEY;
-        enc.req.lenEncKey = static_cast<int16_t>(pShare->lenEncKey);
-        if (ZELKShareEncryptionAction(ZELK_SHARE_ENC_UNLOCK, &enc.req) != 0) {
-            YLOG_ERR("decrypt share [%s] failed.", pShare->szName);
-            return -1;
-        }
+        if (UnlockNewlyEncrypted(pShare) != 0) return -1;
         source = resumeFrom;
         step = ZELK_SHARE_MOVE_INTO_ENCRYPTED;
         // Files the stopped copy left half-written are written again.
@@ -282,14 +290,7 @@ int ShareSetUpdate(PZELKSHAREDB pDb, const char *szOldName, PZELKSHARE pShare, Z
             const ylib::ErrorStateKeeper keep;
             ZELKEARename(oldPath.c_str(), bkp, -1, nullptr);
         }
-        pShare->flags |= ZELKSHARE_FLAG_ENC_LOCKED;
-        EncReq enc(pShare->szName, pShare);
-        enc.req.keyAction = ZELK_SHARE_KEY_FROM_KEY;
-        enc.req.lenEncKey = static_cast<int16_t>(pShare->lenEncKey);
-        if (ZELKShareEncryptionAction(ZELK_SHARE_ENC_UNLOCK, &enc.req) != 0) {
-            YLOG_ERR("decrypt share [%s] failed.", pShare->szName);
-            return -1;
-        }
+        if (UnlockNewlyEncrypted(pShare) != 0) return -1;
         source = bkp;
         step = ZELK_SHARE_MOVE_INTO_ENCRYPTED;
     } else if (!decrypt && (pShare->flags & ZELKSHARE_FLAG_ENC_MOUNTED) != 0) {
