@@ -110,4 +110,31 @@ void shiftMtime(const std::string &path, long seconds)
         throw FixtureError("cannot set the time of " + path);
 }
 
+Share getShare(const char *name)
+{
+    PZELKSHARE raw = nullptr;
+    if (ZELKShareGet(name, &raw) != 0) {
+        ZELKShareFree(raw);
+        return nullptr;
+    }
+    return Share(raw);
+}
+
+std::map<std::string, std::string> sambaPaths()
+{
+    const auto r = run({"testparm", "-s", ZELK_SMB_CONF});
+    if (r.status != 0) throw FixtureError("testparm refused " + std::string(ZELK_SMB_CONF) + ": " + r.err);
+    std::map<std::string, std::string> out;
+    std::string section;
+    size_t at = 0;
+    while (at < r.out.size()) {
+        const size_t nl = r.out.find('\n', at);
+        const std::string line = r.out.substr(at, nl - at);
+        at = nl == std::string::npos ? r.out.size() : nl + 1;
+        if (!line.empty() && line[0] == '[') section = line.substr(1, line.find(']') - 1);
+        else if (line.rfind("\tpath = ", 0) == 0) out[section] = line.substr(8);
+    }
+    return out;
+}
+
 }  // namespace ylib_testing::shares

@@ -54,4 +54,11 @@ struct ShareDbClose {
 };
 using ShareDb = std::unique_ptr<ZELKSHAREDB, ShareDbClose>;
 
+// The stored share of that name; none when it cannot be read.
+Share getShare(const char *name);
+
+// Every share's path as Samba's testparm reads the configuration (a
+// FixtureError when testparm refuses the file).
+std::map<std::string, std::string> sambaPaths();
+
 }  // namespace ylib_testing::shares

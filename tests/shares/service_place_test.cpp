@@ -64,16 +64,6 @@ void Link(const std::string &target, const std::string &service)
               0);
 }
 
-Share Get(const char *name)
-{
-    PZELKSHARE raw = nullptr;
-    if (ZELKShareGet(name, &raw) != 0) {
-        ZELKShareFree(raw);
-        return nullptr;
-    }
-    return Share(raw);
-}
-
 ZELKSERVICEINFO Record(int id)
 {
     ZELKSERVICEINFO info;
@@ -101,7 +91,7 @@ TEST(ServicePlace, ByNameMatchesTheTableExactlyAndMakesEachKindOfFolder)
     YLIBCErrorSetCode(kUntouched);
     EXPECT_EQ(ZELKServiceShareSetByName("Photo"), -1);
     EXPECT_EQ(YLIBCErrorGetCode(), kUntouched) << "an unknown name has no code of its own";
-    EXPECT_FALSE(Get("photo"));
+    EXPECT_FALSE(getShare("photo"));
     EXPECT_EQ(LinkOf("/var/services/photo"), "(none)");
     EXPECT_EQ(ZELKServiceShareSetByName(nullptr), -1);
     EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_BAD_PARAM);
@@ -130,7 +120,7 @@ TEST(ServicePlace, ByNameMatchesTheTableExactlyAndMakesEachKindOfFolder)
         EXPECT_EQ(LinkOf(std::string("/var/services/") + r.link), r.path);
         ASSERT_TRUE(IsDir(r.path));
         if (r.share) {
-            Share s = Get(r.name);
+            Share s = getShare(r.name);
             ASSERT_TRUE(s);
             EXPECT_STREQ(s->szPath, r.path);
             EXPECT_STREQ(s->szComment, "System default shared folder");
@@ -142,7 +132,7 @@ TEST(ServicePlace, ByNameMatchesTheTableExactlyAndMakesEachKindOfFolder)
             EXPECT_EQ(s.st.st_uid, 1024u);
             EXPECT_EQ(s.st.st_gid, 100u);
             EXPECT_EQ(s.st.st_mode & 07777, 0755u);
-            EXPECT_FALSE(Get(r.name));
+            EXPECT_FALSE(getShare(r.name));
         }
     }
     // Placed again, each stays where its link already leads.
@@ -171,7 +161,7 @@ TEST(ServicePlace, SameVolumeMovesNothingAndKeepsTheLink)
     EXPECT_EQ(readFile("/volume1/@download/task"), "queued");
     EXPECT_EQ(readFile("/volume1/photo/cat.jpg"), "cat");
     EXPECT_FALSE(IsDir("/volume2/@download"));
-    Share photo = Get("photo");
+    Share photo = getShare("photo");
     ASSERT_TRUE(photo);
     EXPECT_STREQ(photo->szPath, "/volume1/photo");
     // Not rewritten: the very same links.
@@ -381,7 +371,7 @@ TEST(ServicePlace, RemovalTakesTheLinkedFolderOnlyBelowAVolume)
     writeFile("/volume1/photo/cat.jpg", "cat");
     photo = Record(ZELK_SERVICE_ID_PHOTO);
     EXPECT_EQ(ZELKServiceShareRemove(&photo), 0);
-    EXPECT_FALSE(Get("photo"));
+    EXPECT_FALSE(getShare("photo"));
     EXPECT_FALSE(StatOf("/volume1/photo").ok);
     EXPECT_EQ(ZELKServiceShareRemove(&photo), -1);
     EXPECT_EQ(YLIBCErrorGetCode(), ZELK_ERR_SHARE_NOT_FOUND);

@@ -38,24 +38,6 @@ namespace fs = std::filesystem;
 
 const char kEte[] = "\xc3\xa9t\xc3\xa9";  // "été"
 
-// Every share's path as testparm reads the Samba configuration.
-std::map<std::string, std::string> SambaPaths()
-{
-    const auto r = run({"testparm", "-s", ZELK_SMB_CONF});
-    EXPECT_EQ(r.status, 0) << r.err;
-    std::map<std::string, std::string> out;
-    std::string section;
-    size_t at = 0;
-    while (at < r.out.size()) {
-        const size_t nl = r.out.find('\n', at);
-        const std::string line = r.out.substr(at, nl - at);
-        at = nl == std::string::npos ? r.out.size() : nl + 1;
-        if (!line.empty() && line[0] == '[') section = line.substr(1, line.find(']') - 1);
-        else if (line.rfind("\tpath = ", 0) == 0) out[section] = line.substr(8);
-    }
-    return out;
-}
-
 std::string Info(const char *key)
 {
     char value[256] = "";
@@ -156,7 +138,7 @@ TEST(ShareDelete, TheBatchDeletesWhatItFindsAndShowsThePluginsEveryName)
     EXPECT_EQ(readFile("/volume1/my files/a file of my files"), "data of my files");
     EXPECT_EQ(readFile(std::string("/volume1/") + kEte + "/a file of " + kEte),
               std::string("data of ") + kEte);
-    EXPECT_EQ(SambaPaths(), Without({"music", "my files", kEte}));
+    EXPECT_EQ(sambaPaths(), Without({"music", "my files", kEte}));
 
     const auto pre = user_batch::pluginEnv("share_delete", "2.0", "pre");
     const auto post = user_batch::pluginEnv("share_delete", "2.0", "post");
@@ -188,7 +170,7 @@ TEST(ShareDelete, TheBatchDeletesWhatItFindsAndShowsThePluginsEveryName)
     EXPECT_EQ(again.result, 0);
     EXPECT_EQ(again.items, (std::vector<int>{0, 0x0D00, 0x0D00}));
     EXPECT_EQ(user_batch::pluginEnv("share_delete", "2.0", "post").count("SHARE_NAME_2"), 0u);
-    EXPECT_EQ(SambaPaths(), Without({"music", "my files", kEte, "video"}));
+    EXPECT_EQ(sambaPaths(), Without({"music", "my files", kEte, "video"}));
 }
 
 TEST(ShareDelete, OnlyUnknownNamesRunNoPluginAndBadArgumentsAreRefused)
@@ -248,7 +230,7 @@ TEST(ShareDelete, CleanDataFreesThePathAtOnceAndRemovesTheDataInTheBackground)
     EXPECT_EQ(lstat("/etc/passwd", &st), 0);
     auto paths = Without({"music", "my files"});
     paths["odd"] = "/volume1/../etc";
-    EXPECT_EQ(SambaPaths(), paths);
+    EXPECT_EQ(sambaPaths(), paths);
     // Once the removal has ended, "@tmp" itself is left, empty.
     ReapChildren();
     EXPECT_EQ(TmpEntries(), std::vector<std::string>{});
@@ -281,14 +263,14 @@ TEST(ShareDelete, AShareWhoseMountCannotBeUndoneStays)
         EXPECT_EQ(b.result, 0);
         EXPECT_EQ(b.items, (std::vector<int>{0x2C00, 0}));
         EXPECT_EQ(readFile("/volume1/video/a file of video"), "data of video");
-        EXPECT_EQ(SambaPaths(), Without({"music"}));
+        EXPECT_EQ(sambaPaths(), Without({"music"}));
     }
     removeTree(ZELK_STANDIN_CALLS);
     const auto tool = zelkmountStandin();
     EXPECT_EQ(Delete({"video"}, 0).items, std::vector<int>{0});
     ASSERT_EQ(tool.calls().size(), 1u);
     EXPECT_EQ(tool.calls()[0].args, (std::vector<std::string>{"--remove", "/volume1/video/disc one"}));
-    EXPECT_EQ(SambaPaths(), Without({"music", "video"}));
+    EXPECT_EQ(sambaPaths(), Without({"music", "video"}));
     ReapChildren();
 }
 
@@ -333,7 +315,7 @@ TEST(ShareDelete, TheSettingsAndLinksThatNameADeletedShareFollowIt)
     EXPECT_NE(lstat("/var/services/surveillance", &st), 0);
     ASSERT_EQ(kwevent.calls().size(), 1u);
     EXPECT_EQ(kwevent.calls()[0].args, std::vector<std::string>{"-b"});
-    EXPECT_EQ(SambaPaths(), Without({"usbshare1", "surveillance"}));
+    EXPECT_EQ(sambaPaths(), Without({"usbshare1", "surveillance"}));
 }
 
 TEST(ShareDelete, AFailedDumpReportsEveryItemAsNotDone)
@@ -358,7 +340,7 @@ TEST(ShareDelete, AFailedDumpReportsEveryItemAsNotDone)
     PZELKSHARE music = nullptr;
     EXPECT_EQ(ZELKShareGet("music", &music), 0);
     ZELKShareFree(music);
-    EXPECT_EQ(SambaPaths(), kAllShares);
+    EXPECT_EQ(sambaPaths(), kAllShares);
 }
 
 TEST(ShareDelete, AKilledBatchLeavesTheDataWholeInTmpAndARerunEndsIt)
@@ -390,14 +372,14 @@ TEST(ShareDelete, AKilledBatchLeavesTheDataWholeInTmpAndARerunEndsIt)
     const std::string moved = "/volume1/@tmp/" + tmp[0];
     EXPECT_EQ(readFile(moved + "/day 1/cam.mp4"), std::string(100000, 'v'));
     EXPECT_EQ(readFile(moved + "/a file of surveillance"), "data of surveillance");
-    EXPECT_EQ(SambaPaths(), kAllShares);
+    EXPECT_EQ(sambaPaths(), kAllShares);
 
     const StandinProgram quiet(ZELK_S2S_RM_WATCHED_SHARE, "exit 0\n");
     const Batch b = Delete({"surveillance"}, 0);
     EXPECT_EQ(b.result, 0) << std::hex << b.code;
     EXPECT_EQ(b.items, std::vector<int>{0});
     ReapChildren();
-    EXPECT_EQ(SambaPaths(), Without({"surveillance"}));
+    EXPECT_EQ(sambaPaths(), Without({"surveillance"}));
     EXPECT_EQ(readFile(moved + "/day 1/cam.mp4"), std::string(100000, 'v'));
 }
 

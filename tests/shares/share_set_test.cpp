@@ -26,34 +26,6 @@ using namespace ylib_testing;
 using namespace ylib_testing::shares;
 namespace ecr = ylib_testing::ecryptfs;
 
-// Every share's path as testparm reads the Samba configuration.
-std::map<std::string, std::string> SambaPaths()
-{
-    const auto r = run({"testparm", "-s", ZELK_SMB_CONF});
-    EXPECT_EQ(r.status, 0) << r.err;
-    std::map<std::string, std::string> out;
-    std::string section;
-    size_t at = 0;
-    while (at < r.out.size()) {
-        const size_t nl = r.out.find('\n', at);
-        const std::string line = r.out.substr(at, nl - at);
-        at = nl == std::string::npos ? r.out.size() : nl + 1;
-        if (!line.empty() && line[0] == '[') section = line.substr(1, line.find(']') - 1);
-        else if (line.rfind("\tpath = ", 0) == 0) out[section] = line.substr(8);
-    }
-    return out;
-}
-
-Share Get(const char *name)
-{
-    PZELKSHARE raw = nullptr;
-    if (ZELKShareGet(name, &raw) != 0) {
-        ZELKShareFree(raw);
-        return nullptr;
-    }
-    return Share(raw);
-}
-
 std::string Info(const char *key)
 {
     char value[64] = "";
@@ -97,7 +69,7 @@ TEST(ShareSet, CreationMakesTheFolderAndRefusesWhatItCannotHold)
         << std::hex << YLIBCErrorGetCode();
     EXPECT_TRUE(S_ISDIR(ModeOf("/volume1/music")));
     EXPECT_EQ(ModeOf("/volume1/music") & 07777, 0777u);
-    Share music = Get("music");
+    Share music = getShare("music");
     ASSERT_TRUE(music);
     EXPECT_STREQ(music->szComment, "Songs");
     EXPECT_NE(music->flags & ZELKSHARE_FLAG_MEDIAINDEX, 0u);  // implied by the name
@@ -126,12 +98,12 @@ TEST(ShareSet, CreationMakesTheFolderAndRefusesWhatItCannotHold)
     const std::string conf = readFile(ZELK_SMB_CONF);
     const std::map<std::string, std::string> paths{
         {"music", "/volume1/music"}, {"vault", "/volume1/vault"}, {"video", "/volume1/video"}};
-    EXPECT_EQ(SambaPaths(), paths);
+    EXPECT_EQ(sambaPaths(), paths);
     for (const Bad &b : bad) {
         SCOPED_TRACE(b.what);
         EXPECT_EQ(Set(nullptr, b.spec), -1);
         EXPECT_EQ(YLIBCErrorGetCode(), b.code);
-        EXPECT_EQ(SambaPaths(), paths);
+        EXPECT_EQ(sambaPaths(), paths);
     }
     EXPECT_EQ(readFile(ZELK_SMB_CONF), conf);
     EXPECT_NE(access("/etc/etc", F_OK), 0);
@@ -139,7 +111,7 @@ TEST(ShareSet, CreationMakesTheFolderAndRefusesWhatItCannotHold)
     EXPECT_EQ(YLIBCErrorGetCode(), 0x0D00);
     EXPECT_EQ(Set("nosuch", {.name = "nosuch", .path = "/volume1/nosuch"}), -1);
     EXPECT_EQ(YLIBCErrorGetCode(), 0x1400);
-    EXPECT_EQ(SambaPaths(), paths);
+    EXPECT_EQ(sambaPaths(), paths);
 }
 
 TEST(ShareSet, RenamesAndMovesCarryTheDataAndTheSettings)
@@ -150,14 +122,14 @@ TEST(ShareSet, RenamesAndMovesCarryTheDataAndTheSettings)
 
     // A change of case only is the same share.
     ASSERT_EQ(Set("video", {.name = "Video", .comment = "Films", .path = "/volume1/video"}), 0);
-    EXPECT_STREQ(Get("video")->szName, "Video");
-    EXPECT_EQ(SambaPaths(), (std::map<std::string, std::string>{{"Video", "/volume1/video"}}));
+    EXPECT_STREQ(getShare("video")->szName, "Video");
+    EXPECT_EQ(sambaPaths(), (std::map<std::string, std::string>{{"Video", "/volume1/video"}}));
     ASSERT_EQ(Set(nullptr, {.name = "music", .path = "/volume1/music"}), 0);
     const std::string conf = readFile(ZELK_SMB_CONF);
     EXPECT_EQ(Set("music", {.name = "video", .path = "/volume1/music"}), -1);
     EXPECT_EQ(YLIBCErrorGetCode(), 0x1300);
     EXPECT_EQ(readFile(ZELK_SMB_CONF), conf);
-    EXPECT_EQ(SambaPaths(), (std::map<std::string, std::string>{{"Video", "/volume1/video"},
+    EXPECT_EQ(sambaPaths(), (std::map<std::string, std::string>{{"Video", "/volume1/video"},
                                                                  {"music", "/volume1/music"}}));
 
     // Inside a volume the folder is renamed; the default share and the
@@ -168,7 +140,7 @@ TEST(ShareSet, RenamesAndMovesCarryTheDataAndTheSettings)
     EXPECT_NE(access("/volume1/video", F_OK), 0);
     EXPECT_EQ(Info("defshare"), "films");
     EXPECT_EQ(Info("ftpanonymousroot"), "films");
-    EXPECT_EQ(SambaPaths(), (std::map<std::string, std::string>{{"films", "/volume1/films"},
+    EXPECT_EQ(sambaPaths(), (std::map<std::string, std::string>{{"films", "/volume1/films"},
                                                                  {"music", "/volume1/music"}}));
     // Another share's change leaves them as they are.
     ASSERT_EQ(Set("music", {.name = "music", .comment = "Songs", .path = "/volume1/music"}), 0);
@@ -181,8 +153,8 @@ TEST(ShareSet, RenamesAndMovesCarryTheDataAndTheSettings)
     EXPECT_EQ(readFile("/volume2/films/\xc3\xa9t\xc3\xa9.txt"), "summer");
     EXPECT_EQ(ModeOf("/volume2/films") & 07777, 0777u);
     EXPECT_NE(access("/volume1/films", F_OK), 0);
-    EXPECT_EQ(Get("films")->flags & ZELKSHARE_FLAG_FORBIDDEN, 0u);
-    EXPECT_EQ(SambaPaths(), (std::map<std::string, std::string>{{"films", "/volume2/films"},
+    EXPECT_EQ(getShare("films")->flags & ZELKSHARE_FLAG_FORBIDDEN, 0u);
+    EXPECT_EQ(sambaPaths(), (std::map<std::string, std::string>{{"films", "/volume2/films"},
                                                                  {"music", "/volume1/music"}}));
 
     // Something mounted inside the share: it may not move, but its comment
@@ -193,10 +165,10 @@ TEST(ShareSet, RenamesAndMovesCarryTheDataAndTheSettings)
                                                    {"music", "/volume1/music"}};
     EXPECT_EQ(Set("films", {.name = "films", .path = "/volume1/films"}), -1);
     EXPECT_EQ(YLIBCErrorGetCode(), 0x9A00);
-    EXPECT_EQ(SambaPaths(), moved);
+    EXPECT_EQ(sambaPaths(), moved);
     EXPECT_EQ(Set("films", {.name = "films", .comment = "Movies", .path = "/volume2/films"}), 0);
-    EXPECT_STREQ(Get("films")->szComment, "Movies");
-    EXPECT_EQ(SambaPaths(), moved);
+    EXPECT_STREQ(getShare("films")->szComment, "Movies");
+    EXPECT_EQ(sambaPaths(), moved);
     umount2("/volume2/films/iso", MNT_DETACH);
 }
 
@@ -206,7 +178,7 @@ TEST(ShareSet, TheDefaultShareIsWrittenWhenItWasAbsent)
     ASSERT_EQ(Set("video", {.name = "video", .comment = "x", .path = "/volume1/video"}), 0);
     EXPECT_EQ(Info("defshare"), "public");
     EXPECT_EQ(Info("hostname"), "box");
-    EXPECT_EQ(SambaPaths(), (std::map<std::string, std::string>{{"video", "/volume1/video"}}));
+    EXPECT_EQ(sambaPaths(), (std::map<std::string, std::string>{{"video", "/volume1/video"}}));
 }
 
 TEST(ShareSet, EncryptingAShareMovesItsDataIntoTheMountedFolder)
@@ -229,18 +201,18 @@ TEST(ShareSet, EncryptingAShareMovesItsDataIntoTheMountedFolder)
     writeFile(longName, "x");
     EXPECT_EQ(Set("video", {.name = "video", .path = "/volume1/video", .flags = 2}), -1);
     EXPECT_EQ(YLIBCErrorGetCode(), 0xC300);
-    EXPECT_EQ(Get("video")->flags & 0xF, 0u);
+    EXPECT_EQ(getShare("video")->flags & 0xF, 0u);
     EXPECT_TRUE(tools.mount.calls().empty());
     const auto recs = ylib_testing::eventlog::records(readFile(ZELK_LOG_SYS_FILE));
     ASSERT_FALSE(recs.empty());
     EXPECT_EQ(recs.back().record.eventId, 0x11800D15u);
     EXPECT_EQ(recs.back().record.args[0], longName);
-    EXPECT_EQ(SambaPaths(), (std::map<std::string, std::string>{{"video", "/volume1/video"}}));
+    EXPECT_EQ(sambaPaths(), (std::map<std::string, std::string>{{"video", "/volume1/video"}}));
     unlink(longName.c_str());
 
     ASSERT_EQ(Set("video", {.name = "video", .path = "/volume1/video", .flags = 2}), 0)
         << std::hex << YLIBCErrorGetCode();
-    Share video = Get("video");
+    Share video = getShare("video");
     EXPECT_EQ(video->flags & 0xF, 2u);
     // The stand-in mount binds the lower folder: the data is there now.
     EXPECT_EQ(readFile("/volume1/@video@/a film.mkv"), "frames");
@@ -251,18 +223,18 @@ TEST(ShareSet, EncryptingAShareMovesItsDataIntoTheMountedFolder)
     struct stat st {};
     ASSERT_EQ(stat(ZELK_SHARE_ENC_KEY_DIR "/video", &st), 0);
     EXPECT_EQ(st.st_size, 64);
-    EXPECT_EQ(SambaPaths(), (std::map<std::string, std::string>{{"video", "/volume1/video"}}));
+    EXPECT_EQ(sambaPaths(), (std::map<std::string, std::string>{{"video", "/volume1/video"}}));
 
     // Decrypting puts the plain data back at the share path and clears the
     // lower folder and the keys away.
     ASSERT_EQ(Set("video", {.name = "video", .path = "/volume1/video", .flags = 0}), 0)
         << std::hex << YLIBCErrorGetCode();
-    EXPECT_EQ(Get("video")->flags & 0xF, 0u);
+    EXPECT_EQ(getShare("video")->flags & 0xF, 0u);
     EXPECT_EQ(readFile("/volume1/video/a film.mkv"), "frames");
     EXPECT_EQ(readFile("/volume1/video/sub dir/\xc3\xa9.txt"), "summer");
     EXPECT_NE(access("/volume1/@video@", F_OK), 0);
     EXPECT_NE(access(ZELK_SHARE_ENC_KEY_DIR "/video", F_OK), 0);
-    EXPECT_EQ(SambaPaths(), (std::map<std::string, std::string>{{"video", "/volume1/video"}}));
+    EXPECT_EQ(sambaPaths(), (std::map<std::string, std::string>{{"video", "/volume1/video"}}));
 }
 
 TEST(ShareSet, AFailingFollowUpStillPutsTheMovedDataWhereTheRecordSays)
@@ -274,11 +246,11 @@ TEST(ShareSet, AFailingFollowUpStillPutsTheMovedDataWhereTheRecordSays)
     ASSERT_EQ(mount("/etc/zelkinfo.conf", "/etc/zelkinfo.conf", nullptr, MS_BIND, nullptr), 0);
     EXPECT_EQ(Set("video", {.name = "video", .path = "/volume2/video"}), -1);
     umount2("/etc/zelkinfo.conf", MNT_DETACH);
-    EXPECT_STREQ(Get("video")->szPath, "/volume2/video");
+    EXPECT_STREQ(getShare("video")->szPath, "/volume2/video");
     EXPECT_EQ(readFile("/volume2/video/a film.mkv"), "frames");
     EXPECT_NE(access("/volume1/video", F_OK), 0);
     EXPECT_NE(access("/volume2/@tmp/video", F_OK), 0);
-    EXPECT_EQ(SambaPaths(), (std::map<std::string, std::string>{{"video", "/volume2/video"}}));
+    EXPECT_EQ(sambaPaths(), (std::map<std::string, std::string>{{"video", "/volume2/video"}}));
 }
 
 // A "share_set" plug-in that records what it was told and then fails, so
@@ -334,7 +306,7 @@ TEST(ShareSet, PluginsSeeTheOldAndTheNewShareAndTheResult)
         }
         EXPECT_EQ(readFile("/tmp/plugin.log"), c.log);
     }
-    EXPECT_EQ(SambaPaths(), (std::map<std::string, std::string>{{"films", "/volume1/films"},
+    EXPECT_EQ(sambaPaths(), (std::map<std::string, std::string>{{"films", "/volume1/films"},
                                                                  {"music", "/volume1/music"},
                                                                  {"vault", "/volume2/vault"}}));
 }
@@ -370,11 +342,11 @@ TEST(ShareSet, AFailingCopyDestinationFollowUpStopsTheSettingsButNotTheData)
         EXPECT_TRUE(log.waitFor(std::string("Failed to get ") + c.logged + " destination folder"));
         // The record and the data are at the new place; the settings after
         // the failed one still name the old share.
-        Share films = Get("films");
+        Share films = getShare("films");
         ASSERT_TRUE(films);
         EXPECT_STREQ(films->szPath, c.newPath);
         EXPECT_EQ(films->flags & ZELKSHARE_FLAG_FORBIDDEN, 0u);
-        EXPECT_FALSE(Get("video"));
+        EXPECT_FALSE(getShare("video"));
         EXPECT_EQ(readFile(std::string(c.newPath) + "/a film.mkv"), "frames");
         EXPECT_EQ(readFile(std::string(c.newPath) + "/\xc3\xa9t\xc3\xa9.txt"), "summer");
         EXPECT_NE(access("/volume1/video", F_OK), 0);
@@ -382,7 +354,7 @@ TEST(ShareSet, AFailingCopyDestinationFollowUpStopsTheSettingsButNotTheData)
         EXPECT_EQ(Info(c.key), "video");
         EXPECT_EQ(Info("ftpanonymousroot"), "video");
         EXPECT_EQ(Info("defshare"), "video");
-        EXPECT_EQ(SambaPaths(), (std::map<std::string, std::string>{{"films", c.newPath}}));
+        EXPECT_EQ(sambaPaths(), (std::map<std::string, std::string>{{"films", c.newPath}}));
     }
 }
 
