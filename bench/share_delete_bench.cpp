@@ -17,6 +17,7 @@
 
 #include "testing/support/fixture.h"
 #include "testing/support/share_volumes.h"
+#include "bench/many_shares.h"
 #include "testing/support/shares.h"
 #include "ylib_mresult.h"
 #include "zelk_share.h"
@@ -48,10 +49,7 @@ int main()
     using namespace ylib_testing::shares;
     const ShareVolumes volumes({{.number = 1, .raidLevel = 1, .bytes = 64u << 20}});
     writeShareAccounts({"alice"});
-    std::string conf = "[global]\n\tworkgroup=WORKGROUP\n";
-    for (int i = 0; i < kShares; ++i)
-        conf += "[share" + std::to_string(i) + "]\n\tpath=/volume1/share" + std::to_string(i) +
-                "\n\tcomment=Share number " + std::to_string(i) + "\n\twrite list=alice\n";
+    const std::string conf = bench_shares::ManySharesConf(kShares);
     // Every 20th share goes, spread over the whole file.
     std::vector<std::string> names;
     for (int i = 0; i < kDeleted; ++i) names.push_back("share" + std::to_string(i * (kShares / kDeleted)));

@@ -12,6 +12,7 @@
 #include "bench/bench_timing.h"
 #include "testing/support/fixture.h"
 #include "testing/support/share_volumes.h"
+#include "bench/many_shares.h"
 #include "testing/support/shares.h"
 #include "zelk_share.h"
 
@@ -28,10 +29,7 @@ int main()
     using namespace ylib_testing::shares;
     const ShareVolumes volumes({{.number = 1, .raidLevel = 1, .bytes = 64u << 20}});
     writeShareAccounts({"alice"});
-    std::string conf = "[global]\n\tworkgroup=WORKGROUP\n";
-    for (int i = 0; i < kShares; ++i)
-        conf += "[share" + std::to_string(i) + "]\n\tpath=/volume1/share" + std::to_string(i) +
-                "\n\tcomment=Share number " + std::to_string(i) + "\n\twrite list=alice\n";
+    const std::string conf = bench_shares::ManySharesConf(kShares);
     writeSmbConf(conf);
     // The database is built once from the configuration before timing.
     PZELKSHARE first = nullptr;
