@@ -1,8 +1,9 @@
 // The backup programs' working helpers: the share working list that keeps a
 // backup and a restore out of the same shared folder, the restore wait and
 // its marker, the shell command formatter (every line run by /bin/sh), the
-// choice of a backup server's addresses, and the folder removal that never
-// follows a link.
+// choice of a backup server's addresses, the folder removal that never
+// follows a link, the remount of an unlocked encrypted share and the
+// re-indexing of a restored share.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,12 +17,22 @@
 #include <vector>
 
 #include "services/internal/bkp_work.h"
+#include "testing/support/ecryptfs_tools.h"
+#include "testing/support/event_log.h"
 #include "testing/support/fixture.h"
+#include "testing/support/index_standins.h"
+#include "testing/support/mount_tool.h"
+#include "testing/support/share_volumes.h"
+#include "testing/support/shares.h"
 #include "testing/support/standin_services.h"
+#include "ylib_error.h"
 #include "ylib_file.h"
 #include "ylib_hash.h"
 #include "ylib_list.h"
 #include "zelk_backup.h"
+#include "zelk_index.h"
+#include "zelk_log.h"
+#include "zelk_share.h"
 
 namespace {
 
@@ -491,6 +502,212 @@ TEST(RemoveDir, TheWorkFolderComesAndGoesInsideARootOwnedBackupFolder)
     EXPECT_EQ(ZELKBkpTmpDirRemove(path), 0);
     EXPECT_NE(lstat(kept.c_str(), &st), 0);
     EXPECT_EQ(ZELKBkpTmpDirRemove(nullptr), -1);
+}
+
+// ---- Remount of an encrypted share ----
+
+namespace ecr = ylib_testing::ecryptfs;
+using Strings = std::vector<std::string>;
+
+// The encryption state (the two low bits of the flags); 0xFF when the share
+// cannot be read.
+unsigned EncStateOf(const char *name)
+{
+    PZELKSHARE s = nullptr;
+    if (ZELKShareGet(name, &s) != 0) {
+        ZELKShareFree(s);
+        return 0xFFu;
+    }
+    const shares::Share owned(s);
+    return owned->flags & ZELKSHARE_FLAG_ENC_MASK;
+}
+
+std::vector<eventlog::Placed> BackupEvents()
+{
+    if (access(ZELK_LOG_BKP_FILE, F_OK) != 0)
+        return {};
+    return eventlog::records(readFile(ZELK_LOG_BKP_FILE));
+}
+
+// "docs" encrypted with its key saved, unlocked through the eCryptfs
+// stand-ins (state 2), and "plain", a share without encryption.
+struct EncryptedShares {
+    shares::ShareVolumes volumes;
+    ecr::Tools tools = ecr::installTools();
+    StandinProgram mountTool = mount::installMount();
+
+    EncryptedShares()
+    {
+        setenv("USERNAME", "tester", 1);
+        shares::writeShareAccounts({"alice"});
+        shares::writeSmbConf("[global]\n\tworkgroup=WORKGROUP\n"
+                             "[docs]\n\tpath=/volume1/docs\n\tencryption=show\n"
+                             "[plain]\n\tpath=/volume1/plain\n");
+        makeDir("/volume1/@docs@", 0777);
+        makeDir("/volume1/plain", 0777);
+        writeFile("/volume1/@docs@/enciphered", "xx");
+        ecr::writeKeyFile(std::string(ZELK_SHARE_ENC_KEY_DIR) + "/docs", "Tr1cky pass",
+                          ecr::md5Crypt("docs", "Qm7tVx2k"));
+        Unlock();
+    }
+    static void Unlock()
+    {
+        ZELKSHAREENC r{};
+        std::snprintf(r.szName, sizeof r.szName, "docs");
+        std::snprintf(r.szPassphrase, sizeof r.szPassphrase, "Tr1cky pass");
+        r.keyAction = ZELK_SHARE_KEY_PLAIN;
+        if (ZELKShareEncryptionAction(ZELK_SHARE_ENC_UNLOCK, &r) != 0 || EncStateOf("docs") != 2)
+            throw FixtureError("docs does not unlock");
+    }
+};
+
+TEST(EncShareRemount, AnUnlockedShareIsRemountedInPlaceAndLockedWhenThatFails)
+{
+    EncryptedShares fx;
+    struct Row {
+        const char *what;
+        int status;  // the remount's exit status
+        const char *source;
+        unsigned stateAfter;
+    };
+    const Row rows[] = {
+        {"remounted", 0, "/volume1/@docs@", 2},
+        {"a source with blanks", 0, "/volume1/@docs copy@", 2},
+        {"the remount fails", 32, "/volume1/@docs@", 3},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        if (EncStateOf("docs") != 2)
+            EncryptedShares::Unlock();
+        mount::setRemountStatus(row.status);
+        const std::size_t remountsBefore = mount::remounts(fx.mountTool).size();
+        const std::size_t eventsBefore = BackupEvents().size();
+
+        EXPECT_EQ(ZELKBkpEncShareRemount("docs", row.source, "/volume1/docs"), 0);
+
+        const auto all = mount::remounts(fx.mountTool);
+        const std::vector<Strings> made(all.begin() + long(remountsBefore), all.end());
+        EXPECT_EQ(made, (std::vector<Strings>{
+                            {"-t", "ecryptfs", "-o", "remount", row.source, "/volume1/docs"}}));
+        EXPECT_EQ(EncStateOf("docs"), row.stateAfter);
+        const auto events = BackupEvents();
+        if (row.status == 0) {
+            EXPECT_EQ(events.size(), eventsBefore) << "a remount that worked is no event";
+            continue;
+        }
+        ASSERT_EQ(events.size(), eventsBefore + 1);
+        const eventlog::Record &e = events.back().record;
+        EXPECT_EQ(e.eventId, ZELK_BKP_EVENT_REMOUNT_FAILED);
+        EXPECT_EQ(e.level, ZELK_LOG_WARN);
+        EXPECT_EQ(e.args[0], "docs");
+        // The log writer keeps an empty argument as one blank.
+        EXPECT_EQ((Strings{e.args[1], e.args[2], e.args[3]}), (Strings{" ", " ", " "}));
+        EXPECT_FALSE(fx.tools.umount.calls().empty()) << "the plain view is taken away";
+    }
+}
+
+TEST(EncShareRemount, OnlyAnUnlockedShareIsRemountedAndBadArgumentsRunNothing)
+{
+    EncryptedShares fx;
+    struct Row {
+        const char *what;
+        const char *share, *source, *point;
+        int result;
+    };
+    const Row rows[] = {
+        {"a share without encryption", "plain", "/volume1/@plain@", "/volume1/plain", 0},
+        {"no share", nullptr, "/volume1/@docs@", "/volume1/docs", -1},
+        {"no source", "docs", nullptr, "/volume1/docs", -1},
+        {"no mount point", "docs", "/volume1/@docs@", nullptr, -1},
+        {"an unknown share", "ghost", "/volume1/@ghost@", "/volume1/ghost", -1},
+        {"an option as the source", "docs", "-o", "/volume1/docs", -1},
+        {"a relative source", "docs", "x", "/volume1/docs", -1},
+        {"an empty source", "docs", "", "/volume1/docs", -1},
+        {"an option as the mount point", "docs", "/volume1/@docs@", "-o", -1},
+        {"a relative mount point", "docs", "/volume1/@docs@", "x", -1},
+    };
+    const std::size_t calls = fx.mountTool.calls().size();
+    for (const Row &row : rows) {
+        EXPECT_EQ(ZELKBkpEncShareRemount(row.share, row.source, row.point), row.result)
+            << row.what;
+        EXPECT_EQ(fx.mountTool.calls().size(), calls) << row.what << ": mount was run";
+    }
+    EXPECT_EQ(EncStateOf("docs"), 2u) << "a refused remount locks nothing";
+
+    // Locked (state 3): nothing to remount, nothing to log.
+    ZELKSHAREENC lock{};
+    std::snprintf(lock.szName, sizeof lock.szName, "docs");
+    ASSERT_EQ(ZELKShareEncryptionAction(ZELK_SHARE_ENC_LOCK, &lock), 0);
+    ASSERT_EQ(EncStateOf("docs"), 3u);
+    EXPECT_EQ(ZELKBkpEncShareRemount("docs", "/volume1/@docs@", "/volume1/docs"), 0);
+    EXPECT_EQ(fx.mountTool.calls().size(), calls);
+    EXPECT_TRUE(BackupEvents().empty());
+}
+
+// ---- Re-indexing a restored share ----
+
+TEST(BkpShareReindex, EachNameFormQueuesBothIndexRequestsUnlessTheShareIsLocked)
+{
+    shares::ShareVolumes volumes;
+    shares::writeShareAccounts({"alice"});
+    index::writeSwitches({"supportfileindex", "supportphoto"});
+    const char *const options = "\tmediaindex=yes\n\tfileindex=yes\n";
+    shares::writeSmbConf(std::string("[global]\n\tworkgroup=WORKGROUP\n") +
+                         "[photo]\n\tpath=/volume1/photo\n" + options +
+                         "[vault]\n\tpath=/volume1/vault\n\tencryption=yes\n" + options +
+                         "[docs]\n\tpath=/volume1/docs\n\tencryption=show\n" + options);
+    for (const char *share : {"photo", "vault", "docs"}) {
+        makeDir(std::string("/volume1/") + share, 0777);
+        makeDir(std::string("/volume1/@eaDir/") + share, 0777);
+    }
+    ASSERT_EQ(EncStateOf("vault"), 2u);
+    ASSERT_EQ(EncStateOf("docs"), 3u);
+    const StandinProgram indexer = index::indexer();
+    const auto queueOf = [](const std::string &share) {
+        const std::string queue = "/volume1/@eaDir/" + share + "/ZELK@file_index_queue";
+        return access(queue.c_str(), F_OK) == 0 ? readFile(queue) : std::string("(none)");
+    };
+
+    const std::string tooLong(ZELK_SHARE_KEY_MAX, 'n');
+    struct Row {
+        const char *what;
+        const char *name;
+        int result;
+        const char *share;  // whose requests are queued; nullptr: none
+    };
+    const Row rows[] = {
+        {"a plain name", "photo", 0, "photo"},
+        {"the encrypted form of a name", "@photo@", 0, "photo"},
+        {"an unlocked encrypted share", "@vault@", 0, "vault"},
+        {"a locked encrypted share", "@docs@", 0, nullptr},
+        {"a locked share by its plain name", "docs", 0, nullptr},
+        {"an unknown share", "ghost", -1, nullptr},
+        {"an unknown encrypted form", "@ghost@", -1, nullptr},
+        {"only the marker", "@", -1, nullptr},
+        {"a name too long for a share", tooLong.c_str(), -1, nullptr},
+        {"no name", nullptr, -1, nullptr},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        for (const char *share : {"photo", "vault", "docs"})
+            unlink(("/volume1/@eaDir/" + std::string(share) + "/ZELK@file_index_queue").c_str());
+        const std::size_t before = indexer.calls().size();
+
+        EXPECT_EQ(ZELKBkpShareReindex(row.name), row.result);
+
+        std::vector<Strings> ran;
+        const auto calls = indexer.calls();
+        for (std::size_t i = before; i < calls.size(); ++i)
+            ran.push_back(calls[i].args);
+        for (const char *share : {"photo", "vault", "docs"}) {
+            const bool queued = row.share != nullptr && std::string(row.share) == share;
+            EXPECT_EQ(queueOf(share), queued ? "R:\n" : "(none)") << share;
+        }
+        if (row.share == nullptr)
+            EXPECT_EQ(ran, std::vector<Strings>{});
+        else
+            EXPECT_EQ(ran, (std::vector<Strings>{{"-A", std::string("/volume1/") + row.share}}));
+    }
 }
 
 }  // namespace
