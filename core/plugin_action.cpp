@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <cstring>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +22,27 @@ namespace {
     _exit(0);
 }
 
+// What the child's export would answer, judged without a child: every key
+// must have a value and be a name setenv accepts.
+bool args_exportable(const YLIBSZHASH *pArgs)
+{
+    if (pArgs == nullptr)
+        return true;
+    PYLIBSZLIST keys = YLIBCSzListAlloc(1024);
+    if (keys == nullptr) {
+        YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
+        return false;
+    }
+    bool ok = YLIBCSzHashEnumKey(pArgs, &keys) >= 0;
+    for (int i = 0; ok && i < keys->nItem; ++i) {
+        const char *key = keys->item[i];
+        ok = key != nullptr && key[0] != '\0' && std::strchr(key, '=') == nullptr &&
+             YLIBCSzHashGetValue(pArgs, key) != nullptr;
+    }
+    YLIBCSzListFree(keys);
+    return ok;
+}
+
 int action(int type, PLUGIN_COMMON_DATA *pCtx)
 {
     if (pCtx == nullptr || (type != ZELK_PLUGIN_ACTION_PRE && type != ZELK_PLUGIN_ACTION_POST)) {
@@ -29,6 +51,16 @@ int action(int type, PLUGIN_COMMON_DATA *pCtx)
     }
     if (!pCtx->initialised)
         return 0;
+    // With no script to run the child would only export the arguments and
+    // end: its answer is known without forking a copy of the caller, which
+    // is what a walk over thousands of records would otherwise pay per
+    // record and per action.
+    if (pCtx->plugins == nullptr || pCtx->plugins->nItem == 0) {
+        if (args_exportable(pCtx->args))
+            return 0;
+        YLIB_SET_ERR(YLIB_ERR_GENERIC);
+        return -1;
+    }
     // The child's status must be collectable even when the caller ignores
     // SIGCHLD.
     ylib::child::SigchldGuard guard;

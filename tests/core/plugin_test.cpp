@@ -290,6 +290,19 @@ TEST(PluginAction, AnArgumentThatCannotBeExportedFailsTheActionAndRunsNothing)
     EXPECT_TRUE(log.waitFor("Plugin action Failed [0x8000 "));
     EXPECT_FALSE(exists("/tmp/ran"));
     ZELKPluginExit(&ctx);
+
+    // With no script to run the action answers the same, and a good
+    // argument set beside the bad one does not hide it.
+    PLUGIN_COMMON_DATA none{};
+    ASSERT_EQ(ZELKPluginInit("net", "net/no_such_event", &none), 0);
+    ASSERT_TRUE(plugins(none).empty());
+    ASSERT_EQ(ZELKPluginSetArg(&none, "IFNAME", "eth0"), 0);
+    EXPECT_EQ(ZELKPluginAction(ZELK_PLUGIN_ACTION_PRE, &none), 0);
+    ASSERT_EQ(ZELKPluginSetArg(&none, "IF=NAME", "eth0"), 0);
+    callerError();
+    EXPECT_EQ(ZELKPluginAction(ZELK_PLUGIN_ACTION_POST, &none), -1);
+    expectCallerError();
+    ZELKPluginExit(&none);
 }
 
 // Runs the "--pre" action over a script that outlives the limit; the
