@@ -6,6 +6,7 @@
 #include "core/internal/child.h"
 #include "core/internal/error_keep.h"
 #include "core/internal/log.h"
+#include "core/internal/owned_containers.h"
 #include "core/internal/plugin.h"
 #include "ylib_proc.h"
 
@@ -28,18 +29,19 @@ bool args_exportable(const YLIBSZHASH *pArgs)
 {
     if (pArgs == nullptr)
         return true;
-    PYLIBSZLIST keys = YLIBCSzListAlloc(1024);
-    if (keys == nullptr) {
+    ylib::SzListPtr keys(YLIBCSzListAlloc(1024));
+    if (!keys) {
         YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
         return false;
     }
-    bool ok = YLIBCSzHashEnumKey(pArgs, &keys) >= 0;
+    bool ok = ylib::WithBlockAddress(keys, [&](YLIBSZLIST **pp) {
+                  return YLIBCSzHashEnumKey(pArgs, pp);
+              }) >= 0;
     for (int i = 0; ok && i < keys->nItem; ++i) {
         const char *key = keys->item[i];
         ok = key != nullptr && key[0] != '\0' && std::strchr(key, '=') == nullptr &&
              YLIBCSzHashGetValue(pArgs, key) != nullptr;
     }
-    YLIBCSzListFree(keys);
     return ok;
 }
 
