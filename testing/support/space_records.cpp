@@ -154,4 +154,28 @@ std::string poolMapText(int vg, const std::string &vgUUID, const std::string &md
            "\t\t\t</volumes>\n\t\t</reference>\n\t</space>\n</spaces>\n";
 }
 
+std::string groupVolume(int vg, int md, int volume, const char *status)
+{
+    const std::string group = "/dev/vg" + std::to_string(vg);
+    const std::string ref = "/volume" + std::to_string(volume);
+    return "\t<space path=\"" + group + "\" reference=\"" + ref + "\" >\n"
+           "\t\t<device>\n"
+           "\t\t\t<lvm path=\"" + group + "\" uuid=\"vg" + std::to_string(vg) +
+           "-uuid\" designed_pv_counts=\"1\" status=\"" + status +
+           "\" total_size=\"1073741824\" free_size=\"0\" pe_size=\"4194304\">\n"
+           "\t\t\t\t<raids>\n"
+           "\t\t\t\t\t<raid path=\"/dev/md" + std::to_string(md) + "\" uuid=\"" +
+           std::to_string(md) + "1111111:22222222:33333333:44444444\" level=\"raid1\""
+           " version=\"1.2\">\n"
+           "\t\t\t\t\t</raid>\n"
+           "\t\t\t\t</raids>\n"
+           "\t\t\t</lvm>\n"
+           "\t\t</device>\n"
+           "\t\t<reference>\n"
+           "\t\t\t<volume path=\"" + ref + "\" dev_path=\"" + group + "/lv\">\n"
+           "\t\t\t</volume>\n"
+           "\t\t</reference>\n"
+           "\t</space>\n";
+}
+
 } // namespace ylib_testing

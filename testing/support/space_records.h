@@ -91,4 +91,8 @@ std::string poolMetaStore(const std::vector<std::pair<std::string, std::string>>
 // The id of a process that has ended and been reaped: a dead builder.
 pid_t endedPid();
 
+// A volume on a volume group of its own (no pool); the group's map status
+// decides flag 0x4 (a pool's volumes never carry their group's status).
+std::string groupVolume(int vg, int md, int volume, const char *status);
+
 } // namespace ylib_testing

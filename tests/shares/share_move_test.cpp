@@ -16,6 +16,7 @@
 
 #include "testing/support/fixture.h"
 #include "testing/support/side_data.h"
+#include "testing/support/space_records.h"
 #include "testing/support/standin.h"
 #include "testing/support/sys_tree.h"
 #include "ylib_error.h"
@@ -26,6 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace standin = ylib_testing::standin;
+using ylib_testing::groupVolume;
 using ylib_testing::makeDir;
 using ylib_testing::readFile;
 using ylib_testing::StandinProgram;
@@ -33,30 +35,6 @@ using ylib_testing::Volume;
 using ylib_testing::writeFile;
 
 constexpr std::uint64_t kMiB = 1048576;
-
-std::string groupVolume(int n, const char *status)
-{
-    const std::string group = "/dev/vg" + std::to_string(n);
-    const std::string ref = "/volume" + std::to_string(n);
-    return "\t<space path=\"" + group + "\" reference=\"" + ref + "\" >\n"
-           "\t\t<device>\n"
-           "\t\t\t<lvm path=\"" + group + "\" uuid=\"vg" + std::to_string(n) +
-           "-uuid\" designed_pv_counts=\"1\" status=\"" + status +
-           "\" total_size=\"1073741824\" free_size=\"0\" pe_size=\"4194304\">\n"
-           "\t\t\t\t<raids>\n"
-           "\t\t\t\t\t<raid path=\"/dev/md" + std::to_string(n) + "\" uuid=\"" +
-           std::to_string(n) + "1111111:22222222:33333333:44444444\" level=\"raid1\""
-           " version=\"1.2\">\n"
-           "\t\t\t\t\t</raid>\n"
-           "\t\t\t\t</raids>\n"
-           "\t\t\t</lvm>\n"
-           "\t\t</device>\n"
-           "\t\t<reference>\n"
-           "\t\t\t<volume path=\"" + ref + "\" dev_path=\"" + group + "/lv\">\n"
-           "\t\t\t</volume>\n"
-           "\t\t</reference>\n"
-           "\t</space>\n";
-}
 
 // Three writable volumes (the fourth small enough for a copy to run out of
 // room) and a crashed one, the recording ACL tool.
@@ -66,8 +44,8 @@ public:
     {
         writeFile(ZELK_SPACE_MAP_FILE,
                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<spaces>\n" +
-                      groupVolume(1, "normal") + groupVolume(2, "normal") +
-                      groupVolume(3, "crashed") + groupVolume(4, "normal") + "</spaces>\n");
+                      groupVolume(1, 1, 1, "normal") + groupVolume(2, 2, 2, "normal") +
+                      groupVolume(3, 3, 3, "crashed") + groupVolume(4, 4, 4, "normal") + "</spaces>\n");
         for (int n : {1, 2, 3})
             volumes_.push_back(std::make_unique<Volume>("/volume" + std::to_string(n), 32 * kMiB,
                                                         "/dev/vg" + std::to_string(n) + "/lv"));

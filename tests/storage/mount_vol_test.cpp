@@ -15,6 +15,7 @@
 #include "testing/support/fixture.h"
 #include "testing/support/md_arrays.h"
 #include "testing/support/shares.h"
+#include "testing/support/space_records.h"
 #include "testing/support/standin_disks.h"
 #include "testing/support/sys_tree.h"
 #include "testing/support/usb_devices.h"
@@ -30,6 +31,7 @@
 namespace {
 
 namespace standin = ylib_testing::standin;
+using ylib_testing::groupVolume;
 using ylib_testing::SyslogCapture;
 using ylib_testing::Volume;
 using ylib_testing::writeFile;
@@ -122,32 +124,6 @@ std::string plainVolume(int md, int volume)
            "\t\t</device>\n"
            "\t\t<reference>\n"
            "\t\t\t<volume path=\"" + ref + "\" dev_path=\"" + dev + "\">\n"
-           "\t\t\t</volume>\n"
-           "\t\t</reference>\n"
-           "\t</space>\n";
-}
-
-// A volume on a volume group of its own (no pool); the group's map status
-// decides flag 0x4 (a pool's volumes never carry their group's status).
-std::string groupVolume(int vg, int md, int volume, const char *status)
-{
-    const std::string group = "/dev/vg" + std::to_string(vg);
-    const std::string ref = "/volume" + std::to_string(volume);
-    return "\t<space path=\"" + group + "\" reference=\"" + ref + "\" >\n"
-           "\t\t<device>\n"
-           "\t\t\t<lvm path=\"" + group + "\" uuid=\"vg" + std::to_string(vg) +
-           "-uuid\" designed_pv_counts=\"1\" status=\"" + status +
-           "\" total_size=\"1073741824\" free_size=\"0\" pe_size=\"4194304\">\n"
-           "\t\t\t\t<raids>\n"
-           "\t\t\t\t\t<raid path=\"/dev/md" + std::to_string(md) + "\" uuid=\"" +
-           std::to_string(md) + "1111111:22222222:33333333:44444444\" level=\"raid1\""
-           " version=\"1.2\">\n"
-           "\t\t\t\t\t</raid>\n"
-           "\t\t\t\t</raids>\n"
-           "\t\t\t</lvm>\n"
-           "\t\t</device>\n"
-           "\t\t<reference>\n"
-           "\t\t\t<volume path=\"" + ref + "\" dev_path=\"" + group + "/lv\">\n"
            "\t\t\t</volume>\n"
            "\t\t</reference>\n"
            "\t</space>\n";
