@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,12 +69,25 @@ extern "C" int YLIBCFileLockCheckDir(void)
     // to. Anything there that is not a folder of root's closed to others
     // (another user's folder, a link, a file) is renamed aside and the
     // folder made again, so nobody can keep the named locks away for good.
-    if (!ylib::shared::EnsureOwnFolder(kLockDir, kLockDirMode).Valid()) {
+    const ylib::UniqueFd folder = ylib::shared::EnsureOwnFolder(kLockDir, kLockDirMode);
+    if (!folder.Valid()) {
         YLOG_ERR("%s cannot be made a folder of root's, errno=%m", kLockDir);
         YLIB_SET_ERR(YLIB_ERR_LOCK_FOLDER);
         return -1;
     }
     for (const YLIBFILELOCK *row = ylib::lock::gTable; row->bit != 0; ++row) {
+        // Every lock call comes here, so the usual case, a lock file that is
+        // already right, costs one look at the entry in the folder held open
+        // above (only root can change its entries). Whatever else is found
+        // goes the careful way below; and the lock itself is taken on the
+        // file it opens, never on what was looked at here.
+        const char *slash = std::strrchr(row->szPath, '/');
+        struct stat st {};
+        const bool inFolder = slash == row->szPath + sizeof kLockDir - 1 &&
+                              std::strncmp(row->szPath, kLockDir, sizeof kLockDir - 1) == 0;
+        if (inFolder && fstatat(folder.Get(), slash + 1, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            GoodLockFile(st))
+            continue;
         if (!EnsureLockFile(row->szPath)) {
             YLIB_SET_ERR(YLIB_ERR_OPEN);
             return -1;

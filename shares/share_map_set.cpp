@@ -78,6 +78,12 @@ extern "C" int ZELKShareMapSet(const char *szName, const ZELKSHARE *pShare, cons
                               : nullptr;
     bool indexed = pShare != nullptr && (pShare->flags & ZELKSHARE_FLAG_MEDIAINDEX) != 0;
     const char *sectionName = newName != nullptr ? newName : szName;
+    // The record's path is the one its section was just written with: a
+    // share of an internal volume that keeps no map entry is known without
+    // reading the whole configuration for it.
+    if (pShare != nullptr && pShare->szPath != nullptr && !OnUsbVolume(pShare->szPath) &&
+        !OnSataVolume(pShare->szPath) && BlShareNameUsesMap(szName, nullptr) == 0)
+        return 0;
 
     SzHash hash;
     const int got = ReadSection(ZELK_SMB_CONF, sectionName, hash);

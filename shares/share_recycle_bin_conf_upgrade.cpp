@@ -1,5 +1,6 @@
 #include "core/internal/log.h"
 #include "core/internal/owned_containers.h"
+#include "shares/internal/share_set_batch.h"
 #include "ylib_file.h"
 #include "ylib_info.h"
 #include "zelk_share.h"
@@ -26,14 +27,18 @@ extern "C" int ZELKShareRecycleBinConfUpgrade(void)
                      YLIBCErrorGetFile(), YLIBCErrorGetLine());
             return -1;
         }
+        // Run before the file services start: the configuration is
+        // written once, after the last share, instead of once per share.
+        zelk::share::set::ShareSetBatch batch;
         for (int i = 0; i < list->nItem; ++i) {
             const char *szName = YLIBCSzListGet(list.get(), i);
             if (ZELKShareRecycleStatusSet(szName, 1) != 0) {
                 YLOG_ERR("Failed to enable recycle bin of [%s]. [0x%04X %s:%d]", szName,
                          YLIBCErrorGetCode(), YLIBCErrorGetFile(), YLIBCErrorGetLine());
-                return -1;
+                return -1;  // the batch writes what was stored before
             }
         }
+        if (batch.Finish() != 0) return -1;
     }
     // Removing a key that is not there is no failure: nothing is left to
     // upgrade either way.

@@ -4,6 +4,7 @@
 #include "core/internal/error_keep.h"
 #include "core/internal/log.h"
 #include "shares/internal/share_set.h"
+#include "shares/internal/share_set_batch.h"
 #include "shares/share_db.h"
 #include "shares/volume_path.h"
 #include "ylib_bdb.h"
@@ -14,7 +15,6 @@
 #include "zelk_backup.h"
 #include "zelk_ea.h"
 #include "zelk_index.h"
-#include "zelk_afputil.h"
 #include "zelk_share.h"
 
 namespace {
@@ -160,7 +160,9 @@ int StoreUnderLock(const char *szOldName, PZELKSHARE pShare, const ZELKSHARE *pO
                 // A change that stored its record writes the configuration
                 // even when a follow-up failed, so the two never disagree.
                 if (rc != 0) failure.Fail();
-                if ((rc == 0 || szOldName != nullptr) && ZELKShareDBDump(db.get()) != 0) {
+                auto *batch = zelk::share::set::ShareSetBatch::Current();
+                if ((rc == 0 || szOldName != nullptr) && batch == nullptr &&
+                    ZELKShareDBDump(db.get()) != 0) {
                     failure.Fail();
                     // The Samba configuration still has the old share: the
                     // next open rebuilds the database from it, so the two
@@ -169,20 +171,13 @@ int StoreUnderLock(const char *szOldName, PZELKSHARE pShare, const ZELKSHARE *pO
                     YLIBCBdbConfSyncTimeSet(db->pBdb, 0);
                 }
             }
-            if (!failure.Failed()) {
-                const ylib::ErrorStateKeeper keep;
-                if (szOldName == nullptr) {
-                    if (ZELKShareMapSet(pShare->szName, pShare, nullptr) != 0)
-                        YLOG_ERR("Failed to set share right map: [%s], errno=0x%04X", pShare->szName,
-                                 YLIBCErrorGetCode());
-                } else {
-                    if (ZELKShareMapSet(szOldName, pShare, nullptr) != 0)
-                        YLOG_ERR("Failed to set share right map: old name: %s, new name: %s, errno=0x%04X",
-                                 szOldName, pShare->szName, YLIBCErrorGetCode());
-                    if (ZELKAFPTimeMachineSet(szOldName, pShare->szName) != 0)
-                        YLOG_ERR("Failed to rename time machine share: old: %s, new name: %s, errno=0x%04X",
-                                 szOldName, pShare->szName, YLIBCErrorGetCode());
-                }
+            auto *batch = zelk::share::set::ShareSetBatch::Current();
+            if (!failure.Failed() && batch != nullptr) {
+                // The batch writes the configuration and then the map.
+                batch->Stored(szOldName != nullptr ? szOldName : pShare->szName, pShare->szName,
+                              szOldName == nullptr);
+            } else if (!failure.Failed()) {
+                zelk::share::set::FollowInShareMap(szOldName, pShare);
             }
             if (!failure.Failed()) {
                 if (ZELKShareDBClose(db.release()) != 0) failure.Fail();
@@ -198,6 +193,29 @@ int StoreUnderLock(const char *szOldName, PZELKSHARE pShare, const ZELKSHARE *pO
         failure.Fail();
     }
     return failure.Failed() ? -1 : 0;
+}
+
+// An internal volume ("/volume" and its number), where every share folder
+// lies on the volume's one mount; an external disk's share may be a mount
+// of its own.
+bool InternalVolume(const char *szPath, char *szVolume, int cbVolume)
+{
+    const ylib::ErrorStateKeeper keep;
+    if (ZELKShareVolPathGet(szPath, szVolume, cbVolume) != 0) return false;
+    const char *digits = szVolume + std::strlen("/volume");
+    return *digits != '\0' && std::strspn(digits, "0123456789") == std::strlen(digits);
+}
+
+// ShareVolumeWritableCheck, asked once per internal volume in a batch.
+bool VolumeWritable(const char *szPath)
+{
+    auto *batch = zelk::share::set::ShareSetBatch::Current();
+    char volume[64] = {};
+    const bool known = batch != nullptr && InternalVolume(szPath, volume, sizeof volume);
+    if (known && batch->KnownWritable(volume)) return true;
+    if (ShareVolumeWritableCheck(szPath) != 1) return false;
+    if (known) batch->Writable(volume);
+    return true;
 }
 
 void AclDefaults(const char *szPath)
@@ -233,8 +251,8 @@ extern "C" int ZELKShareSet(const char *szOldName, PZELKSHARE pShare, ZELKCOPYOP
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return -1;
     }
-    if (ShareVolumeWritableCheck(pShare->szPath) != 1) return -1;
-    if (old && ShareVolumeWritableCheck(old->szPath) != 1) return -1;
+    if (!VolumeWritable(pShare->szPath)) return -1;
+    if (old && !VolumeWritable(old->szPath)) return -1;
 
     const uint32_t newFlags = pShare->flags;
     const bool indexOn = (newFlags & ZELKSHARE_FLAG_FILEINDEX) != 0;

@@ -10,6 +10,7 @@
 #include "testing/support/fixture.h"
 #include "testing/support/share_volumes.h"
 #include "testing/support/shares.h"
+#include "testing/support/standin_services.h"
 #include "ylib_error.h"
 #include "ylib_file.h"
 #include "zelk_share.h"
@@ -135,6 +136,48 @@ TEST(ShareRecycle, UpgradeMovesTheOldSwitchIntoEveryShare)
         EXPECT_EQ(FlagsOf("video"), ZELKSHARE_FLAG_RECYCLE);
         std::remove(ZELK_SHARE_DB_PATH);
     }
+}
+
+// The text of one section of a configuration file, "" when it has none.
+std::string SectionText(const char *file, const std::string &name)
+{
+    const std::string text = readFile(file);
+    const auto at = text.find("[" + name + "]");
+    if (at == std::string::npos) return "";
+    const auto next = text.find("\n[", at);
+    return text.substr(at, next == std::string::npos ? std::string::npos : next + 1 - at);
+}
+
+// The upgrade writes the Samba configuration and the share map once, after
+// the shares: what was stored must reach both, also when a later share
+// stops the upgrade.
+TEST(ShareRecycle, UpgradeWritesTheConfigurationAndTheMapOfEveryStoredShare)
+{
+    ShareVolumes volumes({{.number = 1}, {.number = 2}});
+    volumes.makeReadOnly(2);
+    standin::addBiosDevice();
+    standin::setBiosShareMap(1);  // a board that keeps every share in the map
+    writeShareAccounts({"alice"});
+    writeFile("/etc/zelkinfo.conf", "cifs_recycle_bin_enabled=\"yes\"\n", 0644);
+    writeSmbConf(std::string(kConf) + "[zeta]\n\tpath=/volume2/zeta\n");
+    ASSERT_EQ(FlagsOf("music"), 0u);
+
+    // The last share lies on a volume that went read-only: it cannot be
+    // stored, and the key stays for the next start.
+    EXPECT_EQ(ZELKShareRecycleBinConfUpgrade(), -1);
+    EXPECT_EQ(Key("cifs_recycle_bin_enabled"), "yes");
+    for (const char *name : {"music", "video"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(FlagsOf(name), ZELKSHARE_FLAG_RECYCLE);
+        EXPECT_NE(SectionText(ZELK_SMB_CONF, name).find("enable recycle bin=yes"),
+                  std::string::npos)
+            << readFile(ZELK_SMB_CONF);
+        EXPECT_NE(SectionText(ZELK_SHARE_MAP_FILE, name).find("enable recycle bin=yes"),
+                  std::string::npos)
+            << readFile(ZELK_SHARE_MAP_FILE);
+    }
+    EXPECT_NE(SectionText(ZELK_SMB_CONF, "zeta").find("enable recycle bin=no"), std::string::npos)
+        << readFile(ZELK_SMB_CONF);
 }
 
 }  // namespace

@@ -1,0 +1,117 @@
+#include "shares/internal/share_set_batch.h"
+
+#include <algorithm>
+
+#include "core/internal/error_keep.h"
+#include "core/internal/log.h"
+#include "shares/share_db.h"
+#include "ylib_bdb.h"
+#include "ylib_lock.h"
+#include "zelk_afputil.h"
+#include "zelk_share.h"
+
+namespace zelk::share::set {
+
+namespace {
+
+ShareSetBatch *gCurrent = nullptr;
+
+}  // namespace
+
+void FollowInShareMap(const char *szOldName, const ZELKSHARE *pShare)
+{
+    const ylib::ErrorStateKeeper keep;
+    if (szOldName == nullptr) {
+        if (ZELKShareMapSet(pShare->szName, pShare, nullptr) != 0)
+            YLOG_ERR("Failed to set share right map: [%s], errno=0x%04X", pShare->szName,
+                     YLIBCErrorGetCode());
+        return;
+    }
+    if (ZELKShareMapSet(szOldName, pShare, nullptr) != 0)
+        YLOG_ERR("Failed to set share right map: old name: %s, new name: %s, errno=0x%04X",
+                 szOldName, pShare->szName, YLIBCErrorGetCode());
+    if (ZELKAFPTimeMachineSet(szOldName, pShare->szName) != 0)
+        YLOG_ERR("Failed to rename time machine share: old: %s, new name: %s, errno=0x%04X",
+                 szOldName, pShare->szName, YLIBCErrorGetCode());
+}
+
+ShareSetBatch::ShareSetBatch()
+{
+    if (gCurrent == nullptr) gCurrent = this;
+}
+
+ShareSetBatch::~ShareSetBatch()
+{
+    if (!finished_) {
+        const ylib::ErrorStateKeeper keep;
+        Finish();
+    }
+    if (gCurrent == this) gCurrent = nullptr;
+}
+
+ShareSetBatch *ShareSetBatch::Current() { return gCurrent; }
+
+void ShareSetBatch::Stored(const char *szOldName, const char *szNewName, bool blNew)
+{
+    changes_.push_back({szOldName, szNewName, blNew});
+}
+
+bool ShareSetBatch::KnownWritable(const std::string &volume) const
+{
+    return std::find(writable_.begin(), writable_.end(), volume) != writable_.end();
+}
+
+void ShareSetBatch::Writable(const std::string &volume)
+{
+    if (!KnownWritable(volume)) writable_.push_back(volume);
+}
+
+int ShareSetBatch::Finish()
+{
+    finished_ = true;
+    if (gCurrent == this) gCurrent = nullptr;
+    if (changes_.empty()) return 0;
+    if (YLIBCFileLock(YLIB_LOCK_SMB | YLIB_LOCK_EX, 5) != 0) {
+        YLIB_SET_ERR(YLIB_ERR_LOCK_TIMEOUT);
+        return -1;
+    }
+    int rc = 0;
+    {
+        ShareDb db(ZELKShareDBOpen());
+        if (!db) {
+            YLIB_SET_ERR(YLIB_ERR_OPEN);
+            rc = -1;
+        } else if (ZELKShareDBDump(db.get()) != 0) {
+            // As a failed store: the configuration still has the shares as
+            // they were, and the next open rebuilds the database from it.
+            const ylib::ErrorStateKeeper keep;
+            YLIBCBdbConfSyncTimeSet(db->pBdb, 0);
+            rc = -1;
+        } else {
+            // The share map copies each share's section of the
+            // configuration just written; nothing it meets changes the
+            // result or the error state.
+            const ylib::ErrorStateKeeper keep;
+            for (const Change &c : changes_) {
+                PZELKSHARE raw = nullptr;
+                if (ZELKShareDBGet(db.get(), c.newName.c_str(), &raw) != 0) {
+                    ZELKShareFree(raw);
+                    YLOG_ERR("Failed to set share right map: [%s], errno=0x%04X", c.newName.c_str(),
+                             YLIBCErrorGetCode());
+                    continue;
+                }
+                const ShareBlock share(raw);
+                FollowInShareMap(c.isNew ? nullptr : c.oldName.c_str(), share.get());
+            }
+        }
+        if (db && rc == 0 && ZELKShareDBClose(db.release()) != 0) rc = -1;
+    }
+    if (YLIBCFileUnlock(YLIB_LOCK_SMB) != 0) {
+        YLIB_SET_ERR(YLIB_ERR_UNLOCK);
+        rc = -1;
+    }
+    changes_.clear();
+    return rc;
+}
+
+}  // namespace zelk::share::set

@@ -1,0 +1,60 @@
+// Many shares changed by ZELKShareSet one after another, with what every
+// change rewrites whole written once at the end.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "zelk_share.h"
+
+namespace zelk::share::set {
+
+// A stored change followed in the share map (and, for a change of an
+// existing share, in the Time Machine settings), once the configuration
+// holds it: szOldName nullptr for a new share. Failures are logged only.
+void FollowInShareMap(const char *szOldName, const ZELKSHARE *pShare);
+
+// While one lives in this process, ZELKShareSet stores each change in the
+// share database as always, but leaves the Samba configuration and the
+// share map to Finish(): an upgrade that changes every share then writes
+// the whole configuration once instead of once per share (2 000 shares
+// were 2 000 rewrites of the whole file). A volume found writable is not
+// asked again. The configuration is what the database holds once
+// Finish() has run; until then it shows the shares as they were, so a
+// batch is only for runs where nothing serves from it yet (the start-up
+// upgrade). One batch at a time.
+class ShareSetBatch {
+public:
+    ShareSetBatch();
+    ~ShareSetBatch();
+    ShareSetBatch(const ShareSetBatch &) = delete;
+    ShareSetBatch &operator=(const ShareSetBatch &) = delete;
+
+    // Writes the configuration from the database, then the share map of
+    // every share stored meanwhile, in the order they were stored. 0; -1
+    // when the configuration could not be written (the database is then
+    // marked to be rebuilt from the configuration, as a failed store
+    // does). Nothing to write is 0. The destructor finishes a batch that
+    // was not finished, keeping the error state.
+    int Finish();
+
+    // For ZELKShareSet: the batch in force, or nullptr.
+    static ShareSetBatch *Current();
+    // A change stored under the old name (the same name when not renamed).
+    void Stored(const char *szOldName, const char *szNewName, bool blNew);
+    // Whether the volume of a share path was found writable before;
+    // Writable() records that it was.
+    bool KnownWritable(const std::string &volume) const;
+    void Writable(const std::string &volume);
+
+private:
+    struct Change {
+        std::string oldName, newName;
+        bool isNew;
+    };
+    std::vector<Change> changes_;
+    std::vector<std::string> writable_;
+    bool finished_ = false;
+};
+
+}  // namespace zelk::share::set
