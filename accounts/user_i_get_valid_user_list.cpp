@@ -1,5 +1,6 @@
 #include <strings.h>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,11 +22,21 @@ extern "C" int ZELKUserIGetValidUserList(char *const *ppszName, char **pszBuf, s
     }
     const bool groupStale = pGroupDb != nullptr && BlWINIBdbNeedRebuild(pGroupDb->pGRPName) == 1;
     const bool userStale = BlWINIBdbNeedRebuild(pUserDb->pPWDName) == 1;
-    char realm[1024] = {};
-    int domain = 0;
-    int samba = 0;
-    const bool domainMember =
-        WINIQuery1(realm, sizeof realm, &domain, &samba) == 0 && domain == 1 && samba == 1;
+    // Only a domain name needs the Samba configuration's answer, and asking
+    // reads two configuration files under a lock: a list of local names
+    // (every share of a rebuild, most often) never asks, a list holding
+    // domain names asks once.
+    std::optional<bool> domainMember;
+    const auto isDomainMember = [&domainMember] {
+        if (!domainMember) {
+            char realm[1024] = {};
+            int domain = 0;
+            int samba = 0;
+            domainMember = WINIQuery1(realm, sizeof realm, &domain, &samba) == 0 &&
+                           domain == 1 && samba == 1;
+        }
+        return *domainMember;
+    };
 
     std::set<std::string> seen;
     std::vector<std::string> kept;
@@ -34,7 +45,7 @@ extern "C" int ZELKUserIGetValidUserList(char *const *ppszName, char **pszBuf, s
         if (strcasecmp(name, "nobody") == 0)
             continue;
         const bool remote = std::strchr(name, '\\') != nullptr;
-        if (remote && !domainMember)
+        if (remote && !isDomainMember())
             continue;
         const auto upper = zu::UpperKey(name, 493);
         if (!upper) {

@@ -5,6 +5,7 @@
 
 #include <grp.h>
 #include <pwd.h>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -117,6 +118,36 @@ TEST(RenewSteps, WhatIsLeftOfAnUnreadableAccountGoesOnlyAsFarAsItsLinesShow)
     EXPECT_EQ(got.passwd, expected.passwd);
     EXPECT_EQ(got.smbpasswd, expected.smbpasswd);
     EXPECT_EQ(got.appPrivilege, expected.appPrivilege);
+}
+
+// Several old uids and an unreadable account in one walk: the ids of the
+// users after each change of the walk (a new uid, a clean-up) are still
+// theirs, and every renewed user gets a uid of its own.
+TEST(RenewSteps, EveryOldUidOfAWalkIsRenewedAroundItsOwnChanges)
+{
+    auto files = baseAccountFiles();
+    for (const char *line : {"bob:x:1022:100::/tmp:/bin/sh", "carol:x:1022:100::/tmp:/bin/sh",
+                             "dave:x:1040:100::/tmp:/bin/sh", "eve:x:1022:100::/tmp:/bin/sh",
+                             "frank:x:1022:4294967295::/tmp:/bin/sh",
+                             "gary:x:1022:100::/tmp:/bin/sh"}) {
+        const std::string name = std::string(line).substr(0, std::string(line).find(':'));
+        files.passwd += std::string(line) + "\n";
+        files.shadow += name + ":!:20000:0:99999:7:::\n";
+    }
+    writeAccountFiles(files);
+    writeFile("/etc/group", kGroups);
+    EXPECT_EQ(inChild([] { return UPDTRenewUserUid(); }), 0);
+    std::set<long> uids;
+    for (const char *name : {"bob", "carol", "eve", "gary"}) {
+        SCOPED_TRACE(name);
+        const long uid = UidInFile(name);
+        EXPECT_GE(uid, 1024);
+        EXPECT_NE(uid, 1025);
+        EXPECT_NE(uid, 1040);
+        EXPECT_TRUE(uids.insert(uid).second) << "uid " << uid << " given twice";
+    }
+    EXPECT_EQ(UidInFile("dave"), 1040);
+    EXPECT_EQ(UidInFile("frank"), -1);
 }
 
 TEST(RenewSteps, PrivilegesAreBuiltFromTheUserList)

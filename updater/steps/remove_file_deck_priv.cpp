@@ -8,6 +8,7 @@
 #include "core/internal/owned_containers.h"
 #include "updater/steps/internal/step_files.h"
 #include "updater/steps/internal/step_log.h"
+#include "updater/steps/internal/user_db_reads.h"
 #include "updt_steps.h"
 #include "ylib_error.h"
 #include "ylib_list.h"
@@ -55,8 +56,13 @@ extern "C" int RemoveFileDeckPriv(void)
     // Every changed list is stored in one change of the privilege table.
     std::vector<std::string> changedNames;
     std::vector<ylib::SzListPtr> changedLists;
-    for (const std::string &name : names) {
-        ylib::SzListPtr list(ZELKUserPrivilegeGet(name.c_str()));
+    // Every list is read in one use of the user database; a name whose
+    // list that read did not give is asked for on its own.
+    std::vector<ylib::SzListPtr> lists = updt::steps::ReadPrivilegeLists(names);
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string &name = names[i];
+        ylib::SzListPtr list = std::move(lists[i]);
+        if (!list) list.reset(ZELKUserPrivilegeGet(name.c_str()));
         if (!list) continue;
         const int at = YLIBCSzListFind(list.get(), kOldBrowser);
         if (at < 0) continue;

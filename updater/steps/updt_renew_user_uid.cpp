@@ -1,8 +1,11 @@
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/internal/owned_containers.h"
 #include "updater/steps/internal/account_cleanup.h"
 #include "updater/steps/internal/step_log.h"
+#include "updater/steps/internal/user_db_reads.h"
 #include "updt_steps.h"
 #include "ylib_error.h"
 #include "ylib_file.h"
@@ -64,14 +67,32 @@ extern "C" int UPDTRenewUserUid(void)
         STEP_LOG("fail to enumerate all users! zelkerr=0x%04X", YLIBCErrorGetCode());
         return -1;
     }
+    std::vector<std::string> names;
+    for (int i = 0; i < list->nItem; ++i) {
+        const char *szName = YLIBCSzListGet(list.get(), i);
+        names.emplace_back(szName != nullptr ? szName : "");
+    }
+    // The ids of all users are read in one use of the database; a change
+    // this walk makes to the accounts (a clean-up, a new uid) may change
+    // what the database holds, so the users after it are read again.
+    std::vector<std::optional<updt::steps::UserIds>> known;
+    bool fresh = false;
     for (int i = 0; i < list->nItem; ++i) {
         const char *szName = YLIBCSzListGet(list.get(), i);
         if (szName == nullptr) continue;
+        if (!fresh) {
+            known = updt::steps::ReadUserIds(names, static_cast<size_t>(i));
+            fresh = true;
+        }
         uint32_t uid = 0, gid = 0;
-        if (ZELKUserGetUGID(szName, &uid, &gid) != 0) {
+        if (const auto &ids = known[static_cast<size_t>(i)]) {
+            uid = ids->uid;
+            gid = ids->gid;
+        } else if (ZELKUserGetUGID(szName, &uid, &gid) != 0) {
             STEP_LOG("get uid/gid failed for %s.", szName);
             CleanUpUnreadable(szName);
             updt::steps::AccountFilesChanged();
+            fresh = false;
             continue;
         }
         if (uid != kOldFixedUid) continue;
@@ -83,11 +104,12 @@ extern "C" int UPDTRenewUserUid(void)
         std::unique_ptr<ZELKUSER, UserFree> user(rawUser);
         // All ones: the accounts module hands out a free uid.
         user->uid = 0xFFFFFFFFu;
-        const char *names[1] = {szName};
+        const char *names1[1] = {szName};
         PZELKUSER users[1] = {user.get()};
         PYLIBMRESULT res = result.release();
-        const int rc = ZELKUserSetMulti(names, users, 1, &res);
+        const int rc = ZELKUserSetMulti(names1, users, 1, &res);
         result.reset(res);
+        fresh = false;
         if (rc != 0) STEP_LOG("Renew ( create) user[%s] uid failed.", szName);
     }
     return 0;
