@@ -1,5 +1,6 @@
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,6 +61,36 @@ bool EnsureLockFile(const char *path)
     return false;
 }
 
+// The lock folder as it stood when every lock file in it was last found
+// right. Any entry made, removed or renamed in it since gives the folder a
+// new change time, so while the folder still stands so, the files are as
+// they were found and need no second look. That holds only for a change
+// time older than the look itself: a change within the same tick of the
+// file-system clock would keep it.
+struct CheckedFolder {
+    bool valid = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    struct timespec mtime {}, ctime {};
+};
+CheckedFolder gChecked;
+
+bool SameTime(const struct timespec &a, const struct timespec &b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool Before(const struct timespec &a, const struct timespec &b)
+{
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+bool StandsAsChecked(const struct stat &st)
+{
+    return gChecked.valid && gChecked.dev == st.st_dev && gChecked.ino == st.st_ino &&
+           SameTime(gChecked.mtime, st.st_mtim) && SameTime(gChecked.ctime, st.st_ctim);
+}
+
 }  // namespace
 
 extern "C" int YLIBCFileLockCheckDir(void)
@@ -75,6 +106,15 @@ extern "C" int YLIBCFileLockCheckDir(void)
         YLIB_SET_ERR(YLIB_ERR_LOCK_FOLDER);
         return -1;
     }
+    // The file-system clock is the coarse one: taken before the look, any
+    // change after it is stamped no earlier.
+    struct timespec lookStart {};
+    struct stat folderSt {};
+    const bool timed = clock_gettime(CLOCK_REALTIME_COARSE, &lookStart) == 0 &&
+                       fstat(folder.Get(), &folderSt) == 0;
+    if (timed && StandsAsChecked(folderSt))
+        return 0;
+    gChecked.valid = false;
     for (const YLIBFILELOCK *row = ylib::lock::gTable; row->bit != 0; ++row) {
         // Every lock call comes here, so the usual case, a lock file that is
         // already right, costs one look at the entry in the folder held open
@@ -93,5 +133,10 @@ extern "C" int YLIBCFileLockCheckDir(void)
             return -1;
         }
     }
+    // What this look made or replaced changed the folder again: it is
+    // taken as it stands now, when that is older than the look.
+    if (timed && fstat(folder.Get(), &folderSt) == 0 && Before(folderSt.st_mtim, lookStart) &&
+        Before(folderSt.st_ctim, lookStart))
+        gChecked = {true, folderSt.st_dev, folderSt.st_ino, folderSt.st_mtim, folderSt.st_ctim};
     return 0;
 }

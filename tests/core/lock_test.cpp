@@ -5,8 +5,10 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <functional>
+#include <sched.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/mount.h>
@@ -215,6 +217,67 @@ TEST(NamedLock, LockFilesOthersCouldHoldAreReplacedAndFifosRefused)
         EXPECT_EQ(st.st_ino, before_.st_ino) << c.name << ": left alone";
     }
     ASSERT_EQ(system("rm -rf /tmp/lock/lock_zelkinfo"), 0);
+}
+
+// Waits for the file-system clock to pass the lock folder's last change:
+// the checks trust a folder only from then on.
+void SettleLockFolder()
+{
+    struct stat st {};
+    ASSERT_EQ(stat("/tmp/lock", &st), 0);
+    struct timespec now {};
+    do {
+        sched_yield();
+        clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    } while (now.tv_sec < st.st_ctim.tv_sec ||
+             (now.tv_sec == st.st_ctim.tv_sec && now.tv_nsec <= st.st_ctim.tv_nsec));
+    ASSERT_EQ(YLIBCFileLockCheckDir(), 0);
+}
+
+// A folder found right and left alone since is not looked through again;
+// any lock file removed or replaced after that is still made right by the
+// next lock call.
+TEST(NamedLock, ALockFileChangedAfterASettledCheckIsMadeRightAgain)
+{
+    ASSERT_EQ(YLIBCFileLockCheckDir(), 0);
+    const char *path = Row(0x800).szPath;
+    struct Case {
+        const char *name;
+        std::function<void()> change;
+    } cases[] = {
+        {"removed", [&] { ASSERT_EQ(unlink(path), 0); }},
+        {"replaced by one others may open",
+         [&] {
+             ASSERT_EQ(unlink(path), 0);
+             ylib_testing::writeFile(path, "", 0644);
+         }},
+        // A repair changes the folder itself: a second change within the
+        // same tick of the file-system clock must not go unseen.
+        {"another removed right after a repair",
+         [&] {
+             ASSERT_EQ(unlink(path), 0);
+             ASSERT_EQ(YLIBCFileLockCheckDir(), 0);
+             ASSERT_EQ(unlink(Row(0x10).szPath), 0);
+         }},
+        {"another lock file replaced", [&] {
+             const char *other = Row(0x10).szPath;
+             ASSERT_EQ(unlink(other), 0);
+             ylib_testing::writeFile(other, "", 0666);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SettleLockFolder();
+        SettleLockFolder();  // the second look trusts the folder
+        c.change();
+        EXPECT_EQ(YLIBCFileLock(0x806, 0), 0);
+        EXPECT_EQ(YLIBCFileUnlock(0x800), 0);
+        for (const char *p : {path, Row(0x10).szPath}) {
+            struct stat st {};
+            ASSERT_EQ(lstat(p, &st), 0) << p;
+            EXPECT_EQ(st.st_mode & 07777, 0600u) << p;
+        }
+    }
 }
 
 TEST(NamedLock, NestingCountsAndHoldsUntilTheLastUnlock)
