@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <string>
@@ -152,8 +153,10 @@ TEST_F(LogWrite, RecordsThatCannotBeWrittenLeaveTheFileAlone)
     const std::string r1 = older(1, 60), r2 = older(2, 60);
     const std::string ring = elog::RingImage(16, 136).put(16, r1).put(76, r2).bytes();
     writeFile(kRing, ring, 0600);
-    // A limit that cannot hold the header, the fixed part and the marker.
-    const int64_t tiny = 16 + 24 + 23 + 6 + 2 - 1;
+    // A limit that cannot hold the header, the fixed part, the program's
+    // own name and the marker.
+    const int64_t tiny =
+        16 + 24 + static_cast<int64_t>(std::strlen(program_invocation_short_name)) + 6 + 2 - 1;
     EXPECT_EQ(ZELKLogRecordWrite(kRing, tiny, 1, 1, "", "", "", ""), -1);
     EXPECT_EQ(ZELKLogRecordWrite(kRing, -5, 1, 1, "", "", "", ""), -1);
     EXPECT_EQ(readFile(kRing), ring);
