@@ -120,6 +120,8 @@ int StoreUnderLock(const char *szOldName, PZELKSHARE pShare, const ZELKSHARE *pO
         YLIB_SET_ERR(YLIB_ERR_LOCK_TIMEOUT);
         return failure.Fail();
     }
+    // In a batch the configuration and the map are written at its end.
+    auto *const batch = zelk::share::set::ShareSetBatch::Current();
     {
         zelk::share::ShareDb db(ZELKShareDBOpen());
         if (!db) {
@@ -160,7 +162,6 @@ int StoreUnderLock(const char *szOldName, PZELKSHARE pShare, const ZELKSHARE *pO
                 // A change that stored its record writes the configuration
                 // even when a follow-up failed, so the two never disagree.
                 if (rc != 0) failure.Fail();
-                auto *batch = zelk::share::set::ShareSetBatch::Current();
                 if ((rc == 0 || szOldName != nullptr) && batch == nullptr &&
                     ZELKShareDBDump(db.get()) != 0) {
                     failure.Fail();
@@ -171,9 +172,7 @@ int StoreUnderLock(const char *szOldName, PZELKSHARE pShare, const ZELKSHARE *pO
                     YLIBCBdbConfSyncTimeSet(db->pBdb, 0);
                 }
             }
-            auto *batch = zelk::share::set::ShareSetBatch::Current();
             if (!failure.Failed() && batch != nullptr) {
-                // The batch writes the configuration and then the map.
                 batch->Stored(szOldName != nullptr ? szOldName : pShare->szName, pShare->szName,
                               szOldName == nullptr);
             } else if (!failure.Failed()) {

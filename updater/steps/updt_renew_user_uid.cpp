@@ -104,10 +104,10 @@ extern "C" int UPDTRenewUserUid(void)
         std::unique_ptr<ZELKUSER, UserFree> user(rawUser);
         // All ones: the accounts module hands out a free uid.
         user->uid = 0xFFFFFFFFu;
-        const char *names1[1] = {szName};
+        const char *setNames[1] = {szName};
         PZELKUSER users[1] = {user.get()};
         PYLIBMRESULT res = result.release();
-        const int rc = ZELKUserSetMulti(names1, users, 1, &res);
+        const int rc = ZELKUserSetMulti(setNames, users, 1, &res);
         result.reset(res);
         fresh = false;
         if (rc != 0) STEP_LOG("Renew ( create) user[%s] uid failed.", szName);
