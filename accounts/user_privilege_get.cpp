@@ -11,7 +11,9 @@ extern "C" PYLIBSZLIST ZELKUserPrivilegeGet(const char *szName)
     }
     if (zelk::user::IsBuiltinAccount(szName))
         return nullptr;
-    if (YLIBCFileLock(YLIB_LOCK_PW | YLIB_LOCK_SH, 5) != 0)
+    // Tries without blocking: a holder that never lets go fails the call
+    // after the five seconds instead of holding it up for good.
+    if (YLIBCFileLock(YLIB_LOCK_PW | YLIB_LOCK_SH | YLIB_LOCK_NB, 5) != 0)
         return nullptr;
     PYLIBSZLIST list = nullptr;
     if (PZELKUSERDB db = ZELKUserDBOpen()) {

@@ -378,6 +378,8 @@ TEST(UserLookUp, APwLockHeldElsewhereFailsTheLookUpAfterFiveSecondsAndLeavesNoLo
         // were given.
         ylib_testing::standin::TimedWaitsSkipped noWait;
         EXPECT_EQ(ZELKUserGet("admin", &u.user), -1);
+        // The privilege list gives up the same way, never waiting on the holder.
+        EXPECT_EQ(ZELKUserPrivilegeGet("alice"), nullptr);
     }
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(YLIBCErrorGetCode(), 0x0400);
