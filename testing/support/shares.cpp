@@ -120,19 +120,34 @@ Share getShare(const char *name)
     return Share(raw);
 }
 
+SambaSections testparmSections(const std::string &printed)
+{
+    SambaSections out;
+    std::string section;
+    size_t at = 0;
+    while (at < printed.size()) {
+        const size_t nl = printed.find('\n', at);
+        const std::string line = printed.substr(at, nl - at);
+        at = nl == std::string::npos ? printed.size() : nl + 1;
+        if (!line.empty() && line[0] == '[') {
+            section = line.substr(1, line.find(']') - 1);
+            continue;
+        }
+        const size_t eq = line.find(" = ");
+        if (eq != std::string::npos && line[0] == '\t')
+            out[section][line.substr(1, eq - 1)] = line.substr(eq + 3);
+    }
+    return out;
+}
+
 std::map<std::string, std::string> sambaPaths()
 {
     const auto r = run({"testparm", "-s", ZELK_SMB_CONF});
     if (r.status != 0) throw FixtureError("testparm refused " + std::string(ZELK_SMB_CONF) + ": " + r.err);
     std::map<std::string, std::string> out;
-    std::string section;
-    size_t at = 0;
-    while (at < r.out.size()) {
-        const size_t nl = r.out.find('\n', at);
-        const std::string line = r.out.substr(at, nl - at);
-        at = nl == std::string::npos ? r.out.size() : nl + 1;
-        if (!line.empty() && line[0] == '[') section = line.substr(1, line.find(']') - 1);
-        else if (line.rfind("\tpath = ", 0) == 0) out[section] = line.substr(8);
+    for (const auto &[section, keys] : testparmSections(r.out)) {
+        const auto path = keys.find("path");
+        if (path != keys.end()) out[section] = path->second;
     }
     return out;
 }

@@ -57,6 +57,9 @@ using ShareDb = std::unique_ptr<ZELKSHAREDB, ShareDbClose>;
 // The stored share of that name; none when it cannot be read.
 Share getShare(const char *name);
 
+// What "testparm -s" printed, as sections of key/value pairs.
+using SambaSections = std::map<std::string, std::map<std::string, std::string>>;
+SambaSections testparmSections(const std::string &printed);
 // Every share's path as Samba's testparm reads the configuration (a
 // FixtureError when testparm refuses the file).
 std::map<std::string, std::string> sambaPaths();

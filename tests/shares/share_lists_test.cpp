@@ -23,6 +23,8 @@
 namespace {
 
 using namespace ylib_testing;
+using shares::SambaSections;
+using shares::testparmSections;
 using Strings = std::vector<std::string>;
 
 constexpr uint32_t kAuto = 0xFFFFFFFFu;
@@ -57,27 +59,12 @@ void writeAppliance(const std::string &smbConf)
 
 // The file service's configuration as testparm prints it: section name to
 // its "key = value" lines.
-std::map<std::string, std::map<std::string, std::string>> testparm()
+SambaSections testparm()
 {
     const auto r = run({"testparm", "-s", ZELK_SMB_CONF});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err.find("badly formed"), std::string::npos) << r.err;
-    std::map<std::string, std::map<std::string, std::string>> out;
-    std::string section;
-    size_t at = 0;
-    while (at < r.out.size()) {
-        const size_t nl = r.out.find('\n', at);
-        const std::string line = r.out.substr(at, nl - at);
-        at = nl == std::string::npos ? r.out.size() : nl + 1;
-        if (!line.empty() && line[0] == '[') {
-            section = line.substr(1, line.find(']') - 1);
-            continue;
-        }
-        const size_t eq = line.find(" = ");
-        if (eq != std::string::npos && line[0] == '\t')
-            out[section][line.substr(1, eq - 1)] = line.substr(eq + 3);
-    }
-    return out;
+    return testparmSections(r.out);
 }
 
 // testparm prints a list with ", " or " " between entries and quotes
