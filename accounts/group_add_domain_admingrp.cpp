@@ -73,7 +73,7 @@ extern "C" int ZELKGroupAddDomainAdminGroup(void)
 {
     // The same lock as the join's edit of this section: neither undoes the
     // other's keys.
-    if (YLIBCFileLock(YLIB_LOCK_SMB | YLIB_LOCK_EX, 10) != 0) {
+    if (YLIBCFileLock(YLIB_LOCK_SMB | YLIB_LOCK_EX | YLIB_LOCK_NB, 10) != 0) {
         YLOG_ERR("lock smb failed");
         return -1;
     }

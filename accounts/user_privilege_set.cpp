@@ -6,7 +6,7 @@ namespace {
 
 // Every account change holds these three exclusive, so a privilege change
 // never interleaves its dump with a user change's.
-constexpr uint32_t kAccountLocks = YLIB_LOCK_PW | YLIB_LOCK_GR | YLIB_LOCK_SMB | YLIB_LOCK_EX;
+constexpr uint32_t kAccountLocks = YLIB_LOCK_PW | YLIB_LOCK_GR | YLIB_LOCK_SMB | YLIB_LOCK_EX | YLIB_LOCK_NB;
 
 }  // namespace
 

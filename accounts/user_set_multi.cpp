@@ -302,7 +302,7 @@ int change_users(std::vector<zu::BatchItem> &items, zu::USER_SET_PLUGIN_DATA &ct
 int locked_change(std::vector<zu::BatchItem> &items, zu::USER_SET_PLUGIN_DATA &ctx,
                   PYLIBMRESULT pResult)
 {
-    if (YLIBCFileLock(kUserBatchLocks | YLIB_LOCK_EX, 5) != 0) {
+    if (YLIBCFileLock(kUserBatchLocks | YLIB_LOCK_EX | YLIB_LOCK_NB, 5) != 0) {
         YLIB_SET_ERR(YLIB_ERR_LOCK_TIMEOUT);
         return -1;
     }

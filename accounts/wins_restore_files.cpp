@@ -15,7 +15,7 @@ extern "C" int WINIRestoreFiles(void)
     if (access(ZELK_SMB_CONF ".bak", F_OK) == 0) {
         // Only the section the join edits goes back: a share changed by
         // another writer meanwhile survives the failed join.
-        if (YLIBCFileLock(YLIB_LOCK_SMB | YLIB_LOCK_EX, 10) != 0) {
+        if (YLIBCFileLock(YLIB_LOCK_SMB | YLIB_LOCK_EX | YLIB_LOCK_NB, 10) != 0) {
             YLOG_ERR("lock file failed");
             result = -1;
         } else {

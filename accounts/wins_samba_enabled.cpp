@@ -6,7 +6,7 @@
 
 extern "C" int BlZELKWinSambaEnabled(void)
 {
-    if (YLIBCFileLock(YLIB_LOCK_ZELKINFO | YLIB_LOCK_SH, 10) != 0)
+    if (YLIBCFileLock(YLIB_LOCK_ZELKINFO | YLIB_LOCK_SH | YLIB_LOCK_NB, 10) != 0)
         return 0;
     char value[20] = {};
     const int r = YLIBCFileGetKeyValue("/etc/zelkinfo.conf", "runsamba", value, sizeof value, 0);

@@ -95,7 +95,7 @@ extern "C" int ErrWINISmbConfModify1(PZELKWINJOIN pCtx, int blADS, int blSign)
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return -1;
     }
-    if (YLIBCFileLock(YLIB_LOCK_SMB | YLIB_LOCK_EX, 10) != 0) {
+    if (YLIBCFileLock(YLIB_LOCK_SMB | YLIB_LOCK_EX | YLIB_LOCK_NB, 10) != 0) {
         syslog(LOG_ERR, "%s(%d) lock file failed\n", __func__, __LINE__);
         return -1;
     }

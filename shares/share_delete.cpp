@@ -110,7 +110,7 @@ private:
 // by Release(), which the normal path calls.
 class SmbExclusive {
 public:
-    bool Take() { return held_ = YLIBCFileLock(YLIB_LOCK_SMB | YLIB_LOCK_EX, 5) == 0; }
+    bool Take() { return held_ = YLIBCFileLock(YLIB_LOCK_SMB | YLIB_LOCK_EX | YLIB_LOCK_NB, 5) == 0; }
     bool Release()
     {
         if (!held_)

@@ -116,7 +116,7 @@ private:
 int StoreUnderLock(const char *szOldName, PZELKSHARE pShare, const ZELKSHARE *pOld,
                    ZELKCOPYOPT *pProgress, FirstFailure &failure)
 {
-    if (YLIBCFileLock(YLIB_LOCK_SMB | YLIB_LOCK_EX, 5) != 0) {
+    if (YLIBCFileLock(YLIB_LOCK_SMB | YLIB_LOCK_EX | YLIB_LOCK_NB, 5) != 0) {
         YLIB_SET_ERR(YLIB_ERR_LOCK_TIMEOUT);
         return failure.Fail();
     }

@@ -27,7 +27,7 @@ std::optional<std::string> ShareKey(const char *szName)
 
 int WithSharedShareDb(const std::function<int(PZELKSHAREDB)> &work)
 {
-    if (YLIBCFileLock(YLIB_LOCK_SMB | YLIB_LOCK_SH, 5) != 0) {
+    if (YLIBCFileLock(YLIB_LOCK_SMB | YLIB_LOCK_SH | YLIB_LOCK_NB, 5) != 0) {
         YLIB_SET_ERR(YLIB_ERR_LOCK_TIMEOUT);
         return -1;
     }

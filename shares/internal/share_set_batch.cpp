@@ -71,7 +71,7 @@ int ShareSetBatch::Finish()
     finished_ = true;
     if (gCurrent == this) gCurrent = nullptr;
     if (changes_.empty()) return 0;
-    if (YLIBCFileLock(YLIB_LOCK_SMB | YLIB_LOCK_EX, 5) != 0) {
+    if (YLIBCFileLock(YLIB_LOCK_SMB | YLIB_LOCK_EX | YLIB_LOCK_NB, 5) != 0) {
         YLIB_SET_ERR(YLIB_ERR_LOCK_TIMEOUT);
         return -1;
     }

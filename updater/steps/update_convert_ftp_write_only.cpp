@@ -73,7 +73,7 @@ extern "C" int UpdateConvertFTPWriteOnly(void)
 {
     // Other writers of the Samba configuration hold the same lock while
     // they rewrite it; without it their change or this one would be lost.
-    if (YLIBCFileLock(YLIB_LOCK_SMB | YLIB_LOCK_EX, 10) != 0) {
+    if (YLIBCFileLock(YLIB_LOCK_SMB | YLIB_LOCK_EX | YLIB_LOCK_NB, 5) != 0) {
         STEP_LOG_ERR_COLON("UpdateConvertFTPWriteOnly", -1);
         return -1;
     }
