@@ -5,12 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <functional>
 #include <map>
+#include <poll.h>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
+#include "testing/preload/devices_control.h"
+#include "testing/support/accounts.h"
 #include "testing/support/fixture.h"
 #include "testing/support/lock_holder.h"
 #include "testing/support/share_volumes.h"
@@ -220,6 +228,295 @@ TEST(NamedLockCallers, EachGivesUpAfterItsTimeOutWhileAnotherProcessKeepsTheLock
         EXPECT_LT(waitedUs, (row.seconds + 1) * 1'000'000ull);
         EXPECT_EQ(snapshot(), before);
     }
+}
+
+// What one writer saw: its calls, the lock failures among them, any other
+// failure, and the state the stores must show for what it owns (shares by
+// name with their comment, or "-" when deleted; users with their full name).
+struct WriterReport {
+    int calls = 0;
+    int lockFailures = 0;
+    std::vector<std::string> otherFailures;
+    std::map<std::string, std::string> shares;
+    std::map<std::string, std::string> users;
+};
+
+std::string encode(const WriterReport &r)
+{
+    std::string out = std::to_string(r.calls) + "\n" + std::to_string(r.lockFailures) + "\n";
+    for (const auto &f : r.otherFailures)
+        out += "F " + f + "\n";
+    for (const auto &[name, comment] : r.shares)
+        out += "S " + name + " " + comment + "\n";
+    for (const auto &[name, full] : r.users)
+        out += "U " + name + " " + full + "\n";
+    return out;
+}
+
+WriterReport decode(const std::string &text)
+{
+    WriterReport r;
+    std::istringstream in(text);
+    std::string line;
+    std::getline(in, line);
+    r.calls = std::stoi(line);
+    std::getline(in, line);
+    r.lockFailures = std::stoi(line);
+    while (std::getline(in, line)) {
+        const auto blank = line.find(' ', 2);
+        const std::string key = line.substr(2, blank - 2);
+        const std::string value = blank == std::string::npos ? "" : line.substr(blank + 1);
+        if (line[0] == 'F')
+            r.otherFailures.push_back(line.substr(2));
+        else if (line[0] == 'S')
+            r.shares[key] = value;
+        else
+            r.users[key] = value;
+    }
+    return r;
+}
+
+// Counts one call: a lock failure changes nothing, any other failure is
+// reported.
+bool counted(WriterReport &r, int result, const std::string &what)
+{
+    ++r.calls;
+    if (result == 0)
+        return true;
+    if (YLIBCErrorGetCode() == 0x0400)
+        ++r.lockFailures;
+    else
+        r.otherFailures.push_back(what + " 0x" + std::to_string(YLIBCErrorGetCode()));
+    return false;
+}
+
+// Creates, changes and deletes three shares of its own, round after round.
+void shareWriter(int id, WriterReport &r, const std::function<bool()> &going)
+{
+    for (int round = 0; going(); ++round) {
+        const std::string name = "w" + std::to_string(id) + "s" + std::to_string(round % 3);
+        const std::string comment = "r" + std::to_string(round);
+        const auto known = r.shares.find(name);
+        const bool present = known != r.shares.end() && known->second != "-";
+        if (present && round % 4 == 3) {
+            const char *names[] = {name.c_str()};
+            PYLIBMRESULT m = YLIBCMResultAlloc();
+            const int result = ZELKShareDelete(names, 1, 0, &m);
+            YLIBCMResultFree(m);
+            if (counted(r, result, "delete " + name))
+                r.shares[name] = "-";
+            continue;
+        }
+        const shares::ShareSpec spec{.name = name, .comment = comment,
+                                     .path = "/volume1/" + name};
+        ZELKSHARE t = spec.templ();
+        if (counted(r, ZELKShareSet(present ? name.c_str() : nullptr, &t, nullptr),
+                    "set " + name))
+            r.shares[name] = comment;
+    }
+}
+
+// Changes the lists and flags of the share "common", round after round.
+void listWriter(WriterReport &r, const std::function<bool()> &going)
+{
+    for (int round = 0; going(); ++round) {
+        const std::string comment = "lists" + std::to_string(round);
+        const shares::ShareSpec spec{.name = "common", .comment = comment,
+                                     .path = "/volume1/common",
+                                     .deny = round % 3 == 0 ? "bob" : "",
+                                     .write = round % 2 == 0 ? "alice" : "",
+                                     .read = round % 2 == 1 ? "alice,@users" : "",
+                                     .browseable = round % 2, .ftpDisable = round % 8};
+        ZELKSHARE t = spec.templ();
+        if (counted(r, ZELKShareSet("common", &t, nullptr), "lists"))
+            r.shares["common"] = comment;
+    }
+}
+
+// Creates three users of its own in one batch, then renames their full
+// names batch after batch.
+void userWriter(int id, WriterReport &r, const std::function<bool()> &going)
+{
+    for (int round = 0; going(); ++round) {
+        std::vector<std::string> names, fulls;
+        std::vector<PZELKUSER> users;
+        std::vector<const char *> oldNames;
+        for (int k = 0; k < 3; ++k) {
+            names.push_back("w" + std::to_string(id) + "u" + std::to_string(k));
+            fulls.push_back("Round" + std::to_string(round));
+        }
+        const bool created = r.users.size() == names.size();
+        for (size_t k = 0; k < names.size(); ++k) {
+            PZELKUSER u = nullptr;
+            ZELKUserAlloc(&u, names[k].c_str(), "secret", 0xFFFFFFFFu, 0xFFFFFFFFu,
+                          fulls[k].c_str(), nullptr, nullptr, -1, 0, nullptr);
+            users.push_back(u);
+            oldNames.push_back(created ? names[k].c_str() : nullptr);
+        }
+        PYLIBMRESULT m = YLIBCMResultAlloc();
+        const int result = ZELKUserSetMulti(oldNames.data(), users.data(),
+                                            static_cast<int>(users.size()), &m);
+        if (counted(r, result, "user batch"))
+            for (size_t k = 0; k < names.size(); ++k)
+                r.users[names[k]] = fulls[k];
+        YLIBCMResultFree(m);
+        for (PZELKUSER u : users)
+            ZELKUserFree(u);
+    }
+}
+
+// The writers side by side, for a bounded time, each in a process of its
+// own; an empty text for a writer that did not report in time.
+using Writer = std::function<void(WriterReport &, const std::function<bool()> &)>;
+std::vector<std::string> runWriters(const std::vector<Writer> &writers, std::chrono::seconds length)
+{
+    const auto end = std::chrono::steady_clock::now() + length;
+    std::vector<std::pair<pid_t, int>> children;
+    std::fflush(nullptr);
+    for (const auto &writer : writers) {
+        int out[2];
+        if (pipe(out) != 0)
+            throw FixtureError("pipe");
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(out[0]);
+            WriterReport r;
+            writer(r, [&] { return std::chrono::steady_clock::now() < end; });
+            const std::string text = encode(r);
+            const bool sent = write(out[1], text.data(), text.size()) ==
+                              static_cast<ssize_t>(text.size());
+            _exit(sent ? 0 : 1);
+        }
+        close(out[1]);
+        children.emplace_back(pid, out[0]);
+    }
+    // A call in progress at the end still finishes; one that hangs does not
+    // hold the test up past this.
+    const auto limit = end + std::chrono::seconds(60);
+    std::vector<std::string> texts;
+    for (const auto &[pid, fd] : children) {
+        std::string text;
+        char buf[4096];
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                limit - std::chrono::steady_clock::now());
+            pollfd p{fd, POLLIN, 0};
+            if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) != 1) {
+                text.clear();
+                kill(pid, SIGKILL);
+                break;
+            }
+            const ssize_t n = read(fd, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            text.append(buf, static_cast<size_t>(n));
+        }
+        close(fd);
+        waitpid(pid, nullptr, 0);
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+TEST(NamedLockCallers, SixWritersSideBySideLoseNoUpdateAndLeaveTheStoresAgreeing)
+{
+    shares::ShareVolumes volumes;
+    shares::writeShareAccounts({"alice", "bob"});
+    shares::writeSmbConf("[global]\n\tworkgroup=WORKGROUP\n"
+                         "[common]\n\tpath=/volume1/common\n\tcomment=start\n");
+    makeDir("/volume1/common", 0777);
+    makeDir("/var/services/homes");
+    writeFile(ZELK_STANDIN_NO_PAUSE, "");
+    writeFile("/etc/zelkinfo.conf", "codepage=\"utf8\"\nhostname=\"box\"\n");
+
+    std::vector<Writer> writers;
+    for (int id = 0; id < 3; ++id)
+        writers.push_back([id](WriterReport &r, const auto &going) { shareWriter(id, r, going); });
+    for (int id = 0; id < 2; ++id)
+        writers.push_back([id](WriterReport &r, const auto &going) { userWriter(id, r, going); });
+    writers.push_back([](WriterReport &r, const auto &going) { listWriter(r, going); });
+    const auto texts = runWriters(writers, std::chrono::seconds(12));
+
+    std::map<std::string, std::string> shareState{{"common", "start"}};
+    std::map<std::string, std::string> userState;
+    int calls = 0, lockFailures = 0;
+    for (size_t w = 0; w < texts.size(); ++w) {
+        SCOPED_TRACE("writer " + std::to_string(w));
+        ASSERT_FALSE(texts[w].empty()) << "did not end in time";
+        const WriterReport r = decode(texts[w]);
+        EXPECT_GT(r.calls - r.lockFailures, 0);
+        EXPECT_EQ(r.otherFailures, std::vector<std::string>{});
+        calls += r.calls;
+        lockFailures += r.lockFailures;
+        for (const auto &[name, comment] : r.shares)
+            shareState[name] = comment;
+        userState.insert(r.users.begin(), r.users.end());
+    }
+    std::printf("%d calls, %d lock failures (0x0400)\n", calls, lockFailures);
+    // The retries serve waiting callers about as well as a blocking request.
+    EXPECT_LE(lockFailures * 20, calls);
+
+    // Every successful call shows in the share records ...
+    std::map<std::string, std::string> records;
+    {
+        PYLIBSZLIST list = YLIBCSzListAlloc(1024);
+        ASSERT_GE(ZELKShareEnum(&list, ZELK_SHARE_KIND_ALL), 0);
+        for (int i = 0; i < list->nItem; ++i) {
+            const char *name = YLIBCSzListGet(list, i);
+            shares::Share share = shares::getShare(name);
+            ASSERT_TRUE(share) << name;
+            records[name] = share->szComment;
+        }
+        YLIBCSzListFree(list);
+    }
+    std::map<std::string, std::string> expected;
+    for (const auto &[name, comment] : shareState)
+        if (comment != "-")
+            expected[name] = comment;
+    EXPECT_EQ(records, expected);
+    // ... and Samba reads the same shares from its configuration.
+    const auto parsed = run({"testparm", "-s", ZELK_SMB_CONF});
+    ASSERT_EQ(parsed.status, 0) << parsed.err;
+    auto sections = shares::testparmSections(parsed.out);
+    sections.erase("global");
+    std::map<std::string, std::string> samba;
+    for (const auto &[name, keys] : sections) {
+        const auto comment = keys.find("comment");
+        // The writer quotes the comment; testparm prints it as written.
+        std::string text = comment == keys.end() ? "" : comment->second;
+        if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+            text = text.substr(1, text.size() - 2);
+        samba[name] = text;
+        const auto path = keys.find("path");
+        EXPECT_EQ(path == keys.end() ? "" : path->second, "/volume1/" + name);
+    }
+    EXPECT_EQ(samba, expected);
+    {
+        const shares::Share common = shares::getShare("common");
+        ASSERT_TRUE(common);
+        const auto &keys = sections["common"];
+        const auto value = [&](const char *key) {
+            const auto at = keys.find(key);
+            return at == keys.end() ? std::string() : at->second;
+        };
+        // testparm prints only what differs from Samba's defaults.
+        EXPECT_EQ(value("browseable") == "No", common->browseable == 0);
+    }
+
+    // The users of every successful batch, with the last full name given.
+    for (const auto &[name, full] : userState) {
+        PZELKUSER u = nullptr;
+        ASSERT_EQ(ZELKUserGet(name.c_str(), &u), 0) << name;
+        EXPECT_STREQ(u->szFullName, full.c_str()) << name;
+        ZELKUserFree(u);
+    }
+    const auto pwck = run({"pwck", "-qr", "/etc/passwd", "/etc/shadow"});
+    EXPECT_EQ(pwck.status, 0) << pwck.out << pwck.err;
+    const auto grpck = run({"grpck", "-r", "/etc/group"});
+    EXPECT_EQ(grpck.status, 0) << grpck.out << grpck.err;
+    EXPECT_TRUE(accounts::noDumpTemporaries());
+    struct stat st {};
+    EXPECT_NE(lstat(ZELK_SMB_CONF ".tmp", &st), 0);
 }
 
 }  // namespace
