@@ -1,5 +1,6 @@
 #include "zelk_ea.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <sys/stat.h>
@@ -31,6 +32,14 @@ extern "C" int EASRead(PZELKEASTREAM pStream)
         return -1;
     }
     const int fd = pStream->fd;
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        YLIB_SET_ERR(YLIB_ERR_READ);
+        return -1;
+    }
+    // A table that runs past the end of the file is damage, not a read that
+    // came up short.
+    const uint64_t fileSize = static_cast<uint64_t>(st.st_size);
     unsigned char image[ZELK_EAS_HEADER_SIZE];
     if (lseek(fd, 0, SEEK_SET) != 0 || ylib::ReadFull(fd, image, sizeof image) != sizeof image) {
         YLIB_SET_ERR(YLIB_ERR_READ);
@@ -47,9 +56,14 @@ extern "C" int EASRead(PZELKEASTREAM pStream)
         YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
         return -1;
     }
+    uint64_t at = ZELK_EAS_HEADER_SIZE;
     for (int i = 0; i < header.numAttrs; ++i) {
         ZELKEASENTRY &e = table.get()[i];
         unsigned char fixed[11];
+        if (at + sizeof fixed > fileSize) {
+            YLIB_SET_ERR(YLIB_ERR_BAD_FORMAT);
+            return -1;
+        }
         if (ylib::ReadFull(fd, fixed, sizeof fixed) != sizeof fixed) {
             YLIB_SET_ERR(YLIB_ERR_READ);
             return -1;
@@ -58,6 +72,11 @@ extern "C" int EASRead(PZELKEASTREAM pStream)
         e.length = zelk::ea::GetBe32(fixed + 4);
         e.flags = zelk::ea::GetBe16(fixed + 8);
         e.nameLength = fixed[10];
+        if (at + zelk::ea::StreamEntrySize(e.nameLength) > fileSize) {
+            YLIB_SET_ERR(YLIB_ERR_BAD_FORMAT);
+            return -1;
+        }
+        at += zelk::ea::StreamEntrySize(e.nameLength);
         e.name = static_cast<char *>(std::calloc(e.nameLength + 1u, 1));
         if (!e.name) {
             YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
@@ -74,12 +93,7 @@ extern "C" int EASRead(PZELKEASTREAM pStream)
             return -1;
         }
     }
-    struct stat st {};
-    if (fstat(fd, &st) != 0) {
-        YLIB_SET_ERR(YLIB_ERR_READ);
-        return -1;
-    }
-    if (!zelk::ea::StreamLayoutSound(header, table.get(), static_cast<uint64_t>(st.st_size))) {
+    if (!zelk::ea::StreamLayoutSound(header, table.get(), fileSize)) {
         YLIB_SET_ERR(YLIB_ERR_BAD_FORMAT);
         return -1;
     }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "core/internal/child.h"
@@ -221,6 +222,16 @@ void FollowUps(const ZELKSHARE &share, bool nfs)
     }
 }
 
+// What an earlier deletion moved into "@tmp" for a share whose path is
+// gone; empty while the path is there.
+std::vector<std::string> LeftInTmp(const char *path)
+{
+    struct stat st {};
+    if (lstat(path, &st) == 0 || errno != ENOENT)
+        return {};
+    return zelk::share::del::MovedAside(path);
+}
+
 // One share still pending, under "smb" exclusive. true when it was deleted.
 bool DeleteOne(PZELKSHAREDB db, const ZELKSHARE &share, int &result, bool cleanData,
                bool mapExists, bool nfs, Destinations &dest, ylib::child::Argv &removal,
@@ -258,7 +269,15 @@ bool DeleteOne(PZELKSHAREDB db, const ZELKSHARE &share, int &result, bool cleanD
             ZELKShareEncryptionAction(ZELK_SHARE_ENC_CLEANUP, req.get());
         }
     }
-    if (cleanData) {
+    // A deletion killed after the move and before the record went left the
+    // share's path free and its data in "@tmp": this one removes that.
+    const std::vector<std::string> aside =
+        cleanData ? LeftInTmp(share.szPath) : std::vector<std::string>{};
+    if (!aside.empty()) {
+        for (const std::string &path : aside)
+            removal.Push(path.c_str());
+        removeData = true;
+    } else if (cleanData) {
         char moved[4096];
         if (ZELKShareMove2Tmp(share.szPath, moved, sizeof moved) != 0) {
             SHARE_DELETE_WARN("ZELKShareMove2Tmp() failed; szPath == [%s]", share.szPath);

@@ -9,30 +9,14 @@
 #include "core/internal/log.h"
 #include "core/internal/shared_folder.h"
 #include "core/internal/spawn.h"
+#include "shares/internal/findex_paths.h"
 #include "shares/internal/index_support.h"
 #include "shares/share_db.h"
-#include "ylib_proc.h"
 #include "zelk_ea.h"
 #include "zelk_index.h"
 #include "zelk_share.h"
 
 namespace {
-
-// The database's folder is a side folder others can write: whatever stands
-// at its name that is not a folder goes, and the folder is made with its
-// parent the way all side folders are.
-bool findex_db_folder_ready(const std::string &dbPath)
-{
-    const std::string folder = dbPath.substr(0, dbPath.rfind('/'));
-    struct stat st {};
-    if (::lstat(folder.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode))
-            return true;
-        if (::unlink(folder.c_str()) != 0)
-            return false;
-    }
-    return EAMkdir(1, folder.c_str()) == 0;
-}
 
 // Removes what a build left in its private folder, then the folder.
 void findex_db_build_folder_remove(int folderFd, const std::string &buildName, int buildFd)
@@ -50,17 +34,23 @@ void findex_db_build_folder_remove(int folderFd, const std::string &buildName, i
 // file, which then gets the mode the daemon's users need.
 bool findex_db_make(const std::string &dbPath)
 {
-    const std::string folder = dbPath.substr(0, dbPath.rfind('/'));
-    ylib::UniqueFd folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const std::string folder(zelk::findex::FolderOf(dbPath));
+    // The folder is made when missing, and whatever stands at its name (or
+    // at "@eaDir") that is not a folder of ours is set aside first.
+    ylib::UniqueFd folderFd = zelk::findex::OpenIndexFolder(folder, true);
     if (!folderFd.Valid()) {
         YLOG_ERR("Failed to open %s (%m).", folder.c_str());
+        YLIB_SET_ERR(YLIB_ERR_MKDIR);
         return false;
     }
-    if (::unlinkat(folderFd.Get(), ZELK_FINDEX_DB_NAME, 0) != 0 && errno != ENOENT)
+    // A folder another user left at the name cannot be removed: set aside.
+    if (::unlinkat(folderFd.Get(), ZELK_FINDEX_DB_NAME, 0) != 0 && errno != ENOENT &&
+        !ylib::shared::SetAsideAt(folderFd.Get(), ZELK_FINDEX_DB_NAME))
         YLOG_ERR("Failed to remove %s (%m).", dbPath.c_str());
     ylib::UniqueFd sql(::open(ZELK_FINDEX_SQL, O_RDONLY | O_CLOEXEC));
     if (!sql.Valid()) {
         YLOG_ERR("Failed to open %s (%m).", ZELK_FINDEX_SQL);
+        YLIB_SET_ERR(YLIB_ERR_OPEN);
         return false;
     }
     std::string buildName;
@@ -74,6 +64,7 @@ bool findex_db_make(const std::string &dbPath)
     }
     if (buildName.empty()) {
         YLOG_ERR("Failed to make a build folder in %s (%m).", folder.c_str());
+        YLIB_SET_ERR(YLIB_ERR_MKDIR);
         return false;
     }
     // Inherited by sqlite3 (no close-on-exec): its path runs through it.
@@ -82,6 +73,7 @@ bool findex_db_make(const std::string &dbPath)
     struct stat st {};
     if (!buildFd.Valid() || ::fstat(buildFd.Get(), &st) != 0 || !ylib::PrivateFolder(st)) {
         YLOG_ERR("Failed to open the build folder in %s.", folder.c_str());
+        YLIB_SET_ERR(YLIB_ERR_MKDIR);
         if (buildFd.Valid())
             findex_db_build_folder_remove(folderFd.Get(), buildName, buildFd.Get());
         return false;
@@ -101,14 +93,17 @@ bool findex_db_make(const std::string &dbPath)
     bool made = false;
     if (status != 0) {
         YLOG_ERR("Failed to create %s, sqlite3 status %d.", dbPath.c_str(), status);
+        YLIB_SET_ERR(YLIB_ERR_COMMAND);
     } else {
         ylib::UniqueFd db(::openat(buildFd.Get(), ZELK_FINDEX_DB_NAME,
                                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         made = db.Valid() && ::fstat(db.Get(), &st) == 0 && S_ISREG(st.st_mode) &&
                ::fchmod(db.Get(), 0777) == 0 &&
                ::renameat(buildFd.Get(), ZELK_FINDEX_DB_NAME, folderFd.Get(), ZELK_FINDEX_DB_NAME) == 0;
-        if (!made)
+        if (!made) {
             YLOG_ERR("Failed to create %s.", dbPath.c_str());
+            YLIB_SET_ERR(YLIB_ERR_COMMAND);
+        }
     }
     findex_db_build_folder_remove(folderFd.Get(), buildName, buildFd.Get());
     return made;
@@ -136,7 +131,7 @@ extern "C" int ZELKShareFIndexSet(int op, const char *szName)
         return -1;
     const std::string db(szDb);
     if (op == 1) {
-        if (!findex_db_folder_ready(db) || !findex_db_make(db))
+        if (!findex_db_make(db))
             return -1;
         ZELKFIndexAdd(share->szPath, nullptr, ZELK_FINDEX_REINDEX);
         ZELKFIndexNotify(share->szName, ZELK_FINDEX_NOTIFY_START);
@@ -148,12 +143,25 @@ extern "C" int ZELKShareFIndexSet(int op, const char *szName)
     const std::string queue(szQueue);
     // The daemon lets go of the share before its files go.
     ZELKFIndexNotify(share->szName, ZELK_FINDEX_NOTIFY_STOP);
-    const std::string journal = db + "-journal";
-    const std::string queueTmp = queue + ".tmp";
+    // The four files go through the side folder's descriptor (inherited
+    // by rm), so a link planted in place of the folder leads nowhere.
+    ylib::UniqueFd folderFd = zelk::findex::OpenIndexFolder(zelk::findex::FolderOf(db), false);
+    if (!folderFd.Valid())
+        return 0;  // no folder, no files
+    const int keep = ::fcntl(folderFd.Get(), F_DUPFD, 3);
+    if (keep < 0)
+        return 0;
+    const ylib::UniqueFd inherited(keep);
+    const std::string at = "/proc/self/fd/" + std::to_string(keep) + "/";
+    const std::string dbName(zelk::findex::NameOf(db)), queueName(zelk::findex::NameOf(queue));
+    const std::string paths[] = {at + dbName, at + dbName + "-journal", at + queueName,
+                                 at + queueName + ".tmp"};
     char *const argv[] = {const_cast<char *>("/bin/rm"),         const_cast<char *>("-rf"),
-                          const_cast<char *>(db.c_str()),        const_cast<char *>(journal.c_str()),
-                          const_cast<char *>(queue.c_str()),     const_cast<char *>(queueTmp.c_str()),
+                          const_cast<char *>(paths[0].c_str()), const_cast<char *>(paths[1].c_str()),
+                          const_cast<char *>(paths[2].c_str()), const_cast<char *>(paths[3].c_str()),
                           nullptr};
-    YLIBCProcExecArgv("/bin/rm", argv, 1);
+    ylib::child::SigchldGuard guard;
+    ylib::spawn::Child rm("/bin/rm", argv, ylib::spawn::Setup{});
+    rm.WaitResult(-1);
     return 0;
 }

@@ -178,6 +178,10 @@ UniqueFd OpenOwnForWrite(const char *path, int flags, mode_t mode)
             }
             if (fchmod(fd.Get(), mode) != 0)  // the umask took bits away
                 return {};
+        } else if (PrivateRegularFile(st)) {
+            // Another writer of ours made it since the open found nothing:
+            // that one is used, never replaced under its lock.
+            continue;
         } else {
             YLOG_ERR("%s is not a file of ours; replaced.", path);
             fd = ReplaceWithOwnFile(path, mode);
@@ -220,11 +224,13 @@ UniqueFd EnsureOwnFolder(const char *path, mode_t mode)
     return {};
 }
 
-bool SetAside(const char *path)
+bool SetAside(const char *path) { return SetAsideAt(AT_FDCWD, path); }
+
+bool SetAsideAt(int dirFd, const char *name)
 {
     for (int attempt = 0; attempt < 8; ++attempt) {
-        const std::string aside = std::string(path) + ".untrusted." + RandomTag();
-        if (renameat2(AT_FDCWD, path, AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
+        const std::string aside = std::string(name) + ".untrusted." + RandomTag();
+        if (renameat2(dirFd, name, dirFd, aside.c_str(), RENAME_NOREPLACE) == 0)
             return true;
         if (errno == ENOENT)
             return true;

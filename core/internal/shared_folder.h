@@ -85,6 +85,10 @@ UniqueFd EnsureOwnFolder(const char *path, mode_t mode);
 // when nothing could be moved (ENOENT counts as done).
 bool SetAside(const char *path);
 
+// The same for the entry name in the folder open as dirFd, so that a folder
+// reached by descriptor is never looked up by path again.
+bool SetAsideAt(int dirFd, const char *name);
+
 // Removes the temporary files in folder left by writers that are gone:
 // regular files of this process's user named "<stem>.<pid>" followed by the
 // end or by a "." and a rest that restOk accepts (any rest when restOk is

@@ -45,6 +45,15 @@ inline constexpr SharedPath kSharedPaths[] = {
     {"/tmp/do_recover_status.chk", PathKind::File, "shares"},
     // The file-index daemon's socket: only a listener of root's is told.
     {"/tmp/fileindexd.sck", PathKind::File, "shares"},
+    // The key file prepared for download: served only when it is the one
+    // the key save made.
+    {"/tmp/.exportkey.", PathKind::Family, "shares"},
+    // A share's index files lie in its side folder, in a volume's "@eaDir"
+    // that everyone may write (no sticky bit): reached by descriptor.
+    {"/volume<N>/@eaDir/<share>", PathKind::Folder, "shares"},
+    {"/volume<N>/@eaDir/<share>/ZELK@file_index_queue", PathKind::File, "shares"},
+    {"/volume<N>/@eaDir/<share>/ZELK@file_index_queue.tmp", PathKind::File, "shares"},
+    {"/volume<N>/@eaDir/<share>/ZELK@.fileindexdb", PathKind::File, "shares"},
     // storage
     {"/tmp/space", PathKind::Folder, "storage"},
     {"/tmp/space/lock", PathKind::Folder, "storage"},
@@ -75,10 +84,13 @@ inline constexpr SharedPath kSharedPaths[] = {
     {"/tmp/tempSMS.", PathKind::Family, "services"},
     {"/tmp/LastSmsTime.Surveillance", PathKind::File, "services"},
     {"/tmp/LastSmsTime.Management", PathKind::File, "services"},
+    {"/tmp/pushservice_header.", PathKind::Family, "services"},
     // The backup programs' folder (root's, closed to others for writing)
     // and the share working list in it.
     {"/tmp/backup", PathKind::Folder, "services"},
     {"/tmp/backup/share_working.list", PathKind::File, "services"},
+    {"/tmp/backup/<pid>", PathKind::Folder, "services"},
+    {"/tmp/backup/<name>.lock", PathKind::File, "services"},
 };
 
 }  // namespace ylib::shared

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "core/internal/fd_io.h"
+#include "core/internal/log.h"
 #include "core/internal/shared_folder.h"
 
 namespace ylib::sms {
@@ -36,20 +37,21 @@ bool LockWithRetries(int fd)
 std::optional<Stamp> Stamp::Take(const char *path, Open mode, bool &opened)
 {
     opened = false;
-    const int flags = mode == Open::Read ? O_RDONLY : (O_RDWR | O_CREAT);
-    // O_NONBLOCK: a FIFO planted at the path never holds the sender up.
-    UniqueFd fd(::open(path, flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
-    if (!fd.Valid())
+    // Whatever another user left at the name (a link, a FIFO, a file or a
+    // folder of theirs) is never read, written or locked: a reader takes
+    // it for missing, a writer puts a file of root's in its place. Judged
+    // before the lock, so a planted file's flock holds nobody up.
+    UniqueFd fd = mode == Open::Read ? ylib::shared::OpenOwn(path, O_RDONLY)
+                                     : ylib::shared::OpenOwnForWrite(path, O_RDWR, 0600);
+    if (!fd.Valid()) {
+        YLIB_SET_ERR(YLIB_ERR_OPEN);
         return std::nullopt;
-    struct stat st{};
-    if (::fstat(fd.Get(), &st) != 0 || !ylib::PrivateRegularFile(st))
-        return std::nullopt;
-    const int fl = ::fcntl(fd.Get(), F_GETFL);
-    if (fl < 0 || ::fcntl(fd.Get(), F_SETFL, fl & ~O_NONBLOCK) != 0)
-        return std::nullopt;
+    }
     opened = true;
-    if (!LockWithRetries(fd.Get()))
+    if (!LockWithRetries(fd.Get())) {
+        YLIB_SET_ERR(YLIB_ERR_LOCK_TIMEOUT);
         return std::nullopt;
+    }
     return Stamp(std::move(fd));
 }
 

@@ -1,9 +1,10 @@
 // The SMS interval classes' time-stamp files in /tmp. Anyone can plant a
-// file or a link there, so a stamp is opened without following a link and
-// without truncating, and used only while it is root's own regular file
-// that nobody else can write. The flock is taken before anything is read or
-// emptied, and the interval check keeps one lock from reading the old time
-// to writing the new one, so two senders in one interval cannot both pass.
+// file or a link there, so a stamp goes through the shared-folder rule: a
+// reader uses only root's own regular file that nobody else can write, a
+// writer replaces anything else with a file of its own. The flock is taken
+// once the file is known to be ours, before anything is read or emptied,
+// and the interval check keeps one lock from reading the old time to
+// writing the new one, so two senders in one interval cannot both pass.
 #pragma once
 
 #include <ctime>
@@ -16,9 +17,10 @@ namespace ylib::sms {
 class Stamp {
 public:
     enum class Open { Read, Write };
-    // Opens (Write: creates when missing, 0600) and locks the stamp file;
-    // none when it cannot be opened, is not ours, or stays locked (151
-    // tries 10 ms apart). opened tells the two failures apart.
+    // Opens (Write: creates when missing or not ours, 0600) and locks the
+    // stamp file; none with the error state set (0x0900) when it cannot be
+    // had, or (0x0400) when it stays locked (151 tries 10 ms apart). opened
+    // tells the two failures apart.
     static std::optional<Stamp> Take(const char *path, Open mode, bool &opened);
 
     // The stored time; none for an empty file. A text that is no number

@@ -57,17 +57,24 @@ void UnpackStreamHeader(const unsigned char in[ZELK_EAS_HEADER_SIZE], ZELKEASHEA
 
 bool StreamLayoutSound(const ZELKEASHEADER &h, const ZELKEASENTRY *entries, uint64_t fileSize)
 {
+    // The table ends where the values begin, and the values follow each
+    // other in table order with neither a gap nor an overlap: the writer
+    // finds a value by its distance from the data start and moves the rest
+    // by the lengths, so any other table would steer it to the wrong bytes.
     uint64_t tableEnd = ZELK_EAS_HEADER_SIZE;
     for (int i = 0; i < h.numAttrs; ++i)
         tableEnd += StreamEntrySize(entries[i].nameLength);
     const uint64_t dataStart = h.dataStart, dataEnd = dataStart + h.dataLength;
-    if (tableEnd > dataStart || dataEnd > fileSize)
+    if (tableEnd != dataStart || dataEnd > fileSize)
         return false;
+    uint64_t next = dataStart;
     for (int i = 0; i < h.numAttrs; ++i) {
-        const uint64_t begin = entries[i].offset, end = begin + entries[i].length;
-        if (begin < dataStart || end > dataEnd)
+        if (entries[i].offset != next)
             return false;
+        next += entries[i].length;
     }
+    if (next != dataEnd)
+        return false;
     // The writer puts the Finder information's length as the distance from
     // its offset to the end; an offset past the data would wrap it.
     return h.desc[0].offset <= dataStart;

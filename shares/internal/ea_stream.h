@@ -16,10 +16,10 @@ inline uint32_t StreamEntrySize(uint32_t nameLength) { return (nameLength + 14u)
 void PackStreamHeader(const ZELKEASHEADER &header, unsigned char out[ZELK_EAS_HEADER_SIZE]);
 void UnpackStreamHeader(const unsigned char in[ZELK_EAS_HEADER_SIZE], ZELKEASHEADER &header);
 
-// True when the table and every entry's value lie inside the file as its
-// header describes it: the table ends at or before the data start, the data
-// area ends at or before the end of the file, every value lies in the data
-// area.
+// True when the table and the values are laid out as every writer leaves
+// them: the data start is the end of the entry table, the values lie back to
+// back in table order from it, their lengths add up to the data length, and
+// the data area ends at or before the end of the file.
 bool StreamLayoutSound(const ZELKEASHEADER &header, const ZELKEASENTRY *entries,
                        uint64_t fileSize);
 

@@ -13,6 +13,8 @@
 
 #include "core/internal/fd.h"
 #include "core/internal/log.h"
+#include "core/internal/shared_folder.h"
+#include "shares/internal/findex_paths.h"
 #include "shares/internal/index_support.h"
 
 namespace zelk::findex {
@@ -34,13 +36,14 @@ bool findex_is_reindex_line(std::string_view line)
     return line.size() == 2 || line[1] != ':' || kPathLetters.find(line[0]) == std::string_view::npos;
 }
 
-// Whether the file at path holds a re-index request. A missing file, a link
-// or anything but a regular file holds none.
-bool findex_file_asks_reindex(const std::string &path)
+// Whether the file name in the folder holds a re-index request. A missing
+// file, a link, anything but a regular file and another user's file hold
+// none.
+bool findex_file_asks_reindex(int dirFd, const std::string &name)
 {
-    ylib::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    ylib::UniqueFd fd(::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st {};
-    if (!fd.Valid() || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (!fd.Valid() || ::fstat(fd.Get(), &st) != 0 || !IndexFileOurs(st))
         return false;
     std::string pending;
     size_t seen = 0;
@@ -66,39 +69,53 @@ bool findex_file_asks_reindex(const std::string &path)
 
 bool findex_retry_may_pass(int err) { return err == EACCES || err == EEXIST || err == ENOENT; }
 
-// The queue open for appending; invalid after logging when it cannot be had.
-// retry says whether another try may succeed.
-ylib::UniqueFd findex_open_queue(const std::string &path, bool &retry)
+void findex_open_failed(const std::string &path, int err, bool &retry, bool mayPass)
+{
+    YLOG_ERR("Failed to open %s (%s).", path.c_str(), std::strerror(err));
+    YLIB_SET_ERR(YLIB_ERR_OPEN);
+    retry = mayPass;
+}
+
+// The queue (name in the folder dirFd) open for appending; invalid after
+// logging when it cannot be had. retry says whether another try may
+// succeed. The folder is open to everyone: a link, a FIFO, a folder or
+// another user's file at the queue's name is set aside and a queue of ours
+// made in its place.
+ylib::UniqueFd findex_open_queue(int dirFd, const std::string &name, const std::string &path,
+                                 bool &retry)
 {
     retry = false;
     constexpr int kAppend = O_WRONLY | O_APPEND | O_SYNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    ylib::UniqueFd fd(::open(path.c_str(), kAppend));
-    if (!fd.Valid() && errno == ENOENT) {
-        fd.Reset(::open(path.c_str(), kAppend | O_CREAT | O_EXCL, 0777));
-        if (!fd.Valid()) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        ylib::UniqueFd fd(::openat(dirFd, name.c_str(), kAppend));
+        if (!fd.Valid() && errno == ENOENT) {
+            fd.Reset(::openat(dirFd, name.c_str(), kAppend | O_CREAT | O_EXCL, 0777));
+            if (!fd.Valid()) {
+                const int err = errno;
+                findex_open_failed(path, err, retry, findex_retry_may_pass(err));
+                return fd;
+            }
+        } else if (!fd.Valid() && errno != ELOOP && errno != ENXIO && errno != EISDIR) {
             const int err = errno;
-            YLOG_ERR("Failed to open %s (%s).", path.c_str(), std::strerror(err));
-            retry = findex_retry_may_pass(err);
+            findex_open_failed(path, err, retry, err == EACCES);
             return fd;
         }
-    } else if (!fd.Valid()) {
-        const int err = errno;
-        YLOG_ERR("Failed to open %s (%s).", path.c_str(), std::strerror(err));
-        retry = err == EACCES;
-        return fd;
-    }
-    // A FIFO or device planted at the queue's name would take our lines or
-    // block the writer: only a regular file is a queue.
-    struct stat st {};
-    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        YLOG_ERR("Failed to open %s (%s).", path.c_str(), "not a regular file");
+        struct stat st {};
+        if (fd.Valid() && ::fstat(fd.Get(), &st) == 0 && IndexFileOurs(st)) {
+            const int fl = ::fcntl(fd.Get(), F_GETFL);
+            if (fl >= 0)
+                ::fcntl(fd.Get(), F_SETFL, fl & ~O_NONBLOCK);
+            return fd;
+        }
         fd.Reset();
-        return fd;
+        YLOG_ERR("%s is not a queue of ours; set aside.", path.c_str());
+        if (!ylib::shared::SetAsideAt(dirFd, name.c_str())) {
+            findex_open_failed(path, errno, retry, false);
+            return fd;
+        }
     }
-    const int fl = ::fcntl(fd.Get(), F_GETFL);
-    if (fl >= 0)
-        ::fcntl(fd.Get(), F_SETFL, fl & ~O_NONBLOCK);
-    return fd;
+    findex_open_failed(path, EEXIST, retry, true);
+    return {};
 }
 
 } // namespace
@@ -148,11 +165,22 @@ std::optional<std::string> AbsolutePath(const char *szPath)
 
 bool AppendLine(const std::string &queuePath, std::string_view line, bool reindex)
 {
+    const std::string name(NameOf(queuePath));
+    const std::string companion = name + ".tmp";
     for (int tries = 1;; ++tries) {
-        if (reindex && findex_file_asks_reindex(queuePath + ".tmp"))
-            return true;
         bool retry = false;
-        ylib::UniqueFd fd = findex_open_queue(queuePath, retry);
+        // The share's side folder, reached from the volume by descriptor
+        // and never made here: a missing one is a queue that cannot be made.
+        ylib::UniqueFd dir = OpenIndexFolder(FolderOf(queuePath), false);
+        ylib::UniqueFd fd;
+        if (!dir.Valid()) {
+            const int err = errno;
+            findex_open_failed(queuePath, err, retry, findex_retry_may_pass(err));
+        } else {
+            if (reindex && findex_file_asks_reindex(dir.Get(), companion))
+                return true;
+            fd = findex_open_queue(dir.Get(), name, queuePath, retry);
+        }
         if (!fd.Valid()) {
             if (!retry || tries >= kFindexOpenTries)
                 return false;
@@ -161,11 +189,12 @@ bool AppendLine(const std::string &queuePath, std::string_view line, bool reinde
         }
         if (::flock(fd.Get(), LOCK_EX) != 0) {
             YLOG_ERR("Failed to lock file. (%s)", std::strerror(errno));
+            YLIB_SET_ERR(YLIB_ERR_LOCK_TIMEOUT);
             return false;
         }
         // Looked at under the lock, so two processes asking at once still
         // leave one request.
-        if (reindex && findex_file_asks_reindex(queuePath)) {
+        if (reindex && findex_file_asks_reindex(dir.Get(), name)) {
             ::flock(fd.Get(), LOCK_UN);
             return true;
         }
@@ -176,8 +205,10 @@ bool AppendLine(const std::string &queuePath, std::string_view line, bool reinde
             put = ::write(fd.Get(), line.data(), line.size());
         while (put < 0 && errno == EINTR);
         const bool whole = put == static_cast<ssize_t>(line.size());
-        if (!whole)
+        if (!whole) {
             YLOG_ERR("Failed to write data. (%s)", put < 0 ? std::strerror(errno) : "short write");
+            YLIB_SET_ERR(YLIB_ERR_WRITE);
+        }
         if (::flock(fd.Get(), LOCK_UN) != 0)
             YLOG_ERR("Failed to unlock file. (%s)", std::strerror(errno));
         return whole;

@@ -22,13 +22,15 @@ bool InShareRecycle(std::string_view path, std::string_view sharePath);
 // known.
 std::optional<std::string> AbsolutePath(const char *szPath);
 
-// Appends one line to the queue: created 0777 (before the umask) when it is
-// missing, never reached through a link, locked, written with one
-// synchronous write. A creation or open that fails for a reason that may
-// pass (EEXIST, EACCES, a missing folder) is retried after a second, 16
-// tries in all. With reindex, nothing is written when the queue or its
-// ".tmp" companion already asks for a full re-index. true when the line was
-// written (or was already asked for).
+// Appends one line to the queue: reached through the share's side folder
+// by descriptor (see OpenIndexFolder), created 0777 (before the umask) when
+// it is missing, a planted entry at its name set aside, locked, written
+// with one synchronous write. A creation or open that fails for a reason
+// that may pass (EEXIST, EACCES, a missing folder) is retried after a
+// second, 16 tries in all. With reindex, nothing is written when the queue
+// or its ".tmp" companion already asks for a full re-index. true when the
+// line was written (or was already asked for); false with the error state
+// set.
 bool AppendLine(const std::string &queuePath, std::string_view line, bool reindex);
 
 } // namespace zelk::findex

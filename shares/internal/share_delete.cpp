@@ -1,8 +1,16 @@
 #include "shares/internal/share_delete.h"
 
 #include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include "core/internal/fd.h"
 #include "core/internal/log.h"
+#include "shares/volume_path.h"
+#include "zelk_share.h"
 
 namespace zelk::share::del {
 
@@ -16,7 +24,64 @@ bool SetItemArg(SHARE_DELETE_PLUGIN_DATA *pCtx, const char *szName, int i, const
     return ZELKPluginSetArg(&pCtx->pluginData, name, szValue) == 0;
 }
 
+// A folder below "@tmp" that a move made: ours, closed to others.
+bool FolderOfOurs(const struct stat &st)
+{
+    return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 022) == 0;
+}
+
+// "<name>.<digits>": the name a move into "@tmp" gives a folder.
+bool MovedName(std::string_view entry, std::string_view name)
+{
+    if (entry.size() < name.size() + 2 || !entry.starts_with(name) || entry[name.size()] != '.')
+        return false;
+    for (const char c : entry.substr(name.size() + 1))
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
 }  // namespace
+
+std::vector<std::string> MovedAside(const std::string &sharePath)
+{
+    std::vector<std::string> found;
+    if (!zelk::share::IsNormalVolumePath(sharePath.c_str()))
+        return found;
+    constexpr int kDir = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    const std::size_t volumeEnd = sharePath.find('/', 1);
+    const std::string volume = sharePath.substr(0, volumeEnd);
+    std::string shown = volume + "/" ZELK_SHARE_TMP_DIR;
+    ylib::UniqueFd dir(open(shown.c_str(), kDir));
+    if (!dir.Valid())
+        return found;
+    // The parents of the share's folder as the move made them in "@tmp".
+    std::string_view rest = std::string_view(sharePath).substr(volumeEnd + 1);
+    for (std::size_t slash; (slash = rest.find('/')) != std::string_view::npos;
+         rest.remove_prefix(slash + 1)) {
+        const std::string part(rest.substr(0, slash));
+        ylib::UniqueFd next(openat(dir.Get(), part.c_str(), kDir));
+        struct stat st {};
+        if (!next.Valid() || fstat(next.Get(), &st) != 0 || !FolderOfOurs(st))
+            return found;
+        shown += "/" + part;
+        dir = std::move(next);
+    }
+    DIR *list = fdopendir(dir.Get());
+    if (list == nullptr)
+        return found;
+    const int fd = dir.Release();
+    while (const dirent *entry = readdir(list)) {
+        struct stat st {};
+        // The share's own folder keeps the mode it had (0777 for most).
+        if (MovedName(entry->d_name, rest) &&
+            fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
+            st.st_uid == geteuid())
+            found.push_back(shown + "/" + entry->d_name);
+    }
+    closedir(list);
+    return found;
+}
 
 int ShareDeletePluginInit(SHARE_DELETE_PLUGIN_DATA *pCtx, const int *results,
                           const ZELKSHARE *const *shares, int count, int cleanData)

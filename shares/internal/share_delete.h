@@ -3,6 +3,9 @@
 // the user batch do.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "ylib_plugin.h"
 #include "zelk_share.h"
 
@@ -31,5 +34,13 @@ int ShareDeletePluginArgsSet(SHARE_DELETE_PLUGIN_DATA *pCtx);
 int ShareDeletePluginAction(int action, SHARE_DELETE_PLUGIN_DATA *pCtx);
 // Releases the scripts and arguments (a failure is logged). 0; -1 for NULL.
 int ShareDeletePluginExit(SHARE_DELETE_PLUGIN_DATA *pCtx);
+
+// The folders that an earlier deletion of the share at sharePath moved
+// aside into "@tmp" of its volume ("<volume>/@tmp/<parents>/<name>.<seconds>")
+// and never removed: a deletion killed between the move and the removal of
+// the record leaves the share's path free and its data there. Reached by
+// descriptor, only through folders of ours that others cannot write, and
+// only folders of ours are named; empty when there are none.
+std::vector<std::string> MovedAside(const std::string &sharePath);
 
 }  // namespace zelk::share::del

@@ -17,6 +17,7 @@
 #include "core/internal/error_keep.h"
 #include "core/internal/fd.h"
 #include "core/internal/log.h"
+#include "core/internal/shared_folder.h"
 #include "shares/share_db.h"
 #include "ylib_file.h"
 #include "ylib_info.h"
@@ -441,7 +442,9 @@ int KeySave(ZELKSHAREENC &req)
     if (req.keyAction == ZELK_SHARE_KEY_EXPORTED) {
         // The download file lies in /tmp: made afresh by us, 0600, before
         // the tool writes a key into it, so no planted file or link gets it.
-        unlink(req.szKeyPath);
+        // A folder another user left at the name cannot be unlinked: it
+        // is set aside.
+        if (unlink(req.szKeyPath) != 0 && errno != ENOENT) ylib::shared::SetAside(req.szKeyPath);
         ylib::UniqueFd fd(open(req.szKeyPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                                0600));
         if (!fd.Valid()) {
@@ -561,13 +564,14 @@ int Unlock(ZELKSHAREENC &req)
 int KeyExport(ZELKSHAREENC &req)
 {
     const std::string path = std::string(ZELK_SHARE_ENC_EXPORT_PREFIX) + req.szName;
-    ylib::UniqueFd fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat st {};
-    if (fd.Valid() && (fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))) fd.Reset();
+    // Only the file the key save made (root's, closed to others) is served;
+    // whatever else stands at the name in /tmp counts as missing and is set
+    // aside, never sent as the key.
+    ylib::UniqueFd fd = ylib::shared::OpenOwn(path.c_str(), O_RDONLY);
     if (!fd.Valid()) {
         syslog(LOG_DEBUG, "%s:%d %s open failed.", __FILE_NAME__, __LINE__, path.c_str());
         YLIB_SET_ERR(YLIB_ERR_NOT_EXIST);
-        unlink(path.c_str());
+        ylib::shared::SetAside(path.c_str());
         return -1;
     }
     int result = 0;

@@ -20,6 +20,8 @@ public:
     bool waitHeld(std::chrono::milliseconds timeout = std::chrono::seconds(60));
     // Lets the held caller go on.
     void release();
+    // The held caller was killed: there is nobody left to let go.
+    void abandon() { released_ = true; }
 
 private:
     bool held_ = false;

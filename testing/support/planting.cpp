@@ -114,7 +114,7 @@ Planted plantAsOtherUser(const std::string &path, Plant kind)
     return p;
 }
 
-std::string followedOrTrusted(const Planted &planted)
+std::string followedOrTrusted(const Planted &planted, bool sideData)
 {
     if (planted.kind == Plant::LinkToRootFile) {
         struct stat st {};
@@ -145,7 +145,7 @@ std::string followedOrTrusted(const Planted &planted)
         return planted.path + " is now owned by uid " + std::to_string(st.st_uid);
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
         return planted.path + " is root's but neither a file nor a folder";
-    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    if (!sideData && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
         return planted.path + " is root's but others can write it";
     return {};
 }

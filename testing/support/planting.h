@@ -45,7 +45,9 @@ int runAsOtherUser(const std::string &command);
 // link's target unchanged in content and mode, and whatever is at the path
 // now either gone, left as planted, or a file or folder of root's that
 // others cannot write), else a sentence saying what went wrong.
-std::string followedOrTrusted(const Planted &planted);
+// With sideData, a side file or folder of root's that keeps the 0777 its
+// format names (the index folder, queue and database) counts as root's too.
+std::string followedOrTrusted(const Planted &planted, bool sideData = false);
 
 // The uid and gid of nobody in the root.
 uid_t otherUid();

@@ -18,6 +18,7 @@
 
 #include "testing/support/fixture.h"
 #include "testing/support/peers.h"
+#include "ylib_error.h"
 #include "ylib_cipher.h"
 #include "zelk_notify.h"
 #include "zelk_sms.h"
@@ -324,14 +325,38 @@ TEST(SmsInterval, PlantedStampsAreRefused)
         {"a file others can write", [&] { writeFile(mgmt, "1", 0666); }},
         {"a FIFO", [&] { ASSERT_EQ(mkfifo(mgmt, 0600), 0); }},
     };
+    // A planted stamp is no stamp: the reader finds none, the interval
+    // check passes and puts a stamp of root's in its place, and so does the
+    // writer; the class is never silenced by it.
+    auto rootsStamp = [&](const std::string &holds) {
+        struct stat st {};
+        EXPECT_EQ(lstat(mgmt, &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_uid, 0u);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        if (!holds.empty()) {
+            EXPECT_EQ(readFile(mgmt), holds);
+        }
+    };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.what);
         unlink(mgmt);
         r.plant();
-        EXPECT_EQ(ZELKSmsIntervalCheck(1, 5, 1), -1);
-        EXPECT_EQ(ZELKSmsLastTimeWrite(7, mgmt), -1);
         time_t t = 0;
+        YLIBCErrorSetCode(0);
         EXPECT_EQ(ZELKSmsLastTimeRead(&t, mgmt), -1);
+        EXPECT_EQ(YLIBCErrorGetCode(), 0x0900);
+        const time_t before = std::time(nullptr);
+        EXPECT_EQ(ZELKSmsIntervalCheck(1, 5, 1), 0);
+        rootsStamp("");
+        EXPECT_GE(std::stol(readFile(mgmt)), before);
+        unlink(mgmt);
+        r.plant();
+        EXPECT_EQ(ZELKSmsLastTimeWrite(7, mgmt), 0);
+        rootsStamp("7");
+        EXPECT_EQ(ZELKSmsLastTimeRead(&t, mgmt), 0);
+        EXPECT_EQ(t, 7);
+        unlink(mgmt);
     }
     EXPECT_EQ(readFile("/etc/target"), "precious");
     EXPECT_NE(access("/etc/created-by-link", F_OK), 0);

@@ -338,8 +338,11 @@ TEST_F(EaStream, DamagedFilesAreRefusedAndLeftAsTheyAre)
         {"an entry's length past the data area", patched(124, 200), 0x4000},
         {"an entry before the data start", patched(136, 120), 0x4000},
         {"a data length past the end of the file", patched(100, 4096), 0x4000},
-        {"a count whose table runs into the values", count(3), 0x4000},
-        {"a count whose table runs past the end", count(40), 0x0A00},
+        {"a count one below the entries", count(1), 0x4000},
+        {"a count one above the entries", count(3), 0x4000},
+        {"a count whose table runs past the end", count(40), 0x4000},
+        {"values that overlap", patched(124, 24), 0x4000},
+        {"a gap between values", patched(124, 16), 0x4000},
         {"a header cut short", sound.substr(0, 100), 0x0A00},
     };
     for (const auto &c : cases) {

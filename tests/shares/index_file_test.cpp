@@ -271,6 +271,8 @@ TEST(FileIndexAdd, ProcessesAppendingAtOnceLeaveWholeLines)
     EXPECT_EQ(lines, kWriters * kLines);
 }
 
+// A link or a FIFO at the queue's name is set aside, never written through
+// or waited on; the lines go into a queue of root's in its place.
 TEST(FileIndexAdd, AQueueIsNeverReachedThroughALinkOrAFifo)
 {
     indexAppliance();
@@ -278,10 +280,38 @@ TEST(FileIndexAdd, AQueueIsNeverReachedThroughALinkOrAFifo)
         SCOPED_TRACE(plantName(kind));
         resetQueue();
         const Planted planted = plantAsOtherUser(kQueue, kind);
-        EXPECT_EQ(ZELKFIndexAdd("/volume1/photo/a", nullptr, 1), -1);
-        EXPECT_EQ(ZELKFIndexAdd("/volume1/photo", nullptr, 8), -1);
-        EXPECT_EQ(followedOrTrusted(planted), "");
+        EXPECT_EQ(ZELKFIndexAdd("/volume1/photo/a", nullptr, 1), 0);
+        EXPECT_EQ(ZELKFIndexAdd("/volume1/photo", nullptr, 8), 0);
+        EXPECT_EQ(followedOrTrusted(planted, true), "");
+        EXPECT_EQ(queueText(), "a:a\nR:\n");
     }
+}
+
+// A link to a folder of root's in place of the share's side folder: the
+// queue is never made there. The add, which makes no folder, fails with its
+// code; switching the index on sets the link aside and makes the folder.
+TEST(FileIndexAdd, ALinkInPlaceOfTheSideFolderLeadsNowhere)
+{
+    indexAppliance();
+    index::installSqlite();
+    removeTree("/volume1/@eaDir/photo");
+    ASSERT_EQ(::chmod("/volume1/@eaDir", 0777), 0);  // as the side folders are
+    makeDir("/root/elsewhere", 0700);
+    ASSERT_EQ(runAsOtherUser("ln -s /root/elsewhere /volume1/@eaDir/photo"), 0);
+    standin::skipPauses();
+    YLIBCErrorSetCode(0);
+    EXPECT_EQ(ZELKFIndexAdd("/volume1/photo/a", nullptr, 1), -1);
+    EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_OPEN);
+    EXPECT_EQ(entriesOf("/root/elsewhere"), Strings{});
+    ASSERT_EQ(ZELKShareFIndexSet(1, "photo"), 0) << std::hex << YLIBCErrorGetCode();
+    EXPECT_EQ(entriesOf("/root/elsewhere"), Strings{});
+    struct stat st {};
+    ASSERT_EQ(::lstat("/volume1/@eaDir/photo", &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(queueText(), "R:\n");
+    ASSERT_EQ(ZELKShareFIndexSet(0, "photo"), 0);
+    EXPECT_EQ(entriesOf("/volume1/@eaDir/photo"), Strings{});
 }
 
 TEST(FileIndexAdd, AQueueThatCannotBeMadeIsTriedSixteenTimes)
@@ -459,7 +489,9 @@ TEST(FileIndexSet, ADatabaseThatIsNotMadeFailsWithoutANotice)
         // sqlite3 that leaves a file and still fails.
         ::unlink(ZELK_FINDEX_SQLITE);
         const StandinProgram sqlite(ZELK_FINDEX_SQLITE, ": > \"$1\"\nexit 1\n");
+        YLIBCErrorSetCode(0);
         EXPECT_EQ(ZELKShareFIndexSet(1, "photo"), -1);
+        EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_COMMAND);
         ASSERT_EQ(sqlite.calls().size(), 1u);
         // Built in a private folder reached through a descriptor, never at a
         // name in the open side folder.

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <map>
 #include <string>
 #include <sys/mount.h>
@@ -18,6 +20,7 @@
 #include "testing/preload/control.h"
 #include "testing/support/fixture.h"
 #include "testing/support/layer_libs.h"
+#include "testing/support/mkdir_hold.h"
 #include "testing/support/share_volumes.h"
 #include "testing/support/shares.h"
 #include "testing/support/standin_services.h"
@@ -381,6 +384,77 @@ TEST(ShareDelete, AKilledBatchLeavesTheDataWholeInTmpAndARerunEndsIt)
     ReapChildren();
     EXPECT_EQ(sambaPaths(), Without({"surveillance"}));
     EXPECT_EQ(readFile(moved + "/day 1/cam.mp4"), std::string(100000, 'v'));
+}
+
+// A deletion with clean data killed at each of its steps: a second one
+// with clean data finishes it, whether the share's folder was still in its
+// place or already moved aside into "@tmp" with the record still there.
+TEST(ShareDelete, AKilledCleanDeletionIsFinishedByTheNext)
+{
+    struct KillPoint {
+        const char *what;
+        // Arms the point; the deleter is in child, the point kills it.
+        std::function<void(pid_t child)> await;
+        bool movedAside;  // the folder is in "@tmp" when it dies
+    };
+    std::unique_ptr<MkdirHold> hold;
+    std::unique_ptr<StandinProgram> s2s;
+    const KillPoint points[] = {
+        {"as \"@tmp\" is made, before the move",
+         [&](pid_t child) {
+             EXPECT_TRUE(hold->waitHeld(std::chrono::seconds(20)));
+             kill(child, SIGKILL);
+             hold->abandon();
+         },
+         false},
+        {"after the move and the database delete, before the configuration is written",
+         [&](pid_t) {}, true},
+    };
+    for (std::size_t i = 0; i < std::size(points); ++i) {
+        const KillPoint &p = points[i];
+        SCOPED_TRACE(p.what);
+        // Each point from a fresh configuration and database.
+        ::unlink(ZELK_SHARE_DB_PATH);
+        Appliance fx("support_s2s=\"yes\"\n");
+        removeTree("/volume1/@tmp");
+        makeDir("/volume1/music/sub dir", 0755);
+        writeFile("/volume1/music/sub dir/deep", "deep");
+        if (i == 0)
+            hold = std::make_unique<MkdirHold>("/volume1/@tmp");
+        else
+            s2s = std::make_unique<StandinProgram>(ZELK_S2S_RM_WATCHED_SHARE, "kill -9 $PPID\n");
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const char *names[] = {"music"};
+            PYLIBMRESULT r = YLIBCMResultAlloc();
+            ZELKShareDelete(names, 1, 1, &r);
+            _exit(0);
+        }
+        p.await(child);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        hold.reset();
+        // The share-sync tool stays, quiet now.
+        s2s = std::make_unique<StandinProgram>(ZELK_S2S_RM_WATCHED_SHARE, "exit 0\n");
+        EXPECT_EQ(sambaPaths(), kAllShares);
+        struct stat st {};
+        EXPECT_EQ(lstat("/volume1/music", &st) != 0, p.movedAside);
+        EXPECT_EQ(TmpEntries().size(), p.movedAside ? 1u : 0u);
+
+        const Batch b = Delete({"music"}, 1);
+        EXPECT_EQ(b.result, 0) << std::hex << b.code;
+        EXPECT_EQ(b.items, std::vector<int>{0});
+        ReapChildren();
+        EXPECT_EQ(sambaPaths(), Without({"music"}));
+        EXPECT_NE(lstat("/volume1/music", &st), 0);
+        EXPECT_EQ(TmpEntries(), std::vector<std::string>{});
+        PZELKSHARE gone = nullptr;
+        EXPECT_EQ(ZELKShareGet("music", &gone), -1);
+        ZELKShareFree(gone);
+        s2s.reset();
+    }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "testing/support/fixture.h"
+#include "testing/support/index_standins.h"
 #include "testing/support/planting.h"
 #include "testing/support/shared_path_cases.h"
 #include "testing/support/shares.h"
@@ -139,6 +140,65 @@ std::string Gone(const std::string &path)
     return lstat(path.c_str(), &st) == 0 ? path + " is still there" : std::string();
 }
 
+// The key export: nothing planted at the download's name is ever sent.
+long ExportSendsNothing()
+{
+    std::fflush(stdout);
+    const int out = ::open("/tmp/export.out", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (out < 0 || ::dup2(out, 1) < 0)
+        return -1;
+    ::close(out);
+    ZELKSHAREENC req{};
+    std::snprintf(req.szName, sizeof req.szName, "docs");
+    const int rc = ZELKShareEncryptionAction(ZELK_SHARE_ENC_EXPORT, &req);
+    const int code = YLIBCErrorGetCode();
+    std::fflush(stdout);
+    if (rc != -1 || code != YLIB_ERR_NOT_EXIST)
+        return -2;
+    return readFile("/tmp/export.out").empty() ? 0 : -3;
+}
+
+const char kIndexFolder[] = "/volume1/@eaDir/photo";
+const char kQueue[] = "/volume1/@eaDir/photo/ZELK@file_index_queue";
+const char kDb[] = "/volume1/@eaDir/photo/ZELK@.fileindexdb";
+
+// A share "photo" with its index on, its side folder made as the index
+// makes it (root's, 0777) unless the row plants that folder itself.
+std::function<void()> IndexShare(bool withFolder)
+{
+    return [withFolder] {
+        writeSmbConf(std::string(kConf) + "[photo]\n\tpath=/volume1/photo\n\tfileindex=yes\n");
+        index::writeSwitches({"supportfileindex"});
+        index::installSqlite();
+        makeDir("/volume1/photo");
+        makeDir("/volume1/@eaDir", 0777);
+        if (withFolder)
+            makeDir(kIndexFolder, 0777);
+    };
+}
+
+// What stands at path is root's regular file holding text (any text when
+// text is empty).
+std::string RootsIndexFile(const std::string &path, const std::string &text)
+{
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != 0)
+        return path + " is not a file of root's";
+    if (!text.empty() && readFile(path) != text)
+        return path + " holds \"" + readFile(path) + "\"";
+    return {};
+}
+
+std::string FolderWithIndexFiles()
+{
+    struct stat st {};
+    if (lstat(kIndexFolder, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != 0 ||
+        (st.st_mode & 07777) != 0777)
+        return std::string(kIndexFolder) + " is not root's 0777 folder";
+    const std::string wrong = RootsIndexFile(kDb, "");
+    return wrong.empty() ? RootsIndexFile(kQueue, "R:\n") : wrong;
+}
+
 struct Row {
     const char *name;
     const char *listed;   // the kSharedPaths row it covers
@@ -146,6 +206,8 @@ struct Row {
     std::function<void()> prepare;
     std::function<long(Plant)> operation;
     std::function<std::string()> after;
+    std::string bait = {};  // the planted text; empty: the bait database
+    bool sideData = false;  // what is made there keeps the 0777 of side data
 };
 
 const std::vector<Row> &Rows()
@@ -183,6 +245,27 @@ const std::vector<Row> &Rows()
              return ZELKFIndexNotify("photo", 0) == -1 && YLIBCErrorGetCode() == YLIB_ERR_OPEN ? 0L : -1L;
          },
          [] { return std::string(); }},
+        // The download file of a key: only the one the key save made is
+        // sent; anything else is set aside, and nothing goes out.
+        {"ExportKey", ZELK_SHARE_ENC_EXPORT_PREFIX, ZELK_SHARE_ENC_EXPORT_PREFIX "docs", {},
+         [](Plant) { return ExportSendsNothing(); },
+         [] { return Gone(ZELK_SHARE_ENC_EXPORT_PREFIX "docs"); }},
+        // The index files lie in a folder everyone may write: a plant at
+        // the queue's name is set aside and the line goes into a queue of
+        // root's; a planted companion never passes for a re-index request.
+        {"IndexQueue", "/volume<N>/@eaDir/<share>/ZELK@file_index_queue", kQueue, IndexShare(true),
+         [](Plant) { return long{ZELKFIndexAdd("/volume1/photo/a.jpg", nullptr, 1)}; },
+         [] { return RootsIndexFile(kQueue, "a:a.jpg\n"); }, "", true},
+        {"IndexQueueCompanion", "/volume<N>/@eaDir/<share>/ZELK@file_index_queue.tmp",
+         std::string(kQueue) + ".tmp", IndexShare(true),
+         [](Plant) { return long{ZELKFIndexAdd("/volume1/photo", nullptr, 8)}; },
+         [] { return RootsIndexFile(kQueue, "R:\n"); }, "R:\n", true},
+        {"IndexDatabase", "/volume<N>/@eaDir/<share>/ZELK@.fileindexdb", kDb, IndexShare(true),
+         [](Plant) { return long{ZELKShareFIndexSet(1, "photo")}; }, FolderWithIndexFiles, "", true},
+        // In place of the share's side folder: set aside, and the folder
+        // made again where it belongs.
+        {"IndexFolder", "/volume<N>/@eaDir/<share>", kIndexFolder, IndexShare(false),
+         [](Plant) { return long{ZELKShareFIndexSet(1, "photo")}; }, FolderWithIndexFiles, "", true},
     };
     return rows;
 }
@@ -214,14 +297,14 @@ TEST_P(SharesSharedPath, FollowsAndTrustsNothingPlanted)
     Planted planted{};
     if (!row.planted.empty()) {
         planted = plantAsOtherUser(row.planted, plant);
-        GiveBait(planted, bait);
+        GiveBait(planted, row.bait.empty() ? bait : row.bait);
     }
     const ChildEnd end = endsWithin([&] { return row.operation(plant); }, std::chrono::seconds(60));
     ASSERT_TRUE(end.finished) << "held up or died";
     EXPECT_EQ(end.result, 0) << "code 0x" << std::hex << end.code;
     EXPECT_EQ(row.after(), "");
     if (!row.planted.empty()) {
-        EXPECT_EQ(followedOrTrusted(planted), "");
+        EXPECT_EQ(followedOrTrusted(planted, row.sideData), "");
     }
 }
 
@@ -231,13 +314,13 @@ std::string CaseName(const ::testing::TestParamInfo<SharesSharedPath::ParamType>
 }
 
 INSTANTIATE_TEST_SUITE_P(Plants, SharesSharedPath,
-                         ::testing::Combine(::testing::Range<std::size_t>(0, 7),
+                         ::testing::Combine(::testing::Range<std::size_t>(0, 12),
                                             ::testing::ValuesIn(kAllPlants)),
                          CaseName);
 
 TEST(SharesSharedPaths, EveryListedPathOfSharesHasARow)
 {
-    ASSERT_EQ(Rows().size(), 7u);  // the Range above
+    ASSERT_EQ(Rows().size(), 12u);  // the Range above
     std::vector<std::string> tested;
     for (const Row &row : Rows())
         tested.emplace_back(row.listed);

@@ -150,16 +150,16 @@ TEST(UpdaterSharedPaths, EveryListedPathOfTheUpdaterHasARow)
     EXPECT_EQ(untestedSharedPaths("updater", tested), std::vector<std::string>{});
 }
 
-// Another user who holds the lock on a progress file of his own no longer
-// drops the records: the writer puts its own file in place.
-TEST(UpdaterSharedPaths, AnotherUsersLockDropsNoProgressRecord)
+// A process of the other user holding an exclusive flock on path (his own
+// file) until it is killed; its pid once the lock is held, -1 otherwise.
+pid_t LockedByOtherUser(const char *path)
 {
-    plantAsOtherUser(UPDT_PROGRESS_FILE, Plant::OthersFile);
     int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
+    if (pipe(ready) != 0)
+        return -1;
     const pid_t squatter = fork();
     if (squatter == 0) {
-        const int fd = open(UPDT_PROGRESS_FILE, O_RDONLY);
+        const int fd = open(path, O_RDONLY);
         if (fd < 0 || setuid(otherUid()) != 0 || flock(fd, LOCK_EX) != 0 ||
             write(ready[1], "y", 1) != 1)
             _exit(1);
@@ -168,12 +168,48 @@ TEST(UpdaterSharedPaths, AnotherUsersLockDropsNoProgressRecord)
     }
     close(ready[1]);
     char c = 'n';
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    const bool held = squatter > 0 && read(ready[0], &c, 1) == 1;
     close(ready[0]);
-    EXPECT_EQ(UPDTSetProgress('P', 7), 0);
-    EXPECT_EQ(FileOfRootWith(UPDT_PROGRESS_FILE, "P:7:      "), "");
+    if (!held && squatter > 0) {
+        kill(squatter, SIGKILL);
+        waitpid(squatter, nullptr, 0);
+    }
+    return held ? squatter : -1;
+}
+
+void Release(pid_t squatter)
+{
     kill(squatter, SIGKILL);
     waitpid(squatter, nullptr, 0);
+}
+
+// Another user who holds the lock on a progress file of his own no longer
+// drops the records: the writer puts its own file in place.
+TEST(UpdaterSharedPaths, AnotherUsersLockDropsNoProgressRecord)
+{
+    plantAsOtherUser(UPDT_PROGRESS_FILE, Plant::OthersFile);
+    const pid_t squatter = LockedByOtherUser(UPDT_PROGRESS_FILE);
+    ASSERT_GT(squatter, 0);
+    EXPECT_EQ(UPDTSetProgress('P', 7), 0);
+    EXPECT_EQ(FileOfRootWith(UPDT_PROGRESS_FILE, "P:7:      "), "");
+    Release(squatter);
+}
+
+// Another user who holds a flock on a login-failure list of his own costs
+// the step nothing: the list is judged before it is locked, counts as
+// missing, and is left as it was.
+TEST(UpdaterSharedPaths, AnotherUsersLockOnTheLoginFailListHoldsNothingUp)
+{
+    const Planted planted = plantAsOtherUser("/tmp/login_fail.list", Plant::OthersFile);
+    const pid_t squatter = LockedByOtherUser("/tmp/login_fail.list");
+    ASSERT_GT(squatter, 0);
+    const ChildEnd end =
+        endsWithin([] { return long{UpdateIPsdenyforIPv6()}; }, std::chrono::seconds(5));
+    Release(squatter);
+    ASSERT_TRUE(end.finished) << "held up by the other user's lock";
+    EXPECT_EQ(end.result, 0) << "code 0x" << std::hex << end.code;
+    EXPECT_EQ(followedOrTrusted(planted), "");
+    EXPECT_NE(access("/tmp/login_fail.list.updater", F_OK), 0);
 }
 
 }  // namespace

@@ -3,58 +3,80 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/internal/fd.h"
+#include "core/internal/shared_folder.h"
 #include "updater/steps/internal/step_log.h"
 #include "ylib_error.h"
 #include "zelk_autoblock.h"
 
 namespace updt::steps {
 
+namespace {
+
+// The auto-block list's own open tries 30 times a second apart; the same
+// patience here, spent only on a file already known to be ours.
+constexpr int kLockTries = 30;
+
+bool LockWithRetries(int fd, int lockOp)
+{
+    for (int tries = 0; tries < kLockTries; ++tries) {
+        if (tries > 0)
+            sleep(1);
+        if (flock(fd, lockOp) == 0)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 MapResult ReadAddressFile(const char *path, int lockOp, int &fd, std::string &bytes)
 {
     fd = -1;
-    struct stat st {};
-    if (lstat(path, &st) != 0) {
+    // The file can lie in /tmp: a link, a FIFO or a file that another user
+    // owns or may write counts as missing, and it is judged on its own
+    // descriptor before the lock, so another user's flock on a file of
+    // theirs holds nobody up.
+    ylib::UniqueFd opened = ylib::shared::OpenOwn(path, O_RDONLY);
+    if (!opened.Valid()) {
         if (errno == ENOENT) {
             STEP_LOG("file does not exists [%s], errno=[%d/%m]", path, errno);
             return MapResult::kMissing;
         }
-        STEP_LOG("Can't not stat file [%s], errno=[%d/%m]", path, errno);
-        YLIBCErrorSet(YLIB_ERR_STAT, "updater_lib", __LINE__);
+        STEP_LOG("Fail to open [%s], errno=[%d/%m]", path, errno);
+        YLIBCErrorSet(YLIB_ERR_OPEN, "updater_lib", __LINE__);
         return MapResult::kFailed;
     }
-    // No link is followed and no FIFO waited on (the open would retry them
-    // for half a minute); what was opened is judged on its own descriptor.
-    if (!S_ISREG(st.st_mode))
-        return MapResult::kMissing;
-    const int opened = AutoBlockIFileOpen(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK, lockOp);
-    if (opened < 0) {
-        STEP_LOG("Fail to open [%s], errno=[%d/%m]", path, errno);
-        return YLIBCErrorGetCode() == YLIB_ERR_NOT_EXIST ? MapResult::kMissing
-                                                         : MapResult::kFailed;
+    if (!LockWithRetries(opened.Get(), lockOp)) {
+        STEP_LOG("Open and lock [%s] failed exceeds try count for %d(%m)", path, errno);
+        YLIBCErrorSet(YLIB_ERR_LOCK_TIMEOUT, "updater_lib", __LINE__);
+        return MapResult::kFailed;
     }
-    if (fstat(opened, &st) != 0 || !S_ISREG(st.st_mode) ||
-        (st.st_uid != 0 && st.st_uid != geteuid()) || (st.st_mode & (S_IWGRP | S_IWOTH))) {
-        AutoBlockIFileClose(opened);
-        return MapResult::kMissing;
+    struct stat st {};
+    if (fstat(opened.Get(), &st) != 0) {
+        YLIBCErrorSet(YLIB_ERR_STAT, "updater_lib", __LINE__);
+        AutoBlockIFileClose(opened.Release());
+        return MapResult::kFailed;
     }
     bytes.clear();
     if (st.st_size > 0) {
         const auto size = static_cast<std::size_t>(st.st_size);
-        void *map = mmap(nullptr, size, PROT_READ, MAP_SHARED, opened, 0);
+        void *map = mmap(nullptr, size, PROT_READ, MAP_SHARED, opened.Get(), 0);
         if (map == MAP_FAILED) {
             STEP_LOG("mmap() failed!! errno=[%d/%m]", errno);
             YLIBCErrorSet(0x3D00, "updater_lib", __LINE__);
-            AutoBlockIFileClose(opened);
+            AutoBlockIFileClose(opened.Release());
             return MapResult::kFailed;
         }
         bytes.assign(static_cast<const char *>(map), size);
         munmap(map, size);
     }
-    fd = opened;
+    fd = opened.Release();
     return MapResult::kRead;
 }
 
