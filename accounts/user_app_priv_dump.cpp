@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/internal/bdb_io.h"
 #include "core/internal/log.h"
 #include "zelk_user.h"
 #include "zelk_wins.h"
@@ -20,10 +21,13 @@ extern "C" void ZELKUserDBAppPrivDump(PYLIBBDB pTable, FILE *fp)
         return;
     void *key = nullptr;
     size_t cbKey = 0;
-    void *value = nullptr;
-    size_t cbValue = 0;
     bool first = true;
-    while (YLIBCBdbCursorGet(pTable, 1, &key, &cbKey, &value, &cbValue) == 0) {
+    for (;;) {
+        // Only the bytes each list uses are unscrambled: a stored list is
+        // mostly the free room of its block.
+        PYLIBSZLIST list = nullptr;
+        if (ylib::bdb::cursor_get_list(pTable, 1, &key, &cbKey, &list) != 0)
+            break;
         if (first) {
             YLIBCBdbCursorSetType(pTable, YLIB_BDB_CURSOR_NEXT);
             first = false;
@@ -31,9 +35,10 @@ extern "C" void ZELKUserDBAppPrivDump(PYLIBBDB pTable, FILE *fp)
         const std::string name(static_cast<const char *>(key), strnlen(static_cast<const char *>(key), cbKey));
         // Lists of another domain's users stay out of the file while joined.
         const size_t slash = name.find('\\');
-        if (joined && slash != std::string::npos && name.compare(0, slash, workgroup) != 0)
+        if (joined && slash != std::string::npos && name.compare(0, slash, workgroup) != 0) {
+            YLIBCSzListFree(list);
             continue;
-        PYLIBSZLIST list = YLIBCListDBUnpack(value, cbValue);
+        }
         if (list == nullptr) {
             YLOG_ERR("[%s] privilege list unreadable, skipped.", name.c_str());
             continue;
@@ -42,5 +47,4 @@ extern "C" void ZELKUserDBAppPrivDump(PYLIBBDB pTable, FILE *fp)
         YLIBCSzListFree(list);
     }
     YLIBCBdbFree(key);
-    YLIBCBdbFree(value);
 }

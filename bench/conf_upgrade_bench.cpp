@@ -255,12 +255,16 @@ int WriteSedScript(const std::set<std::string> &paths, std::vector<std::string> 
 int main(int argc, char **argv)
 {
     if (!InThrowAwayRoot() || argc < 3) {
-        std::fprintf(stderr, "usage (inside a throw-away root): %s TREE UPDATER [RUNS]\n", argv[0]);
+        std::fprintf(stderr, "usage (inside a throw-away root): %s TREE UPDATER [RUNS [DIVISOR|xFACTOR]]\n", argv[0]);
         return 2;
     }
     const std::string small = argv[1], updater = argv[2];
     const int runs = argc > 3 ? std::atoi(argv[3]) : 3;
-    if (argc > 4 && std::atoi(argv[4]) > 1)
+    // A fifth argument divides the sizes by it, or with an "x" multiplies them
+    // ("x2": 4000 users and shares), so that the growth shows.
+    if (argc > 4 && argv[4][0] == 'x' && std::atoi(argv[4] + 1) > 1)
+        for (int *n : {&kUsers, &kShares, &kKeys, &kTaskSets, &kDenyRecords}) *n *= std::atoi(argv[4] + 1);
+    else if (argc > 4 && std::atoi(argv[4]) > 1)
         for (int *n : {&kUsers, &kShares, &kKeys, &kTaskSets, &kDenyRecords}) *n /= std::atoi(argv[4]);
     const shares::ShareVolumes volume(std::vector<shares::VolumeSpec>{{.bytes = 128u << 20}});
     standin::addBiosDevice();

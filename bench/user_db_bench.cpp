@@ -9,6 +9,9 @@
 //
 // It writes the real account paths, so it runs only inside a throw-away
 // root:   build/testing/sandbox_run build/bench/user_db_bench
+// With "--dump-once USERS" it builds the database of that many users and
+// dumps it once, untimed, for a profiler (valgrind --tool=callgrind
+// --toggle-collect=ZELKUserDBDump).
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -126,11 +129,19 @@ void RunSize(int users)
 
 }  // namespace
 
-int main()
+int main(int argc, char **argv)
 {
     if (!InThrowAwayRoot()) {
         std::fprintf(stderr, "user_db_bench: run it through sandbox_run\n");
         return 2;
+    }
+    if (argc == 3 && std::string(argv[1]) == "--dump-once") {
+        MakeAccountFiles(std::atoi(argv[2]));
+        PZELKUSERDB db = ZELKUserDBRebuild() == 0 ? ZELKUserDBOpen() : nullptr;
+        const bool dumped = db != nullptr && ZELKUserDBDump(db) == 0;
+        if (db != nullptr)
+            ZELKUserDBClose(db);
+        return dumped ? 0 : 1;
     }
     for (const int users : {10000, kUsers})
         RunSize(users);

@@ -23,6 +23,40 @@ int move_after_skip(int type)
 
 }  // namespace
 
+namespace ylib::bdb {
+
+int cursor_seq(PYLIBBDB pDb, int blSkipMeta, void *pAtKey, size_t cbAtKey, db185_dbt &key,
+               db185_dbt &value)
+{
+    for (;;) {
+        key = {};
+        value = {};
+        if (pDb->cursorType == YLIB_BDB_CURSOR_KEY) {
+            if (pAtKey == nullptr || cbAtKey == 0) {
+                YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
+                return -1;
+            }
+            key.data = pAtKey;
+            key.size = cbAtKey;
+        }
+        if (pDb->cursorType != YLIB_BDB_CURSOR_NEXT && pDb->cursorType != YLIB_BDB_CURSOR_PREV)
+            HandleOf(pDb).walkSteps = 0;
+        const int r = pDb->db->seq(pDb->db, &key, &value, seq_flag(pDb->cursorType));
+        if (check(r, Op::Get, "seq", YLIB_ERR_DB_END, __FILE_NAME__, __LINE__) != 0)
+            return -1;
+        if (!CountWalkStep(pDb) || !SizeBelievable(pDb, key.size) ||
+            !SizeBelievable(pDb, value.size))
+            return -1;
+        if (blSkipMeta == 1 && is_meta(key.data, key.size)) {
+            pDb->cursorType = move_after_skip(pDb->cursorType);
+            continue;
+        }
+        return 0;
+    }
+}
+
+}  // namespace ylib::bdb
+
 extern "C" int YLIBCBdbCursorGet(PYLIBBDB pDb, int blSkipMeta, void **ppKey, size_t *pcbKey,
                                  void **ppData, size_t *pcbData)
 {
@@ -31,33 +65,12 @@ extern "C" int YLIBCBdbCursorGet(PYLIBBDB pDb, int blSkipMeta, void **ppKey, siz
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return -1;
     }
-    for (;;) {
-        db185_dbt key{};
-        db185_dbt value{};
-        if (pDb->cursorType == YLIB_BDB_CURSOR_KEY) {
-            if (*ppKey == nullptr || *pcbKey == 0) {
-                YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
-                return -1;
-            }
-            key.data = *ppKey;
-            key.size = *pcbKey;
-        }
-        if (pDb->cursorType != YLIB_BDB_CURSOR_NEXT && pDb->cursorType != YLIB_BDB_CURSOR_PREV)
-            ylib::bdb::HandleOf(pDb).walkSteps = 0;
-        const int r = pDb->db->seq(pDb->db, &key, &value, seq_flag(pDb->cursorType));
-        if (ylib::bdb::check(r, ylib::bdb::Op::Get, "seq", YLIB_ERR_DB_END, __FILE_NAME__,
-                             __LINE__) != 0)
-            return -1;
-        if (!ylib::bdb::CountWalkStep(pDb) || !ylib::bdb::SizeBelievable(pDb, key.size) ||
-            !ylib::bdb::SizeBelievable(pDb, value.size))
-            return -1;
-        if (blSkipMeta == 1 && ylib::bdb::is_meta(key.data, key.size)) {
-            pDb->cursorType = move_after_skip(pDb->cursorType);
-            continue;
-        }
-        if (ylib::bdb::copy_key_out(key, ppKey, pcbKey) != 0 ||
-            ylib::bdb::copy_value_out(value, ppData, pcbData) != 0)
-            return -1;
-        return 0;
-    }
+    db185_dbt key{};
+    db185_dbt value{};
+    if (ylib::bdb::cursor_seq(pDb, blSkipMeta, *ppKey, *pcbKey, key, value) != 0)
+        return -1;
+    if (ylib::bdb::copy_key_out(key, ppKey, pcbKey) != 0 ||
+        ylib::bdb::copy_value_out(value, ppData, pcbData) != 0)
+        return -1;
+    return 0;
 }

@@ -52,12 +52,12 @@ private:
     int fsId_ = -1;
 };
 
-void PartsShareName(const char *szName, const PartsWords &words, bool usb, bool cardReader,
+void PartsShareName(const std::string &guid, const PartsWords &words, bool usb, bool cardReader,
                     PartsBackupTest &backup, EXT_DISK_PARTS_INFO *pInfo, EXT_PART_INFO *pPart)
 {
     using ylib::usb::CopyBounded;
     const std::string point(pPart->szMountPath);
-    if (auto share = ylib::extvol::MappedShareGet(words.guidTable, szName, point)) {
+    if (auto share = ylib::extvol::GuidShareGet(guid, point)) {
         CopyBounded(pPart->szShareName, sizeof pPart->szShareName, share->szName);
         CopyBounded(pPart->szSharePath, sizeof pPart->szSharePath, share->szPath);
         return;
@@ -140,6 +140,9 @@ extern "C" int ZELKVolPartsInfoGetByDev(const char *szName, EXT_DISK_PARTS_INFO 
         return -1;
     }
     PartsBackupTest backup(szName);
+    // The GUID table once for all the disk's mounts, not once per mount.
+    std::string guid;
+    bool guidRead = false;
     for (const ylib::extvol::MountLine &line : *lines) {
         if (pInfo->count >= EXT_DISK_MAX_PARTS)
             break;
@@ -150,7 +153,11 @@ extern "C" int ZELKVolPartsInfoGetByDev(const char *szName, EXT_DISK_PARTS_INFO 
         part->partNum = partNum;
         CopyBounded(part->szMountPath, sizeof part->szMountPath, line.point);
         CopyBounded(part->szFsType, sizeof part->szFsType, ylib::extvol::ShownFsType(line.type));
-        PartsShareName(szName, words, usb, cardReader, backup, pInfo, part);
+        if (!guidRead) {
+            guid = ylib::extvol::DiskGuidGet(words.guidTable, szName);
+            guidRead = true;
+        }
+        PartsShareName(guid, words, usb, cardReader, backup, pInfo, part);
         pInfo->pShareNames[pInfo->count] = part->szShareName;
         if (partNum < 0)
             std::snprintf(part->szDisplayName, sizeof part->szDisplayName, "%s%d", diskWords,

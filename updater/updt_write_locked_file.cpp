@@ -24,8 +24,8 @@ using Fd = ylib::UniqueFd;
 // else there (a link, a FIFO, another user's file, which could hide old text
 // behind the record or hold the lock against us for good) is replaced by a
 // new file of ours. A plain descriptor, not a stream: the record goes out in
-// one write(), and a run writes one after every chunk of flash it writes or
-// reads back.
+// one write(), and a run writes one whenever the percentage of the flash it
+// has written or read back moves.
 Fd OpenOverwrite(const char *szPath)
 {
     // A pipe of ours with a reader (a monitor of root's that follows every

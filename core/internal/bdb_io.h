@@ -8,6 +8,7 @@
 
 #include "core/internal/db185.h"
 #include "ylib_bdb.h"
+#include "ylib_list.h"
 
 namespace ylib::bdb {
 
@@ -58,6 +59,21 @@ int check(int r, Op op, const char *what, int absentCode, const char *file, int 
 // (enlarged as needed); *pcb becomes the stored length. 0; -1.
 int copy_key_out(const db185_dbt &key, void **ppKey, size_t *pcbKey);
 int copy_value_out(const db185_dbt &value, void **ppData, size_t *pcbData);
+
+// One move of the cursor, as YLIBCBdbCursorGet makes it (pAtKey and cbAtKey
+// the key of an at-key move), with the record as the library holds it: the
+// value still scrambled, both valid until the table's next operation. 0; -1
+// (0xB500 at the end of the walk).
+int cursor_seq(PYLIBBDB pDb, int blSkipMeta, void *pAtKey, size_t cbAtKey, db185_dbt &key,
+               db185_dbt &value);
+
+// The next record of a table of stored string lists: its key into the
+// caller's buffer (as YLIBCBdbCursorGet copies it) and its value unpacked
+// into *ppList, unscrambling only the bytes the list uses, not the free
+// room in its middle. 0 with *ppList nullptr (0x0D00) when the value is no
+// stored list; -1 when the cursor fails or the walk ends.
+int cursor_get_list(PYLIBBDB pDb, int blSkipMeta, void **ppKey, size_t *pcbKey,
+                    PYLIBSZLIST *ppList);
 
 // True for the keys of meta records.
 inline bool is_meta(const void *key, size_t cb)

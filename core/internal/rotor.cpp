@@ -115,6 +115,10 @@ Tables build(std::string_view key)
     for (size_t at = 0; at < 256; ++at)
         for (unsigned b = 0; b < 256; ++b)
             t.head[at][b] = step(t, static_cast<uint8_t>(b), at);
+    for (unsigned n2 = 0; n2 < 256; ++n2)
+        for (unsigned x = 0; x < 256; ++x)
+            t.tail[n2][x] = t.inverse[static_cast<uint8_t>(
+                t.reflector[static_cast<uint8_t>(x + n2)] - n2)];
     return t;
 }
 
@@ -133,6 +137,18 @@ std::optional<std::string> key_of(const KeySource &source)
 }
 
 
+namespace {
+
+// step() past the first 256 places, through the tables built from it.
+inline uint8_t past_head(const Tables &t, uint8_t b, size_t i)
+{
+    const uint8_t n1 = static_cast<uint8_t>(i & 0xFF);
+    const uint8_t n2 = static_cast<uint8_t>((i >> 8) & 0xFF);
+    return static_cast<uint8_t>(t.tail[n2][t.perm[static_cast<uint8_t>(b + n1)]] - n1);
+}
+
+}  // namespace
+
 void apply(const Tables &tables, const uint8_t *in, uint8_t *out, size_t n)
 {
     // Each output byte depends only on the input byte at the same place, so
@@ -140,15 +156,21 @@ void apply(const Tables &tables, const uint8_t *in, uint8_t *out, size_t n)
     const size_t head = n < 256 ? n : 256;
     if (out > in && out < in + n) {
         for (size_t i = n; i-- > head;)
-            out[i] = step(tables, in[i], i);
+            out[i] = past_head(tables, in[i], i);
         for (size_t i = head; i-- > 0;)
             out[i] = tables.head[i][in[i]];
     } else {
-        for (size_t i = 0; i < head; ++i)
-            out[i] = tables.head[i][in[i]];
-        for (size_t i = head; i < n; ++i)
-            out[i] = step(tables, in[i], i);
+        apply_at(tables, in, out, n, 0);
     }
+}
+
+void apply_at(const Tables &tables, const uint8_t *in, uint8_t *out, size_t n, size_t at)
+{
+    size_t i = 0;
+    for (; i < n && at + i < 256; ++i)
+        out[i] = tables.head[at + i][in[i]];
+    for (; i < n; ++i)
+        out[i] = past_head(tables, in[i], at + i);
 }
 
 }  // namespace ylib::rotor

@@ -23,6 +23,11 @@ struct Tables {
     // look-up per byte instead of three made the unscrambling of a large
     // table walk several times cheaper.
     std::array<std::array<uint8_t, 256>, 256> head;
+    // Past those, the reflector and the inverse for each value of the
+    // second counter folded into one table: two look-ups per byte instead
+    // of three (the 512-byte values of the privilege table spent most of a
+    // dump in the rotor).
+    std::array<std::array<uint8_t, 256>, 256> tail;
 };
 
 // Where a rotor's key comes from: the word and the salt handed to crypt(),
@@ -49,5 +54,9 @@ std::optional<std::string> key_of(const KeySource &source);
 
 // Transforms n bytes; in and out may be the same or overlap.
 void apply(const Tables &tables, const uint8_t *in, uint8_t *out, size_t n);
+
+// Transforms the n bytes that stand at offset `at` of a longer text, as
+// apply() of the whole text would; in and out do not overlap.
+void apply_at(const Tables &tables, const uint8_t *in, uint8_t *out, size_t n, size_t at);
 
 }  // namespace ylib::rotor

@@ -15,6 +15,7 @@
 #include "core/internal/error_keep.h"
 #include "core/internal/fd.h"
 #include "core/internal/log.h"
+#include "shares/internal/share_set_batch.h"
 #include "shares/share_db.h"
 #include "shares/volume_path.h"
 #include "ylib_file.h"
@@ -76,12 +77,28 @@ int ShareNameLengthCheck(const char *szPath, const struct stat *, int type, stru
     return 1;
 }
 
+// Within a batch, a key is read from the file once, until it is written.
 std::string ReadKey(const char *szKey, std::size_t cb, int &rc)
 {
+    auto *const batch = zelk::share::set::ShareSetBatch::Current();
+    if (batch != nullptr) {
+        if (const auto *known = batch->KnownInfoKey(szKey, cb)) {
+            rc = known->rc;
+            return known->value;
+        }
+    }
     std::string value(cb, '\0');
     rc = YLIBCFileGetKeyValue(YLIB_INFO_CONF, szKey, value.data(), static_cast<int>(cb), 0);
     value.resize(rc > 0 ? std::strlen(value.c_str()) : 0);
+    if (batch != nullptr && rc >= 0) batch->RememberInfoKey(szKey, cb, value, rc);
     return value;
+}
+
+// A key ReadKey may have kept in the batch is about to be written.
+void ForgetKey(const char *szKey)
+{
+    if (auto *const batch = zelk::share::set::ShareSetBatch::Current())
+        batch->ForgetInfoKey(szKey);
 }
 
 // The USB or SD copy destination names the share: it follows the change.
@@ -97,6 +114,7 @@ bool FollowCopyDestination(const char *szSupport, const char *szKey, int kind,
         return false;
     }
     if (folder != szOldName) return true;
+    ForgetKey(szKey);
     if (USBCopySetDestFolder(kind, pShare) != 0) {
         YLOG_ERR("Failed to get %s destination folder", szWhat);
         return false;
@@ -384,11 +402,13 @@ int ShareSetUpdate(PZELKSHAREDB pDb, const char *szOldName, PZELKSHARE pShare, Z
         if (rc < 0) {
             YLOG_ERR("YLIBCFileGetKeyValue failed!! zelkerr=[0x%04X]", YLIBCErrorGetCode());
             fail();
-        } else if (rc > 0 && YLIBCUnicodeUTF8StrCaseCmp(root.c_str(), szOldName) == 0 &&
-                   YLIBCFileSetKeyValue(YLIB_INFO_CONF, "ftpanonymousroot", pShare->szName,
-                                        "%s=\"%s\"\n") != 1) {
-            YLOG_ERR("YLIBCFileGetKeyValue failed!! zelkerr=[0x%04X]", YLIBCErrorGetCode());
-            fail();
+        } else if (rc > 0 && YLIBCUnicodeUTF8StrCaseCmp(root.c_str(), szOldName) == 0) {
+            ForgetKey("ftpanonymousroot");
+            if (YLIBCFileSetKeyValue(YLIB_INFO_CONF, "ftpanonymousroot", pShare->szName,
+                                     "%s=\"%s\"\n") != 1) {
+                YLOG_ERR("YLIBCFileGetKeyValue failed!! zelkerr=[0x%04X]", YLIBCErrorGetCode());
+                fail();
+            }
         }
     }
     if (result == 0) {
@@ -398,6 +418,7 @@ int ShareSetUpdate(PZELKSHAREDB pDb, const char *szOldName, PZELKSHARE pShare, Z
         const bool absent = rc <= 0 || def.empty();
         if (absent) def = "public";
         const char *write = def == szOldName ? pShare->szName : absent ? "public" : nullptr;
+        if (write != nullptr) ForgetKey("defshare");
         if (write != nullptr &&
             YLIBCFileSetKeyValue(YLIB_INFO_CONF, "defshare", write, "%s=\"%s\"\n") != 1)
             YLOG_ERR("Failed to set key value(%s=\"%s\").", "defshare", write);

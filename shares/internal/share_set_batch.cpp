@@ -66,6 +66,26 @@ void ShareSetBatch::Writable(const std::string &volume)
     if (!KnownWritable(volume)) writable_.push_back(volume);
 }
 
+const ShareSetBatch::InfoKey *ShareSetBatch::KnownInfoKey(const char *szKey,
+                                                           std::size_t cb) const
+{
+    for (const InfoKey &k : infoKeys_)
+        if (k.name == szKey && k.cb == cb) return &k;
+    return nullptr;
+}
+
+void ShareSetBatch::RememberInfoKey(const char *szKey, std::size_t cb, const std::string &value,
+                                    int rc)
+{
+    ForgetInfoKey(szKey);
+    infoKeys_.push_back({szKey, cb, value, rc});
+}
+
+void ShareSetBatch::ForgetInfoKey(const char *szKey)
+{
+    std::erase_if(infoKeys_, [&](const InfoKey &k) { return k.name == szKey; });
+}
+
 int ShareSetBatch::Finish()
 {
     finished_ = true;

@@ -2,6 +2,7 @@
 // change rewrites whole written once at the end.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,19 @@ public:
     // Writable() records that it was.
     bool KnownWritable(const std::string &volume) const;
     void Writable(const std::string &volume);
+    // A key of "/etc/zelkinfo.conf" as ZELKShareSet read it earlier in
+    // this batch (up to cb bytes; rc the read's result), or nullptr: every
+    // share of a large upgrade read the same few keys of a file that grows
+    // with the system. A write of the key must Forget() it.
+    struct InfoKey {
+        std::string name;
+        std::size_t cb;
+        std::string value;
+        int rc;
+    };
+    const InfoKey *KnownInfoKey(const char *szKey, std::size_t cb) const;
+    void RememberInfoKey(const char *szKey, std::size_t cb, const std::string &value, int rc);
+    void ForgetInfoKey(const char *szKey);
 
 private:
     struct Change {
@@ -54,6 +68,7 @@ private:
     };
     std::vector<Change> changes_;
     std::vector<std::string> writable_;
+    std::vector<InfoKey> infoKeys_;
     bool finished_ = false;
 };
 

@@ -99,20 +99,28 @@ bool MountSizesGet(const std::string &point, uint64_t *pTotalMB, uint64_t *pUsed
     return true;
 }
 
-ShareRecord MappedShareGet(const char *szGuidTable, const char *szName, std::string_view point)
+std::string DiskGuidGet(const char *szGuidTable, const char *szName)
 {
-    // A missing GUID or map record is no fault of the caller's call.
+    // A missing GUID is no fault of the caller's call.
     ylib::ErrorStateKeeper keep;
     char guid[256] = "";
     // The table lies in /tmp: only one of root's is read (it cannot be
     // swapped there once seen); a link, FIFO or another user's file names
     // no GUID.
     if (!ylib::shared::OpenOwn(szGuidTable, O_RDONLY).Valid())
+        return {};
+    if (YLIBCFileGetKeyValue(szGuidTable, szName, guid, sizeof guid, 0) <= 0)
+        return {};
+    return guid;
+}
+
+ShareRecord GuidShareGet(const std::string &guid, std::string_view point)
+{
+    // A missing map record is no fault of the caller's call.
+    ylib::ErrorStateKeeper keep;
+    if (guid.empty())
         return nullptr;
-    if (YLIBCFileGetKeyValue(szGuidTable, szName, guid, sizeof guid, 0) <= 0 || !guid[0])
-        return nullptr;
-    std::string key(guid);
-    key += '|';
+    std::string key = guid + '|';
     const std::size_t dash = point.rfind('-');
     if (dash != std::string_view::npos)
         key += point.substr(dash + 1);
@@ -122,6 +130,11 @@ ShareRecord MappedShareGet(const char *szGuidTable, const char *szName, std::str
         return nullptr;
     }
     return ShareRecord(share);
+}
+
+ShareRecord MappedShareGet(const char *szGuidTable, const char *szName, std::string_view point)
+{
+    return GuidShareGet(DiskGuidGet(szGuidTable, szName), point);
 }
 
 const char *FsIdName(int id)

@@ -59,6 +59,10 @@ struct ShareRecordFree {
 };
 using ShareRecord = std::unique_ptr<ZELKSHARE, ShareRecordFree>;
 ShareRecord MappedShareGet(const char *szGuidTable, const char *szName, std::string_view point);
+// The same in two halves, for a disk of many mounts: its GUID ("" none),
+// read once, then the record of each mount.
+std::string DiskGuidGet(const char *szGuidTable, const char *szName);
+ShareRecord GuidShareGet(const std::string &guid, std::string_view point);
 
 // The name of file-system ids 0 to 4 ("reiserfs" ... "ntfs"); NULL else.
 const char *FsIdName(int id);

@@ -8,10 +8,13 @@
 // database, and the system's checker must accept them.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 
+#include "tests/accounts/many_users.h"
 #include "testing/support/accounts.h"
 #include "testing/support/fixture.h"
 #include "testing/support/log_lines.h"
@@ -98,6 +101,53 @@ TEST(UserDbDump, WritesByteForByteWhatTheLookUpWalkWroteAndPwckAcceptsIt)
                 << f.target;
         EXPECT_TRUE(noDumpTemporaries());
         expectCheckerAccepts();
+    }
+}
+
+// Many ordinary users, long privilege lists among them: each file keeps the
+// size and the FNV-1a digest it had when the dump unscrambled every value
+// whole. 100 000 users take half a minute on a busy machine, so that size
+// runs with the benchmarks (YLIB_BENCH_SCALE=1), not in the suite.
+TEST(UserDbDump, ManyUsersComeOutByteForByteAsBefore)
+{
+    struct Want {
+        int users;
+        struct {
+            size_t size;
+            uint64_t digest;
+        } files[5];
+    };
+    const Want sizes[] = {
+        {10000,
+         {{671810, 10860098806689215798ULL},
+          {628916, 13532527169952325452ULL},
+          {211923, 15144542187308678352ULL},
+          {864712, 122093138303150953ULL},
+          {829496, 9524489199126436919ULL}}},
+        {100000,
+         {{7065810, 6233617753482342614ULL},
+          {6388916, 5824866217428068336ULL},
+          {2251923, 14378745067306655768ULL},
+          {8786312, 759898231043017437ULL},
+          {8736582, 16213233093911138687ULL}}},
+    };
+    const char *scale = std::getenv("YLIB_BENCH_SCALE");
+    for (const Want &want : sizes) {
+        if (want.users > 10000 && (scale == nullptr || std::string(scale) != "1"))
+            continue;
+        SCOPED_TRACE(want.users);
+        writeAccountFiles(many_users::Make(want.users));
+        Db db(ZELKUserDBOpen());
+        ASSERT_NE(db, nullptr) << std::hex << YLIBCErrorGetCode();
+        ASSERT_EQ(ZELKUserDBDump(db.get()), 0) << std::hex << YLIBCErrorGetCode();
+        for (size_t i = 0; i < 5; ++i) {
+            const std::string text = readFile(kFiles[i].target);
+            uint64_t digest = 0xcbf29ce484222325ULL;
+            for (unsigned char c : text)
+                digest = (digest ^ c) * 0x100000001b3ULL;
+            EXPECT_EQ(text.size(), want.files[i].size) << kFiles[i].target;
+            EXPECT_EQ(digest, want.files[i].digest) << kFiles[i].target;
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "shares/internal/share_set_batch.h"
 #include "testing/preload/devices_control.h"
 #include "testing/support/ecryptfs_tools.h"
 #include "testing/support/event_log.h"
@@ -170,6 +171,36 @@ TEST(ShareSet, RenamesAndMovesCarryTheDataAndTheSettings)
     EXPECT_STREQ(getShare("films")->szComment, "Movies");
     EXPECT_EQ(sambaPaths(), moved);
     umount2("/volume2/films/iso", MNT_DETACH);
+}
+
+// Within a batch the settings that follow a share are read once, yet each
+// change still sees what the one before wrote: a share renamed twice takes
+// the default share and the anonymous FTP root along both times, and a
+// setting another writer changed between two batches is read afresh.
+TEST(ShareSet, ABatchKeepsTheSettingsItReadButSeesItsOwnWrites)
+{
+    Appliance fx("defshare=\"video\"\nftpanonymousroot=\"video\"\n");
+    {
+        zelk::share::set::ShareSetBatch batch;
+        ASSERT_EQ(Set("video", {.name = "films", .path = "/volume1/films"}), 0)
+            << std::hex << YLIBCErrorGetCode();
+        ASSERT_EQ(Set("films", {.name = "clips", .path = "/volume1/clips"}), 0)
+            << std::hex << YLIBCErrorGetCode();
+        ASSERT_EQ(batch.Finish(), 0);
+    }
+    EXPECT_EQ(Info("defshare"), "clips");
+    EXPECT_EQ(Info("ftpanonymousroot"), "clips");
+    EXPECT_EQ(sambaPaths(), (std::map<std::string, std::string>{{"clips", "/volume1/clips"}}));
+
+    ASSERT_EQ(YLIBCFileSetKeyValue("/etc/zelkinfo.conf", "defshare", "other", "%s=\"%s\"\n"), 1);
+    {
+        zelk::share::set::ShareSetBatch batch;
+        ASSERT_EQ(Set("clips", {.name = "reels", .path = "/volume1/reels"}), 0)
+            << std::hex << YLIBCErrorGetCode();
+        ASSERT_EQ(batch.Finish(), 0);
+    }
+    EXPECT_EQ(Info("defshare"), "other");
+    EXPECT_EQ(Info("ftpanonymousroot"), "reels");
 }
 
 TEST(ShareSet, TheDefaultShareIsWrittenWhenItWasAbsent)

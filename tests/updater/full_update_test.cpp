@@ -138,42 +138,62 @@ void ExpectBoard(const SimBoard &board, const BoardState &want)
 
 // ---- The progress a run must report ----
 
-// The records of the rewrite: each try of a partition starts at the share
-// of the partitions before it, then one record after every chunk written
-// and every chunk read back. When `stop` names a partition, its first try
-// ends after that many chunks were written.
+// The percentages of the rewrite, pass by pass: each try of a partition
+// starts at the share of the partitions before it (a pass of one record),
+// then one value after every chunk written and one after every chunk read
+// back. When `stop` names a partition, its first try ends after that many
+// chunks were written.
 struct FirstTryStop {
     size_t partition;
     uint32_t chunksWritten;
 };
 
-std::vector<std::string> RewriteProgress(const std::vector<uint32_t> &lengths,
-                                         std::optional<FirstTryStop> stop = std::nullopt)
+std::vector<std::vector<std::string>> RewritePasses(const std::vector<uint32_t> &lengths,
+                                                    std::optional<FirstTryStop> stop)
 {
     uint64_t total = 0;
     for (uint32_t l : lengths)
         total += 2ull * l;
-    std::vector<std::string> out;
+    std::vector<std::vector<std::string>> passes;
     auto record = [&](uint64_t done) {
-        out.push_back("P " + std::to_string(60 + done * 40 / total));
+        passes.back().push_back("P " + std::to_string(60 + done * 40 / total));
     };
     uint64_t before = 0;
     for (size_t k = 0; k < lengths.size(); ++k) {
         const uint32_t len = lengths[k];
         if (stop && stop->partition == k) {
+            passes.emplace_back();
             record(before);
+            passes.emplace_back();
             for (uint32_t n = 1; n <= stop->chunksWritten; ++n)
                 record(before + std::min<uint64_t>(n * kWriteChunk, len));
         }
+        passes.emplace_back();
         record(before);
         uint64_t done = before;
-        for (uint32_t chunk : {kWriteChunk, kVerifyChunk})
+        for (uint32_t chunk : {kWriteChunk, kVerifyChunk}) {
+            passes.emplace_back();
             for (uint32_t at = 0; at < len; at += chunk) {
                 done += std::min(chunk, len - at);
                 record(done);
             }
+        }
         before = done;
     }
+    return passes;
+}
+
+// The records of the rewrite as written: the first of each pass, then only
+// those that change the percentage, so a reader sees the values of every
+// chunk, in their order, without the repeats.
+std::vector<std::string> RewriteProgress(const std::vector<uint32_t> &lengths,
+                                         std::optional<FirstTryStop> stop = std::nullopt)
+{
+    std::vector<std::string> out;
+    for (const auto &pass : RewritePasses(lengths, stop))
+        for (size_t i = 0; i < pass.size(); ++i)
+            if (i == 0 || pass[i] != pass[i - 1])
+                out.push_back(pass[i]);
     return out;
 }
 
@@ -294,6 +314,12 @@ TEST(FullUpdate, RewritesEveryChangedPartitionAndKeepsTheRest)
                 lengths.push_back(*board.parts[i].newImage);
             }
         ExpectBoard(board, want);
+        // The images are large enough for chunks that leave the percentage
+        // where it was: those records must be missing.
+        size_t chunks = 0;
+        for (const auto &pass : RewritePasses(lengths, std::nullopt))
+            chunks += pass.size();
+        EXPECT_LT(RewriteProgress(lengths).size(), chunks);
         const std::vector<std::string> start =
             c.analysis ? std::vector<std::string>{"A 0", "A 10", "A 100"}
                        : std::vector<std::string>{"A 0", "A 10"};
@@ -379,10 +405,10 @@ TEST(FullUpdate, RewriteProgressEdgeCases)
                                       {"P 100", "C 0", "C 100", "R 0", "R 0"}}))
             << Joined(o.progress);
         if (!c.stop) {
-            const size_t writes = (lengths[0] + kWriteChunk - 1) / kWriteChunk;
-            ASSERT_GT(want.size(), writes);
-            EXPECT_EQ(want[writes], "P 80");
-            EXPECT_EQ(want.back(), "P 100");
+            const auto passes = RewritePasses(lengths, std::nullopt);
+            ASSERT_EQ(passes.size(), 3u);
+            EXPECT_EQ(passes[1].back(), "P 80");
+            EXPECT_EQ(passes[2].back(), "P 100");
         }
     }
 }

@@ -26,6 +26,16 @@ namespace {
 constexpr int kRewriteProgressFrom = 60;
 constexpr int kRewriteProgressSpan = 40;
 
+int FlashPercent()
+{
+    uint64_t percent = kRewriteProgressFrom;
+    if (gullFlashTotal != 0) {
+        const uint64_t done = gullFlashDone < gullFlashTotal ? gullFlashDone : gullFlashTotal;
+        percent += done * kRewriteProgressSpan / gullFlashTotal;
+    }
+    return static_cast<int>(percent);
+}
+
 } // namespace
 
 int WalkImage(const char *szOp, const char *szImage, int64_t llLength, size_t cbChunk,
@@ -42,6 +52,10 @@ int WalkImage(const char *szOp, const char *szImage, int64_t llLength, size_t cb
                     strerror(ENOMEM));
         return -1;
     }
+    // A record per chunk would repeat the same percentage hundreds of times
+    // on a large partition; readers see every value as long as each change
+    // is written. A dropped record is tried again at the next chunk.
+    int nWritten = -1;
     int64_t llDone = 0;
     while (llDone < llLength) {
         const size_t cbWant = static_cast<size_t>(std::min<int64_t>(cbChunk, llLength - llDone));
@@ -56,7 +70,9 @@ int WalkImage(const char *szOp, const char *szImage, int64_t llLength, size_t cb
             return -1;
         llDone += got;
         gullFlashDone += static_cast<uint64_t>(got);
-        SetFlashProgress();
+        const int nPercent = FlashPercent();
+        if (nPercent != nWritten)
+            nWritten = UPDTSetProgress(UPDT_STAGE_FLASH, nPercent) == 0 ? nPercent : -1;
     }
     if (llDone != llLength) {
         UPDT_LOG_AS(szOp, "read file [%s] only %lld bytes, %lld bytes needed: (%d) %s.", szImage,
@@ -128,12 +144,7 @@ bool CopyWhole(const char *szOp, const std::string &from, const std::string &to,
 
 void SetFlashProgress()
 {
-    uint64_t percent = kRewriteProgressFrom;
-    if (gullFlashTotal != 0) {
-        const uint64_t done = gullFlashDone < gullFlashTotal ? gullFlashDone : gullFlashTotal;
-        percent += done * kRewriteProgressSpan / gullFlashTotal;
-    }
-    UPDTSetProgress(UPDT_STAGE_FLASH, static_cast<int>(percent));
+    UPDTSetProgress(UPDT_STAGE_FLASH, FlashPercent());
 }
 
 std::string BackupDir(const char *szOp)

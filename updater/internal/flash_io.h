@@ -27,8 +27,9 @@ using ylib::WriteFull;
 
 // The image side of the rewrite and of its read-back: hands the first
 // llLength bytes of the image to onChunk in pieces of at most cbChunk bytes
-// (data, bytes, offset of the piece) and counts them in gullFlashDone with
-// a progress record after each. 0; -1 when the image cannot be opened or
+// (data, bytes, offset of the piece) and counts them in gullFlashDone; the
+// progress record is written after the first piece and then after each piece
+// that moves its percentage. 0; -1 when the image cannot be opened or
 // read, when it ends before llLength bytes (that partition would lack part
 // of what its directory entry promises), or when onChunk answers false.
 // Failures of the image are logged on behalf of szOp.
