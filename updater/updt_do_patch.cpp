@@ -1,13 +1,13 @@
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <syslog.h>
+#include <vector>
 
 #include "updater.h"
+#include "updater/internal/fis_entries.h"
 #include "updater/internal/flash_io.h"
 #include "updater/internal/flash_plan.h"
-#include "updater/internal/part_name.h"
 #include "updater/internal/op_log.h"
 #include "updt_flash.h"
 #include "updt_patchinfo.h"
@@ -40,6 +40,26 @@ bool TryRewrite(const PATCHINFO &row, const char *szDevice, size_t nTry)
     UPDT_LOG_AS("UPDTDoPatch", "Try to Verify MTD Partition(%s), [%zd/%d]...", szDevice, nTry,
                 kTries);
     return UPDTVerifyFile(image.c_str(), szDevice, row.datalen, kVerifyChunk) == 0;
+}
+
+// A kept partition whose directory entry does not describe it: the boot
+// loader that already holds the new image (an earlier run wrote it and was
+// stopped before its entry was rewritten) keeps its flash, but its entry
+// must still get the image's data length. The same rewrite as after a
+// write, without touching the partition. False when that rewrite fails.
+bool KeptEntryMatches(const PATCHINFO &row, const FISENTRY *pEntries, int nEntries)
+{
+    const int idx = row.part != nullptr ? GetIdxByName(row.part, pEntries, nEntries) : -1;
+    if (idx < 0)
+        return true;
+    const FISENTRY &entry = pEntries[idx];
+    if (entry.flash_base == row.start && entry.size == row.size && entry.data_length == row.datalen)
+        return true;
+    syslog(LOG_ERR,
+           "%s: keeping [%s]; its directory entry gets flash address 0x%08X length 0x%08X data "
+           "length 0x%08X",
+           "UPDTDoPatch", row.part, row.start, row.size, row.datalen);
+    return updt::RewriteFisEntry("UPDTDoPatch", entry, row.start, row.size, row.datalen);
 }
 
 } // namespace
@@ -77,6 +97,8 @@ extern "C" int UPDTDoPatch(const FISENTRY *pEntries, int nEntries)
         const PATCHINFO &row = gPatchInfo[j];
         if (row.fneedupdate != 1) {
             syslog(LOG_ERR, "%s: skip updating [%s]", __func__, row.part ? row.part : "");
+            if (!KeptEntryMatches(row, pEntries, nEntries))
+                return -1;
             continue;
         }
         const char *szDevice = SzUPDTGetDeviceByName(row.part);
@@ -103,22 +125,17 @@ extern "C" int UPDTDoPatch(const FISENTRY *pEntries, int nEntries)
             return -1;
         }
 
-        // The request names the entry as the directory spells it: the
-        // board table's spelling may differ in case.
-        FISENTRYMOD mod;
-        std::memset(&mod, 0, sizeof mod);
-        std::memcpy(mod.name, pEntries[idx].name,
-                    std::min<size_t>(static_cast<size_t>(updt::FisEntryNameLength(pEntries[idx])),
-                                     sizeof mod.name - 1));
-        mod.flash_base = row.start;
-        mod.size = row.size;
-        mod.data_length = row.datalen;
-        if (ZELKMTDModifyFISEntry(gszDevMtdPartition, &mod) != 0) {
-            syslog(LOG_ERR, "%s: ZELKMTDModifyFISEntry() fail", __func__);
+        if (!updt::RewriteFisEntry(__func__, pEntries[idx], row.start, row.size, row.datalen))
             return -1;
-        }
         syslog(LOG_ERR, "%s: Finish updating [%s]", __func__, row.part);
         doneBefore += 2 * static_cast<uint64_t>(row.datalen);
     }
-    return 0;
+
+    // The request's answer is the kernel's word: the update counts only once
+    // the directory reads back as planned, for every partition of the plan.
+    std::vector<updt::EntryWant> plan;
+    for (int j = 0; j < nRows && gPatchInfo[j].part != nullptr; ++j)
+        plan.push_back({gPatchInfo[j].part, gPatchInfo[j].start, gPatchInfo[j].size,
+                        gPatchInfo[j].datalen});
+    return updt::DirectoryHolds(__func__, plan) ? 0 : -1;
 }

@@ -5,6 +5,7 @@
 #include <syslog.h>
 
 #include "updater.h"
+#include "updater/internal/boot_loader.h"
 #include "updater/internal/erase_blocks.h"
 #include "updater/internal/op_log.h"
 #include "updater/internal/part_name.h"
@@ -79,9 +80,20 @@ int UPDTInitPatchInfo(const FISENTRY *pEntries, int nEntries)
             UPDTKeepPartitionInfo(&row, &entry);
         } else {
             row.datalen = static_cast<uint32_t>(st.st_size);
-            if (std::strcmp(row.file, kBootLoaderImage) == 0 && UPDTIsBootLoaderChanged(&row, 0) <= 0) {
+            const bool isBootLoader = std::strcmp(row.file, kBootLoaderImage) == 0;
+            const updt::BootLoaderAnswer boot =
+                isBootLoader ? updt::CompareBootLoader(&row, 0) : updt::BootLoaderAnswer{1, false};
+            if (boot.changed <= 0) {
                 syslog(LOG_ERR, "Skipping %s due to the checksum matches", row.file);
-                UPDTKeepPartitionInfo(&row, &entry);
+                // The partition holds the image, padded as erased flash:
+                // its entry is to record the image's length, whatever it
+                // says now (an earlier run may have written the image and
+                // been stopped before it rewrote the entry). A doubt keeps
+                // the entry as it is.
+                FISENTRY kept = entry;
+                if (boot.same)
+                    kept.data_length = static_cast<uint32_t>(st.st_size);
+                UPDTKeepPartitionInfo(&row, &kept);
             } else {
                 // Counted from the file's full size, so an image beyond
                 // 32 bits fails the flash size check below.

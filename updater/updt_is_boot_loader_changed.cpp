@@ -6,14 +6,15 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <syslog.h>
 #include <unistd.h>
 #include <vector>
 
 #include "core/internal/log.h"
-#include "updater/internal/op_log.h"
 #include "core/internal/fd.h"
 #include "core/internal/fd_io.h"
 #include "updt_patchinfo.h"
+#include "updater/internal/boot_loader.h"
 #include "ylib_proc.h"
 
 namespace {
@@ -71,44 +72,55 @@ bool ParseLength(const char *sz, uint64_t *pValue)
 
 } // namespace
 
-int UPDTIsBootLoaderChanged(const PATCHINFO *pRow, int nMtd)
+namespace updt {
+
+BootLoaderAnswer CompareBootLoader(const PATCHINFO *pRow, int nMtd)
 {
+    BootLoaderAnswer unknown; // changed 0, not the same
     if (pRow == nullptr || pRow->file == nullptr) {
-        UPDT_LOG_OP("parameter error");
-        return 0;
+        syslog(LOG_ERR, "%s(%d): parameter error", "UPDTIsBootLoaderChanged", __LINE__);
+        return unknown;
     }
     char szDevice[32];
     std::snprintf(szDevice, sizeof(szDevice), "%s%d", "/dev/mtd", nMtd);
     char devCksum[UPDT_CKSUM_TEXT_SIZE];
     char devLength[UPDT_CKSUM_TEXT_SIZE];
     if (UPDTGetCksum(szDevice, devCksum, devLength) != 0)
-        return -1;
+        return {-1, false};
 
     TempCopy copy;
     if (!copy.Valid())
-        return 0;
+        return unknown;
     // The copy tool runs from "/", so it gets the image's absolute path.
     std::error_code ec;
     std::string image = std::filesystem::absolute(pRow->file, ec).string();
     if (ec)
-        return 0;
+        return unknown;
     int status = YLIBCProcExec("/bin/cp", image.c_str(), copy.path(), nullptr);
     if (status != 0) {
         YLOG_ERR("fail to copy Image (%s) to a temp file. WEXITSTATUS()=%d", pRow->file, status);
-        return status;
+        return {status, false};
     }
     // The partition holds the image followed by erased flash: compare like
     // with like. A length that cannot be read is a doubt, which keeps the
     // boot loader.
     uint64_t deviceBytes = 0;
     if (!ParseLength(devLength, &deviceBytes))
-        return 0;
+        return unknown;
     uint64_t pad = deviceBytes > pRow->datalen ? deviceBytes - pRow->datalen : 0;
     if (!PadWithErasedBytes(copy.path(), pad))
-        return 0;
+        return unknown;
     char imgCksum[UPDT_CKSUM_TEXT_SIZE];
     char imgLength[UPDT_CKSUM_TEXT_SIZE];
     if (UPDTGetCksum(copy.path(), imgCksum, imgLength) != 0)
-        return 0;
-    return std::strcmp(devCksum, imgCksum) != 0 ? 1 : 0;
+        return unknown;
+    const bool same = std::strcmp(devCksum, imgCksum) == 0;
+    return {same ? 0 : 1, same};
+}
+
+} // namespace updt
+
+int UPDTIsBootLoaderChanged(const PATCHINFO *pRow, int nMtd)
+{
+    return updt::CompareBootLoader(pRow, nMtd).changed;
 }

@@ -1,11 +1,10 @@
 #include <algorithm>
-#include <cstring>
-#include <memory>
-#include <new>
 #include <string>
 #include <syslog.h>
+#include <vector>
 
 #include "updater.h"
+#include "updater/internal/fis_entries.h"
 #include "updater/internal/flash_backup.h"
 #include "updater/internal/flash_io.h"
 #include "updater/internal/op_log.h"
@@ -17,46 +16,12 @@ namespace {
 
 constexpr size_t kRestoreChunk = 131072;
 
-// The directory as the flash holds it now: what the rewrite (this run's, or
-// that of an earlier run that was killed) has already changed.
-struct LiveDirectory {
-    std::unique_ptr<FISENTRY[]> entries;
-    int count = 0;
-
-    // The entry of that name, or nullptr (also when the directory could not
-    // be read: every partition then counts as changed).
-    const FISENTRY *Find(const char *szName) const
-    {
-        const int idx = count > 0 ? GetIdxByName(szName, entries.get(), count) : -1;
-        return idx < 0 ? nullptr : &entries[idx];
-    }
-};
-
-LiveDirectory ReadLiveDirectory()
-{
-    LiveDirectory live;
-    int cbSize = 0;
-    if (ZELKMTDGetPartitionInfo(gszDevMtdPartition, nullptr, 0, &cbSize) < 0 || cbSize <= 0)
-        return live;
-    const size_t slots = static_cast<size_t>(cbSize) / sizeof(FISENTRY) + 1;
-    live.entries.reset(new (std::nothrow) FISENTRY[slots]);
-    if (!live.entries)
-        return live;
-    std::memset(live.entries.get(), 0, slots * sizeof(FISENTRY));
-    const int n = ZELKMTDGetPartitionInfo(gszDevMtdPartition, live.entries.get(),
-                                          static_cast<int>(slots * sizeof(FISENTRY)), &cbSize);
-    live.count = n > 0 ? n : 0;
-    return live;
-}
-
 // Whether the partition is still exactly as the backup holds it: its
 // directory entry and every byte of its flash.
-bool Untouched(const FISENTRY &old, const LiveDirectory &live, const std::string &backup,
+bool Untouched(const FISENTRY &old, const updt::LiveDirectory &live, const std::string &backup,
                const char *szDevice)
 {
-    const FISENTRY *now = live.Find(std::string(old.name, static_cast<size_t>(
-                                                              updt::FisEntryNameLength(old)))
-                                        .c_str());
+    const FISENTRY *now = live.Find(updt::FisEntryName(old).c_str());
     return now != nullptr && now->flash_base == old.flash_base && now->size == old.size &&
            now->data_length == old.data_length && updt::HoldsSameBytes(backup, szDevice);
 }
@@ -90,18 +55,8 @@ bool Restore(const FISENTRY &entry, const char *szDevice, const std::string &bac
         return false;
     }
 
-    FISENTRYMOD mod;
-    std::memset(&mod, 0, sizeof mod);
-    std::memcpy(mod.name, entry.name,
-                std::min(static_cast<size_t>(updt::FisEntryNameLength(entry)), sizeof mod.name - 1));
-    mod.flash_base = entry.flash_base;
-    mod.size = entry.size;
-    mod.data_length = entry.data_length;
-    if (ZELKMTDModifyFISEntry(gszDevMtdPartition, &mod) != 0) {
-        syslog(LOG_ERR, "%s: ZELKMTDModifyFISEntry() fail", "UPDTRollBack");
-        return false;
-    }
-    return true;
+    return updt::RewriteFisEntry("UPDTRollBack", entry, entry.flash_base, entry.size,
+                                 entry.data_length);
 }
 
 } // namespace
@@ -121,8 +76,9 @@ extern "C" int UPDTRollBack(const FISENTRY *pEntries, int nEntries)
     // One left untouched (a plan refused, a rewrite that never began) is
     // neither erased nor written. Every partition gets its try: one that
     // cannot be restored must not leave the others with the new firmware.
-    const LiveDirectory live = ReadLiveDirectory();
+    const updt::LiveDirectory live = updt::ReadLiveDirectory();
     bool allRestored = true;
+    std::vector<updt::EntryWant> restored; // the old entries the directory must hold again
     const int nRows = std::clamp(gnPartitions, 0, UPDT_PARTITION_ROWS);
     for (int j = 0; j < nRows; ++j) {
         const PATCHINFO &row = gPatchInfo[j];
@@ -146,8 +102,16 @@ extern "C" int UPDTRollBack(const FISENTRY *pEntries, int nEntries)
             syslog(LOG_ERR, "%s: skip recoverying [%s]", __func__, row.part ? row.part : "");
             continue;
         }
-        if (!Restore(pEntries[idx], szDevice, backup))
+        if (!Restore(pEntries[idx], szDevice, backup)) {
             allRestored = false;
+            continue;
+        }
+        const FISENTRY &old = pEntries[idx];
+        restored.push_back({updt::FisEntryName(old), old.flash_base, old.size, old.data_length});
     }
+    // As with the contents: the backup goes only once the old directory is
+    // known to be back.
+    if (!updt::DirectoryHolds(__func__, restored))
+        allRestored = false;
     return allRestored ? 0 : -1;
 }

@@ -10,7 +10,14 @@
 /* Per MTD device N (the regular file /dev/mtdN is its flash):
  *   mtdN.erasesize  the erase size as decimal text (absent: 65536)
  *   mtdN.locked     present while the device is locked
- *   mtdN.extent     "start size\n" (hexadecimal) of the last extent request */
+ *   mtdN.extent     "start size\n" (hexadecimal) of the last extent request
+ *   mtdN.fis_misread "<data length, hexadecimal> <entry name>\n": once the FIS
+ *                   request has rewritten that entry of the directory on
+ *                   device N, read() of the device shows the entry with this
+ *                   data length, whatever the flash holds (a directory that
+ *                   no longer reads back what was written); the library
+ *                   then adds mtdN.fis_misread.armed. pread, with which the
+ *                   test side looks at the flash, shows the flash. */
 #define ZELK_STANDIN_MTD_DIR ZELK_STANDIN_DIR "/mtd"
 #define ZELK_STANDIN_MTD_DEFAULT_ERASESIZE 65536u
 

@@ -11,7 +11,8 @@
  *    file takes the new length, new flash reads as erased) and records it;
  *    its FIS request rewrites flash address, length and data length of the
  *    named entry of the directory on the device it is issued on, big-endian,
- *    leaving every other byte of the entry as it was;
+ *    leaving every other byte of the entry as it was; a test may have one
+ *    entry read back with another data length after its rewrite;
  *  - read() and write() on a device are traced ("read"/"write" lines with
  *    offset and byte count) and can be failed by fault rules of those kinds.
  * The erase size, the lock flag and the last extent live in the control
@@ -195,24 +196,90 @@ static long set_extent(int fd, int n, const ZELKMTDEXTENT *extent, char *detail,
     return (off_t)extent->size > old ? standin_mtd_fill_erased(fd, old, extent->size) : 0;
 }
 
-static long modify_fis(int fd, const FISENTRYMOD *mod, char *detail, size_t size)
+/* The entry whose read-back a test has made show another data length
+ * (mtdN.fis_misread): 1 with its name and that length, else 0. */
+static int misread_rule(int n, char *name, size_t name_size, uint32_t *data_length)
+{
+    char path[128], text[128];
+    control_path(n, "fis_misread", path, sizeof path);
+    if (standin_read_control(path, text, sizeof text) < 0)
+        return 0;
+    unsigned value;
+    int at = 0;
+    if (sscanf(text, "%x %n", &value, &at) != 1 || at == 0)
+        return 0;
+    size_t len = strcspn(text + at, "\n");
+    if (len == 0 || len >= name_size)
+        return 0;
+    memcpy(name, text + at, len);
+    name[len] = '\0';
+    *data_length = value;
+    return 1;
+}
+
+/* After the rewrite of the named entry, its reads show the rule's length. */
+static void arm_misread(int n, const char *rewritten)
+{
+    char name[ZELK_FIS_NAME_SIZE + 1];
+    uint32_t length;
+    if (misread_rule(n, name, sizeof name, &length) && strcmp(name, rewritten) == 0)
+        (void)write_control(n, "fis_misread.armed", "1\n");
+}
+
+/* Offset of the named entry in the directory on fd, or -1. */
+static off_t entry_offset(int fd, const char *name)
+{
+    for (off_t at = 0;; at += ZELK_FIS_ENTRY_SIZE) {
+        uint8_t raw[ZELK_FIS_ENTRY_SIZE];
+        if (pread(fd, raw, sizeof raw, at) != (ssize_t)sizeof raw || raw[0] == FIS_END_MARK)
+            return -1;
+        if (FisNameIs(raw, name))
+            return at;
+    }
+}
+
+/* The bytes of a read at offset `at` as the armed rule shows them: the
+ * entry's data length field replaced wherever the read covers it. */
+static void misread(int fd, int n, off_t at, unsigned char *data, ssize_t got)
+{
+    char path[128];
+    control_path(n, "fis_misread.armed", path, sizeof path);
+    char name[ZELK_FIS_NAME_SIZE + 1];
+    uint32_t length;
+    if (got <= 0 || access(path, F_OK) != 0 || !misread_rule(n, name, sizeof name, &length))
+        return;
+    const off_t entry = entry_offset(fd, name);
+    if (entry < 0)
+        return;
+    uint8_t field[4];
+    FisStoreBe32(field, length);
+    for (int i = 0; i < 4; ++i) {
+        const off_t byte = entry + FIS_OFF_DATA_LENGTH + i;
+        if (byte >= at && byte < at + got)
+            data[byte - at] = field[i];
+    }
+}
+
+static long modify_fis(int fd, int n, const FISENTRYMOD *mod, char *detail, size_t size)
 {
     char name[ZELK_FIS_NAME_SIZE + 1];
     memcpy(name, mod->name, ZELK_FIS_NAME_SIZE);
     name[ZELK_FIS_NAME_SIZE] = '\0';
     snprintf(detail, size, "name=%s flash=0x%x size=0x%x datalen=0x%x", name, mod->flash_base,
              mod->size, mod->data_length);
-    for (off_t at = 0;; at += ZELK_FIS_ENTRY_SIZE) {
-        uint8_t raw[ZELK_FIS_ENTRY_SIZE];
-        if (pread(fd, raw, sizeof raw, at) != (ssize_t)sizeof raw || raw[0] == FIS_END_MARK) {
-            errno = ENOENT;
-            return -1;
-        }
-        if (FisNameIs(raw, name)) {
-            FisApplyMod(raw, mod);
-            return pwrite(fd, raw, sizeof raw, at) == (ssize_t)sizeof raw ? 0 : -1;
-        }
+    const off_t at = entry_offset(fd, name);
+    if (at < 0) {
+        errno = ENOENT;
+        return -1;
     }
+    uint8_t raw[ZELK_FIS_ENTRY_SIZE];
+    if (pread(fd, raw, sizeof raw, at) != (ssize_t)sizeof raw)
+        return -1;
+    FisApplyMod(raw, mod);
+    if (pwrite(fd, raw, sizeof raw, at) != (ssize_t)sizeof raw)
+        return -1;
+    arm_misread(n, name);
+    return 0;
 }
 
 static int claims(const struct standin_request *request)
@@ -247,7 +314,7 @@ static long changing_request(const struct standin_request *request, int n, void 
         result = set_extent(fd, n, arg, detail, size);
         break;
     default:
-        result = modify_fis(fd, arg, detail, size);
+        result = modify_fis(fd, n, arg, detail, size);
         break;
     }
     int error = errno;
@@ -439,6 +506,7 @@ ssize_t read(int fd, void *data, size_t count)
         return refused("read", device, "fault", fault);
     const ssize_t got = next(fd, data, count);
     const int error = errno;
+    misread(fd, standin_mtd_number(device), at, data, got);
     standin_trace("read", device, 0, detail, (long)got, error);
     errno = error;
     return got;

@@ -80,6 +80,14 @@ std::optional<MtdExtent> mtdExtent(int n)
     return extent;
 }
 
+void misreadFisEntry(int n, const std::string &name, uint32_t dataLength)
+{
+    char length[16];
+    std::snprintf(length, sizeof length, "%x", dataLength);
+    ::unlink(controlPath(n, "fis_misread.armed").c_str());
+    writeFile(controlPath(n, "fis_misread"), std::string(length) + " " + name + "\n");
+}
+
 void addWholeFlash(const std::vector<std::string> &partitions,
                    const std::vector<uint32_t> &dataLengths, uint32_t units)
 {

@@ -24,6 +24,11 @@ struct MtdExtent {
 };
 std::optional<MtdExtent> mtdExtent(int n);
 
+// Once the FIS request has rewritten the entry of that name in the
+// directory on /dev/mtdN, every read() of the device shows the entry with
+// this data length (the flash keeps what was written: mtdFlash shows it).
+void misreadFisEntry(int n, const std::string &name, uint32_t dataLength);
+
 // A board whose whole flash is one device (testing/preload/mtd_whole.c):
 // /dev/mtd0 to /dev/mtd7 are its 8 partitions with this flash (each a whole
 // number of 16384-byte blocks) and these data lengths, formatted into

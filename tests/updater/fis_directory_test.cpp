@@ -226,6 +226,13 @@ std::vector<RecordCase> RecordCases()
     newBoot[0] = Rewritten(boot, 0x2F000, 4 - 3);
     std::string otherBoot = kBootImage;
     otherBoot[0x1000] ^= 1;
+    // The boot loader's entry still records the old image's length.
+    std::vector<FisEntryBytes> oldBootLength = full;
+    oldBootLength[0].dataLength = 0x2A003;
+    std::vector<RowWant> bootWithImageLength = allKept;
+    bootWithImageLength[0].datalen = 0x2F000;
+    std::vector<RowWant> bootAsRecorded = allKept;
+    bootAsRecorded[0] = Kept(oldBootLength[0], 4 - 3);
 
     return {
         {"full board: images of kernel and ramdisk, the rest kept", false, fisDirectory(full),
@@ -257,6 +264,12 @@ std::vector<RecordCase> RecordCases()
         {"a boot loader flash that cannot be read keeps the boot loader", false, fisDirectory(full),
          {{"RedBoot.msys", otherBoot}}, std::nullopt, 8, 0, allKept,
          {"Skipping RedBoot.msys due to the checksum matches"}},
+        {"a boot loader the flash already holds is kept with the image's length", false,
+         fisDirectory(oldBootLength), {{"RedBoot.msys", kBootImage}}, kBootFlash, 8, 0,
+         bootWithImageLength, {"Skipping RedBoot.msys due to the checksum matches"}},
+        {"a boot loader kept for want of a checksum keeps the length its entry records", false,
+         fisDirectory(oldBootLength), {{"RedBoot.msys", kBootImage}}, std::nullopt, 8, 0,
+         bootAsRecorded, {"Skipping RedBoot.msys due to the checksum matches"}},
     };
 }
 

@@ -976,4 +976,119 @@ TEST(FullUpdate, AKilledRunThenARetryNeverLosesTheOldFlash)
     }
 }
 
+// Every partition with a new image rewritten in place (the demo's boards
+// need no extent to move), and the directory describing it.
+BoardState AllNew(const SimBoard &board)
+{
+    BoardState want = OldState(board);
+    for (size_t i = 0; i < board.parts.size(); ++i)
+        if (board.parts[i].newImage)
+            Rewrite(want, board, i);
+    return want;
+}
+
+// A run killed (-9) at each directory-entry rewrite in turn, first to last,
+// after that partition was written and read back, then the same command
+// again as after a power cut (with "-r": the analysis and the move play no
+// part here). The killed run leaves the old flash in "b@ckup"; the re-run
+// uses it, keeps the boot loader that already holds its new image (no
+// erase, no write) yet still brings its entry to the image's length, ends
+// with every new image in flash and every new length in the directory, and
+// only then removes "b@ckup". The demo's two boards, with 4 KiB blocks for
+// their 64 KiB and so a 32nd of their flash: the partitions and their share
+// of it are the same.
+TEST(FullUpdate, AKillAtEachDirectoryRewriteThenARerunLeavesTheNewDirectory)
+{
+    const std::string patchDir = "/tmp/upd@te";
+    for (const SimBoard &board : {ylib_testing::fullBoard(), ylib_testing::tinletBoard()}) {
+        const std::string fisDev = "/dev/mtd" + std::to_string(board.parts.back().mtd);
+        const unsigned rewrites = static_cast<unsigned>(std::count_if(
+            board.parts.begin(), board.parts.end(), [](const auto &p) { return p.newImage; }));
+        for (unsigned nth = 1; nth <= rewrites; ++nth) {
+            SCOPED_TRACE(std::string(board.tinlet ? "tinlet" : "full") + " board, killed at rewrite " +
+                         std::to_string(nth) + " of " + std::to_string(rewrites));
+            Install(board, patchDir);
+            standin::addFault({"ioctl", fisDev, ZELK_MTD_MODIFY_FIS, nth, -SIGKILL});
+            const Outcome killed = RunUpdate(patchDir, {"-r", "/volume1"});
+            ASSERT_EQ(killed.status, 128 + SIGKILL) << killed.err;
+            for (size_t i = 0; i < board.parts.size(); ++i)
+                ASSERT_EQ(firstDifference(
+                              ylib_testing::readFile(patchDir + "/b@ckup/mtd_" + board.parts[i].name),
+                              ylib_testing::oldFlash(board, i)),
+                          "")
+                    << board.parts[i].name;
+
+            standin::clearFaults();
+            standin::clearTrace();
+            SyslogCapture syslog;
+            const Outcome rerun = RunUpdate(patchDir, {"-r", "/volume1"});
+            ASSERT_EQ(rerun.status, 0) << rerun.err;
+            EXPECT_TRUE(syslog.waitFor("using the backup of an earlier run"));
+            EXPECT_TRUE(syslog.waitFor("Skipping RedBoot.msys due to the checksum matches"));
+            ExpectBoard(board, AllNew(board));
+            const auto trace = standin::trace();
+            EXPECT_EQ(Count(trace, "/dev/mtd0", MEMERASE), 0u);
+            EXPECT_EQ(Count(trace, fisDev, ZELK_MTD_MODIFY_FIS), rewrites);
+            ASSERT_FALSE(rerun.log.empty());
+            EXPECT_EQ(rerun.log.back(), "Congratulation!! The update has been completed!!");
+            EXPECT_FALSE(Exists(patchDir + "/b@ckup"));
+            EXPECT_FALSE(Exists(patchDir + "/b@ckup.tmp"));
+            if (HasFailure())
+                return;
+        }
+    }
+}
+
+// A directory entry that reads back otherwise than it was written (the
+// stand-in shows another data length once the entry is rewritten) fails
+// the update as a failed write would: code 20, the flash rolled back. The
+// directory cannot be shown to hold the old entries either, so "b@ckup",
+// the one copy known to be right, is kept. One case has the kept boot
+// loader's entry brought to its image's length and read back wrong.
+TEST(FullUpdate, ADirectoryEntryThatReadsBackWrongFailsTheUpdateAndKeepsTheBackup)
+{
+    const std::string patchDir = "/volume1/upd@te";
+    const SimBoard board = ylib_testing::fullBoard();
+    struct Case {
+        const char *name;
+        std::string entry;
+        bool bootLoaderHoldsImage; // its flash already holds the new image, its entry the old length
+    };
+    const Case cases[] = {
+        {"a rewritten partition's entry", "rd.gz", false},
+        {"the kept boot loader's entry", "RedBoot", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Install(board, patchDir);
+        BoardState before = OldState(board);
+        if (c.bootLoaderHoldsImage) {
+            std::string flash = ylib_testing::newImage(board, 0);
+            flash.resize(board.parts[0].blocks * board.eraseSize, '\xFF');
+            standin::addMtdDevice(0, flash, board.eraseSize);
+            before.flash[0] = flash;
+        }
+        const size_t i = ylib_testing::partIndex(board, c.entry);
+        standin::misreadFisEntry(board.parts.back().mtd, c.entry,
+                                 *board.parts[i].newImage + 0x100);
+        SyslogCapture syslog;
+        const Outcome o = RunUpdate(patchDir, {"-r", "/volume1"});
+        EXPECT_EQ(o.status, 20) << o.err;
+        EXPECT_TRUE(ylib_testing::logLineHas(
+            syslog, {"UPDTDoPatch: the FIS entry [" + c.entry + "] reads back"}));
+        EXPECT_TRUE(syslog.waitFor("fail to patch new binaries!!"));
+        EXPECT_TRUE(syslog.waitFor("UPDTRollBack() fail"));
+        ASSERT_FALSE(o.progress.empty());
+        EXPECT_EQ(o.progress.back(), "P -20");
+        EXPECT_EQ(o.log, (std::vector<std::string>{"Start of the update...",
+                                                   "Failed to accomplish the update! (errno = 20)"}));
+        // The flash, directory included, is as it was before the run.
+        ExpectBoard(board, before);
+        EXPECT_TRUE(Exists(patchDir + "/b@ckup/mtd_" + c.entry));
+        if (c.bootLoaderHoldsImage) {
+            EXPECT_TRUE(ylib_testing::logLineHas(syslog, {"keeping [RedBoot]; its directory entry"}));
+        }
+    }
+}
+
 } // namespace

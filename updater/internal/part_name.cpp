@@ -15,6 +15,11 @@ int FisEntryNameLength(const FISENTRY &entry)
     return static_cast<int>(::strnlen(entry.name, ZELK_FIS_NAME_SIZE));
 }
 
+std::string FisEntryName(const FISENTRY &entry)
+{
+    return std::string(entry.name, static_cast<size_t>(FisEntryNameLength(entry)));
+}
+
 bool FisEntryNameIs(const FISENTRY &entry, const char *szName)
 {
     size_t n = static_cast<size_t>(FisEntryNameLength(entry));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "zelk_mtd.h"
 
@@ -13,5 +14,7 @@ bool PartNameEquals(const char *a, const char *b);
 bool FisEntryNameIs(const FISENTRY &entry, const char *szName);
 // Characters of the entry's name (at most 16), for "%.*s".
 int FisEntryNameLength(const FISENTRY &entry);
+// The entry's name as a string (at most 16 characters).
+std::string FisEntryName(const FISENTRY &entry);
 
 } // namespace updt
