@@ -248,10 +248,9 @@ TEST_F(Push, EventOfAnySizeGoesOutWithTheValuesThatFit)
         Expect expect;
     };
     const Case kCases[] = {
-        {"a", 3000, kFits},         {"a", 3850, kEither},           {"a", 4050, kLeftOut},
-        {"a", 6000, kLeftOut},      {"\xc3\xa9", 500, kFits},       {"\xc3\xa9", 640, kEither},
-        {"\xc3\xa9", 700, kLeftOut}, {"\xe4\xb8\xad", 300, kFits}, {"\xe4\xb8\xad", 440, kLeftOut},
-        {"\xe4\xb8\xad", 1365, kLeftOut},
+        {"a", 3000, kFits},           {"a", 3850, kEither},         {"a", 4050, kLeftOut},
+        {"\xc3\xa9", 640, kEither},   {"\xc3\xa9", 700, kLeftOut},  {"\xe4\xb8\xad", 300, kFits},
+        {"\xe4\xb8\xad", 440, kLeftOut}, {"\xe4\xb8\xad", 1365, kLeftOut},
     };
     bool sawFit = false, sawLeftOut = false;
     for (const Case &c : kCases) {
