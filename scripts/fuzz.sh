@@ -1,6 +1,7 @@
 #!/bin/sh
-# Builds the fuzz targets (the configuration-file readers, the stored string
-# list, the database open on a damaged file; libFuzzer under AddressSanitizer
+# Builds the fuzz targets (the configuration-file readers, the one-pass
+# section reader against the section loop, the stored string list, the
+# database open on a damaged file; libFuzzer under AddressSanitizer
 # and UndefinedBehaviorSanitizer) in the clang sanitizer tree, build-sanitize,
 # and runs each for a fixed time inside that tree's throw-away root, so their
 # scratch files never reach this machine:
@@ -13,7 +14,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DYLIB_SANITIZE=ON \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$dir" -j "$jobs" --target conf_reader_fuzz list_unpack_fuzz bdb_open_fuzz sandbox_run \
+cmake --build "$dir" -j "$jobs" --target conf_reader_fuzz conf_sections_fuzz list_unpack_fuzz bdb_open_fuzz sandbox_run \
     -- --no-print-directory >/dev/null
 sandbox="$dir/testing/sandbox_run"
 
@@ -34,23 +35,27 @@ UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 ' sh "$top/tests/core/data/readers.conf" "$dir/tests/fuzz/conf_reader_fuzz" "$secs" >"$log" 2>&1 || status=$?
 tail -n 12 "$log"
 
-# The other targets write their own seeds (real stored lists and tables)
-# into the corpus folder before they start. The database target runs in
+# The section target starts from the files of its unit test's corpus; the
+# other targets write their own seeds (real stored lists and tables) into
+# the corpus folder before they start. The database target runs in
 # fork mode and only reports the hangs, faults and memory blow-ups it finds:
 # damaged files make the database library itself loop or fault inside one
 # call, where no check of ours can reach (the remaining risk of reading such
 # a file), and a fork-mode run cannot tell those from ours. Each crash input
 # is replayed once so the log names where it faulted.
-for target in list_unpack_fuzz bdb_open_fuzz; do
+for target in conf_sections_fuzz list_unpack_fuzz bdb_open_fuzz; do
     echo "== fuzz: $target for $secs s"
     log="$dir/$target.log"
     extra=""
+    seeds=""
     [ "$target" = bdb_open_fuzz ] && extra="-fork=1 -ignore_timeouts=1 -ignore_crashes=1 -ignore_ooms=1 -timeout=3"
+    [ "$target" = conf_sections_fuzz ] && seeds="$top/tests/core/data/sections"
     ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "$sandbox" --preload "" -- /bin/sh -c '
         set -e
         mkdir /tmp/corpus /tmp/found
+        [ -z "$4" ] || cp "$4"/* /tmp/corpus/
         rc=0
         YLIB_FUZZ_SEEDS=/tmp/corpus "$1" -max_total_time="$2" -timeout=10 \
             -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix=/tmp/found/ $3 /tmp/corpus || rc=$?
@@ -61,7 +66,7 @@ for target in list_unpack_fuzz bdb_open_fuzz; do
             "$1" -timeout=3 -rss_limit_mb=2048 "$input" 2>&1 | sed -n "s/^SUMMARY: /REPLAY: /p" | head -n 1
         done
         exit $rc
-    ' sh "$dir/tests/fuzz/$target" "$secs" "$extra" >"$log" 2>&1 || rc=$?
+    ' sh "$dir/tests/fuzz/$target" "$secs" "$extra" "$seeds" >"$log" 2>&1 || rc=$?
     tail -n 12 "$log"
     if [ "$target" != bdb_open_fuzz ]; then
         [ "${rc:-0}" -eq 0 ] || status=1

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <syslog.h>
@@ -14,8 +15,21 @@ extern "C" int GetMd5String(const char *szText, char *szDigest, int cbDigest)
     }
     std::string out;
     const int status = ylib::push::RunWithInput(ZELK_PUSH_OPENSSL, {"md5"}, szText, out);
-    if (status < 0 || status == 255) {
+    if (status == ylib::push::kRunNoStreams) {
+        syslog(LOG_ERR, "Failed to hold %zu bytes for %s, errno=[%d/%m]", std::strlen(szText), ZELK_PUSH_OPENSSL,
+               errno);
+        return -1;
+    }
+    if (status == ylib::push::kRunNoProcess || status == 255) {
         syslog(LOG_ERR, "Failed to pipe %s", ZELK_PUSH_OPENSSL);
+        return -1;
+    }
+    if (status == ylib::push::kRunKilled) {
+        syslog(LOG_ERR, "%s md5 did not end normally", ZELK_PUSH_OPENSSL);
+        return -1;
+    }
+    if (status != 0) {
+        syslog(LOG_ERR, "%s md5 exited with status %d", ZELK_PUSH_OPENSSL, status);
         return -1;
     }
     // "MD5(stdin)= <hex>": the digest is the line's last word.
@@ -25,7 +39,7 @@ extern "C" int GetMd5String(const char *szText, char *szDigest, int cbDigest)
         line.pop_back();
     const std::size_t blank = line.rfind(' ');
     const std::string digest = blank == std::string::npos ? line : line.substr(blank + 1);
-    if (status != 0 || digest.empty()) {
+    if (digest.empty()) {
         syslog(LOG_ERR, "GetMd5String Failed.");
         return -1;
     }

@@ -30,15 +30,13 @@ bool AppendMember(std::string &out, const std::string &name, const char *value, 
 
 } // namespace
 
-extern "C" int HashParamToStringEventContent(PYLIBSZHASH *ppshValues, PYLIBSZHASH *ppshExtra, char *szContent,
-                                             int cbContent)
+namespace ylib::push {
+
+int AppendEventMembers(std::string &text, const YLIBSZHASH *pshValues, const std::vector<std::string> &valueKeys,
+                       const YLIBSZHASH *pshExtra, const std::vector<std::string> &extraKeys, std::size_t max)
 {
-    if (ppshValues == nullptr || *ppshValues == nullptr || szContent == nullptr || cbContent < 1)
-        return -1;
-    const std::size_t max = static_cast<std::size_t>(cbContent - 1);
-    std::string text(szContent, strnlen(szContent, max));
-    for (const std::string &key : ylib::push::Keys(*ppshValues)) {
-        const char *value = YLIBCSzHashGetValue(*ppshValues, key.c_str());
+    for (const std::string &key : valueKeys) {
+        const char *value = YLIBCSzHashGetValue(pshValues, key.c_str());
         if (value == nullptr) {
             YLIB_SET_ERR(YLIB_ERR_NOT_FOUND);
             return -1;
@@ -46,17 +44,17 @@ extern "C" int HashParamToStringEventContent(PYLIBSZHASH *ppshValues, PYLIBSZHAS
         if (!AppendMember(text, MemberName(key), value, max))
             YLOG_ERR("Event member %s left out: the text is full", MemberName(key).c_str());
     }
-    if (ppshExtra != nullptr && *ppshExtra != nullptr && (*ppshExtra)->nItem > 0) {
+    if (pshExtra != nullptr && !extraKeys.empty()) {
         std::string extra = ",\"extra_data\":{";
         bool first = true;
-        for (const std::string &key : ylib::push::Keys(*ppshExtra)) {
-            const char *value = YLIBCSzHashGetValue(*ppshExtra, key.c_str());
+        for (const std::string &key : extraKeys) {
+            const char *value = YLIBCSzHashGetValue(pshExtra, key.c_str());
             if (value == nullptr) {
                 YLIB_SET_ERR(YLIB_ERR_NOT_FOUND);
                 return -1;
             }
-            std::string member = std::string(first ? "" : ",") + "\"" + ylib::push::JsonEscape(key) + "\":\"" +
-                                 ylib::push::JsonEscape(value) + "\"";
+            std::string member = std::string(first ? "" : ",") + "\"" + JsonEscape(key) + "\":\"" +
+                                 JsonEscape(value) + "\"";
             // Room for this object's brace and the event's.
             if (text.size() + extra.size() + member.size() + 2 > max)
                 continue;
@@ -67,6 +65,24 @@ extern "C" int HashParamToStringEventContent(PYLIBSZHASH *ppshValues, PYLIBSZHAS
         if (text.size() + extra.size() + 1 <= max)
             text += extra;
     }
+    return 0;
+}
+
+} // namespace ylib::push
+
+extern "C" int HashParamToStringEventContent(PYLIBSZHASH *ppshValues, PYLIBSZHASH *ppshExtra, char *szContent,
+                                             int cbContent)
+{
+    if (ppshValues == nullptr || *ppshValues == nullptr || szContent == nullptr || cbContent < 1)
+        return -1;
+    const std::size_t max = static_cast<std::size_t>(cbContent - 1);
+    std::string text(szContent, strnlen(szContent, max));
+    const YLIBSZHASH *extra = ppshExtra != nullptr && *ppshExtra != nullptr && (*ppshExtra)->nItem > 0
+                                  ? *ppshExtra
+                                  : nullptr;
+    if (ylib::push::AppendEventMembers(text, *ppshValues, ylib::push::Keys(*ppshValues), extra,
+                                       ylib::push::Keys(extra), max) != 0)
+        return -1;
     std::memcpy(szContent, text.c_str(), text.size() + 1);
     return 0;
 }

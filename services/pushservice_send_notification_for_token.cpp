@@ -5,6 +5,7 @@
 #include <ctime>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "core/internal/log.h"
 #include "services/internal/notify.h"
@@ -18,10 +19,13 @@
 namespace {
 
 // The event text up to the placeholders: key and language, or the
-// customized subject as it stands.
-bool StartContent(const char *szTag, const char *szCustomFile, std::string &text)
+// customized subject as it stands; within max characters once form-encoded,
+// with room left for the closing brace.
+bool StartContent(const char *szTag, const char *szCustomFile, std::size_t max, std::string &text)
 {
     using namespace ylib::push;
+    const std::size_t brace = FormEncodedSize("}");
+    max = max > brace ? max - brace : 0;
     text = "{";
     if (szCustomFile == nullptr) {
         const std::optional<std::string> lang = ReadKey(YLIB_INFO_CONF, "maillang", 16);
@@ -30,9 +34,9 @@ bool StartContent(const char *szTag, const char *szCustomFile, std::string &text
             return false;
         }
         text += "\"key\":";
-        AppendJsonString(text, szTag, ZELK_PUSH_TEXT_MAX - 1);
+        AppendJsonString(text, szTag, max, true);
         text += ",\"lan\":";
-        AppendJsonString(text, *lang, ZELK_PUSH_TEXT_MAX - 1);
+        AppendJsonString(text, *lang, max, true);
         return true;
     }
     std::string subject(4096, '\0'), body(4096, '\0');
@@ -42,8 +46,51 @@ bool StartContent(const char *szTag, const char *szCustomFile, std::string &text
     }
     subject.resize(std::strlen(subject.c_str()));
     text += "\"raw_data\":";
-    AppendJsonString(text, subject, ZELK_PUSH_TEXT_MAX - 1);
+    AppendJsonString(text, subject, max, true);
     return true;
+}
+
+// The event text: the start, the placeholders, the extra data and the brace
+// within max characters once form-encoded, as the request carries it. A
+// member that does not fit is left out whole and the later ones still get
+// their chance, so a value is never cut and no event is lost for the size of
+// its values. false when it cannot be built.
+bool EventContent(const std::string &start, PYLIBSZHASH *ppshValues, PYLIBSZHASH *ppshExtra, std::size_t max,
+                  std::string &content)
+{
+    using namespace ylib::push;
+    const YLIBSZHASH *values = *ppshValues;
+    const YLIBSZHASH *extra = ppshExtra != nullptr ? *ppshExtra : nullptr;
+    if (values == nullptr)
+        return false;
+    const std::vector<std::string> valueKeys = Keys(values), extraKeys = Keys(extra);
+    std::vector<std::string> keptValues, keptExtra;
+    const auto build = [&](const std::vector<std::string> &v, const std::vector<std::string> &e, std::string &text) {
+        text = start.substr(0, ZELK_PUSH_TEXT_MAX);
+        if (AppendEventMembers(text, values, v, extra, e, ZELK_PUSH_TEXT_MAX) != 0)
+            return false;
+        // The members always leave room for the brace.
+        text += '}';
+        return true;
+    };
+    if (!build(valueKeys, extraKeys, content))
+        return false;
+    if (FormEncodedSize(content) <= max)
+        return true;
+    // Member by member, in order, each kept when the text still fits.
+    for (std::size_t i = 0; i < valueKeys.size() + extraKeys.size(); ++i) {
+        const bool isValue = i < valueKeys.size();
+        std::vector<std::string> &kept = isValue ? keptValues : keptExtra;
+        kept.push_back(isValue ? valueKeys[i] : extraKeys[i - valueKeys.size()]);
+        std::string tried;
+        if (!build(keptValues, keptExtra, tried))
+            return false;
+        if (FormEncodedSize(tried) > max) {
+            YLOG_ERR("Event member %s left out: the request is full", kept.back().c_str());
+            kept.pop_back();
+        }
+    }
+    return build(keptValues, keptExtra, content);
 }
 
 void SendEvent(const char *szCategory, const char *szTag, const char *szCustomFile, const char *szTargets,
@@ -65,18 +112,22 @@ void SendEvent(const char *szCategory, const char *szTag, const char *szCustomFi
         YLOG_ERR("AddParamToHash Failed.");
         return;
     }
-    std::string start;
-    if (!StartContent(szTag, szCustomFile, start))
+    // What the other fields take of the request is known before the text is
+    // built: the text gets the rest, counted as it is sent.
+    if (!request.Set("event_content", "")) {
+        YLOG_ERR("Cant set event_content");
         return;
-    char content[ZELK_PUSH_TEXT_MAX + 1] = {};
-    std::memcpy(content, start.c_str(), std::min(start.size(), sizeof content - 1));
-    if (HashParamToStringEventContent(ppshValues, ppshExtra, content, sizeof content) != 0) {
+    }
+    const std::size_t others = FormLength(request.Get());
+    const std::size_t room = others < kFormMax ? kFormMax - others : 0;
+    std::string start, content;
+    if (!StartContent(szTag, szCustomFile, room, start))
+        return;
+    if (!EventContent(start, ppshValues, ppshExtra, room, content)) {
         YLOG_ERR("HashParamToStringEventContent Failed");
         return;
     }
-    // HashParamToStringEventContent always leaves room for the brace.
-    std::strcat(content, "}");
-    if (!request.Set("event_content", content)) {
+    if (!request.Set("event_content", content.c_str())) {
         YLOG_ERR("Cant set event_content");
         return;
     }

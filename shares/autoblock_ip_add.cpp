@@ -22,10 +22,26 @@ namespace {
 
 constexpr char kTempTemplate[] = ZELK_AUTOBLOCK_FILE ".tmp.XXXXXX";
 
-bool IsAddress(const char *szIP)
+// The text a record stores for an address: the address as given when it
+// fits the record, else its canonical form, which always does (an IPv6 text
+// of 40 to 45 characters writes an IPv4 part or zeros out in full). false for
+// a text that is no address.
+bool RecordText(const char *szIP, char (&szRecord)[ZELK_AUTOBLOCK_IP_SIZE])
 {
     unsigned char buf[sizeof(in6_addr)];
-    return inet_pton(AF_INET, szIP, buf) == 1 || inet_pton(AF_INET6, szIP, buf) == 1;
+    const bool v4 = inet_pton(AF_INET, szIP, buf) == 1;
+    if (!v4 && inet_pton(AF_INET6, szIP, buf) != 1)
+        return false;
+    if (std::strlen(szIP) < sizeof szRecord) {
+        std::strncpy(szRecord, szIP, sizeof szRecord - 1);
+        return true;
+    }
+    char canonical[INET6_ADDRSTRLEN] = {};
+    if (v4 || inet_ntop(AF_INET6, buf, canonical, sizeof canonical) == nullptr ||
+        std::strlen(canonical) >= sizeof szRecord)
+        return false;
+    std::strncpy(szRecord, canonical, sizeof szRecord - 1);
+    return true;
 }
 
 // The deny file, locked exclusively and still the file at its path: held
@@ -110,15 +126,13 @@ extern "C" int ZELKAutoBlockIPAdd(const char *szIP)
 {
     const auto now = static_cast<uint32_t>(time(nullptr));
     // Only an address: the text goes on into the event log, mail, SMS and
-    // push texts.
-    if (szIP == nullptr || std::strlen(szIP) >= ZELK_AUTOBLOCK_IP_MAX || !IsAddress(szIP)) {
+    // push texts. The record holds it as later additions are compared.
+    ZELKAUTOBLOCKREC rec{};
+    if (szIP == nullptr || std::strlen(szIP) >= ZELK_AUTOBLOCK_IP_MAX || !RecordText(szIP, rec.szIP)) {
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return -1;
     }
-    // The text as a record stores it, and as later additions are compared.
-    ZELKAUTOBLOCKREC rec{};
     rec.blockTime = now;
-    std::strncpy(rec.szIP, szIP, sizeof rec.szIP - 1);
 
     ZELKAUTOBLOCKCONF conf{};
     if (ZELKAutoBlockConfGet(&conf) != 0) {

@@ -45,6 +45,7 @@ int ReadAllSections(const char *file, std::vector<SectionPairs> &sections)
     std::set<std::string> seen;
     LineReader lines(fp.Get());
     SectionPairs *current = nullptr;  // the first block being read, if any
+    bool repeated = false;            // inside the block of a repeated header
     std::string name;
     while (lines.Next()) {
         const std::string_view line = lines.Text();
@@ -52,7 +53,8 @@ int ReadAllSections(const char *file, std::vector<SectionPairs> &sections)
             if (!HeaderName(line, name))
                 return -1;
             current = nullptr;
-            if (!seen.insert(name).second)
+            repeated = !seen.insert(name).second;
+            if (repeated)
                 continue;  // a repeated header: the readers never get here
             SzHashPtr hash(YLIBCSzHashAlloc(1024));
             if (!hash) {
@@ -65,8 +67,15 @@ int ReadAllSections(const char *file, std::vector<SectionPairs> &sections)
         }
         if (!line.empty() && line[0] == '[') {
             current = nullptr;
+            repeated = false;
             continue;
         }
+        // The loop drops a repeated header with its pairs but keeps its
+        // comments, which then join the block before it: a comment pair
+        // there becomes a pair of whichever section that block belongs to
+        // by the time the loop reads it.
+        if (repeated && IsComment(line) && line.find('=') != std::string_view::npos)
+            return -1;
         const char *key = nullptr;
         const char *value = nullptr;
         if (current == nullptr || !pairs.Split(lines.CStr(), key, value))

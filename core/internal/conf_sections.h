@@ -21,8 +21,10 @@ struct SectionPairs {
 // The sections of the file in the order of their first headers, each with
 // the pairs of its first block (comment pairs too). 0. -1 when the file
 // cannot be read as that loop would read it: unreadable, a header the loop
-// could not name (over 1023 bytes, or blanks the two readers trim apart),
-// or out of memory; the caller then runs the loop itself.
+// could not name (over 1023 bytes, or blanks the two readers trim apart), a
+// repeated header whose block holds a comment pair (the loop's writes move
+// it into another section), or out of memory; the caller then runs the loop
+// itself.
 int ReadAllSections(const char *file, std::vector<SectionPairs> &sections);
 
 struct SectionWrite {

@@ -8,9 +8,11 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "core/internal/child.h"
 #include "core/internal/fd.h"
 #include "core/internal/fd_io.h"
 #include "core/internal/log.h"
+#include "core/internal/spawn.h"
 #include "ylib_file.h"
 #include "ylib_info.h"
 #include "ylib_list.h"
@@ -23,36 +25,58 @@ int RunWithInput(const char *prog, const std::vector<std::string> &args, std::st
                  std::string &out)
 {
     out.clear();
-    // A memory file rather than a pipe: the runner waits for the program
-    // before it returns, so a pipe that nobody reads would stall a program
-    // with a long answer.
+    // Memory files rather than pipes, both ways: the input is there whole
+    // before the program starts, however long it is, and the runner waits
+    // for the program before it reads the answer, so a program with a long
+    // answer never stalls on a pipe that nobody reads.
+    UniqueFd in(memfd_create("push-in", MFD_CLOEXEC));
     UniqueFd mem(memfd_create("push-out", MFD_CLOEXEC));
-    if (!mem.Valid())
-        return -1;
-    std::vector<const char *> argv;
-    argv.push_back(prog);
+    if (!in.Valid() || !mem.Valid() || !WriteFull(in.Get(), input.data(), input.size()) ||
+        lseek(in.Get(), 0, SEEK_SET) != 0)
+        return kRunNoStreams;
+    child::Argv argv, env;
+    argv.Push(prog);
     for (const std::string &a : args)
-        argv.push_back(a.c_str());
-    argv.push_back(nullptr);
-    const char *const envp[] = {nullptr};
-    const std::string secret(input);
-    const int status = YLIBCProcExecWithSecret(prog, argv.data(), envp, secret.c_str(), mem.Get(), -1);
+        argv.Push(a);
+    int status = kRunNoProcess;
+    {
+        child::SigchldGuard guard;
+        spawn::Setup setup = spawn::Detached(env.Get());
+        setup.in = in.Get();
+        setup.out = mem.Get();
+        spawn::Child run(prog, argv.Get(), setup);
+        in.Reset();
+        if (run.State() != spawn::Child::Start::NoProcess) {
+            status = run.WaitResult(-1);
+            if (status == -1)
+                status = kRunKilled;
+        }
+    }
     if (lseek(mem.Get(), 0, SEEK_SET) == 0)
         ReadAll(mem.Get(), out);
     return status;
 }
 
+namespace {
+
+bool FormKeeps(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '*' || c == '-' ||
+           c == '.' || c == '_' || c == ' ';
+}
+
+} // namespace
+
 std::string FormEncode(std::string_view text)
 {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
-    out.reserve(text.size());
+    out.reserve(FormEncodedSize(text));
     for (unsigned char c : text) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '*' ||
-            c == '-' || c == '.' || c == '_') {
-            out += static_cast<char>(c);
-        } else if (c == ' ') {
+        if (c == ' ') {
             out += '+';
+        } else if (FormKeeps(c)) {
+            out += static_cast<char>(c);
         } else {
             out += '%';
             out += kHex[c >> 4];
@@ -60,6 +84,14 @@ std::string FormEncode(std::string_view text)
         }
     }
     return out;
+}
+
+std::size_t FormEncodedSize(std::string_view text)
+{
+    std::size_t n = 0;
+    for (unsigned char c : text)
+        n += FormKeeps(c) ? 1 : 3;
+    return n;
 }
 
 std::string JsonEscape(std::string_view text)
@@ -151,11 +183,21 @@ std::optional<std::string> FormText(const YLIBSZHASH *pshFields)
         form += '=';
         form += FormEncode(v);
     }
-    if (form.size() > 4095) {
+    if (form.size() > kFormMax) {
         YLIB_SET_ERR(YLIB_ERR_BUFFER_SMALL);
         return std::nullopt;
     }
     return form;
+}
+
+std::size_t FormLength(const YLIBSZHASH *pshFields)
+{
+    std::size_t n = 0;
+    for (const std::string &k : Keys(pshFields)) {
+        const char *v = YLIBCSzHashGetValue(pshFields, k.c_str());
+        n += (n == 0 ? 0 : 1) + FormEncodedSize(k) + 1 + (v == nullptr ? 0 : FormEncodedSize(v));
+    }
+    return n;
 }
 
 } // namespace ylib::push
@@ -193,16 +235,29 @@ int StatusOfHeaderFile(const char *path)
     return static_cast<int>(std::strtol(second, nullptr, 10));
 }
 
-bool AppendJsonString(std::string &out, std::string_view text, std::size_t max)
+bool AppendJsonString(std::string &out, std::string_view text, std::size_t max, bool formEncoded)
 {
-    if (out.size() + 2 > max)
+    const auto size = [formEncoded](std::string_view s) { return formEncoded ? FormEncodedSize(s) : s.size(); };
+    const std::size_t quote = size("\"");
+    std::size_t used = size(out);
+    if (used + 2 * quote > max)
         return false;
     std::string piece = "\"";
-    for (char c : text) {
-        const std::string esc = JsonEscape(std::string_view(&c, 1));
-        if (out.size() + piece.size() + esc.size() + 1 > max)
+    used += quote;
+    for (std::size_t i = 0; i < text.size();) {
+        // One character at a time: a UTF-8 sequence is taken whole or not at
+        // all, so a cut text stays valid UTF-8 wherever it was valid.
+        std::size_t len = 1;
+        while (i + len < text.size() && (static_cast<unsigned char>(text[i + len]) & 0xC0) == 0x80 &&
+               (static_cast<unsigned char>(text[i]) & 0xC0) == 0xC0 && len < 4)
+            ++len;
+        const std::string esc = JsonEscape(text.substr(i, len));
+        const std::size_t cost = size(esc);
+        if (used + cost + quote > max)
             break;
         piece += esc;
+        used += cost;
+        i += len;
     }
     piece += '"';
     out += piece;

@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -33,20 +34,66 @@ PeerProcess::PeerProcess(const std::vector<std::string> &argv)
     out_ = fds[0];
     if (pid_ < 0)
         throw FixtureError("peer: fork failed");
-    if (!waitLine("ready"))
+    if (!waitLine("ready")) {
+        // No destructor runs for an object whose constructor throws.
+        stop();
+        close(out_);
         throw FixtureError("peer " + argv[0] + " never said ready");
+    }
 }
 
 PeerProcess::~PeerProcess()
 {
-    if (pid_ > 0) {
-        kill(pid_, SIGTERM);
-        int status = 0;
-        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
-    }
+    stop();
     if (out_ >= 0)
         close(out_);
+}
+
+std::string PeerProcess::stop(std::chrono::milliseconds grace)
+{
+    if (pid_ <= 0)
+        return "";
+    const pid_t pid = pid_;
+    pid_ = -1;
+    if (stopChild(pid, SIGTERM, grace))
+        return "";
+    return "peer " + std::to_string(pid) + " still ran " + std::to_string(grace.count()) +
+           " ms after SIGTERM: killed";
+}
+
+bool stopChild(pid_t pid, int sig, std::chrono::milliseconds grace)
+{
+    // A pidfd turns the child's end into an event poll can wait for.
+    const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    const auto ended = [pid, fd](std::chrono::milliseconds limit) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (true) {
+            int status = 0;
+            const pid_t got = waitpid(pid, &status, WNOHANG);
+            if (got == pid || (got < 0 && errno != EINTR))
+                return true; // collected, or not ours to collect
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                until - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return false;
+            if (fd >= 0) {
+                pollfd p{fd, POLLIN, 0};
+                poll(&p, 1, static_cast<int>(left.count()));
+            } else {
+                // No pidfd (an old kernel): look again shortly, up to the limit.
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+    };
+    kill(pid, sig);
+    bool inTime = ended(grace);
+    if (!inTime) {
+        kill(pid, SIGKILL);
+        ended(std::chrono::seconds(5));
+    }
+    if (fd >= 0)
+        close(fd);
+    return inTime;
 }
 
 bool PeerProcess::readSome(int timeoutMs)

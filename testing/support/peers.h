@@ -17,7 +17,8 @@ public:
     // Starts argv (argv[0] a path) with its standard output on a pipe and
     // waits for its "ready" line; throws FixtureError when it does not come.
     explicit PeerProcess(const std::vector<std::string> &argv);
-    ~PeerProcess(); // ends the peer (SIGTERM) and collects it
+    // Ends the peer as stop() does, when that was not done.
+    ~PeerProcess();
     PeerProcess(const PeerProcess &) = delete;
     PeerProcess &operator=(const PeerProcess &) = delete;
 
@@ -28,6 +29,10 @@ public:
     // Every line that is already in, without waiting.
     std::vector<std::string> pendingLines();
     pid_t pid() const { return pid_; }
+    // Ends the peer (SIGTERM) and collects it: "" when it ended within the
+    // grace, else why not (it was killed then). A case checks it, so a peer
+    // that does not stop fails the case instead of holding up the suite.
+    std::string stop(std::chrono::milliseconds grace = std::chrono::seconds(10));
 
 private:
     bool readSome(int timeoutMs);
@@ -37,6 +42,12 @@ private:
     int out_ = -1;
     std::string buffer_;
 };
+
+// Ends a child of this process: sig, then up to grace for it to end; one
+// still running then is killed (SIGKILL) and waited for a few seconds more,
+// past which it is left to die with the throw-away root. true when it ended
+// within the grace.
+bool stopChild(pid_t pid, int sig, std::chrono::milliseconds grace);
 
 // Waits until no process runs this test program's executable but the test
 // itself (a detached sender has ended); false when one is still there.

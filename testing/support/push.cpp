@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "testing/support/fixture.h"
+#include "testing/support/peers.h"
 
 namespace ylib_testing::push {
 
@@ -155,8 +156,11 @@ Server::Server(const std::map<std::string, Reply> &replies)
             pid_ = -1;
             throw FixtureError("push server ended before it listened");
         }
-        if (std::chrono::steady_clock::now() > until)
+        if (std::chrono::steady_clock::now() > until) {
+            // No destructor runs for an object whose constructor throws.
+            stopChild(pid_, SIGKILL, std::chrono::seconds(5));
             throw FixtureError("push server did not listen");
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     port_ = std::stoi(readFile(dir_ + "/port"));
@@ -164,12 +168,8 @@ Server::Server(const std::map<std::string, Reply> &replies)
 
 Server::~Server()
 {
-    if (pid_ > 0) {
-        kill(pid_, SIGKILL);
-        int status = 0;
-        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
-    }
+    if (pid_ > 0)
+        stopChild(pid_, SIGKILL, std::chrono::seconds(5));
 }
 
 std::string Server::address() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }

@@ -3,11 +3,12 @@
 // pairs read, the same bytes written.
 #include <gtest/gtest.h>
 
-#include <map>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/internal/conf_sections.h"
+#include "testing/support/conf_sections_compare.h"
 #include "testing/support/fixture.h"
 #include "ylib_error.h"
 #include "ylib_file.h"
@@ -19,87 +20,51 @@ namespace {
 using ylib_testing::readFile;
 using ylib_testing::writeFile;
 
-using Pairs = std::map<std::string, std::string>;
-
-Pairs PairsOf(const YLIBSZHASH *hash)
-{
-    Pairs out;
-    PYLIBSZLIST keys = YLIBCSzListAlloc(512);
-    if (YLIBCSzHashEnumKey(hash, &keys) >= 0)
-        for (int i = 0; i < keys->nItem; ++i) {
-            const char *key = YLIBCSzListGet(keys, i);
-            out[key] = YLIBCSzHashGetValue(hash, key);
-        }
-    YLIBCSzListFree(keys);
-    return out;
-}
-
-// What the conversion loops do to a section: one key changed, one added,
-// one removed.
-void Change(YLIBSZHASH **pp)
-{
-    YLIBCSzHashSetValue(pp, "a", "changed");
-    YLIBCSzHashSetValue(pp, "added", "yes");
-    YLIBCSzHashRemoveKey(*pp, "b");
-}
-
 TEST(ConfSections, OnePassReadsAndWritesWhatTheSectionLoopDoes)
 {
-    const char *const kFiles[] = {
-        "[s1]\n\ta=1\n\tb=2\n[s2]\n\ta=3\n",
-        // Comment pairs and plain comments stay where they stand.
-        "# head\n[s1]\n#a=old\n\ta=1\n; note\n\tb=2\n\n[s2]\n\tc=3\n",
-        // A repeated header: its pairs go, its comments stay.
-        "[s1]\n\ta=1\n[s2]\n\tb=2\n[s1]\n\tb=9\n#kept\n[s3]\n",
-        // A line that begins with "[" without being a header ends a block.
-        "[s1]\n\ta=1\n[not a header\n\tb=2\n[s2]\n\tb=3\n",
-        // Blanks after a header, names with blanks and brackets, no newline at the end.
-        "[s 1]  \n\ta=1\n[x[y]\n\tb=2\n[last]\n\ta=5",
-        // An empty section and pairs before the first header.
-        "top=1\n[empty]\n[s1]\n\tb=2\n",
+    struct Case {
+        const char *text;
+        bool onePass; // else the file is declined and goes the loop's way
     };
-    const std::string a = "/etc/sections_a.conf", b = "/etc/sections_b.conf";
-    for (const char *text : kFiles) {
-        SCOPED_TRACE(text);
-        writeFile(a, text, 0600);
-        writeFile(b, text, 0600);
-
-        std::vector<ylib::conf::SectionPairs> sections;
-        ASSERT_EQ(ylib::conf::ReadAllSections(b.c_str(), sections), 0);
-        PYLIBSZLIST list = YLIBCSzListAlloc(512);
-        ASSERT_GE(YLIBCFileEnumSection(a.c_str(), &list), 0);
-        std::vector<std::string> names;
-        for (int i = 0; i < list->nItem; ++i) {
-            const std::string name = YLIBCSzListGet(list, i);
-            bool seen = false;
-            for (const std::string &n : names) seen = seen || n == name;
-            if (!seen) names.push_back(name);
-        }
-        YLIBCSzListFree(list);
-        ASSERT_EQ(sections.size(), names.size());
-
-        std::vector<ylib::conf::SectionWrite> writes;
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            SCOPED_TRACE(names[i]);
-            EXPECT_EQ(sections[i].name, names[i]);
-            PYLIBSZHASH hash = YLIBCSzHashAlloc(1024);
-            ASSERT_GE(YLIBCFileGetSection(a.c_str(), names[i].c_str(), &hash), 0);
-            EXPECT_EQ(PairsOf(sections[i].pairs.get()), PairsOf(hash));
-            Change(&hash);
-            ASSERT_EQ(YLIBCFileSetSection(a.c_str(), names[i].c_str(), nullptr, hash, "\t%s=\"%s\"\n"),
-                      1);
-            YLIBCSzHashFree(hash);
-            ylib::WithBlockAddress(sections[i].pairs, [](YLIBSZHASH **pp) {
-                Change(pp);
-                return 0;
-            });
-            writes.push_back({sections[i].name, sections[i].pairs.get()});
-        }
-        if (!writes.empty()) {
-            ASSERT_EQ(ylib::conf::WriteSections(b.c_str(), writes, "\t%s=\"%s\"\n"), 1);
-        }
-        EXPECT_EQ(readFile(b), readFile(a));
+    const Case kCases[] = {
+        {"[s1]\n\ta=1\n\tb=2\n[s2]\n\ta=3\n", true},
+        // Comment pairs and plain comments stay where they stand.
+        {"# head\n[s1]\n#a=old\n\ta=1\n; note\n\tb=2\n\n[s2]\n\tc=3\n", true},
+        // A repeated header: its pairs go, its comments stay.
+        {"[s1]\n\ta=1\n[s2]\n\tb=2\n[s1]\n\tb=9\n#kept\n[s3]\n", true},
+        // A repeated header's comment pair: once its header is dropped, the
+        // loop reads it as a pair of [s2].
+        {"[s1]\n\ta=1\n[s2]\n\tc=3\n[s1]\n#%ao=lb\n\tb=2\n", false},
+        // A line that begins with "[" without being a header ends a block.
+        {"[s1]\n\ta=1\n[not a header\n\tb=2\n[s2]\n\tb=3\n", true},
+        // Blanks after a header, names with blanks and brackets, no newline at the end.
+        {"[s 1]  \n\ta=1\n[x[y]\n\tb=2\n[last]\n\ta=5", true},
+        // An empty section and pairs before the first header.
+        {"top=1\n[empty]\n[s1]\n\tb=2\n", true},
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.text);
+        const auto got = ylib_testing::sections::compareWithLoop(c.text, "/etc/sections_a.conf",
+                                                                 "/etc/sections_b.conf");
+        EXPECT_EQ(got.onePass, c.onePass);
+        EXPECT_TRUE(got.compared);
+        EXPECT_EQ(got.mismatch, "");
     }
+}
+
+// The seeds of the fuzz target, which compares the same two ways.
+TEST(ConfSections, FuzzCorpusReadsAndWritesAsTheSectionLoopDoes)
+{
+    std::size_t files = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(YLIB_TEST_DATA_DIR "/sections")) {
+        SCOPED_TRACE(entry.path().string());
+        const auto got = ylib_testing::sections::compareWithLoop(readFile(entry.path()), "/etc/sections_a.conf",
+                                                                 "/etc/sections_b.conf");
+        EXPECT_TRUE(got.compared);
+        EXPECT_EQ(got.mismatch, "");
+        ++files;
+    }
+    EXPECT_GE(files, 3u);
 }
 
 TEST(ConfSections, WhatTheOnePassCannotTakeIsLeftToTheLoop)

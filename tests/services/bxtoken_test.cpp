@@ -49,6 +49,21 @@ TEST(Md5String, DigestsTheExactBytesThroughTheTool)
     }
 }
 
+TEST(Md5String, DigestsTextsOfAnyLengthAsOpensslDoes)
+{
+    push::installTools();
+    for (const std::size_t size : {std::size_t{0}, std::size_t{4096}, std::size_t{4097}, std::size_t{1} << 20}) {
+        std::string text(size, '\0');
+        for (std::size_t i = 0; i < size; ++i)
+            text[i] = static_cast<char>('a' + i * 7 % 26);
+        const auto want = ylib_testing::run({"/usr/bin/openssl", "md5", "-r"}, text);
+        ASSERT_EQ(want.status, 0) << want.err;
+        char out[33] = {};
+        ASSERT_EQ(GetMd5String(text.c_str(), out, sizeof out), 0) << size;
+        EXPECT_EQ(std::string(out), want.out.substr(0, 32)) << size;
+    }
+}
+
 TEST(Md5String, FailsWithoutTheToolOrText)
 {
     SyslogCapture log;

@@ -104,6 +104,13 @@ protected:
                                                YLIB_TEST_DATA_DIR "/smtp_peer.py", "2525", kOut});
     }
 
+    void TearDown() override
+    {
+        if (peer_) {
+            EXPECT_EQ(peer_->stop(), "") << "the SMTP peer did not stop";
+        }
+    }
+
     void configure(const Settings &s) { writeFile("/etc/zelkinfo.conf", s.text()); }
 
     std::string message(int n, const char *part)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -199,6 +200,91 @@ TEST_F(Push, MemberThatDoesNotFitIsLeftOutWhole)
     EXPECT_EQ(parsed.find("bbbbc"), std::string::npos);
 
     EXPECT_EQ(HashParamToStringEventContent(nullptr, nullptr, content, sizeof content), -1);
+}
+
+// The request as Python's parsers read it: the number of fields (strict
+// form parsing), then the event text's members IP and V, or "<absent>".
+std::vector<std::string> parsedEvent(const std::string &body)
+{
+    const auto r = ylib_testing::run(
+        {"/usr/bin/python3", "-c",
+         "import json, sys, urllib.parse\n"
+         "f = urllib.parse.parse_qsl(sys.stdin.buffer.read().decode('ascii'), keep_blank_values=True,\n"
+         "                           strict_parsing=True, errors='strict')\n"
+         "ev = json.loads(dict(f)['event_content'])\n"
+         "sys.stdout.buffer.write(('%d\\n%s\\n%s' % (len(f), ev.get('IP', '<absent>'),\n"
+         "                         ev.get('V', '<absent>'))).encode())\n"},
+        body);
+    if (r.status != 0)
+        return {"<not parsed: " + r.err + ">"};
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    for (int i = 0; i < 2; ++i) {
+        const std::size_t nl = r.out.find('\n', at);
+        out.push_back(r.out.substr(at, nl - at));
+        at = nl + 1;
+    }
+    out.push_back(r.out.substr(at));
+    return out;
+}
+
+std::size_t formEncodedLength(const std::string &text)
+{
+    std::size_t n = 0;
+    for (unsigned char c : text)
+        n += std::isalnum(c) || c == '*' || c == '-' || c == '.' || c == '_' || c == ' ' ? 1 : 3;
+    return n;
+}
+
+TEST_F(Push, EventOfAnySizeGoesOutWithTheValuesThatFit)
+{
+    push::Server one({{"event.php", {200, "{\"interval\":0}\n"}}});
+    servers(one, one);
+    writeFile("/etc/zelkinfo.conf", "maillang=\"enu\"\npushservice_bx_info_updated=\"yes\"\n");
+    enum Expect { kFits, kLeftOut, kEither };
+    struct Case {
+        const char *character; // repeated count times
+        std::size_t count;
+        Expect expect;
+    };
+    const Case kCases[] = {
+        {"a", 3000, kFits},           {"a", 3850, kEither},         {"a", 4050, kLeftOut},
+        {"\xc3\xa9", 640, kEither},   {"\xc3\xa9", 700, kLeftOut},  {"\xe4\xb8\xad", 300, kFits},
+        {"\xe4\xb8\xad", 440, kLeftOut}, {"\xe4\xb8\xad", 1365, kLeftOut},
+    };
+    bool sawFit = false, sawLeftOut = false;
+    for (const Case &c : kCases) {
+        std::string value;
+        for (std::size_t i = 0; i < c.count; ++i)
+            value += c.character;
+        SCOPED_TRACE(std::to_string(c.count) + " x " + c.character);
+        const std::size_t before = one.requests().size();
+        send("mobile", {{"%IP%", "192.0.2.1"}, {"%V%", value}});
+        const auto got = one.requests();
+        ASSERT_EQ(got.size(), before + 1) << "exactly one request";
+        const std::string &body = got.back().body;
+        EXPECT_LE(body.size(), 4095u);
+        const std::vector<std::string> parsed = parsedEvent(body);
+        ASSERT_EQ(parsed.size(), 3u) << parsed[0];
+        EXPECT_EQ(parsed[0], "6");
+        // Each value is there whole, or left out because it did not fit.
+        const auto check = [&](const char *name, const std::string &want, const std::string &seen) {
+            if (seen == want)
+                return true;
+            EXPECT_EQ(seen, "<absent>") << name << " goes whole or not at all";
+            EXPECT_GT(body.size() + formEncodedLength(",\"" + std::string(name) + "\":\"" + want + "\""), 4095u)
+                << name << " left out although it fitted";
+            return false;
+        };
+        check("IP", "192.0.2.1", parsed[1]);
+        const bool fits = check("V", value, parsed[2]);
+        if (c.expect != kEither) {
+            EXPECT_EQ(fits, c.expect == kFits);
+        }
+        sawFit = sawFit || fits;
+        sawLeftOut = sawLeftOut || !fits;
+    }
+    EXPECT_TRUE(sawFit && sawLeftOut);
 }
 
 TEST_F(Push, RepliesAndTheStoredInterval)

@@ -70,6 +70,13 @@ protected:
         ASSERT_EQ(symlink("/usr/bin/wget", ZELK_SMS_WGET), 0);
     }
 
+    void TearDown() override
+    {
+        if (peer_) {
+            EXPECT_EQ(peer_->stop(), "") << "the HTTPS peer did not stop";
+        }
+    }
+
     void configure(const Conf &c) { writeFile(ZELK_SMS_CONF, c.text()); }
 
     void startPeer(const std::vector<std::string> &extra = {}, const char *port = "8080")

@@ -244,6 +244,7 @@ TEST_F(Dispatch, DetachedSendersReachAllThreePeersAndEnd)
     EXPECT_TRUE(pnq_->waitRequests(1));
     EXPECT_EQ(pnq_->requests()[0].field("target_filter"), "mobile");
     EXPECT_TRUE(ylib_testing::noOtherProcessOfThisProgram());
+    EXPECT_EQ(smtp.stop(), "") << "the SMTP peer did not stop";
 }
 
 } // namespace

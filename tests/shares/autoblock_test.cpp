@@ -200,15 +200,57 @@ TEST_F(AutoBlock, OnlyAddressTextsAreAccepted)
     EXPECT_EQ(readFile(kDeny), before);
     EXPECT_TRUE(notify::desktopSubjects().empty());
 
-    // IPv6 texts are addresses too; one past 39 characters is stored cut and
-    // its next add compares with the stored text.
+    // IPv6 texts are addresses too; one past 39 characters is stored in its
+    // canonical form, which its next add finds again.
     const std::string mapped = "0000:0000:0000:0000:0000:ffff:192.168.100.200"; // 45
     ASSERT_EQ(ZELKAutoBlockIPAdd("2001:db8::1"), 0);
     ASSERT_EQ(ZELKAutoBlockIPAdd(mapped.c_str()), 0);
     ASSERT_EQ(ZELKAutoBlockIPAdd(mapped.c_str()), 0);
     EXPECT_EQ(ips(decode(readFile(kDeny))),
-              (std::vector<std::string>{"10.0.0.1", "2001:db8::1", mapped.substr(0, 39)}));
+              (std::vector<std::string>{"10.0.0.1", "2001:db8::1", "::ffff:192.168.100.200"}));
     EXPECT_EQ(notify::desktopSubjects().size(), 2u);
+}
+
+// The deny file as a reader of our own in Python sees it: per record the
+// time and the address text, and whether that text is the address given.
+TEST_F(AutoBlock, RecordsHoldTheAddressesGiven)
+{
+    struct Case {
+        const char *given;
+        const char *stored; // nullptr: refused
+    };
+    const Case kCases[] = {
+        {"0000:0000:0000:0000:0000:ffff:192.168.100.200", "::ffff:192.168.100.200"}, // 45
+        {"2001:0db8:0000:0000:0000:0000:0000:0001", "2001:0db8:0000:0000:0000:0000:0000:0001"}, // 39
+        {"0000:0000:0000:0000:0000:ffff:192.168.100.300", nullptr}, // 45, no address
+        {"2001:db8::1::2", nullptr},
+    };
+    std::string given, stored;
+    for (const Case &c : kCases) {
+        YLIBCErrorSet(0, "", 0);
+        EXPECT_EQ(ZELKAutoBlockIPAdd(c.given), c.stored ? 0 : -1) << c.given;
+        if (c.stored == nullptr) {
+            EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_BAD_PARAM) << c.given;
+            continue;
+        }
+        given += std::string(c.given) + "\n";
+        stored += std::string(c.stored) + "\n";
+    }
+    const auto read = ylib_testing::run(
+        {"/usr/bin/python3", "-c",
+         "import ipaddress, struct, sys, time\n"
+         "data = open(sys.argv[1], 'rb').read()\n"
+         "given = sys.argv[2].split()\n"
+         "assert len(data) == 44 * len(given), len(data)\n"
+         "for i, (t, ip) in enumerate(struct.iter_unpack('=I40s', data)):\n"
+         "    text = ip.rstrip(b'\\0').decode('ascii')\n"
+         "    assert ip[len(text):] == bytes(40 - len(text)), ip\n"
+         "    assert abs(t - time.time()) < 600, t\n"
+         "    assert ipaddress.ip_address(text) == ipaddress.ip_address(given[i]), text\n"
+         "    print(text)\n",
+         kDeny, given});
+    EXPECT_EQ(read.status, 0) << read.err;
+    EXPECT_EQ(read.out, stored);
 }
 
 TEST_F(AutoBlock, ConcurrentAddersLoseNoRecord)

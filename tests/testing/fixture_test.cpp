@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <optional>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "testing/support/fixture.h"
+#include "testing/support/peers.h"
 
 namespace {
 
@@ -137,6 +139,26 @@ TEST(Fixture, StandinProgramsRecordEveryCallInOrder)
     EXPECT_EQ(all[2].input, "");
     EXPECT_EQ(mdadm.calls().size(), 2u);
     EXPECT_EQ(sfdisk.calls().size(), 1u);
+}
+
+TEST(Fixture, PeerStopIsBoundedAndTellsOfAPeerThatWouldNotStop)
+{
+    using namespace std::chrono_literals;
+    const std::string ignoresTerm = "import signal, time\n"
+                                    "signal.signal(signal.SIGTERM, signal.SIG_IGN)\n"
+                                    "print('ready', flush=True)\n"
+                                    "time.sleep(600)\n";
+    PeerProcess stubborn({"/usr/bin/python3", "-c", ignoresTerm});
+    const pid_t pid = stubborn.pid();
+    const auto start = std::chrono::steady_clock::now();
+    const std::string why = stubborn.stop(300ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    EXPECT_NE(why.find("still ran 300 ms after SIGTERM: killed"), std::string::npos) << why;
+    EXPECT_NE(kill(pid, 0), 0) << "the peer is gone";
+    EXPECT_EQ(stubborn.stop(), "") << "a second stop has nothing to do";
+
+    PeerProcess willing({"/usr/bin/python3", "-c", "print('ready', flush=True)\nimport time\ntime.sleep(600)\n"});
+    EXPECT_EQ(willing.stop(), "");
 }
 
 TEST(Fixture, SyslogCaptureHandsBackMessagesWithoutHeaders)

@@ -1,8 +1,10 @@
 """SMTP peer of the mail tests: listens on 127.0.0.1:PORT, offers AUTH
 without TLS, refuses recipients whose address begins with "reject" (550), and
 writes each message it takes into OUT/<n>/ (envelope, decoded headers, body,
-the credentials of an AUTH) before it prints "message <n>"."""
+the credentials of an AUTH) before it prints "message <n>". It starts OUT
+empty, so the cases of one throw-away root do not see each other's mail."""
 import os
+import shutil
 import signal
 import sys
 import threading
@@ -13,6 +15,8 @@ from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import AuthResult
 
 port, out = int(sys.argv[1]), sys.argv[2]
+shutil.rmtree(out, ignore_errors=True)
+os.makedirs(out)
 count = 0
 lock = threading.Lock()
 
@@ -63,11 +67,15 @@ class Handler:
         return "250 Message accepted"
 
 
+stop = threading.Event()
+signal.signal(signal.SIGTERM, lambda *_: stop.set())
 controller = Controller(Handler(), hostname="127.0.0.1", port=port,
                         authenticator=authenticate, auth_require_tls=False)
 controller.start()
 say("ready")
-stop = threading.Event()
-signal.signal(signal.SIGTERM, lambda *_: stop.set())
 stop.wait()
+# The controller's stop waits for its loop's connections; one a client
+# left open must not keep the peer: it ends within seconds whatever happens.
+threading.Timer(3, os._exit, (0,)).start()
 controller.stop()
+os._exit(0)
