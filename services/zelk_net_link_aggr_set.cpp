@@ -1,6 +1,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/internal/error_keep.h"
 #include "core/internal/log.h"
 #include "services/internal/linkaggr.h"
 #include "ylib_plugin.h"
@@ -28,11 +29,18 @@ void RunNetwork(const char *szWord, const ZELKNETLINKAGGR &aggr)
     YLIBCProcExecArgv(ZELK_NET_RC_NETWORK, const_cast<char *const *>(argv.data()), 1);
 }
 
+// The "net" plug-ins of a bond that is made or removed: told before and
+// after, and never able to change the error state the caller sees.
 class NetPlugins {
 public:
-    ~NetPlugins() { ZELKPluginExit(&data_); }
+    ~NetPlugins()
+    {
+        const ylib::ErrorStateKeeper keep;
+        ZELKPluginExit(&data_);
+    }
     void Pre(int action, const ZELKNETLINKAGGR &aggr)
     {
+        const ylib::ErrorStateKeeper keep;
         inited_ = ZELKPluginInit("net", ZELK_NET_PLUGIN_EVENT, &data_) == 0;
         if (!inited_ || ZELKNetLinkAggrPluginArgSet(&data_, action, &aggr, 0) != 0 ||
             ZELKPluginAction(ZELK_PLUGIN_ACTION_PRE, &data_) != 0)
@@ -43,6 +51,7 @@ public:
     {
         if (!inited_)
             return;
+        const ylib::ErrorStateKeeper keep;
         if (ZELKNetLinkAggrPluginArgSet(&data_, action, &aggr, result) != 0 ||
             ZELKPluginAction(ZELK_PLUGIN_ACTION_POST, &data_) != 0)
             YLOG_ERR("Fail to execute net plugin (POST) [0x%04X %s:%d]", YLIBCErrorGetCode(),
