@@ -13,34 +13,11 @@
 #include "updater/internal/op_log.h"
 #include "core/internal/fd.h"
 #include "core/internal/fd_io.h"
+#include "core/internal/temp_file.h"
 #include "updt_patchinfo.h"
 #include "ylib_proc.h"
 
 namespace {
-
-// The temporary copy, removed on every way out.
-class TempCopy {
-public:
-    TempCopy()
-    {
-        char name[] = "/tmp/imgbuff.XXXXXX";
-        ylib::UniqueFd fd(::mkstemp(name));
-        if (fd.Valid())
-            path_ = name;
-    }
-    TempCopy(const TempCopy &) = delete;
-    TempCopy &operator=(const TempCopy &) = delete;
-    ~TempCopy()
-    {
-        if (!path_.empty())
-            ::unlink(path_.c_str());
-    }
-    bool Valid() const { return !path_.empty(); }
-    const char *path() const { return path_.c_str(); }
-
-private:
-    std::string path_;
-};
 
 // Pads the copy with erased-flash bytes up to the partition's length.
 bool PadWithErasedBytes(const char *szPath, uint64_t count)
@@ -84,15 +61,16 @@ int UPDTIsBootLoaderChanged(const PATCHINFO *pRow, int nMtd)
     if (UPDTGetCksum(szDevice, devCksum, devLength) != 0)
         return -1;
 
-    TempCopy copy;
-    if (!copy.Valid())
+    // The temporary copy, removed on every way out.
+    ylib::ScopedTempFile copy;
+    if (!copy.Make("/tmp/imgbuff.").Valid())
         return 0;
     // The copy tool runs from "/", so it gets the image's absolute path.
     std::error_code ec;
     std::string image = std::filesystem::absolute(pRow->file, ec).string();
     if (ec)
         return 0;
-    int status = YLIBCProcExec("/bin/cp", image.c_str(), copy.path(), nullptr);
+    int status = YLIBCProcExec("/bin/cp", image.c_str(), copy.CStr(), nullptr);
     if (status != 0) {
         YLOG_ERR("fail to copy Image (%s) to a temp file. WEXITSTATUS()=%d", pRow->file, status);
         return status;
@@ -104,11 +82,11 @@ int UPDTIsBootLoaderChanged(const PATCHINFO *pRow, int nMtd)
     if (!ParseLength(devLength, &deviceBytes))
         return 0;
     uint64_t pad = deviceBytes > pRow->datalen ? deviceBytes - pRow->datalen : 0;
-    if (!PadWithErasedBytes(copy.path(), pad))
+    if (!PadWithErasedBytes(copy.CStr(), pad))
         return 0;
     char imgCksum[UPDT_CKSUM_TEXT_SIZE];
     char imgLength[UPDT_CKSUM_TEXT_SIZE];
-    if (UPDTGetCksum(copy.path(), imgCksum, imgLength) != 0)
+    if (UPDTGetCksum(copy.CStr(), imgCksum, imgLength) != 0)
         return 0;
     return std::strcmp(devCksum, imgCksum) != 0 ? 1 : 0;
 }
