@@ -7,23 +7,13 @@
 #include <vector>
 
 #include "core/internal/child.h"
+#include "core/internal/fd.h"
 #include "core/internal/spawn.h"
 #include "updater/steps/internal/step_log.h"
 #include "updt_steps.h"
 #include "updater/steps/internal/volume_paths.h"
 
 namespace {
-
-struct DumpFd {
-    int fd = -1;
-    explicit DumpFd(int f) : fd(f) {}
-    ~DumpFd()
-    {
-        if (fd >= 0) close(fd);
-    }
-    DumpFd(const DumpFd &) = delete;
-    DumpFd &operator=(const DumpFd &) = delete;
-};
 
 // Runs pg_dump with separate arguments and its output in the open file,
 // and waits for it: the file is synced only once the dump is whole. The
@@ -66,20 +56,20 @@ extern "C" int UPDTDumpPgSqlDB(void)
     if (!updt::steps::VolumePaths(vols)) return -1;
     if (vols.empty()) return 0;
     const std::string &volume = vols.front();
-    DumpFd dir(OpenDumpFolder(volume));
-    if (dir.fd >= 0) {
+    ylib::UniqueFd dir(OpenDumpFolder(volume));
+    if (dir.Valid()) {
         for (const char *db : {"photo", "download", "surveillance", "roundcubemail"}) {
             const std::string file = std::string(db) + ".sql";
-            DumpFd out(openat(dir.fd, file.c_str(),
+            ylib::UniqueFd out(openat(dir.Get(), file.c_str(),
                               O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
-            if (out.fd < 0) {
+            if (!out.Valid()) {
                 STEP_LOG("Failed to open %s/.@pgsql_upgrade/%s, errno=%d", volume.c_str(),
                          file.c_str(), errno);
                 continue;
             }
-            fchmod(out.fd, 0600);
-            DumpInto(out.fd, db);
-            fsync(out.fd);
+            fchmod(out.Get(), 0600);
+            DumpInto(out.Get(), db);
+            fsync(out.Get());
         }
     }
     system("/usr/zelk/bin/zelkindex -R all");
