@@ -2,6 +2,7 @@
 #include <string>
 
 #include "core/internal/error_keep.h"
+#include "core/internal/first_failure.h"
 #include "core/internal/log.h"
 #include "shares/internal/share_set.h"
 #include "shares/internal/share_set_batch.h"
@@ -86,31 +87,7 @@ private:
     PLUGIN_COMMON_DATA ctx_{};
 };
 
-// The first failure's error state, kept across the clean-up steps.
-class FirstFailure {
-public:
-    int Fail()
-    {
-        if (!failed_) {
-            failed_ = true;
-            code_ = YLIBCErrorGetCode();
-            file_ = YLIBCErrorGetFile();
-            line_ = YLIBCErrorGetLine();
-        }
-        return -1;
-    }
-    bool Failed() const { return failed_; }
-    void Restore() const
-    {
-        if (failed_) YLIBCErrorSet(code_, file_, line_);
-    }
-
-private:
-    bool failed_ = false;
-    int code_ = 0;
-    const char *file_ = nullptr;
-    int line_ = 0;
-};
+using ylib::FirstFailure;
 
 // Steps 6 to 11: the database and the Samba configuration under "smb".
 int StoreUnderLock(const char *szOldName, PZELKSHARE pShare, const ZELKSHARE *pOld,
