@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "core/internal/error_keep.h"
 #include "ylib_unicode.h"
 #include "zelk_group.h"
 
@@ -11,6 +12,9 @@ extern "C" int BlZELKGroupIsValidName(const char *szName)
     // group name would leave its base folder.
     if (std::strcmp(szName, ".") == 0 || std::strcmp(szName, "..") == 0)
         return 0;
+    // A yes/no answer: the count's error on a name that is no UTF-8 is not
+    // the caller's.
+    ylib::ErrorStateKeeper keep;
     const int chars = YLIBCUnicodeUTF8StrCountChar(szName);
     if (chars < 0 || chars > 15)
         return 0;

@@ -9,6 +9,7 @@
 #include "accounts/internal/user_db_internal.h"
 #include "core/internal/error_keep.h"
 #include "core/internal/log.h"
+#include "core/internal/plugin_run.h"
 #include "shares/share_db.h"
 #include "ylib_lock.h"
 #include "ylib_plugin.h"
@@ -171,13 +172,15 @@ extern "C" int ZELKGroupSet(const char *szOldName, PZELKGROUP pGroup)
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return -1;
     }
-    PLUGIN_COMMON_DATA plugins{};
-    {
-        // The plug-ins never change what the caller learns.
-        const ylib::ErrorStateKeeper keep;
-        (void)ZELKPluginInit("group", "group_set", &plugins);
-        (void)GROUPIPluginAction(ZELK_PLUGIN_ACTION_PRE, &plugins, szOldName, pGroup->szName, 0);
-    }
+    // The plug-ins never change what the caller learns.
+    ylib::plugin::ScopedRun plugins;
+    const auto tell = [&](int type, int result) {
+        (void)plugins.Action(type, [&](PLUGIN_COMMON_DATA *ctx) {
+            return GROUPIPluginArgSet(ctx, szOldName, pGroup->szName, result);
+        });
+    };
+    (void)plugins.Init("group", "group_set");
+    tell(ZELK_PLUGIN_ACTION_PRE, 0);
     int result = -1;
     if (YLIBCFileLock(kGroupSetLocks | YLIB_LOCK_EX | YLIB_LOCK_NB, 5) != 0) {
         YLIB_SET_ERR(YLIB_ERR_LOCK_TIMEOUT);
@@ -190,9 +193,7 @@ extern "C" int ZELKGroupSet(const char *szOldName, PZELKGROUP pGroup)
     }
     // After the locks are released: a post script that reads the groups
     // through the library would otherwise wait for this process.
-    const ylib::ErrorStateKeeper keep;
-    (void)GROUPIPluginAction(ZELK_PLUGIN_ACTION_POST, &plugins, szOldName, pGroup->szName,
-                             result == 0 ? 0 : -1);
-    (void)ZELKPluginExit(&plugins);
+    tell(ZELK_PLUGIN_ACTION_POST, result == 0 ? 0 : -1);
+    plugins.Exit();
     return result;
 }

@@ -6,35 +6,9 @@
 
 #include "core/internal/fd.h"
 #include "core/internal/log.h"
+#include "core/internal/temp_file.h"
 #include "services/internal/push.h"
 #include "zelk_pushservice.h"
-
-namespace {
-
-// A header file of this request alone: concurrent requests of detached
-// senders never read each other's status.
-class HeaderFile {
-public:
-    HeaderFile() : path_("/tmp/pushservice_header.XXXXXX")
-    {
-        ylib::UniqueFd fd(mkstemp(path_.data()));
-        if (!fd.Valid())
-            path_.clear();
-    }
-    ~HeaderFile()
-    {
-        if (!path_.empty())
-            unlink(path_.c_str());
-    }
-    HeaderFile(const HeaderFile &) = delete;
-    HeaderFile &operator=(const HeaderFile &) = delete;
-    const std::string &Path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
-} // namespace
 
 extern "C" int ZELKPushserviceCurlRun(const ZELKPNQREQUEST *pRequest, char *szReply, int cbReply)
 {
@@ -44,8 +18,10 @@ extern "C" int ZELKPushserviceCurlRun(const ZELKPNQREQUEST *pRequest, char *szRe
         return -1;
     }
     ylib::push::LastStatus() = -1;
-    HeaderFile header;
-    if (header.Path().empty()) {
+    // A header file of this request alone: concurrent requests of detached
+    // senders never read each other's status.
+    ylib::ScopedTempFile header;
+    if (!header.Make("/tmp/pushservice_header.").Valid()) {
         YLOG_ERR("Fail to make a header file, errno=[%d/%m]", errno);
         YLIB_SET_ERR(YLIB_ERR_OPEN);
         return -1;

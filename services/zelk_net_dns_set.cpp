@@ -7,16 +7,8 @@
 #include "core/internal/fd.h"
 #include "core/internal/fd_io.h"
 #include "core/internal/log.h"
+#include "core/internal/temp_file.h"
 #include "zelk_net.h"
-
-namespace {
-
-// The temporary file goes on every path.
-struct TempRemoved {
-    ~TempRemoved() { ::unlink(ZELK_NET_RESOLV_STATIC_TMP); }
-};
-
-} // namespace
 
 int ZELKNetDnsSet(const char *szDNS)
 {
@@ -26,7 +18,8 @@ int ZELKNetDnsSet(const char *szDNS)
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return -1;
     }
-    TempRemoved cleanup;
+    // The temporary file goes on every path.
+    const ylib::ScopedTempFile cleanup(ZELK_NET_RESOLV_STATIC_TMP);
     ::unlink(ZELK_NET_RESOLV_STATIC_TMP);
     ylib::UniqueFd fd(::open(ZELK_NET_RESOLV_STATIC_TMP,
                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));

@@ -4,6 +4,7 @@
 
 #include "core/internal/log.h"
 #include "core/internal/rc_script.h"
+#include "core/internal/temp_file.h"
 #include "services/internal/net_if.h"
 #include "ylib_file.h"
 #include "ylib_info.h"
@@ -17,11 +18,6 @@ const char *DnsErrFile()
     const char *sz = YLIBCErrorGetFile();
     return sz ? sz : "";
 }
-
-// The static server waits only until this update: it goes on every path.
-struct StaticRemoved {
-    ~StaticRemoved() { ::unlink(ZELK_NET_RESOLV_STATIC); }
-};
 
 bool DnsPathExists(const char *szPath)
 {
@@ -58,7 +54,8 @@ int ZELKNetDnsUpdate(void)
     const bool blStatic =
         YLIBCFileGetKeyValue(YLIB_INFO_CONF, "dns_mode", szMode, sizeof(szMode), 0) > 0 &&
         std::strcmp(szMode, "static") == 0;
-    StaticRemoved cleanup;
+    // The static server waits only until this update: it goes on every path.
+    const ylib::ScopedTempFile cleanup(ZELK_NET_RESOLV_STATIC);
     const char *szSource = ZELKNetDnsSourceGet(blStatic ? 1 : 0);
     if (szSource == nullptr)
         return 0;

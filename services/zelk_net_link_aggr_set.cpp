@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "core/internal/log.h"
+#include "core/internal/plugin_run.h"
 #include "services/internal/linkaggr.h"
 #include "ylib_plugin.h"
 #include "ylib_proc.h"
@@ -28,30 +29,33 @@ void RunNetwork(const char *szWord, const ZELKNETLINKAGGR &aggr)
     YLIBCProcExecArgv(ZELK_NET_RC_NETWORK, const_cast<char *const *>(argv.data()), 1);
 }
 
+// The "net" plug-ins of a bond that is made or removed: told before and
+// after, and never able to change the error state the caller sees.
 class NetPlugins {
 public:
-    ~NetPlugins() { ZELKPluginExit(&data_); }
     void Pre(int action, const ZELKNETLINKAGGR &aggr)
     {
-        inited_ = ZELKPluginInit("net", ZELK_NET_PLUGIN_EVENT, &data_) == 0;
-        if (!inited_ || ZELKNetLinkAggrPluginArgSet(&data_, action, &aggr, 0) != 0 ||
-            ZELKPluginAction(ZELK_PLUGIN_ACTION_PRE, &data_) != 0)
+        run_.Init("net", ZELK_NET_PLUGIN_EVENT);
+        if (!Run(ZELK_PLUGIN_ACTION_PRE, action, aggr, 0))
             YLOG_ERR("Fail to execute net plugin (PRE) [0x%04X %s:%d]", YLIBCErrorGetCode(),
                      ErrFileOf(), YLIBCErrorGetLine());
     }
     void Post(int action, const ZELKNETLINKAGGR &aggr, int result)
     {
-        if (!inited_)
-            return;
-        if (ZELKNetLinkAggrPluginArgSet(&data_, action, &aggr, result) != 0 ||
-            ZELKPluginAction(ZELK_PLUGIN_ACTION_POST, &data_) != 0)
+        if (run_.Ready() && !Run(ZELK_PLUGIN_ACTION_POST, action, aggr, result))
             YLOG_ERR("Fail to execute net plugin (POST) [0x%04X %s:%d]", YLIBCErrorGetCode(),
                      ErrFileOf(), YLIBCErrorGetLine());
     }
 
 private:
-    PLUGIN_COMMON_DATA data_{};
-    bool inited_ = false;
+    bool Run(int type, int action, const ZELKNETLINKAGGR &aggr, int result)
+    {
+        return run_.Action(type, [&](PLUGIN_COMMON_DATA *ctx) {
+            return ZELKNetLinkAggrPluginArgSet(ctx, action, &aggr, result);
+        });
+    }
+
+    ylib::plugin::ScopedRun run_;
 };
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/internal/byte_order.h"
 #include "core/internal/owned_containers.h"
 #include "ylib_hash.h"
 #include "zelk_group.h"
@@ -90,18 +91,9 @@ inline constexpr std::string_view kSataVolumePrefix = "/volumeSATA";
 bool OnUsbVolume(const char *szPath);
 bool OnSataVolume(const char *szPath);
 
-// A big-endian 32-bit word of the packed record.
-inline void PutBe32(unsigned char *p, uint32_t v)
-{
-    p[0] = static_cast<unsigned char>(v >> 24);
-    p[1] = static_cast<unsigned char>(v >> 16);
-    p[2] = static_cast<unsigned char>(v >> 8);
-    p[3] = static_cast<unsigned char>(v);
-}
-inline uint32_t GetBe32(const unsigned char *p)
-{
-    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
-}
+// Big-endian 32-bit words of the packed record.
+using ylib::byte_order::GetBe32;
+using ylib::byte_order::PutBe32;
 
 // The value of a key in a section hash, "" when absent.
 const char *HashValueOr(const YLIBSZHASH *pHash, const char *szKey, const char *szDefault);

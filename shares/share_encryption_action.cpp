@@ -3,6 +3,7 @@
 
 #include "core/internal/error_keep.h"
 #include "core/internal/log.h"
+#include "core/internal/plugin_run.h"
 #include "shares/internal/share_encryption.h"
 #include "shares/share_db.h"
 #include "ylib_plugin.h"
@@ -31,16 +32,14 @@ public:
             path = owned->szPath != nullptr ? owned->szPath : "";
         }
         path_ = path.substr(0, 4095);
-        if (ZELKPluginInit("share", "share_encryption_action", &ctx_) != 0) {
+        if (!run_.Init("share", "share_encryption_action")) {
             YLOG_ERR("Fail to do plugin init[0x%04X %s:%d]", YLIBCErrorGetCode(),
                      YLIBCErrorGetFile(), YLIBCErrorGetLine());
-            ctx_.initialised = 0;
             return;
         }
         ready_ = true;
-        if (Run(4, 0) != 0) YLOG_ERR("Fail to execute share plugin (PRE)");
+        if (!Run(ZELK_PLUGIN_ACTION_PRE, 0)) YLOG_ERR("Fail to execute share plugin (PRE)");
     }
-    ~EncryptionPlugins() { const ylib::ErrorStateKeeper keep; ZELKPluginExit(&ctx_); }
     EncryptionPlugins(const EncryptionPlugins &) = delete;
     EncryptionPlugins &operator=(const EncryptionPlugins &) = delete;
 
@@ -48,29 +47,31 @@ public:
 
     void Finish(int result)
     {
-        const ylib::ErrorStateKeeper keep;
-        if (Run(5, result) != 0) YLOG_ERR("Fail to execute share plugin (POST)");
-        if (ZELKPluginExit(&ctx_) != 0)
+        if (!Run(ZELK_PLUGIN_ACTION_POST, result)) YLOG_ERR("Fail to execute share plugin (POST)");
+        if (!run_.Exit())
             YLOG_ERR("Fail to do plugin exit[0x%04X %s:%d]", YLIBCErrorGetCode(),
                      YLIBCErrorGetFile(), YLIBCErrorGetLine());
     }
 
 private:
-    int Run(int type, int result)
+    bool Run(int type, int result)
     {
-        if (ZELKPluginSetArg(&ctx_, "SHARE_NAME", req_.szName) != 0 ||
-            ZELKPluginSetArg(&ctx_, "SHARE_PATH", path_.c_str()) != 0 ||
-            ZELKPluginSetArg(&ctx_, "ENC_ACTION",
-                             action_ == ZELK_SHARE_ENC_LOCK ? "encrypt" : "decrypt") != 0 ||
-            ZELKPluginSetArgInt(&ctx_, "RESULT", result) != 0)
-            return -1;
-        return ZELKPluginAction(type, &ctx_);
+        return run_.Action(type, [&](PLUGIN_COMMON_DATA *ctx) {
+            return ZELKPluginSetArg(ctx, "SHARE_NAME", req_.szName) != 0 ||
+                           ZELKPluginSetArg(ctx, "SHARE_PATH", path_.c_str()) != 0 ||
+                           ZELKPluginSetArg(ctx, "ENC_ACTION", action_ == ZELK_SHARE_ENC_LOCK
+                                                                   ? "encrypt"
+                                                                   : "decrypt") != 0 ||
+                           ZELKPluginSetArgInt(ctx, "RESULT", result) != 0
+                       ? -1
+                       : 0;
+        });
     }
 
     const ZELKSHAREENC &req_;
     unsigned int action_;
     std::string path_;
-    PLUGIN_COMMON_DATA ctx_{};
+    ylib::plugin::ScopedRun run_;
     bool ready_ = false;
 };
 

@@ -2,7 +2,9 @@
 #include <string>
 
 #include "core/internal/error_keep.h"
+#include "core/internal/first_failure.h"
 #include "core/internal/log.h"
+#include "core/internal/plugin_run.h"
 #include "shares/internal/share_set.h"
 #include "shares/internal/share_set_batch.h"
 #include "shares/share_db.h"
@@ -30,13 +32,10 @@ bool Locked(uint32_t flags) { return (flags & ZELKSHARE_FLAG_ENC_MASK) == ZELKSH
 class ShareSetPlugins {
 public:
     explicit ShareSetPlugins(const ZELKSHARE *pOld) : old_(pOld) {}
-    ~ShareSetPlugins() { const ylib::ErrorStateKeeper keep; ZELKPluginExit(&ctx_); }
-    ShareSetPlugins(const ShareSetPlugins &) = delete;
-    ShareSetPlugins &operator=(const ShareSetPlugins &) = delete;
 
     bool Init()
     {
-        if (ZELKPluginInit("share", "share_set", &ctx_) != 0) {
+        if (!run_.Init("share", "share_set")) {
             YLOG_ERR("Fail to do plugin init[0x%04X %s:%d]", YLIBCErrorGetCode(),
                      YLIBCErrorGetFile(), YLIBCErrorGetLine());
             return false;
@@ -45,72 +44,48 @@ public:
     }
     void Pre(const ZELKSHARE *pNew)
     {
-        const ylib::ErrorStateKeeper keep;
-        if (Run(ZELK_PLUGIN_ACTION_PRE, pNew, 0) != 0) YLOG_ERR("Fail to execute share plugin (PRE)");
+        if (!Run(ZELK_PLUGIN_ACTION_PRE, pNew, 0)) YLOG_ERR("Fail to execute share plugin (PRE)");
     }
     void Post(const ZELKSHARE *pNew, int result)
     {
-        const ylib::ErrorStateKeeper keep;
-        if (!ctx_.initialised || Run(ZELK_PLUGIN_ACTION_POST, pNew, result) != 0)
+        if (!Run(ZELK_PLUGIN_ACTION_POST, pNew, result))
             YLOG_ERR("Fail to execute share plugin (POST)");
-        if (ZELKPluginExit(&ctx_) != 0)
+        if (!run_.Exit())
             YLOG_ERR("Fail to do plugin exit[0x%04X %s:%d]", YLIBCErrorGetCode(),
                      YLIBCErrorGetFile(), YLIBCErrorGetLine());
     }
 
 private:
-    int Run(int type, const ZELKSHARE *pNew, int result)
+    bool Run(int type, const ZELKSHARE *pNew, int result)
     {
-        char status[32];
-        if (old_ != nullptr) {
-            if (ShareStatusStrGet(old_->flags, status, sizeof status) != 0 ||
-                ZELKPluginSetArg(&ctx_, "ORIGIN_SHARE_STATUS", status) != 0 ||
-                ZELKPluginSetArg(&ctx_, "ORIGIN_SHARE_NAME", old_->szName) != 0 ||
-                ZELKPluginSetArg(&ctx_, "ORIGIN_SHARE_PATH", old_->szPath) != 0)
+        return run_.Action(type, [&](PLUGIN_COMMON_DATA *ctx) {
+            char status[32];
+            if (old_ != nullptr) {
+                if (ShareStatusStrGet(old_->flags, status, sizeof status) != 0 ||
+                    ZELKPluginSetArg(ctx, "ORIGIN_SHARE_STATUS", status) != 0 ||
+                    ZELKPluginSetArg(ctx, "ORIGIN_SHARE_NAME", old_->szName) != 0 ||
+                    ZELKPluginSetArg(ctx, "ORIGIN_SHARE_PATH", old_->szPath) != 0)
+                    return -1;
+            }
+            if (pNew->szName == nullptr || pNew->szPath == nullptr) {
+                YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
                 return -1;
-        }
-        if (pNew->szName == nullptr || pNew->szPath == nullptr) {
-            YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
-            return -1;
-        }
-        if (ShareStatusStrGet(pNew->flags, status, sizeof status) != 0 ||
-            ZELKPluginSetArg(&ctx_, "SHARE_STATUS", status) != 0 ||
-            ZELKPluginSetArg(&ctx_, "SHARE_NAME", pNew->szName) != 0 ||
-            ZELKPluginSetArg(&ctx_, "SHARE_PATH", pNew->szPath) != 0 ||
-            ZELKPluginSetArgInt(&ctx_, "RESULT", result) != 0)
-            return -1;
-        return ZELKPluginAction(type, &ctx_);
+            }
+            if (ShareStatusStrGet(pNew->flags, status, sizeof status) != 0 ||
+                ZELKPluginSetArg(ctx, "SHARE_STATUS", status) != 0 ||
+                ZELKPluginSetArg(ctx, "SHARE_NAME", pNew->szName) != 0 ||
+                ZELKPluginSetArg(ctx, "SHARE_PATH", pNew->szPath) != 0 ||
+                ZELKPluginSetArgInt(ctx, "RESULT", result) != 0)
+                return -1;
+            return 0;
+        });
     }
 
     const ZELKSHARE *old_;
-    PLUGIN_COMMON_DATA ctx_{};
+    ylib::plugin::ScopedRun run_;
 };
 
-// The first failure's error state, kept across the clean-up steps.
-class FirstFailure {
-public:
-    int Fail()
-    {
-        if (!failed_) {
-            failed_ = true;
-            code_ = YLIBCErrorGetCode();
-            file_ = YLIBCErrorGetFile();
-            line_ = YLIBCErrorGetLine();
-        }
-        return -1;
-    }
-    bool Failed() const { return failed_; }
-    void Restore() const
-    {
-        if (failed_) YLIBCErrorSet(code_, file_, line_);
-    }
-
-private:
-    bool failed_ = false;
-    int code_ = 0;
-    const char *file_ = nullptr;
-    int line_ = 0;
-};
+using ylib::FirstFailure;
 
 // Steps 6 to 11: the database and the Samba configuration under "smb".
 int StoreUnderLock(const char *szOldName, PZELKSHARE pShare, const ZELKSHARE *pOld,

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/internal/atomic_file.h"
 #include "core/internal/fd.h"
 #include "core/internal/log.h"
 #include "zelk_service.h"
@@ -34,58 +35,6 @@ bool IsExtensionLine(std::string_view line, std::string_view name)
     return key == "extension" && ExtTrim(line.substr(eq + 1)) == name;
 }
 
-// The temporary list: removed unless it was renamed into place.
-class TempList {
-public:
-    ~TempList()
-    {
-        if (!path_.empty())
-            unlink(path_.c_str());
-    }
-    bool Make(const struct stat &old)
-    {
-        std::string name = std::string(ZELK_PHP_EXTENSION_INI) + ".XXXXXX";
-        const int fd = mkstemp(name.data());
-        if (fd < 0) {
-            YLOG_ERR("mkstemp %s failed (%s)", name.c_str(), strerror(errno));
-            return false;
-        }
-        path_ = name;
-        // The web server reads the list as its own user: the new list keeps
-        // the owner and mode of the old one, not mkstemp's 0600.
-        if (fchown(fd, old.st_uid, old.st_gid) != 0 || fchmod(fd, old.st_mode & 07777) != 0) {
-            YLOG_ERR("mkstemp %s failed (%s)", name.c_str(), strerror(errno));
-            close(fd);
-            return false;
-        }
-        out_.Reset(fdopen(fd, "w"));
-        if (!out_) {
-            YLOG_ERR("fdopen failed (%s)", strerror(errno));
-            close(fd);
-            return false;
-        }
-        return true;
-    }
-    FILE *Stream() const { return out_.Get(); }
-    bool Finish()
-    {
-        FILE *fp = out_.Release();
-        const bool ok = fflush(fp) == 0 && fsync(fileno(fp)) == 0;
-        return fclose(fp) == 0 && ok;
-    }
-    bool Rename()
-    {
-        if (rename(path_.c_str(), ZELK_PHP_EXTENSION_INI) != 0)
-            return false;
-        path_.clear();
-        return true;
-    }
-
-private:
-    std::string path_;
-    ylib::UniqueFile out_;
-};
-
 }  // namespace
 
 int ZELKServicePHPExtensionSet(const char *szExtension, int blEnable)
@@ -101,8 +50,11 @@ int ZELKServicePHPExtensionSet(const char *szExtension, int blEnable)
         YLIB_SET_ERR(YLIB_ERR_OPEN);
         return -1;
     }
-    TempList temp;
-    if (!temp.Make(st)) {
+    // The web server reads the list as its own user: the new list keeps
+    // the owner and mode of the old one.
+    ylib::AtomicFile temp;
+    if (temp.Create(ZELK_PHP_EXTENSION_INI) != 0) {
+        YLOG_ERR("mkstemp %s failed (%s)", ZELK_PHP_EXTENSION_INI, strerror(errno));
         YLIB_SET_ERR(YLIB_ERR_OPEN);
         return -1;
     }
@@ -119,7 +71,7 @@ int ZELKServicePHPExtensionSet(const char *szExtension, int blEnable)
         std::string_view out = text;
         if (text.find(name) != std::string_view::npos)
             out = IsExtensionLine(text, name) ? std::string_view(switched) : std::string_view();
-        if (!out.empty() && fwrite(out.data(), 1, out.size(), temp.Stream()) != out.size()) {
+        if (!ylib::WriteAll(temp.Stream(), out)) {
             YLOG_ERR("write file fail! (%s)", strerror(errno));
             YLIB_SET_ERR(YLIB_ERR_WRITE);
             ok = false;
@@ -133,14 +85,10 @@ int ZELKServicePHPExtensionSet(const char *szExtension, int blEnable)
         YLIB_SET_ERR(YLIB_ERR_READ);
         return -1;
     }
-    if (!temp.Finish()) {
-        YLOG_ERR("write file fail! (%s)", strerror(errno));
-        YLIB_SET_ERR(YLIB_ERR_WRITE);
-        return -1;
-    }
-    if (!temp.Rename()) {
-        YLOG_ERR("rename error! (%s)", strerror(errno));
-        YLIB_SET_ERR(YLIB_ERR_RENAME);
+    const int rc = temp.Commit(st.st_uid, st.st_gid, st.st_mode);
+    if (rc != 0) {
+        YLOG_ERR("%s error! (%s)", rc == YLIB_ERR_RENAME ? "rename" : "write file", strerror(errno));
+        YLIB_SET_ERR(rc);
         return -1;
     }
     return 0;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "core/internal/byte_order.h"
 #include "core/internal/log.h"
 #include "storage/internal/pool_meta.h"
 
@@ -13,8 +14,7 @@ bool PoolMetaReadWord(int fd, off_t offset, std::uint32_t *word)
     unsigned char b[4];
     if (!ylib::poolmeta::ReadAt(fd, offset, b, sizeof b))
         return false;
-    *word = static_cast<std::uint32_t>(b[0]) << 24 | static_cast<std::uint32_t>(b[1]) << 16 |
-            static_cast<std::uint32_t>(b[2]) << 8 | b[3];
+    *word = ylib::byte_order::GetBe32(b);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/internal/byte_order.h"
 #include "core/internal/log.h"
 #include "ylib_file.h"
 #include "ylib_fs.h"
@@ -17,12 +18,6 @@ constexpr unsigned char kBkpTypeLinux = 0x83;
 // sector 128.
 constexpr char kBkpReiserMagic[] = "ZeLkRs2Fs";
 constexpr std::size_t kBkpReiserMagicAt = 52;
-
-uint32_t BkpLittleEndian32(const unsigned char *p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
 
 // The file system of a Linux partition: the reiserfs variant, an ext type,
 // or the build's default file system.
@@ -67,7 +62,7 @@ extern "C" int ZELKUSBBkpIsDevBkpDisk(const char *szName, unsigned char *pSector
         YLOG_DEBUG("partition type is neither NTFS, FAT nor Linux.");
         return -1;
     }
-    if (BkpLittleEndian32(mbr + 454) != ZELK_BKP_DISK_PART_START)
+    if (ylib::byte_order::GetLe32(mbr + 454) != ZELK_BKP_DISK_PART_START)
         return -1;
     *pFsId = type == kBkpTypeNtfs    ? ZELK_FS_NTFS
              : type == kBkpTypeFat32 ? ZELK_FS_VFAT

@@ -13,35 +13,12 @@
 #include "core/internal/log.h"
 #include "core/internal/fd.h"
 #include "core/internal/fd_io.h"
+#include "core/internal/temp_file.h"
 #include "updt_patchinfo.h"
 #include "updater/internal/boot_loader.h"
 #include "ylib_proc.h"
 
 namespace {
-
-// The temporary copy, removed on every way out.
-class TempCopy {
-public:
-    TempCopy()
-    {
-        char name[] = "/tmp/imgbuff.XXXXXX";
-        ylib::UniqueFd fd(::mkstemp(name));
-        if (fd.Valid())
-            path_ = name;
-    }
-    TempCopy(const TempCopy &) = delete;
-    TempCopy &operator=(const TempCopy &) = delete;
-    ~TempCopy()
-    {
-        if (!path_.empty())
-            ::unlink(path_.c_str());
-    }
-    bool Valid() const { return !path_.empty(); }
-    const char *path() const { return path_.c_str(); }
-
-private:
-    std::string path_;
-};
 
 // Pads the copy with erased-flash bytes up to the partition's length.
 bool PadWithErasedBytes(const char *szPath, uint64_t count)
@@ -88,15 +65,16 @@ BootLoaderAnswer CompareBootLoader(const PATCHINFO *pRow, int nMtd)
     if (UPDTGetCksum(szDevice, devCksum, devLength) != 0)
         return {-1, false};
 
-    TempCopy copy;
-    if (!copy.Valid())
+    // The temporary copy, removed on every way out.
+    ylib::ScopedTempFile copy;
+    if (!copy.Make("/tmp/imgbuff.").Valid())
         return unknown;
     // The copy tool runs from "/", so it gets the image's absolute path.
     std::error_code ec;
     std::string image = std::filesystem::absolute(pRow->file, ec).string();
     if (ec)
         return unknown;
-    int status = YLIBCProcExec("/bin/cp", image.c_str(), copy.path(), nullptr);
+    int status = YLIBCProcExec("/bin/cp", image.c_str(), copy.CStr(), nullptr);
     if (status != 0) {
         YLOG_ERR("fail to copy Image (%s) to a temp file. WEXITSTATUS()=%d", pRow->file, status);
         return {status, false};
@@ -108,11 +86,11 @@ BootLoaderAnswer CompareBootLoader(const PATCHINFO *pRow, int nMtd)
     if (!ParseLength(devLength, &deviceBytes))
         return unknown;
     uint64_t pad = deviceBytes > pRow->datalen ? deviceBytes - pRow->datalen : 0;
-    if (!PadWithErasedBytes(copy.path(), pad))
+    if (!PadWithErasedBytes(copy.CStr(), pad))
         return unknown;
     char imgCksum[UPDT_CKSUM_TEXT_SIZE];
     char imgLength[UPDT_CKSUM_TEXT_SIZE];
-    if (UPDTGetCksum(copy.path(), imgCksum, imgLength) != 0)
+    if (UPDTGetCksum(copy.CStr(), imgCksum, imgLength) != 0)
         return unknown;
     const bool same = std::strcmp(devCksum, imgCksum) == 0;
     return {same ? 0 : 1, same};

@@ -13,7 +13,7 @@
 // made again. A FIFO or a device never blocks the caller.
 //
 // Every path this system uses in such a folder is listed in
-// core/internal/shared_paths.h, beside this rule; a test plants each.
+// testing/shared_paths.h, which the planting tests walk: a test plants each.
 #pragma once
 
 #include <functional>

@@ -62,8 +62,7 @@ bool EnsureTmpDir()
 
 WorkingList::~WorkingList()
 {
-    if (!copy_.empty())
-        unlink(copy_.c_str());
+    copy_.Remove();
     Close();
 }
 
@@ -113,44 +112,41 @@ WorkingList::Opened WorkingList::Open()
 
 const char *WorkingList::Path() const
 {
-    return copy_.empty() ? ZELK_BKP_SHARE_WORKING_LIST : copy_.c_str();
+    return copy_.Valid() ? copy_.CStr() : ZELK_BKP_SHARE_WORKING_LIST;
 }
 
 bool WorkingList::BeginChange()
 {
-    if (!copy_.empty())
+    if (copy_.Valid())
         return true;
     if (!locked_)
         return false;
     shared::RemoveDeadTemporaries(ZELK_BKP_TMP_DIR, kListStem);
-    std::string name = std::string(ZELK_BKP_SHARE_WORKING_LIST) + "." + std::to_string(getpid()) +
-                       ".XXXXXX";
-    UniqueFd out(mkostemp(name.data(), O_CLOEXEC));
+    ScopedTempFile copy;
+    UniqueFd out = copy.Make(std::string(ZELK_BKP_SHARE_WORKING_LIST) + "." +
+                             std::to_string(getpid()) + ".");
     if (!out.Valid())
         return false;
-    if (fchmod(out.Get(), 0644) != 0 || !CopyAll(fd_.Get(), out.Get()) || !out.Close()) {
-        unlink(name.c_str());
+    if (fchmod(out.Get(), 0644) != 0 || !CopyAll(fd_.Get(), out.Get()) || !out.Close())
         return false;
-    }
-    copy_ = std::move(name);
+    copy_ = std::move(copy);
     return true;
 }
 
 bool WorkingList::Commit()
 {
-    if (copy_.empty())
+    if (!copy_.Valid())
         return true;
     // The writers replaced the copy by files of their own: sync what is at
     // the name now.
-    UniqueFd now(open(copy_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd now(open(copy_.CStr(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     const bool ok = now.Valid() && fsync(now.Get()) == 0 &&
-                    rename(copy_.c_str(), ZELK_BKP_SHARE_WORKING_LIST) == 0;
+                    rename(copy_.CStr(), ZELK_BKP_SHARE_WORKING_LIST) == 0;
     if (!ok) {
-        unlink(copy_.c_str());
-        copy_.clear();
+        copy_.Remove();
         return false;
     }
-    copy_.clear();
+    copy_.Keep();
     SyncFolderOf(ZELK_BKP_SHARE_WORKING_LIST);
     return true;
 }

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include "core/internal/fd.h"
+#include "core/internal/temp_file.h"
 #include "zelk_backup.h"
 
 // "%s:%d " and the text through the backup logger, level 0, module 0.
@@ -50,7 +51,7 @@ public:
 
 private:
     UniqueFd fd_;
-    std::string copy_;
+    ScopedTempFile copy_;
     bool locked_ = false;
 };
 

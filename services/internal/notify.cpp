@@ -13,6 +13,7 @@
 #include "core/internal/fd.h"
 #include "core/internal/fd_io.h"
 #include "core/internal/log.h"
+#include "core/internal/temp_file.h"
 #include "services/internal/log_ring.h"
 #include "ylib_file.h"
 #include "ylib_info.h"
@@ -223,22 +224,6 @@ bool AddStandardPlaceholders(PYLIBSZHASH *ppHash, Reader reader)
     return SetValue(ppHash, "%DATE%", date) && SetValue(ppHash, "%TIME%", time);
 }
 
-TempFile::TempFile(const char *stem)
-{
-    std::string name = std::string(stem) + "XXXXXX";
-    const int fd = mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::close(fd);
-    path_ = std::move(name);
-}
-
-TempFile::~TempFile()
-{
-    if (!path_.empty())
-        ::unlink(path_.c_str());
-}
-
 ReadEnd ReadWhole(const char *path, std::string &out, long long &size, long long &got)
 {
     size = got = 0;
@@ -307,14 +292,15 @@ TagStep ReadTagAndConvert(const char *stem, PYLIBSZHASH *ppValues,
             return TagStep::NoHash;
         ppValues = &own.hash;
     }
-    TempFile temp(stem);
-    if (!temp.Made())
+    // A private temporary file in /tmp (0600), removed whatever happened.
+    ylib::ScopedTempFile temp;
+    if (!temp.Make(stem).Valid())
         return TagStep::NoTemp;
-    if (readTag(temp.Path()) != 0)
+    if (readTag(temp.CStr()) != 0)
         return TagStep::ReadTag;
-    if (convert(temp.Path(), ppValues) != 0)
+    if (convert(temp.CStr(), ppValues) != 0)
         return TagStep::Convert;
-    if (content(temp.Path()) != 0)
+    if (content(temp.CStr()) != 0)
         return TagStep::Content;
     return TagStep::Done;
 }

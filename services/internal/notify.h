@@ -41,21 +41,6 @@ bool AddStandardPlaceholders(PYLIBSZHASH *ppHash, Reader reader);
 // The host name up to its first blank, "." or tab ("" when unknown).
 std::string ShortHostName();
 
-// A private temporary file in /tmp (mkstemp of stem + "XXXXXX", 0600),
-// removed when the object goes, whatever happened.
-class TempFile {
-public:
-    explicit TempFile(const char *stem);
-    ~TempFile();
-    TempFile(const TempFile &) = delete;
-    TempFile &operator=(const TempFile &) = delete;
-    bool Made() const { return !path_.empty(); }
-    const char *Path() const { return path_.c_str(); }
-
-private:
-    std::string path_;
-};
-
 // The whole file: true with its bytes; false with errno when it cannot be
 // opened (opened) or read.
 enum class ReadEnd { Ok, OpenFailed, StatFailed, NoMemory, Short };

@@ -10,49 +10,12 @@
 
 #include "core/internal/error_keep.h"
 #include "core/internal/fd.h"
+#include "core/internal/tree_remove.h"
 #include "shares/internal/ea_side.h"
 #include "ylib_fs.h"
 #include "zelk_index.h"
 
 namespace zelk::ea {
-namespace {
-
-// Empties the open folder, then the caller removes it. Depth is bounded by
-// the path length the file services allow.
-bool EmptyFolderAt(int dirFd, int depth)
-{
-    if (depth > 2048)
-        return false;
-    const int walkFd = dup(dirFd);
-    if (walkFd < 0)
-        return false;
-    DIR *dir = fdopendir(walkFd);
-    if (dir == nullptr) {
-        close(walkFd);
-        return false;
-    }
-    bool ok = true;
-    while (const dirent *entry = readdir(dir)) {
-        const char *name = entry->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
-            continue;
-        if (unlinkat(dirFd, name, 0) == 0 || errno == ENOENT)
-            continue;
-        if (errno != EISDIR && errno != EPERM) {
-            ok = false;
-            continue;
-        }
-        ylib::UniqueFd sub(
-            openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!sub.Valid() || !EmptyFolderAt(sub.Get(), depth + 1) ||
-            unlinkat(dirFd, name, AT_REMOVEDIR) != 0)
-            ok = false;
-    }
-    closedir(dir);
-    return ok;
-}
-
-} // namespace
 
 int FolderTypeOf(const char *path)
 {
@@ -74,7 +37,10 @@ bool RemoveTree(const char *path)
     ylib::UniqueFd dir(open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!dir.Valid())
         return errno == ENOENT;
-    const bool emptied = EmptyFolderAt(dir.Get(), 0);
+    // Best effort: what can go goes, even past an entry that cannot.
+    ylib::tree::Options options;
+    options.stopAtFirst = false;
+    const bool emptied = ylib::tree::EmptyFolderAt(dir.Get(), path, options);
     dir.Reset();
     return emptied && (rmdir(path) == 0 || errno == ENOENT);
 }

@@ -8,31 +8,16 @@
 #include <string>
 #include <sys/types.h>
 
+#include "core/internal/byte_order.h"
 #include "core/internal/fd.h"
 
 namespace zelk::ea {
 
 // AppleDouble and stream files are big-endian on every host.
-inline void PutBe16(unsigned char *p, uint16_t v)
-{
-    p[0] = static_cast<unsigned char>(v >> 8);
-    p[1] = static_cast<unsigned char>(v);
-}
-inline void PutBe32(unsigned char *p, uint32_t v)
-{
-    p[0] = static_cast<unsigned char>(v >> 24);
-    p[1] = static_cast<unsigned char>(v >> 16);
-    p[2] = static_cast<unsigned char>(v >> 8);
-    p[3] = static_cast<unsigned char>(v);
-}
-inline uint16_t GetBe16(const unsigned char *p)
-{
-    return static_cast<uint16_t>((p[0] << 8) | p[1]);
-}
-inline uint32_t GetBe32(const unsigned char *p)
-{
-    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-}
+using ylib::byte_order::GetBe16;
+using ylib::byte_order::GetBe32;
+using ylib::byte_order::PutBe16;
+using ylib::byte_order::PutBe32;
 
 // The appliance's kernel keeps DOS attributes and a creation time with every
 // file of a native volume. The Parts read them "in the file status"; this

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "core/internal/error_keep.h"
+#include "core/internal/first_failure.h"
 #include "core/internal/fd.h"
 #include "core/internal/log.h"
 #include "shares/internal/share_set_batch.h"
@@ -374,18 +375,7 @@ int ShareSetUpdate(PZELKSHAREDB pDb, const char *szOldName, PZELKSHARE pShare, Z
 
     // The record now names the new path: whatever follows, the data goes
     // there too, or the share would point at a folder that is not there.
-    int result = 0;
-    int failCode = 0;
-    const char *failFile = nullptr;
-    int failLine = 0;
-    auto fail = [&]() {
-        if (result == 0) {
-            failCode = YLIBCErrorGetCode();
-            failFile = YLIBCErrorGetFile();
-            failLine = YLIBCErrorGetLine();
-        }
-        result = -1;
-    };
+    ylib::FirstFailure failure;
 
     if (YLIBCINFOIsDefaultYes("supportNFS") == 1 && moved != Moved::None) {
         const ylib::ErrorStateKeeper keep;
@@ -394,24 +384,24 @@ int ShareSetUpdate(PZELKSHAREDB pDb, const char *szOldName, PZELKSHARE pShare, Z
     }
     if (!FollowCopyDestination("sdcopy", "sdcopyfolder", 2, szOldName, pShare, "SDCopy") ||
         !FollowCopyDestination("usbcopy", "usbcopyfolder", 1, szOldName, pShare, "USBCopy")) {
-        fail();
+        failure.Fail();
     }
-    if (result == 0) {
+    if (!failure.Failed()) {
         int rc = 0;
         const std::string root = ReadKey("ftpanonymousroot", 492, rc);
         if (rc < 0) {
             YLOG_ERR("YLIBCFileGetKeyValue failed!! zelkerr=[0x%04X]", YLIBCErrorGetCode());
-            fail();
+            failure.Fail();
         } else if (rc > 0 && YLIBCUnicodeUTF8StrCaseCmp(root.c_str(), szOldName) == 0) {
             ForgetKey("ftpanonymousroot");
             if (YLIBCFileSetKeyValue(YLIB_INFO_CONF, "ftpanonymousroot", pShare->szName,
                                      "%s=\"%s\"\n") != 1) {
                 YLOG_ERR("YLIBCFileGetKeyValue failed!! zelkerr=[0x%04X]", YLIBCErrorGetCode());
-                fail();
+                failure.Fail();
             }
         }
     }
-    if (result == 0) {
+    if (!failure.Failed()) {
         const ylib::ErrorStateKeeper keep;
         int rc = 0;
         std::string def = ReadKey("defshare", 32, rc);
@@ -425,13 +415,13 @@ int ShareSetUpdate(PZELKSHAREDB pDb, const char *szOldName, PZELKSHARE pShare, Z
         if (ZELKServiceShareUpdate(szOldName, pShare->szName, pShare->szPath) != 0)
             YLOG_ERR("Failed to update service linke from %s to %s.", szOldName, pShare->szName);
     }
-    if (result == 0 && decrypt) {
+    if (!failure.Failed() && decrypt) {
         const ylib::ErrorStateKeeper keep;
         old->flags &= ~static_cast<uint32_t>(0x1);
         EncReq enc(pShare->szName, old.get());
         if (ZELKShareEncryptionAction(ZELK_SHARE_ENC_CLEANUP, &enc.req) != 0)
             YLOG_ERR("Delete old data failed.");
-    } else if (result == 0 && encrypt) {
+    } else if (!failure.Failed() && encrypt) {
         const ylib::ErrorStateKeeper keep;
         if ((pShare->flags & ZELKSHARE_FLAG_AUTODECRYPT) == 0) {
             EncReq enc(pShare->szName, pShare);
@@ -439,34 +429,34 @@ int ShareSetUpdate(PZELKSHAREDB pDb, const char *szOldName, PZELKSHARE pShare, Z
             if (ZELKShareEncryptionAction(ZELK_SHARE_ENC_KEY_SAVE, &enc.req) != 0)
                 YLOG_ERR("Key re-encrypt failed.");
         }
-    } else if (result == 0 && (pShare->flags & ZELKSHARE_FLAG_ENC_MOUNTED) != 0) {
+    } else if (!failure.Failed() && (pShare->flags & ZELKSHARE_FLAG_ENC_MOUNTED) != 0) {
         if (moved != Moved::None) {
             EncReq newEnc(pShare->szName, pShare);
             EncReq oldEnc2(old->szName, old.get());
             if (ZELKShareEncryptionAction(ZELK_SHARE_ENC_LOWER, &newEnc.req) != 0 ||
                 ZELKShareEncryptionAction(ZELK_SHARE_ENC_LOWER, &oldEnc2.req) != 0) {
                 YLOG_ERR("get encpath [%s] failed.", pShare->szName);
-                fail();
+                failure.Fail();
             } else if (moved == Moved::Rename) {
                 if (YLIBCFileRename(oldEnc2.req.szEncPath, newEnc.req.szEncPath) != 0) {
                     YLOG_ERR("Failed to move data: old path: %s, new path: %s", oldEnc2.req.szEncPath,
                              newEnc.req.szEncPath);
-                    fail();
+                    failure.Fail();
                 }
             } else if (ShareMove(oldEnc2.req.szEncPath, newEnc.req.szEncPath,
                                      ZELK_SHARE_MOVE_ALL, pProgress) != 0) {
                 YLOG_ERR("Failed to move data: old path: %s, new path: %s", oldEnc2.req.szEncPath,
                          newEnc.req.szEncPath);
-                fail();
+                failure.Fail();
             }
         }
         // The key file is wrapped under a pass phrase made from the name:
         // a new name needs it rewrapped even where the folder stays.
-        if (result == 0) {
+        if (!failure.Failed()) {
             EncReq enc(pShare->szName, old.get());
             if (ZELKShareEncryptionAction(ZELK_SHARE_ENC_RENAME, &enc.req) != 0) {
                 YLOG_ERR("Failed to rename encrypted key [%s] -> [%s].", old->szName, pShare->szName);
-                fail();
+                failure.Fail();
             }
         }
     }
@@ -479,14 +469,14 @@ int ShareSetUpdate(PZELKSHAREDB pDb, const char *szOldName, PZELKSHARE pShare, Z
     } else if (moved == Moved::Rename) {
         if (YLIBCFileRename(oldPath.c_str(), newPath.c_str()) != 0) {
             YLOG_ERR("Failed to rename[%s]->[%s], errno=%m", oldPath.c_str(), newPath.c_str());
-            fail();
+            failure.Fail();
         } else {
             const ylib::ErrorStateKeeper keep;
             ZELKEARename(oldPath.c_str(), newPath.c_str(), -1, nullptr);
         }
     }
-    if (result != 0) YLIBCErrorSet(failCode, failFile, failLine);
-    return result;
+    failure.Restore();
+    return failure.Result();
 }
 
 }  // namespace zelk::share::set

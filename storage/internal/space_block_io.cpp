@@ -43,20 +43,6 @@ bool PutBlockText(std::vector<unsigned char> &out, const char *text, std::size_t
 
 } // namespace
 
-std::uint32_t LoadBe32(const unsigned char *p)
-{
-    return (std::uint32_t {p[0]} << 24) | (std::uint32_t {p[1]} << 16) |
-           (std::uint32_t {p[2]} << 8) | std::uint32_t {p[3]};
-}
-
-void StoreBe32(unsigned char *p, std::uint32_t value)
-{
-    p[0] = static_cast<unsigned char>(value >> 24);
-    p[1] = static_cast<unsigned char>(value >> 16);
-    p[2] = static_cast<unsigned char>(value >> 8);
-    p[3] = static_cast<unsigned char>(value);
-}
-
 bool BlockReader::Text(char *field, std::size_t size)
 {
     const ssize_t got = ReadFull(fd_, field, size);

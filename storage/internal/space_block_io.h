@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/internal/byte_order.h"
 #include "core/internal/owned_containers.h"
 #include "zelk_space.h"
 
@@ -19,8 +20,8 @@ inline constexpr std::size_t kWordSize = 4;
 
 // Big-endian byte by byte, whatever the machine: the disk moves between
 // boards and hosts of either order.
-std::uint32_t LoadBe32(const unsigned char *p);
-void StoreBe32(unsigned char *p, std::uint32_t value);
+inline std::uint32_t LoadBe32(const unsigned char *p) { return byte_order::GetBe32(p); }
+inline void StoreBe32(unsigned char *p, std::uint32_t value) { byte_order::PutBe32(p, value); }
 
 // Sequential reads of one block from an open disk positioned at the block.
 // Every failure is logged.

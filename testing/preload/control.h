@@ -10,6 +10,8 @@
 #define ZELK_STANDIN_DIR "/run/standin"
 /* One line per emulated call, appended by every process. */
 #define ZELK_STANDIN_TRACE ZELK_STANDIN_DIR "/trace"
+/* While this file exists, folder syncs and renames are traced as well. */
+#define ZELK_STANDIN_SYNC_TRACE ZELK_STANDIN_DIR "/trace_syncs"
 /* Fault rules, one per line: "<call> <device or *> <request> <nth> <errno>",
  * optionally followed by "<call> <request>" of a call on the same device
  * after whose first occurrence the rule starts counting. A negative errno

@@ -59,6 +59,11 @@ void standin_trace(const char *call, const char *device, unsigned long request, 
  * errno to fail it with, or 0 to let it go on. */
 int standin_fault(const char *call, const char *device, unsigned long request);
 
+/* Whether syncs and renames are traced (sync_trace.c), and the trace line of
+ * one rename; errno is left as error. */
+int standin_tracing_syncs(void);
+void standin_trace_rename(const char *from, const char *to, int result, int error);
+
 /* Reads a control file's text (terminated, at most size - 1 bytes): its
  * length, or -1 when it cannot be read. */
 ssize_t standin_read_control(const char *path, char *text, size_t size);

@@ -6,7 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "core/internal/shared_paths.h"
+#include "testing/shared_paths.h"
 #include "ylib_error.h"
 
 namespace ylib_testing {

@@ -23,7 +23,7 @@ struct ChildEnd {
 ChildEnd endsWithin(const std::function<long()> &operation,
                     std::chrono::milliseconds deadline = std::chrono::seconds(20));
 
-// The rows of kSharedPaths (core/internal/shared_paths.h) that belong to a
+// The rows of kSharedPaths (testing/shared_paths.h) that belong to a
 // module and that a test's table does not name; empty when it names all.
 std::vector<std::string> untestedSharedPaths(std::string_view module,
                                              const std::vector<std::string> &tested);

@@ -123,6 +123,36 @@ std::vector<TraceEntry> trace()
 
 void clearTrace() { unlink(ZELK_STANDIN_TRACE); }
 
+void traceSyncs(bool on)
+{
+    if (on)
+        writeFile(ZELK_STANDIN_SYNC_TRACE, "");
+    else
+        unlink(ZELK_STANDIN_SYNC_TRACE);
+}
+
+bool folderSyncedAfterRename(const std::vector<TraceEntry> &entries, const std::string &target)
+{
+    const size_t slash = target.find_last_of('/');
+    const std::string folder = slash == 0 ? "/" : target.substr(0, slash);
+    const auto inFolder = [&](const std::string &detail) {
+        return detail.compare(0, 3 + folder.size() + 1, "to=" + folder + "/") == 0 &&
+               detail.find('/', 3 + folder.size() + 1) == std::string::npos;
+    };
+    bool renamed = false;
+    for (const TraceEntry &e : entries) {
+        if (e.call == "rename" && e.result == 0 && e.detail == "to=" + target) {
+            renamed = true;
+        } else if (renamed && e.call == "fsync" && e.device == folder && e.result == 0) {
+            return true;
+        } else if (renamed && e.call == "rename" && e.result == 0 && inFolder(e.detail)) {
+            // A later replacement's sync of the folder is not this one's.
+            return false;
+        }
+    }
+    return false;
+}
+
 bool loaded() { return dlsym(RTLD_DEFAULT, "standin_register") != nullptr; }
 
 } // namespace ylib_testing::standin

@@ -48,6 +48,16 @@ struct TraceEntry {
 std::vector<TraceEntry> trace();
 void clearTrace();
 
+// While on, every fsync of a folder ("fsync", device the folder, detail
+// "folder") and every rename ("rename", device the old name, detail
+// "to=<new name>") is traced as well, in every process of the root.
+void traceSyncs(bool on);
+
+// Whether the trace shows target put in place by a rename that succeeded
+// and its folder synced after that rename, before any later rename into
+// the same folder (whose own sync would hide a missing one).
+bool folderSyncedAfterRename(const std::vector<TraceEntry> &entries, const std::string &target);
+
 // Whether the library is loaded into this process.
 bool loaded();
 

@@ -108,6 +108,27 @@ TEST(GroupRecord, TheNameRuleAcceptsAndRefuses)
         EXPECT_EQ(BlZELKGroupIsValidName(c.name), c.valid) << c.name;
 }
 
+// A yes/no check leaves the caller's error state alone, a name that is no
+// UTF-8 included: the user check and the group check alike.
+TEST(NameChecks, ABadNameLeavesTheCallersErrorState)
+{
+    const struct {
+        const char *what;
+        int (*check)(const char *);
+    } checks[] = {{"group", BlZELKGroupIsValidName}, {"user", BlZELKUserIsValidName}};
+    static const char kFile[] = "caller.cpp";
+    for (const auto &c : checks) {
+        for (const char *name : {"st\xC3", "\xC0\xAFx", "a/b"}) {
+            SCOPED_TRACE(std::string(c.what) + " " + name);
+            YLIBCErrorSet(0x1234, kFile, 77);
+            EXPECT_EQ(c.check(name), 0);
+            EXPECT_EQ(YLIBCErrorGetCode(), 0x1234);
+            EXPECT_STREQ(YLIBCErrorGetFile(), kFile);
+            EXPECT_EQ(YLIBCErrorGetLine(), 77);
+        }
+    }
+}
+
 TEST(GroupFreeGid, TheSearchStartsAfterTheCurrentGidWrapsAndFailsWhenAllAreTaken)
 {
     PYLIBBDB table = YLIBCBdbOpen("/tmp/free_gid.id.2668", O_RDWR | O_CREAT, 1);

@@ -171,6 +171,53 @@ TEST_F(Bonds, ASlaveFileThatCannotBeRewrittenUndoesEveryFile)
     EXPECT_EQ(pluginArgs("post")["RESULT"], "-1");
 }
 
+// The plug-ins report through the log only: a bond made or removed leaves
+// the same error state whether no plug-in, a working one or a failing one
+// was told.
+TEST_F(Bonds, ThePluginsLeaveTheCallersErrorState)
+{
+    struct State {
+        int code;
+        std::string file;
+        int line;
+        bool operator==(const State &) const = default;
+    };
+    const auto now = [] {
+        const char *file = YLIBCErrorGetFile();
+        return State{YLIBCErrorGetCode(), file != nullptr ? file : "", YLIBCErrorGetLine()};
+    };
+    const std::string plugin = "/usr/libexec/net/ifname_change/dump";
+    std::vector<State> seen;
+    for (const char *kind : {"none", "working", "failing"}) {
+        SCOPED_TRACE(kind);
+        if (std::string(kind) == "none")
+            ylib_testing::removeTree(plugin);
+        else if (std::string(kind) == "failing")
+            writeFile(plugin,
+                      "#!/bin/sh\nif [ \"$1\" = --sdk-mod-ver ]; then echo 1.0; exit 0; fi\n"
+                      "exit 3\n",
+                      0755);
+        else
+            ylib_testing::installNetPlugin();
+        ZELKNETLINKAGGR a = request("bond0", ZELK_NET_LINKAGGR_ACTIVE_BACKUP, {"eth0", "eth1"});
+        YLIBCErrorSet(0x1234, "caller.cpp", 77);
+        ASSERT_EQ(ZELKNetLinkAggrSet(&a), 0);
+        seen.push_back(now());
+        bondRuns("active-backup 1");
+        ZELKNETLINKAGGR none = request("bond0", ZELK_NET_LINKAGGR_NONE, {});
+        YLIBCErrorSet(0x1234, "caller.cpp", 77);
+        ASSERT_EQ(ZELKNetLinkAggrSet(&none), 0);
+        seen.push_back(now());
+        ylib_testing::removeTree("/sys/class/net/bond0");
+    }
+    ASSERT_EQ(seen.size(), 6u);
+    for (size_t i = 2; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].code, seen[i % 2].code) << i;
+        EXPECT_EQ(seen[i].file, seen[i % 2].file) << i;
+        EXPECT_EQ(seen[i].line, seen[i % 2].line) << i;
+    }
+}
+
 TEST_F(Bonds, InvalidRequestsRunNothing)
 {
     ZELKNETLINKAGGR rows[] = {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "testing/support/fixture.h"
+#include "testing/support/standin.h"
 #include "zelk_service.h"
 
 namespace {
@@ -53,6 +54,19 @@ TEST(PhpSettings, ExtensionLineIsSwitched)
     makeDir(kExt);
     EXPECT_EQ(ZELKServicePHPExtensionSet("curl.so", 1), -1);
     EXPECT_EQ(run({"/bin/sh", "-c", "ls /usr/zelk/etc/php | grep -v '^extension.ini$'"}).out, "");
+}
+
+// The switched list survives a power cut: its folder is synced after the
+// rename that put it in place.
+TEST(PhpSettings, TheListsFolderIsSyncedAfterTheRename)
+{
+    writeFile(kExt, ";extension = curl.so\n", 0644, 0, 33);
+    standin::clearTrace();
+    standin::traceSyncs(true);
+    EXPECT_EQ(ZELKServicePHPExtensionSet("curl.so", 1), 0);
+    standin::traceSyncs(false);
+    EXPECT_EQ(readFile(kExt), "extension = curl.so\n");
+    EXPECT_TRUE(standin::folderSyncedAfterRename(standin::trace(), kExt));
 }
 
 TEST(PhpSettings, OpenBaseDirAddsTextAndRemovesWholeItems)

@@ -20,7 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "core/internal/shared_paths.h"
+#include "testing/shared_paths.h"
 #include "storage/internal/mount_vol.h"
 #include "storage/internal/vspace_layers.h"
 #include "testing/support/fixture.h"

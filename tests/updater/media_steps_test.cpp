@@ -4,6 +4,7 @@
 // the music-server package's message files.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
@@ -83,6 +84,30 @@ TEST(MediaSteps, DatabasesAreDumpedWithSeparateArgumentsIntoPrivateFiles)
     removeTree("/volume1/.@pgsql_upgrade");
     EXPECT_EQ(UpdateBackupPgSqlDB(), 0);
     EXPECT_EQ(ModeOf("/volume1/.@pgsql_upgrade"), 0700u);
+}
+
+// A caller that ignores SIGCHLD would have the kernel reap each dump at its
+// end, before our wait could collect it; while the dumps run, SIGCHLD is not
+// ignored (the dump itself reads that from its parent), and the caller's
+// setting is back afterwards.
+TEST(MediaSteps, EachDumpIsCollectedByTheStepsOwnWaitWhenTheCallerIgnoresSigchld)
+{
+    Volume vol("/volume1", 16 << 20);
+    StandinProgram dump(kDump, "grep '^SigIgn:' /proc/$PPID/status\n");
+    StandinProgram index(kIndex, "exit 0\n");
+    struct sigaction ignore {}, old {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(sigaction(SIGCHLD, &ignore, &old), 0);
+    EXPECT_EQ(UPDTDumpPgSqlDB(), 0);
+    struct sigaction after {};
+    sigaction(SIGCHLD, nullptr, &after);
+    sigaction(SIGCHLD, &old, nullptr);
+    EXPECT_EQ(after.sa_handler, SIG_IGN);
+    EXPECT_EQ(dump.calls().size(), 4u);
+    const std::string seen = readFile("/volume1/.@pgsql_upgrade/photo.sql");
+    ASSERT_EQ(seen.rfind("SigIgn:", 0), 0u) << seen;
+    const unsigned long long ignored = std::stoull(seen.substr(7), nullptr, 16);
+    EXPECT_EQ(ignored & (1ull << (SIGCHLD - 1)), 0u) << seen;
 }
 
 TEST(MediaSteps, MediaDatabaseIsDroppedAndFilesReindexed)

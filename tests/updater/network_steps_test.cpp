@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "testing/support/fixture.h"
+#include "testing/support/standin.h"
 #include "testing/support/net_link.h"
 #include "testing/support/sys_tree.h"
 #include "updt_steps.h"
@@ -105,6 +106,22 @@ TEST(NetworkSteps, TelnetLinesDecideTheSwitch)
     makeDir("/etc/inetd.conf");
     EXPECT_EQ(UpdateAddRunTelnetInZelkinfo(), -1);
     EXPECT_EQ(readFile(kInfo), old);
+}
+
+TEST(NetworkSteps, TheFilteredInetdFolderIsSyncedAfterTheRename)
+{
+    writeFile(kInfo, "hostname=\"box\"\n");
+    writeFile("/etc/inetd.conf", "#telnet\tstream\ttcp\tnowait\troot\ttelnetd\n", 0640, 0, 5);
+    standin::clearTrace();
+    standin::traceSyncs(true);
+    EXPECT_EQ(UpdateAddRunTelnetInZelkinfo(), 0);
+    standin::traceSyncs(false);
+    EXPECT_EQ(readFile("/etc/inetd.conf"), "");
+    EXPECT_TRUE(standin::folderSyncedAfterRename(standin::trace(), "/etc/inetd.conf"));
+    struct stat st {};
+    ASSERT_EQ(stat("/etc/inetd.conf", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(st.st_gid, 5u);
 }
 
 TEST(NetworkSteps, SnmpCommunityLinesAreAddedOnce)

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "testing/support/fixture.h"
+#include "testing/support/standin.h"
 #include "updt_steps.h"
 
 namespace {
@@ -134,6 +135,23 @@ TEST(PhpSteps, ExtensionSwitchesAndTheirList)
     EXPECT_EQ(UpdateForceEnablePdoPgsql(), 0);
     EXPECT_EQ(UpdateForceEnableCurl(), -1);
     EXPECT_FALSE(Exists(kExt));
+}
+
+// A power cut after the step must not bring the old list back: the folder
+// holds the rename only once it is synced.
+TEST(PhpSteps, TheSwitchedListsFolderIsSyncedAfterTheRename)
+{
+    writeFile(kExt, ";extension = pdo_pgsql.so\n", 0644, 0, 33);
+    standin::clearTrace();
+    standin::traceSyncs(true);
+    EXPECT_EQ(UpdateForceEnablePdoPgsql(), 0);
+    standin::traceSyncs(false);
+    EXPECT_EQ(readFile(kExt), "extension = pdo_pgsql.so\n");
+    EXPECT_TRUE(standin::folderSyncedAfterRename(standin::trace(), kExt));
+    struct stat st {};
+    ASSERT_EQ(stat(kExt.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(st.st_gid, 33u);
 }
 
 TEST(PhpSteps, WebServerFilesMoveAndAltPortSitesInheritOnce)

@@ -6,10 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/internal/atomic_file.h"
 #include "updater/steps/internal/step_files.h"
 #include "updater/steps/internal/step_keys.h"
 #include "updater/steps/internal/step_log.h"
 #include "updt_steps.h"
+#include "ylib_error.h"
 #include "ylib_file.h"
 #include "ylib_info.h"
 
@@ -58,29 +60,16 @@ InetdRead FilterInetd(std::string &kept, bool &telnet, struct stat &st)
 
 bool WriteInetd(const std::string &kept, const struct stat &st)
 {
-    char temp[] = "/etc/inetd.conf.XXXXXX";
-    FILE *raw = YLIBCFileTempfileOpen(temp);
-    if (raw == nullptr)
-        return false;
-    updt::steps::FilePtr out(raw);
-    bool ok = fchown(fileno(raw), st.st_uid, st.st_gid) == 0 &&
-              fchmod(fileno(raw), st.st_mode & 07777) == 0;
-    if (ok && (fwrite(kept.data(), 1, kept.size(), raw) != kept.size() || fflush(raw) != 0 ||
-               fsync(fileno(raw)) != 0)) {
-        STEP_LOG("failed to write %s", temp);
-        ok = false;
-    }
-    if (fclose(out.release()) != 0)
-        ok = false;
-    if (!ok) {
-        unlink(temp);
-        return false;
-    }
+    const int rc = ylib::ReplaceFileContent(kInetd, kept, st.st_uid, st.st_gid, st.st_mode);
     // As on the appliance, a failed rename is logged but does not fail the
     // step: the old file is still whole.
-    if (rename(temp, kInetd) != 0) {
+    if (rc == YLIB_ERR_RENAME) {
         STEP_LOG("failed to rename %s", kInetd);
-        unlink(temp);
+        return true;
+    }
+    if (rc != 0) {
+        STEP_LOG("failed to write %s", kInetd);
+        return false;
     }
     return true;
 }

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/internal/temp_file.h"
 #include "updater/steps/internal/step_log.h"
 #include "updt_steps.h"
 #include "ylib_error.h"
@@ -77,8 +78,7 @@ class Staging {
 public:
     ~Staging()
     {
-        if (!file_.empty())
-            unlink(file_.c_str());
+        file_.Remove();
         if (!dir_.empty())
             rmdir(dir_.c_str());
     }
@@ -88,14 +88,14 @@ public:
         if (mkdtemp(dir) == nullptr)
             return false;
         dir_ = dir;
-        file_ = dir_ + "/" + kDescName;
+        file_ = ylib::ScopedTempFile(dir_ + "/" + kDescName);
         return true;
     }
-    const std::string &File() const { return file_; }
+    const std::string &File() const { return file_.Path(); }
 
 private:
     std::string dir_;
-    std::string file_;
+    ylib::ScopedTempFile file_;
 };
 
 std::string Section(const ExtraPort &p, const std::string &port)

@@ -1,51 +1,37 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
-#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
+#include "core/internal/child.h"
+#include "core/internal/fd.h"
+#include "core/internal/spawn.h"
 #include "updater/steps/internal/step_log.h"
 #include "updt_steps.h"
 #include "updater/steps/internal/volume_paths.h"
 
-extern char **environ;
-
 namespace {
 
-struct DumpFd {
-    int fd = -1;
-    explicit DumpFd(int f) : fd(f) {}
-    ~DumpFd()
-    {
-        if (fd >= 0) close(fd);
-    }
-    DumpFd(const DumpFd &) = delete;
-    DumpFd &operator=(const DumpFd &) = delete;
-};
-
-// Runs pg_dump with separate arguments and its output in the open file.
+// Runs pg_dump with separate arguments and its output in the open file,
+// and waits for it: the file is synced only once the dump is whole. The
+// guard keeps the child ours to collect when the caller ignores SIGCHLD.
 void DumpInto(int outFd, const char *db)
 {
-    char prog[] = "/usr/zelk/pgsql/bin/pg_dump";
-    std::string name = db;
-    char a1[] = "-C", a2[] = "-o", a3[] = "-U", a4[] = "admin";
-    char *const argv[] = {prog, a1, a2, a3, a4, name.data(), nullptr};
-    posix_spawn_file_actions_t fa;
-    if (posix_spawn_file_actions_init(&fa) != 0) return;
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&fa, outFd, 1);
-    pid_t pid = -1;
-    char *const env[] = {const_cast<char *>("PATH=/bin:/sbin:/usr/bin:/usr/sbin"), nullptr};
-    if (posix_spawn(&pid, prog, &fa, nullptr, argv, env) == 0) {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }
-    posix_spawn_file_actions_destroy(&fa);
+    ylib::child::Argv argv;
+    for (const char *a : {"/usr/zelk/pgsql/bin/pg_dump", "-C", "-o", "-U", "admin", db})
+        argv.Push(a);
+    ylib::child::Argv env;
+    env.Push("PATH=/bin:/sbin:/usr/bin:/usr/sbin");
+    ylib::spawn::Setup setup;
+    setup.out = outFd;
+    setup.err = ylib::spawn::kInherit;
+    setup.envp = env.Get();
+    ylib::child::SigchldGuard guard;
+    ylib::spawn::Child dump("/usr/zelk/pgsql/bin/pg_dump", argv.Get(), setup);
+    (void)dump.WaitResult(-1);
 }
 
 // "<volume>/.@pgsql_upgrade", made 0700 by mkdir(2) and reached without
@@ -70,20 +56,20 @@ extern "C" int UPDTDumpPgSqlDB(void)
     if (!updt::steps::VolumePaths(vols)) return -1;
     if (vols.empty()) return 0;
     const std::string &volume = vols.front();
-    DumpFd dir(OpenDumpFolder(volume));
-    if (dir.fd >= 0) {
+    ylib::UniqueFd dir(OpenDumpFolder(volume));
+    if (dir.Valid()) {
         for (const char *db : {"photo", "download", "surveillance", "roundcubemail"}) {
             const std::string file = std::string(db) + ".sql";
-            DumpFd out(openat(dir.fd, file.c_str(),
+            ylib::UniqueFd out(openat(dir.Get(), file.c_str(),
                               O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
-            if (out.fd < 0) {
+            if (!out.Valid()) {
                 STEP_LOG("Failed to open %s/.@pgsql_upgrade/%s, errno=%d", volume.c_str(),
                          file.c_str(), errno);
                 continue;
             }
-            fchmod(out.fd, 0600);
-            DumpInto(out.fd, db);
-            fsync(out.fd);
+            fchmod(out.Get(), 0600);
+            DumpInto(out.Get(), db);
+            fsync(out.Get());
         }
     }
     system("/usr/zelk/bin/zelkindex -R all");

@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "core/internal/fd.h"
 #include "updater/steps/internal/step_log.h"
 #include "updt_steps.h"
 #include "ylib_proc.h"
@@ -26,14 +27,6 @@ bool IsUuid(const char *s)
     return true;
 }
 
-struct SpaceToolOut {
-    int fd;
-    ~SpaceToolOut()
-    {
-        if (fd >= 0) close(fd);
-    }
-};
-
 }  // namespace
 
 extern "C" int UPDTGetVolPathByUuid(const char *szUuid, char *szBuf, int cbBuf)
@@ -46,15 +39,15 @@ extern "C" int UPDTGetVolPathByUuid(const char *szUuid, char *szBuf, int cbBuf)
     const std::string shown = std::string(kSpaceTool) + " --get-volpath " + szUuid;
     // The tool runs with separate arguments; its answer is caught in an
     // anonymous file, so no pipe can fill up while the runner waits.
-    SpaceToolOut out{memfd_create("spacetool-out", MFD_CLOEXEC)};
+    ylib::UniqueFd out(memfd_create("spacetool-out", MFD_CLOEXEC));
     const char *const argv[] = {kSpaceTool, "--get-volpath", szUuid, nullptr};
     const char *const envp[] = {"PATH=/bin:/sbin:/usr/bin:/usr/sbin", nullptr};
-    if (out.fd < 0 || YLIBCProcExecWithSecret(kSpaceTool, argv, envp, nullptr, out.fd, -1) < 0) {
+    if (!out.Valid() || YLIBCProcExecWithSecret(kSpaceTool, argv, envp, nullptr, out.Get(), -1) < 0) {
         STEP_LOG("failed to popen(%s), errno=%m", shown.c_str());
         return -1;
     }
     char line[256] = "";
-    const ssize_t n = pread(out.fd, line, sizeof line - 1, 0);
+    const ssize_t n = pread(out.Get(), line, sizeof line - 1, 0);
     if (n > 0) line[n] = '\0';
     UPDTStrChomp(line);
     VOLUME_PATH_INFO info{};

@@ -9,6 +9,7 @@
 
 #include "core/internal/atomic_file.h"
 #include "core/internal/owned_containers.h"
+#include "core/internal/temp_file.h"
 #include "updater/steps/internal/account_cleanup.h"
 #include "updater/steps/internal/step_log.h"
 #include "updt_steps.h"
@@ -69,18 +70,14 @@ extern "C" int UPDTpasswdRewrite(void)
         STEP_LOG("YLIBCSzListAlloc failed. zelkerr=[0x%04X]", YLIBCErrorGetCode());
         return -1;
     }
-    char temp[64];
-    snprintf(temp, sizeof temp, "%s.XXXXXX", kPasswd);
-    const int fd = mkstemp(temp);
+    // The temporary name goes at the end in every case.
+    ylib::ScopedTempFile tempFile;
+    const int fd = tempFile.Make(std::string(kPasswd) + ".").Release();
     if (fd < 0) {
         STEP_LOG("mkstemp passwd tmpfile failed. errno:%d, message:%m", errno);
         return -1;
     }
-    // The temporary name goes at the end in every case.
-    struct Unlink {
-        const char *path;
-        ~Unlink() { unlink(path); }
-    } unlinkTemp{temp};
+    const char *temp = tempFile.CStr();
     FILE *out = fdopen(fd, "w");
     if (out == nullptr) {
         STEP_LOG("open passwd tmpfile failed. errno:%d, message:%m", errno);
@@ -110,6 +107,7 @@ extern "C" int UPDTpasswdRewrite(void)
             STEP_LOG("rename passwd failed. errno:%d, message:%m", errno);
             ret = -1;
         } else {
+            tempFile.Keep();
             ylib::SyncFolderOf(kPasswd);
             updt::steps::AccountFilesChanged();
         }

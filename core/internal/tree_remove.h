@@ -1,0 +1,35 @@
+// Removing a folder with everything in it, walking by descriptor: every
+// entry is removed relative to its open folder and a sub-folder is opened
+// without following a link, so an entry swapped for a link during the walk
+// is removed as a link and what it points to is never reached.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace ylib::tree {
+
+// What could not be done to one entry (for the caller's log line).
+enum class Failure {
+    List,         // the folder could not be read
+    OpenFolder,   // a sub-folder could not be opened
+    RemoveFolder, // an emptied sub-folder could not be removed
+    Unlink,       // an entry could not be removed
+    TooDeep,      // deeper than the walk goes
+};
+
+struct Options {
+    // true: the walk ends at the first failure; false: it goes on with the
+    // other entries and still reports the failure.
+    bool stopAtFirst = true;
+    // Told of each failure with the entry's path (shown + "/" + name ...);
+    // errno is the failed call's.
+    std::function<void(Failure, const std::string &path)> onFailure;
+};
+
+// Empties the folder open at dirFd, shown as shown in reports. Its names are
+// read before anything is removed. true when every entry went (an entry
+// that is gone already counts as removed).
+bool EmptyFolderAt(int dirFd, const std::string &shown, const Options &options = {});
+
+}  // namespace ylib::tree
