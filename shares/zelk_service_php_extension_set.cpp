@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/internal/atomic_file.h"
 #include "core/internal/fd.h"
 #include "core/internal/log.h"
 #include "zelk_service.h"
@@ -34,56 +35,28 @@ bool IsExtensionLine(std::string_view line, std::string_view name)
     return key == "extension" && ExtTrim(line.substr(eq + 1)) == name;
 }
 
-// The temporary list: removed unless it was renamed into place.
+// The temporary list: removed unless it was renamed into place. It is
+// named after its writer beside the list, so one a killed writer left is
+// removed by the next; it is 0600 until it takes the owner and mode of
+// the old list (the web server reads it as its own user) at the rename.
 class TempList {
 public:
-    ~TempList()
-    {
-        if (!path_.empty())
-            unlink(path_.c_str());
-    }
     bool Make(const struct stat &old)
     {
-        std::string name = std::string(ZELK_PHP_EXTENSION_INI) + ".XXXXXX";
-        const int fd = mkstemp(name.data());
-        if (fd < 0) {
-            YLOG_ERR("mkstemp %s failed (%s)", name.c_str(), strerror(errno));
-            return false;
-        }
-        path_ = name;
-        // The web server reads the list as its own user: the new list keeps
-        // the owner and mode of the old one, not mkstemp's 0600.
-        if (fchown(fd, old.st_uid, old.st_gid) != 0 || fchmod(fd, old.st_mode & 07777) != 0) {
-            YLOG_ERR("mkstemp %s failed (%s)", name.c_str(), strerror(errno));
-            close(fd);
-            return false;
-        }
-        out_.Reset(fdopen(fd, "w"));
-        if (!out_) {
-            YLOG_ERR("fdopen failed (%s)", strerror(errno));
-            close(fd);
+        old_ = old;
+        if (file_.Create(ZELK_PHP_EXTENSION_INI) != 0) {
+            YLOG_ERR("mkstemp %s failed (%s)", ZELK_PHP_EXTENSION_INI, strerror(errno));
             return false;
         }
         return true;
     }
-    FILE *Stream() const { return out_.Get(); }
-    bool Finish()
-    {
-        FILE *fp = out_.Release();
-        const bool ok = fflush(fp) == 0 && fsync(fileno(fp)) == 0;
-        return fclose(fp) == 0 && ok;
-    }
-    bool Rename()
-    {
-        if (rename(path_.c_str(), ZELK_PHP_EXTENSION_INI) != 0)
-            return false;
-        path_.clear();
-        return true;
-    }
+    FILE *Stream() const { return file_.Stream(); }
+    bool Finish() { return fflush(file_.Stream()) == 0 && fsync(fileno(file_.Stream())) == 0; }
+    bool Rename() { return file_.Commit(old_.st_uid, old_.st_gid, old_.st_mode & 07777) == 0; }
 
 private:
-    std::string path_;
-    ylib::UniqueFile out_;
+    struct stat old_ {};
+    ylib::AtomicFile file_;
 };
 
 }  // namespace

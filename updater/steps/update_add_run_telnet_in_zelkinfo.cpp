@@ -6,10 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/internal/atomic_file.h"
 #include "updater/steps/internal/step_files.h"
 #include "updater/steps/internal/step_keys.h"
 #include "updater/steps/internal/step_log.h"
 #include "updt_steps.h"
+#include "ylib_error.h"
 #include "ylib_file.h"
 #include "ylib_info.h"
 
@@ -58,30 +60,25 @@ InetdRead FilterInetd(std::string &kept, bool &telnet, struct stat &st)
 
 bool WriteInetd(const std::string &kept, const struct stat &st)
 {
-    char temp[] = "/etc/inetd.conf.XXXXXX";
-    FILE *raw = YLIBCFileTempfileOpen(temp);
-    if (raw == nullptr)
+    // Named after this writer beside the file: one a killed run left is
+    // removed here.
+    ylib::AtomicFile file;
+    if (file.Create(kInetd) != 0)
         return false;
-    updt::steps::FilePtr out(raw);
-    bool ok = fchown(fileno(raw), st.st_uid, st.st_gid) == 0 &&
-              fchmod(fileno(raw), st.st_mode & 07777) == 0;
-    if (ok && (fwrite(kept.data(), 1, kept.size(), raw) != kept.size() || fflush(raw) != 0 ||
-               fsync(fileno(raw)) != 0)) {
-        STEP_LOG("failed to write %s", temp);
-        ok = false;
+    const std::string temp = file.TempPath();
+    if (!ylib::WriteAll(file.Stream(), kept)) {
+        STEP_LOG("failed to write %s", temp.c_str());
+        return false;
     }
-    if (fclose(out.release()) != 0)
-        ok = false;
-    if (!ok) {
-        unlink(temp);
+    const int rc = file.Commit(st.st_uid, st.st_gid, st.st_mode & 07777);
+    if (rc == YLIB_ERR_WRITE) {
+        STEP_LOG("failed to write %s", temp.c_str());
         return false;
     }
     // As on the appliance, a failed rename is logged but does not fail the
     // step: the old file is still whole.
-    if (rename(temp, kInetd) != 0) {
+    if (rc != 0)
         STEP_LOG("failed to rename %s", kInetd);
-        unlink(temp);
-    }
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/internal/atomic_file.h"
 #include "updater/steps/internal/php_files.h"
 #include "updater/steps/internal/step_files.h"
 #include "updater/steps/internal/step_log.h"
@@ -33,21 +34,15 @@ int SwitchOnPdoPgsql()
         STEP_LOG("open %s failed (%s)", kPhpExtensions, strerror(errno));
         return -1;
     }
-    std::string temp = std::string(kPhpExtensions) + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) {
-        STEP_LOG("mkstemp %s failed (%s)", temp.c_str(), strerror(errno));
+    // Named after this writer beside the list: one a killed run left is
+    // removed here. The web server reads the list: it keeps its owner and
+    // mode.
+    ylib::AtomicFile file;
+    if (file.Create(kPhpExtensions) != 0) {
+        STEP_LOG("mkstemp %s failed (%s)", kPhpExtensions, strerror(errno));
         return -1;
     }
-    FilePtr out(fdopen(fd, "w"));
-    if (!out) {
-        STEP_LOG("fdopen failed (%s)", strerror(errno));
-        close(fd);
-        unlink(temp.c_str());
-        return -1;
-    }
-    // The web server reads the list: it keeps its owner and mode.
-    bool ok = fchown(fd, st.st_uid, st.st_gid) == 0 && fchmod(fd, st.st_mode & 07777) == 0;
+    bool ok = true;
     char *line = nullptr;
     size_t cap = 0;
     ssize_t len;
@@ -55,7 +50,7 @@ int SwitchOnPdoPgsql()
         std::string_view text(line, static_cast<std::size_t>(len));
         if (text.find(";extension = pdo_pgsql.so") != std::string_view::npos)
             text = "extension = pdo_pgsql.so\n";
-        if (fwrite(text.data(), 1, text.size(), out.get()) != text.size()) {
+        if (!ylib::WriteAll(file.Stream(), text)) {
             STEP_LOG("write file fail! (%s)", strerror(errno));
             ok = false;
         }
@@ -65,15 +60,10 @@ int SwitchOnPdoPgsql()
         STEP_LOG("parse error! (%s)", strerror(errno));
         ok = false;
     }
-    ok = ok && fflush(out.get()) == 0 && fsync(fd) == 0;
-    if (fclose(out.release()) != 0)
-        ok = false;
-    if (ok && rename(temp.c_str(), kPhpExtensions) != 0) {
+    if (!ok)
+        return -1;
+    if (file.Commit(st.st_uid, st.st_gid, st.st_mode & 07777) != 0) {
         STEP_LOG("rename error! (%s)", strerror(errno));
-        ok = false;
-    }
-    if (!ok) {
-        unlink(temp.c_str());
         return -1;
     }
     return 0;
