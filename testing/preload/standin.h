@@ -59,6 +59,10 @@ void standin_trace(const char *call, const char *device, unsigned long request, 
  * errno to fail it with, or 0 to let it go on. */
 int standin_fault(const char *call, const char *device, unsigned long request);
 
+/* As standin_fault, but a kill rule's turn is returned (as the negative
+ * signal number) for the caller to deliver where it belongs. */
+int standin_fault_kill_left(const char *call, const char *device, unsigned long request);
+
 /* Reads a control file's text (terminated, at most size - 1 bytes): its
  * length, or -1 when it cannot be read. */
 ssize_t standin_read_control(const char *path, char *text, size_t size);
