@@ -151,7 +151,10 @@ int write_users(PZELKUSERDB pDb, zu::AccountTempFile &passwd, zu::AccountTempFil
 
 int dump_into(PZELKUSERDB pDb, zu::AccountTempFile *files[5])
 {
-    if (zu::OpenAccountFiles({files, 5}) != 0)
+    // The first file of the rename order is made first (see the open).
+    zu::AccountTempFile *const openOrder[5] = {files[4], files[0], files[1], files[2], files[3]};
+    static_assert(zu::kReplaceOrder[0] == &zu::kAppPrivFile);
+    if (zu::OpenAccountFiles(openOrder) != 0)
         return -1;
     const auto current =
         zu::GetCurrentId(pDb->pPWDUID, ZELK_USERDB_CURRENT_UID, ZELK_USERDB_CURRENT_UID_LEN);

@@ -127,7 +127,8 @@ static int names_call(const char *rule_call, const char *rule_device, const char
  * only the calls made after the first such one (a read-back after the
  * erase, not the backup's reads before it). Per rule the counts file holds
  * two 64-bit words, the calls counted and whether it is armed. */
-static int injected_error(const char *call, const char *device, unsigned long request)
+static int injected_error_at(const char *call, const char *device, unsigned long request,
+                             int deliver_kill)
 {
     int rules = open(ZELK_STANDIN_FAULTS, O_RDONLY | O_CLOEXEC);
     if (rules < 0)
@@ -189,9 +190,14 @@ static int injected_error(const char *call, const char *device, unsigned long re
     busy = 0;
     /* A negative errno is a kill: the caller dies at this very call, as a
      * process killed with -9 at that moment would, with its counts saved. */
-    if (error < 0)
+    if (error < 0 && deliver_kill)
         kill(getpid(), -error);
     return error;
+}
+
+static int injected_error(const char *call, const char *device, unsigned long request)
+{
+    return injected_error_at(call, device, request, 1);
 }
 
 void standin_trace(const char *call, const char *device, unsigned long request, const char *detail,
@@ -218,6 +224,13 @@ int standin_fault(const char *call, const char *device, unsigned long request)
     char escaped[1024];
     escape(device, escaped, sizeof escaped);
     return injected_error(call, escaped, request);
+}
+
+int standin_fault_kill_left(const char *call, const char *device, unsigned long request)
+{
+    char escaped[1024];
+    escape(device, escaped, sizeof escaped);
+    return injected_error_at(call, escaped, request, 0);
 }
 
 /* Answers the call when a fault or an emulation takes it; *taken says so. */

@@ -63,6 +63,9 @@ int standin_fault(const char *call, const char *device, unsigned long request);
  * one rename; errno is left as error. */
 int standin_tracing_syncs(void);
 void standin_trace_rename(const char *from, const char *to, int result, int error);
+/* As standin_fault, but a kill rule's turn is returned (as the negative
+ * signal number) for the caller to deliver where it belongs. */
+int standin_fault_kill_left(const char *call, const char *device, unsigned long request);
 
 /* Reads a control file's text (terminated, at most size - 1 bytes): its
  * length, or -1 when it cannot be read. */

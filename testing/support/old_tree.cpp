@@ -242,4 +242,100 @@ std::string snapshot(const std::string &loadedDir, const std::string &expectedDi
     return o.str();
 }
 
+namespace {
+
+void collect(const std::string &path, State &out)
+{
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) return;
+    Entry e;
+    e.mode = st.st_mode & 07777;
+    e.uid = st.st_uid;
+    e.gid = st.st_gid;
+    if (S_ISLNK(st.st_mode)) {
+        e.kind = 'l';
+        e.body = linkTarget(path);
+    } else if (S_ISDIR(st.st_mode)) {
+        e.kind = 'd';
+        out[path] = e;
+        DIR *d = opendir(path.c_str());
+        if (d == nullptr) return;
+        std::vector<std::string> names;
+        while (const dirent *de = readdir(d)) {
+            const std::string name = de->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        closedir(d);
+        for (const auto &name : names) collect(path + "/" + name, out);
+        return;
+    } else if (S_ISREG(st.st_mode)) {
+        e.body = readFile(path);
+    } else {
+        e.kind = '?';
+    }
+    out[path] = e;
+}
+
+}  // namespace
+
+State state(const std::vector<std::string> &folders)
+{
+    State out;
+    for (const auto &f : folders) collect(f, out);
+    return out;
+}
+
+void restore(const State &saved, const std::vector<std::string> &folders)
+{
+    const State now = state(folders);
+    // Deepest paths first, so a folder is empty when its turn comes.
+    for (auto it = now.rbegin(); it != now.rend(); ++it) {
+        const auto want = saved.find(it->first);
+        if (want != saved.end() && want->second.kind == it->second.kind) continue;
+        if (it->second.kind == 'd')
+            removeTree(it->first);
+        else
+            unlink(it->first.c_str());
+    }
+    for (const auto &[path, e] : saved) {
+        const auto got = now.find(path);
+        if (got != now.end() && got->second == e) continue;
+        if (e.kind == 'd') {
+            mkdir(path.c_str(), e.mode);
+            chown(path.c_str(), e.uid, e.gid);
+            chmod(path.c_str(), e.mode);
+        } else if (e.kind == 'l') {
+            unlink(path.c_str());
+            if (symlink(e.body.c_str(), path.c_str()) != 0)
+                throw FixtureError("cannot link " + path + ": " + std::strerror(errno));
+            lchown(path.c_str(), e.uid, e.gid);
+        } else if (e.kind == 'f') {
+            writeFile(path, e.body, e.mode, e.uid, e.gid);
+        }
+    }
+}
+
+std::string stateDifferences(const State &want, const State &got)
+{
+    const auto describe = [](const State &s, const std::string &path) {
+        const auto it = s.find(path);
+        if (it == s.end()) return std::string("none");
+        const Entry &e = it->second;
+        std::ostringstream o;
+        o << e.kind << " " << std::oct << e.mode << std::dec << " " << e.uid << ":" << e.gid;
+        if (e.kind != 'd') o << " [" << e.body.substr(0, 2000) << "]";
+        return o.str();
+    };
+    std::set<std::string> paths;
+    for (const auto &[p, e] : want) paths.insert(p);
+    for (const auto &[p, e] : got) paths.insert(p);
+    std::string out;
+    for (const auto &p : paths) {
+        const auto a = want.find(p), b = got.find(p);
+        if (a != want.end() && b != got.end() && a->second == b->second) continue;
+        out += p + ":\n  want " + describe(want, p) + "\n  got  " + describe(got, p) + "\n";
+    }
+    return out;
+}
+
 }  // namespace ylib_testing::old_tree

@@ -7,6 +7,7 @@
 // compared with an expected tree of the same form.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -39,5 +40,27 @@ std::vector<std::string> differences(const std::string &loadedDir, const std::st
 // drawn values included.
 std::string snapshot(const std::string &loadedDir, const std::string &expectedDir,
                      const std::vector<std::string> &ownedFolders);
+
+// Every folder, file and link below the folders (themselves included),
+// by path: kind, owner, mode and content or link target. What a whole
+// upgrade may have touched, for comparing two runs and for setting the
+// folders back before the next.
+struct Entry {
+    char kind = 'f';  // 'd' folder, 'f' file, 'l' link
+    unsigned mode = 0;
+    unsigned uid = 0, gid = 0;
+    std::string body;  // content or link target
+    bool operator==(const Entry &) const = default;
+};
+using State = std::map<std::string, Entry>;
+State state(const std::vector<std::string> &folders);
+
+// Makes the folders hold the state again: what is not in it goes, what
+// differs is written back.
+void restore(const State &saved, const std::vector<std::string> &folders);
+
+// The paths whose entries differ, each with both entries (content cut
+// short), one per line; empty when the states are the same.
+std::string stateDifferences(const State &want, const State &got);
 
 }  // namespace ylib_testing::old_tree

@@ -4,6 +4,7 @@
 #include "testing/support/standin.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
@@ -98,6 +99,17 @@ void clearFaults()
 {
     unlink(ZELK_STANDIN_FAULTS);
     unlink(ZELK_STANDIN_COUNTS);
+}
+
+unsigned long faultCalls(std::size_t rule)
+{
+    const int fd = open(ZELK_STANDIN_COUNTS, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    uint64_t state[2] = {0, 0};
+    const ssize_t n = pread(fd, state, sizeof state, static_cast<off_t>(rule * sizeof state));
+    close(fd);
+    return n == static_cast<ssize_t>(sizeof state) ? static_cast<unsigned long>(state[0]) : 0;
 }
 
 std::vector<TraceEntry> trace()

@@ -4,6 +4,7 @@
 // and the trace shows the calls of every process in the order they finished.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,7 +24,9 @@ struct FaultArming {
 struct Fault {
     std::string call;                     // "ioctl", "fcntl", "syscall", "settimeofday";
                                           // "read", "write" of an emulated device;
-                                          // "rename" of a path (the device field)
+                                          // "rename" of a path (the device field);
+                                          // "start" of a program by the starter
+                                          // (the device field), whom a kill stops
     std::string device = "*";             // the path the descriptor names; "*" for any
     std::optional<unsigned long> request; // request, command or call number; none for any
     unsigned nth = 1;
@@ -34,6 +37,9 @@ struct Fault {
 
 void addFault(const Fault &fault);
 void clearFaults();
+// The calls the rule (0 = the first added) has counted so far; a rule
+// whose nth call came has counted at least nth, even when it killed.
+unsigned long faultCalls(std::size_t rule);
 
 // One emulated (or failed) call.
 struct TraceEntry {

@@ -185,6 +185,15 @@ TEST(AccountSteps, MailPackageAccountsAreAddedOnlyWhenMissing)
     EXPECT_EQ(readFile("/etc/group"), group);
     EXPECT_EQ(accounts::readAccountFiles().passwd, after.passwd);
     EXPECT_EQ(accounts::readAccountFiles().shadow, after.shadow);
+
+    // A run stopped between a user's password line and its shadow line:
+    // the next run completes the shadow file alone.
+    std::string shadow = after.shadow;
+    shadow.erase(0, shadow.find('\n') + 1);
+    writeFile("/etc/shadow", shadow, 0640, 0, 0);
+    EXPECT_EQ(UpdateCreateMailDeckUsers(), 0);
+    EXPECT_EQ(accounts::readAccountFiles().shadow, after.shadow);
+    EXPECT_EQ(accounts::readAccountFiles().passwd, after.passwd);
 }
 
 TEST(AccountSteps, PasswordFilesLoseTheirModeBitsForOthers)

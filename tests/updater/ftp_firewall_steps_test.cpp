@@ -202,6 +202,16 @@ TEST(FtpFirewallSteps, ExtraPortsBecomeServicesOnce)
               "[RULE3]\nports=SYS:file_deck_https_extra,surveillance_deck_https_extra\n");
     writeFile(kInfo, "hostname=\"box\"\ncustomizedfiledeck=\"no\"\ncfs_httpsport=\"8443\"\n"
                      "css_enable=\"no\"\nSurveillancePort=\"9000\"\n");
+    {
+        // The firewall files cannot be brought over: every key stays, so
+        // the next run does it again with the same choices.
+        const std::string info = readFile(kInfo);
+        ASSERT_EQ(run({"cp", "-p", "/bin/busybox", "/tmp/busybox.real"}).status, 0);
+        StandinProgram failing("/bin/busybox", "exit 1\n");
+        EXPECT_EQ(UpdateFirewallExtraPorts(), 0);
+        EXPECT_EQ(readFile(kInfo), info);
+        ASSERT_EQ(run({"cp", "-p", "/tmp/busybox.real", "/bin/busybox"}).status, 0);
+    }
     EXPECT_EQ(UpdateFirewallExtraPorts(), 0);
     const std::string rules =
         "[RULE1]\nports=SYS:ZELK.QVB.App.FileDeck3.Instance_http,smb\n"

@@ -205,6 +205,11 @@ TEST(NetworkSteps, RsyncCharsetDnsKeyAndHeartbeat)
     writeFile(kInfo, "domain_dns=\"\"\nhostname=\"box\"\n");
     EXPECT_EQ(UpdateDomainDNSKey(), 0);
     EXPECT_EQ(readFile(kInfo), "hostname=\"box\"\n");
+    // A server the set refuses keeps the key: the address is not lost.
+    const std::string refused = "domain_dns=\"10.0.0.300\"\nhostname=\"box\"\n";
+    writeFile(kInfo, refused);
+    EXPECT_EQ(UpdateDomainDNSKey(), -1);
+    EXPECT_EQ(readFile(kInfo), refused);
 
     writeFile("/etc/ddns.conf", "provider=x\nenable_heartbeat=no\n");
     EXPECT_EQ(UpdateDDNSHeartbeat(), 0);

@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <csignal>
+#include <climits>
+#include <cstdlib>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <net/if.h>
@@ -16,6 +19,7 @@
 #include "testing/support/net_link.h"
 #include "testing/support/old_tree.h"
 #include "testing/support/share_volumes.h"
+#include "testing/support/standin.h"
 #include "testing/support/standin_services.h"
 #include "testing/support/sys_tree.h"
 #include "zelk_power.h"
@@ -302,6 +306,138 @@ TEST(OldTree, UpgradeKilledInsideTheBondChangeEndsTheSameWhenRunAgain)
     EXPECT_EQ(old_tree::upgrade(kUpdater), kStatuses);
     EXPECT_EQ(NetworkScripts(), killed);
     EXPECT_EQ(DifferencesBeside(tree, db, kNetworkScripts), "");
+}
+
+// An old board without the user list (older than the step that makes it)
+// and with a user of the old fixed uid 1022 who has a Samba line: the
+// list and the privileges are built, the user gets a new uid, and the
+// Samba line follows it (it is not dropped as a low uid).
+TEST(OldTree, BoardWithoutTheUserListUpgradesWhole)
+{
+    const shares::ShareVolumes volume;
+    const DatabaseStandins db;
+    const std::string tree = kData + "/tree500";
+    old_tree::load(tree, 500);
+    PowerOnBoard();
+    ASSERT_EQ(unlink("/etc/zelkuser.conf"), 0);
+    EXPECT_EQ(old_tree::upgrade(kUpdater), kStatuses);
+    // The tree the board with a list ends with, but for the list's index
+    // line and the uid drawn without it (checked below).
+    EXPECT_EQ(DifferencesBeside(tree, db, {"/etc/zelkuser.conf:", "/etc/passwd:", "/usr/zelk/etc/private/smbpasswd:"}), "");
+    EXPECT_NE(readFile("/etc/zelkuser.conf").find("carol:11:carol@example.com\n"),
+              std::string::npos)
+        << readFile("/etc/zelkuser.conf");
+    // bob's new uid, the same in the password and the Samba file.
+    const std::string passwd = readFile("/etc/passwd");
+    const size_t at = passwd.find("\nbob:x:");
+    ASSERT_NE(at, std::string::npos) << passwd;
+    const std::string uid = passwd.substr(at + 7, passwd.find(':', at + 7) - at - 7);
+    EXPECT_NE(uid, "1022");
+    const std::string smb = readFile("/usr/zelk/etc/private/smbpasswd");
+    EXPECT_NE(smb.find("\nbob:" + uid + ":"), std::string::npos) << smb;
+    EXPECT_NE(readFile("/etc/zelkuser.conf").find("\nbob:"), std::string::npos);
+    // The renewed user keeps the privileges the other users get.
+    EXPECT_NE(readFile("/etc/zelkappprivilege.conf")
+                  .find("BOB:ZELK.FTP:ZELK.QVB.App.FileDeck3.Instance:ZELK.QVB.DownloadDeck"),
+              std::string::npos);
+}
+
+// What a whole upgrade may touch: these folders, whole.
+const std::vector<std::string> kSwept = {"/etc",           "/etc.defaults", "/usr/zelk",
+                                         "/usr/local/etc", "/var/packages", "/volume1",
+                                         "/tmp"};
+
+// What a later run may write differently: the Samba password file's
+// change stamps ("LCT-" and eight hex digits) and the time the automatic
+// update's schedule draws. The user and group databases in /tmp are
+// caches of the account files, rebuilt from them.
+old_tree::State Comparable(old_tree::State s)
+{
+    static const std::regex stamp("LCT-[0-9A-F]{8}");
+    static const std::regex drawn("[0-9]+\t[0-9]+\t\\*\t\\*\t[0-9,]+(\troot\t[^\n]*autoupdate)");
+    for (auto it = s.begin(); it != s.end();) {
+        if (it->first.rfind("/tmp/.db.", 0) == 0) {
+            it = s.erase(it);
+            continue;
+        }
+        if (it->first == "/usr/zelk/etc/private/smbpasswd")
+            it->second.body = std::regex_replace(it->second.body, stamp, "LCT-*");
+        if (it->first == "/etc/crontab")
+            it->second.body = std::regex_replace(it->second.body, drawn, "*$1");
+        ++it;
+    }
+    return s;
+}
+
+// The four events as the board runs them: a killed event ends the boot.
+void UpgradeUntilKilled()
+{
+    for (const char *event : {"before_network_start", "before_space_assemble",
+                              "before_qlamd_start", "before_service_start"})
+        if (run({kUpdater, "-c", event, "-p", old_tree::kVersionFile}).status == 128 + SIGKILL)
+            return;
+}
+
+// The updater killed at chosen calls of a kind: for each, a fresh old
+// tree, the kill, then the upgrade run again without one; the folders must
+// end as one unbroken run leaves them. The unbroken run counts the calls;
+// the kill points are spread evenly over them, the first and the last
+// included, so the sweep stays within the suite's time. The failures, one
+// per kill point.
+std::string KillSweep(const std::string &call, const std::string &device, unsigned &points)
+{
+    constexpr unsigned kPoints = 12;
+    const shares::ShareVolumes volume;
+    const DatabaseStandins db;
+    const std::string tree = kData + "/tree500";
+    const old_tree::State clean = old_tree::state(kSwept);
+    const auto fresh = [&] {
+        old_tree::restore(clean, kSwept);
+        old_tree::load(tree, 500);
+        PowerOnBoard();
+    };
+    fresh();
+    standin::addFault({.call = call, .device = device, .nth = UINT_MAX, .error = -SIGKILL});
+    EXPECT_EQ(old_tree::upgrade(kUpdater), kStatuses);
+    const unsigned calls = static_cast<unsigned>(standin::faultCalls(0));
+    standin::clearFaults();
+    const old_tree::State whole = Comparable(old_tree::state(kSwept));
+    std::string failures;
+    points = 0;
+    for (unsigned i = 0; i < kPoints && calls > 0; ++i) {
+        const unsigned n = 1 + i * (calls - 1) / (kPoints - 1);
+        if (i > 0 && n == 1 + (i - 1) * (calls - 1) / (kPoints - 1)) continue;
+        fresh();
+        standin::addFault({.call = call, .device = device, .nth = n, .error = -SIGKILL});
+        UpgradeUntilKilled();
+        const bool fired = standin::faultCalls(0) >= n;
+        standin::clearFaults();
+        if (!fired) {
+            failures += call + " " + std::to_string(n) + " never came\n";
+            continue;
+        }
+        ++points;
+        old_tree::upgrade(kUpdater);
+        const std::string d = old_tree::stateDifferences(whole, Comparable(old_tree::state(kSwept)));
+        if (!d.empty()) failures += "killed at " + call + " " + std::to_string(n) + ":\n" + d;
+    }
+    return failures;
+}
+
+TEST(OldTreeKillSweep, KilledAtAnyFileReplacementEndsAsAnUnbrokenRunWhenRunAgain)
+{
+    unsigned points = 0;
+    EXPECT_EQ(KillSweep("rename", "*", points), "");
+    EXPECT_GT(points, 10u);
+}
+
+TEST(OldTreeKillSweep, KilledAtAnyProgramStartEndsAsAnUnbrokenRunWhenRunAgain)
+{
+    char real[PATH_MAX];
+    ASSERT_NE(realpath(kUpdater.c_str(), real), nullptr);
+    unsigned points = 0;
+    EXPECT_EQ(KillSweep("start", real, points), "");
+    EXPECT_GT(points, 3u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <initializer_list>
 #include <grp.h>
 #include <pwd.h>
+#include <string>
 
 #include "updater/steps/internal/account_cleanup.h"
 #include "updater/steps/internal/step_log.h"
@@ -11,6 +12,12 @@ namespace {
 
 bool GroupKnown(const char *name) { return getgrnam(name) != nullptr; }
 bool UserKnown(const char *name) { return getpwnam(name) != nullptr; }
+bool ShadowKnown(const char *name)
+{
+    char line[1024];
+    return YLIBCFileGetLine("/etc/shadow", (std::string(name) + ":").c_str(), line, sizeof line,
+                            YLIB_FILE_MATCH_HEAD) != 0;
+}
 
 // The line becomes the file's first line; false when it did not go in.
 bool AddFirst(const char *file, const char *line)
@@ -37,8 +44,10 @@ int AddMissing()
                "postfix:*:10933:0:99999:7:::"},
           User{"dovecot", "dovecot:x:143:143:Dovecot User:/nonexist:/sbin/nologin",
                "dovecot:*:10933:0:99999:7:::"}}) {
-        if (UserKnown(u.name)) continue;
-        if (!AddFirst("/etc/passwd", u.passwd) || !AddFirst("/etc/shadow", u.shadow)) return -1;
+        // Each file on its own: a run killed between the two lines left the
+        // user known without its shadow line.
+        if (!UserKnown(u.name) && !AddFirst("/etc/passwd", u.passwd)) return -1;
+        if (!ShadowKnown(u.name) && !AddFirst("/etc/shadow", u.shadow)) return -1;
     }
     return 0;
 }

@@ -2,16 +2,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/internal/temp_file.h"
+#include "core/internal/owned_containers.h"
+#include "core/internal/shared_folder.h"
 #include "updater/steps/internal/step_log.h"
 #include "updt_steps.h"
 #include "ylib_error.h"
 #include "ylib_file.h"
+#include "ylib_hash.h"
 #include "ylib_info.h"
 #include "ylib_proc.h"
 #include "zelk_firewall.h"
@@ -84,8 +90,9 @@ public:
     }
     bool Make()
     {
-        char dir[] = "/tmp/zelk_apachesys.XXXXXX";
-        if (mkdtemp(dir) == nullptr)
+        RemoveDeadStagings();
+        std::string dir = "/tmp/zelk_apachesys." + std::to_string(getpid()) + ".XXXXXX";
+        if (mkdtemp(dir.data()) == nullptr)
             return false;
         dir_ = dir;
         file_ = ylib::ScopedTempFile(dir_ + "/" + kDescName);
@@ -94,6 +101,28 @@ public:
     const std::string &File() const { return file_.Path(); }
 
 private:
+    // Folders of runs that were killed ("zelk_apachesys.<pid>.XXXXXX", their
+    // writer gone), with the description in them; links and others'
+    // folders are never touched.
+    static void RemoveDeadStagings()
+    {
+        DIR *tmp = opendir("/tmp");
+        if (tmp == nullptr)
+            return;
+        while (const dirent *e = readdir(tmp)) {
+            const pid_t pid = ylib::shared::TemporaryOwner(e->d_name, "zelk_apachesys", {});
+            if (pid == 0 || pid == getpid() || kill(pid, 0) == 0 || errno != ESRCH)
+                continue;
+            const std::string dir = std::string("/tmp/") + e->d_name;
+            struct stat st {};
+            if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
+                continue;
+            unlink((dir + "/" + kDescName).c_str());
+            rmdir(dir.c_str());
+        }
+        closedir(tmp);
+    }
+
     std::string dir_;
     ylib::ScopedTempFile file_;
 };
@@ -109,6 +138,29 @@ std::string Section(const ExtraPort &p, const std::string &port)
     return s;
 }
 
+// The four switches and their ports, read once before anything changes.
+struct Choice {
+    bool on;
+    std::string port;
+};
+
+// All eight keys in one rewrite: a run stopped half-way would read a
+// removed switch as on (its default) and install a section the user had
+// switched off.
+bool RemoveAllKeys()
+{
+    ylib::SzHashPtr set(YLIBCSzHashAlloc(256));
+    ylib::SzHashPtr remove(YLIBCSzHashAlloc(1024));
+    if (!set || !remove) return false;
+    for (const ExtraPort &p : kExtraPorts)
+        for (const char *key : {p.switchKey, p.portKey})
+            if (ylib::WithBlockAddress(remove, [&](PYLIBSZHASH *h) {
+                    return YLIBCSzHashSetValue(h, key, "");
+                }) < 0)
+                return false;
+    return YLIBCFileSetKeys(YLIB_INFO_CONF, set.get(), remove.get(), "%s=\"%s\"\n") >= 0;
+}
+
 }  // namespace
 
 extern "C" int UpdateFirewallExtraPorts(void)
@@ -117,10 +169,26 @@ extern "C" int UpdateFirewallExtraPorts(void)
     // the defaults over the user's choice (absent keys read as "on").
     if (!AnyKeyLeft() && access(kInstalledDesc, F_OK) == 0)
         return 0;
-    if (!RenameInFirewallFiles("file_deck_extra", "ZELK.QVB.App.FileDeck3.Instance_http"))
+    Choice choices[std::size(kExtraPorts)];
+    for (size_t i = 0; i < std::size(kExtraPorts); ++i) {
+        const ExtraPort &p = kExtraPorts[i];
+        choices[i].on = YLIBCFileCheckKeyValue(YLIB_INFO_CONF, p.switchKey, "yes", 1) == 1;
+        char port[16] = "";
+        if (YLIBCFileGetKeyValue(YLIB_INFO_CONF, p.portKey, port, sizeof port, 0) <= 1)
+            snprintf(port, sizeof port, "%s", p.defaultPort);
+        choices[i].port = port;
+    }
+    // The keys stay until every firewall file was brought over: a run that
+    // failed or was stopped on the way does it again.
+    bool replaced = true;
+    if (!RenameInFirewallFiles("file_deck_extra", "ZELK.QVB.App.FileDeck3.Instance_http")) {
         STEP_LOG("%s", "Fail to replace file_deck_extra");
-    if (!RenameInFirewallFiles("file_deck_https_extra", "ZELK.QVB.App.FileDeck3.Instance_https"))
+        replaced = false;
+    }
+    if (!RenameInFirewallFiles("file_deck_https_extra", "ZELK.QVB.App.FileDeck3.Instance_https")) {
         STEP_LOG("%s", "Fail to replace file_deck_https_extra");
+        replaced = false;
+    }
 
     Staging staging;
     if (!staging.Make()) {
@@ -128,17 +196,18 @@ extern "C" int UpdateFirewallExtraPorts(void)
         return -1;
     }
     std::string desc;
-    for (const ExtraPort &p : kExtraPorts) {
-        if (YLIBCFileCheckKeyValue(YLIB_INFO_CONF, p.switchKey, "yes", 1) == 1) {
-            char port[16] = "";
-            if (YLIBCFileGetKeyValue(YLIB_INFO_CONF, p.portKey, port, sizeof port, 0) <= 1)
-                snprintf(port, sizeof port, "%s", p.defaultPort);
-            desc += Section(p, port);
-            if (p.oldName != nullptr && !RenameInFirewallFiles(p.oldName, p.section))
+    for (size_t i = 0; i < std::size(kExtraPorts); ++i) {
+        const ExtraPort &p = kExtraPorts[i];
+        if (choices[i].on) {
+            desc += Section(p, choices[i].port);
+            if (p.oldName != nullptr && !RenameInFirewallFiles(p.oldName, p.section)) {
                 STEP_LOG("Fail to replace %s", p.oldName);
+                replaced = false;
+            }
         } else if (p.oldName != nullptr && ZELKFirewallServRemoveRec(p.oldName) < 0) {
             STEP_LOG("Remove service record in firewall rule fail![0x%04X %s:%d]",
                      YLIBCErrorGetCode(), YLIBCErrorGetFile(), YLIBCErrorGetLine());
+            replaced = false;
         }
     }
     const int fd = open(staging.File().c_str(),
@@ -156,9 +225,7 @@ extern "C" int UpdateFirewallExtraPorts(void)
         return 0;
     }
     // Only now are the old settings no longer needed.
-    for (const ExtraPort &p : kExtraPorts) {
-        YLIBCFileRemoveKey(YLIB_INFO_CONF, p.switchKey);
-        YLIBCFileRemoveKey(YLIB_INFO_CONF, p.portKey);
-    }
+    if (replaced && !RemoveAllKeys())
+        STEP_LOG("YLIBCFileSetKeys %s failed", YLIB_INFO_CONF);
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "updater/steps/internal/account_cleanup.h"
 #include "updater/steps/internal/step_log.h"
 #include "updt_steps.h"
+#include "ylib_error.h"
 
 namespace {
 
@@ -45,48 +46,38 @@ extern "C" int UpdateSmbPasswdDropLowUid(void)
     if (!in) return -1;
     struct stat st {};
     if (fstat(fileno(in.get()), &st) != 0) return -1;
-    char temp[] = "/usr/zelk/etc/private/smbpasswd.XXXXXX";
-    const int fd = mkstemp(temp);
-    if (fd < 0) {
+    // The copy is made 0600 and takes the file's owner and mode as it is
+    // renamed over it; one a killed run left is removed here.
+    ylib::AtomicFile copy;
+    if (copy.Create(kSmbPasswd) != 0) {
         STEP_LOG("mkstemp tmpfile failed, %m");
         return -1;
     }
-    // The copy is made 0600 by mkstemp and takes the file's owner and mode
-    // before it is renamed over it.
-    updt::steps::FilePtr out(fdopen(fd, "w"));
-    if (!out) {
-        STEP_LOG("open tmpfile failed, %m");
-        close(fd);
-        unlink(temp);
-        return -1;
-    }
+    FILE *out = copy.Stream();
     char *buf = nullptr;
     size_t cb = 0;
     ssize_t n;
     while ((n = getline(&buf, &cb, in.get())) >= 0) {
         const std::string line(buf, static_cast<size_t>(n));
         if (IsLowUidEntry(line)) continue;
-        if (fputs(line.c_str(), out.get()) == EOF) STEP_LOG("fputs failed (%m) %s", line.c_str());
+        if (fputs(line.c_str(), out) == EOF) STEP_LOG("fputs failed (%m) %s", line.c_str());
     }
     free(buf);
     const int readErr = ferror(in.get());
     if (readErr) STEP_LOG("read smbpasswd failed (%m) %d", readErr);
-    int writeErr = ferror(out.get()) || fflush(out.get()) != 0 || fsync(fd) != 0 ||
-                   fchown(fd, st.st_uid, st.st_gid) != 0 || fchmod(fd, st.st_mode & 07777) != 0;
-    if (fclose(out.release()) != 0) writeErr = 1;
-    if (writeErr) STEP_LOG("write [%s] failed (%m) %d", temp, writeErr);
+    const int writeErr = ferror(out);
+    if (writeErr) STEP_LOG("write [%s] failed (%m) %d", copy.TempPath().c_str(), writeErr);
     // A read or write error keeps the file as it was and fails the step: a
     // positive result would count as a success.
-    if (readErr || writeErr) {
-        unlink(temp);
+    if (readErr || writeErr) return -1;
+    const std::string temp = copy.TempPath();
+    if (const int rc = copy.Commit(st.st_uid, st.st_gid, st.st_mode & 07777); rc != 0) {
+        if (rc == YLIB_ERR_RENAME)
+            STEP_LOG("rename [%s] failed (%m)", temp.c_str());
+        else
+            STEP_LOG("write [%s] failed (%m) %d", temp.c_str(), 1);
         return -1;
     }
-    if (rename(temp, kSmbPasswd) != 0) {
-        STEP_LOG("rename [%s] failed (%m)", temp);
-        unlink(temp);
-        return -1;
-    }
-    ylib::SyncFolderOf(kSmbPasswd);
     updt::steps::AccountFilesChanged();
     return 0;
 }

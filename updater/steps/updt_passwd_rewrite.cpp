@@ -9,7 +9,6 @@
 
 #include "core/internal/atomic_file.h"
 #include "core/internal/owned_containers.h"
-#include "core/internal/temp_file.h"
 #include "updater/steps/internal/account_cleanup.h"
 #include "updater/steps/internal/step_log.h"
 #include "updt_steps.h"
@@ -70,20 +69,15 @@ extern "C" int UPDTpasswdRewrite(void)
         STEP_LOG("YLIBCSzListAlloc failed. zelkerr=[0x%04X]", YLIBCErrorGetCode());
         return -1;
     }
-    // The temporary name goes at the end in every case.
-    ylib::ScopedTempFile tempFile;
-    const int fd = tempFile.Make(std::string(kPasswd) + ".").Release();
-    if (fd < 0) {
+    // The temporary file lies beside the list, named after this writer: one
+    // a killed run left is removed here.
+    ylib::AtomicFile file;
+    if (file.Create(kPasswd) != 0) {
         STEP_LOG("mkstemp passwd tmpfile failed. errno:%d, message:%m", errno);
         return -1;
     }
-    const char *temp = tempFile.CStr();
-    FILE *out = fdopen(fd, "w");
-    if (out == nullptr) {
-        STEP_LOG("open passwd tmpfile failed. errno:%d, message:%m", errno);
-        close(fd);
-        return -1;
-    }
+    FILE *out = file.Stream();
+    const int fd = fileno(out);
     int ret = CopyLocalAccounts(out) == 0 ? 0 : -1;
     if (ret == 0 && fflush(out) != 0) {
         STEP_LOG("fflush failed. errno:%d, message:%m", errno);
@@ -98,17 +92,11 @@ extern "C" int UPDTpasswdRewrite(void)
         ret = -1;
     }
     STEP_LOG("%s, ret: %d", "UPDTpasswdRewrite", ret);
-    if (fclose(out) != 0 && ret == 0) {
-        STEP_LOG("fclose failed. errno:%d, message:%m", errno);
-        ret = -1;
-    }
     if (ret == 0) {
-        if (rename(temp, kPasswd) != 0) {
+        if (file.Commit(geteuid(), getegid(), 0644) != 0) {
             STEP_LOG("rename passwd failed. errno:%d, message:%m", errno);
             ret = -1;
         } else {
-            tempFile.Keep();
-            ylib::SyncFolderOf(kPasswd);
             updt::steps::AccountFilesChanged();
         }
     }

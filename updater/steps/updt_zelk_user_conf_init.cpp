@@ -50,7 +50,8 @@ OldList ReadOldList()
 }
 
 // A user of the old fixed uid 1022 is an ordinary user whose uid the same
-// walk renews later: it gets its line like every other.
+// walk renews later: it gets its line like every other, or it would end as
+// the one user without the privileges the list seeds.
 bool Listed(uint32_t uid) { return uid > 1025 || uid == 1022; }
 
 int WriteUserLines(FILE *out)
@@ -93,6 +94,14 @@ extern "C" int UPDTZelkUserConfInit(void)
     if (updt::steps::OnceDone(updt::steps::kUserListMark)) {
         STEP_LOG("%s, ret: %d", "UPDTZelkUserConfInit", 0);
         return 0;
+    }
+    // The accounts module cannot list the users without a list file (an
+    // old board may have none): an empty one goes in first, as the old
+    // truncating open made it, and the whole list replaces it below.
+    if (access(kUserListFile, F_OK) != 0 && errno == ENOENT &&
+        ylib::CreateNewFile(kUserListFile, "") != 0 && access(kUserListFile, F_OK) != 0) {
+        STEP_LOG("get user uid failed. errno=%d", errno);
+        return -1;
     }
     ylib::AtomicFile file;
     if (file.Create(kUserListFile) != 0) {
