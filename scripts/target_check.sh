@@ -5,7 +5,7 @@
 # linked, the dependencies' headers are this machine's. Without --each it
 # compiles the units the build folder compiles (its unity units, 64 sources
 # each: two minutes on two cores); with --each every source alone, which
-# also shows a source that compiles only beside its neighbours (ten times
+# also shows a source that compiles only beside its neighbours (over ten times
 # the time). Fails when any of them does not compile.
 set -u
 top=$(cd "$(dirname "$0")/.." && pwd)
