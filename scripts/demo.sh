@@ -163,5 +163,7 @@ if [ "${1:-}" = --in-root ]; then
 fi
 
 "$top/scripts/setup.sh"
-"$top/scripts/build.sh" build
+# Only what the demo runs: the updater, the simulated board (with the
+# stand-ins it installs) and the throw-away root; not the tests or benchmarks.
+"$top/scripts/build.sh" build --target updater --target simboard --target sandbox_run
 exec "$top/build/testing/sandbox_run" -- /bin/sh "$top/scripts/demo.sh" --in-root "$top/build"

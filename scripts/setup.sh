@@ -6,7 +6,8 @@ PACKAGES="cmake make g++ pkg-config libgtest-dev libgmock-dev googletest \
 libicu-dev icu-devtools libxml2-dev libxml2-utils libdb1-compat libcrypt-dev nettle-dev \
 clang libclang-rt-14-dev lld iproute2 util-linux coreutils e2fsprogs \
 libnss-extrausers libnss-db samba-common-bin usb.ids psmisc tzdata sqlite3 \
-python3-aiosmtpd wget openssl ca-certificates curl rsync busybox php-cli"
+python3-aiosmtpd wget openssl ca-certificates curl rsync busybox php-cli \
+g++-powerpc-linux-gnu valgrind"
 
 missing=""
 for p in $PACKAGES; do

@@ -1,7 +1,9 @@
 #!/bin/sh
 # Installs what is missing, then builds and runs every test: once in a
 # normal build, once under AddressSanitizer and UndefinedBehaviorSanitizer
-# (built with clang, a tree that also carries the fuzz target), then fuzzes.
+# (built with clang, a tree that also carries the fuzz target), then
+# compiles the library and `updater` for the board (32-bit big-endian
+# PowerPC, warnings as errors), then fuzzes.
 set -u
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh" || exit 1
@@ -34,6 +36,13 @@ for variant in normal sanitize; do
     summary="$summary $variant: ${line:-no result};"
     [ $rc -eq 0 ] || status=1
 done
+echo "== target compile"
+if "$top/scripts/target_check.sh" build; then
+    summary="$summary target: compiled;"
+else
+    summary="$summary target: FAILED;"
+    status=1
+fi
 if "$top/scripts/fuzz.sh" 20; then summary="$summary fuzz: passed;"; else summary="$summary fuzz: FAILED;"; status=1; fi
 end=$(date +%s)
 result=PASSED

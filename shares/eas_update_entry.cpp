@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
@@ -14,7 +15,9 @@ namespace {
 bool ReadEntryBytesAt(int fd, unsigned char *out, uint64_t count, uint64_t at)
 {
     while (count > 0) {
-        const ssize_t got = pread(fd, out, count, static_cast<off_t>(at));
+        // At most what one read can return, so the count fits a 32-bit size.
+        const auto want = static_cast<std::size_t>(std::min<uint64_t>(count, SSIZE_MAX));
+        const ssize_t got = pread(fd, out, want, static_cast<off_t>(at));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)

@@ -106,7 +106,8 @@ extern "C" int ZELKEASWrite(PZELKEASTREAM pStream, const char *szName, const voi
             return -1;
         addedName = static_cast<char *>(std::calloc(nameBytes + 2, 1));
         try {
-            data.resize(h.dataLength + valueEnd + 1);
+            // Under 4 GiB: the sum was checked against UINT32_MAX above.
+            data.resize(static_cast<std::size_t>(h.dataLength + valueEnd + 1));
         } catch (const std::bad_alloc &) {
             return fail(YLIB_ERR_NO_MEMORY);
         }
@@ -141,7 +142,7 @@ extern "C" int ZELKEASWrite(PZELKEASTREAM pStream, const char *szName, const voi
             return -1;
         }
         try {
-            data.resize(h.dataLength + grow + 1);
+            data.resize(static_cast<std::size_t>(h.dataLength + grow + 1));
         } catch (const std::bad_alloc &) {
             return fail(YLIB_ERR_NO_MEMORY);
         }

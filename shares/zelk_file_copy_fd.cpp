@@ -1,8 +1,10 @@
 #include "zelk_file_copy.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/internal/log.h"
@@ -53,6 +55,78 @@ void SetWriteError(int err)
     }
 }
 
+// The holes of a sparse source stay holes: a disk image of a few used
+// blocks would otherwise fill the destination with zeros (gigabytes, at
+// disk speed). Used only when the source stores fewer blocks than its size
+// and the destination holds nothing from its offset on, so a skipped range
+// reads back as the zeros it replaces.
+class Holes {
+public:
+    Holes(int in, int out)
+    {
+        struct stat ist {}, ost {};
+        if (fstat(in, &ist) != 0 || !S_ISREG(ist.st_mode) ||
+            ist.st_blocks * 512 >= ist.st_size || fstat(out, &ost) != 0 ||
+            !S_ISREG(ost.st_mode))
+            return;
+        in_ = lseek(in, 0, SEEK_CUR);
+        out_ = lseek(out, 0, SEEK_CUR);
+        if (in_ < 0 || out_ < 0 || ost.st_size > out_)
+            return;
+        fd_ = in;
+        size_ = ist.st_size;
+        data_ = in_;
+    }
+
+    // How much of the next want bytes is a hole of the source (0: read).
+    int64_t Ahead(int64_t want)
+    {
+        if (fd_ < 0)
+            return 0;
+        if (in_ >= data_) {
+            const off_t next = lseek(fd_, in_, SEEK_DATA);
+            if (next < 0 && errno != ENXIO) {
+                fd_ = -1;
+                return 0;
+            }
+            data_ = next < 0 ? size_ : next; // ENXIO: a hole up to the end
+            if (lseek(fd_, in_, SEEK_SET) != in_) {
+                fd_ = -1;
+                return 0;
+            }
+        }
+        return std::min<int64_t>(want, data_ - in_);
+    }
+
+    bool Skip(int in, int out, int64_t n)
+    {
+        in_ += n;
+        out_ += n;
+        skipped_ = true;
+        return lseek(in, in_, SEEK_SET) == in_ && lseek(out, out_, SEEK_SET) == out_;
+    }
+
+    void Copied(int64_t n)
+    {
+        in_ += n;
+        out_ += n;
+    }
+
+    // A copy that ends in a hole gives the destination its full length.
+    bool Finish(int out) const
+    {
+        struct stat ost {};
+        if (!skipped_ || (fstat(out, &ost) == 0 && ost.st_size >= out_))
+            return true;
+        return ftruncate(out, out_) == 0;
+    }
+
+private:
+    int fd_ = -1;
+    off_t in_ = 0, out_ = 0, size_ = 0, data_ = 0;
+    bool skipped_ = false;
+};
+
 } // namespace
 
 extern "C" int ZELKFileCopyFd(int fdIn, int fdOut, int64_t cbCount, ZELKCOPYPROGRESS pfnProgress,
@@ -65,6 +139,7 @@ extern "C" int ZELKFileCopyFd(int fdIn, int fdOut, int64_t cbCount, ZELKCOPYPROG
     if (cbCount <= 0)
         return 0;
     char *block = CopyBlock();
+    Holes holes(fdIn, fdOut);
     int64_t left = cbCount;
     while (left > 0) {
         if (pfnCancel != nullptr && pfnCancel() != 0) {
@@ -72,6 +147,16 @@ extern "C" int ZELKFileCopyFd(int fdIn, int fdOut, int64_t cbCount, ZELKCOPYPROG
             return -1;
         }
         const size_t want = left < ZELK_COPY_BLOCK ? static_cast<size_t>(left) : ZELK_COPY_BLOCK;
+        if (const int64_t hole = holes.Ahead(static_cast<int64_t>(want)); hole > 0) {
+            if (!holes.Skip(fdIn, fdOut, hole)) {
+                SetWriteError(errno);
+                return -1;
+            }
+            left -= hole;
+            if (pfnProgress != nullptr)
+                pfnProgress(static_cast<uint64_t>(hole), static_cast<uint64_t>(cbCount - left));
+            continue;
+        }
         ssize_t got;
         do
             got = read(fdIn, block, want);
@@ -81,7 +166,7 @@ extern "C" int ZELKFileCopyFd(int fdIn, int fdOut, int64_t cbCount, ZELKCOPYPROG
             return -1;
         }
         if (got == 0)
-            return 0; // the file ended early: what there was is copied
+            break; // the file ended early: what there was is copied
         errno = 0;
         if (ZELKFileIWriteAll(fdOut, block, static_cast<size_t>(got)) < 0) {
             if (errno != 0)
@@ -91,8 +176,13 @@ extern "C" int ZELKFileCopyFd(int fdIn, int fdOut, int64_t cbCount, ZELKCOPYPROG
             return -1;
         }
         left -= got;
+        holes.Copied(got);
         if (pfnProgress != nullptr)
             pfnProgress(static_cast<uint64_t>(got), static_cast<uint64_t>(cbCount - left));
+    }
+    if (!holes.Finish(fdOut)) {
+        SetWriteError(errno);
+        return -1;
     }
     return 0;
 }

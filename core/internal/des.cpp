@@ -1,5 +1,6 @@
 #include "core/internal/des.h"
 
+#include <cstring>
 #include <nettle/des.h>
 #include <strings.h>
 

@@ -1,9 +1,16 @@
 // System-log lines and error-state shorthands shared by every module.
 #pragma once
 
+#include <sys/types.h>
 #include <syslog.h>
 
 #include "ylib_error.h"
+
+// Every module reads and writes files of 2 GiB and more (copies, logs,
+// images) on a 32-bit board: built without 64-bit file offsets
+// (_FILE_OFFSET_BITS=64), their opens fail with EOVERFLOW and their size
+// checks silently wrap.
+static_assert(sizeof(off_t) == 8, "build with -D_FILE_OFFSET_BITS=64");
 
 // "%s:%d " prefix: the source file's own name and the line.
 #define YLOG_ERR(fmt, ...) \

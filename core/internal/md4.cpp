@@ -1,5 +1,6 @@
 #include "core/internal/md4.h"
 
+#include <cstring>
 #include <nettle/md4.h>
 #include <strings.h>
 

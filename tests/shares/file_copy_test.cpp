@@ -289,6 +289,73 @@ TEST_F(FileCopy, FatRefusesFilesOver4GiBBeforeWritingAndCancelsLeaveNothing)
     EXPECT_TRUE(seen.errors.empty());
 }
 
+// Files past what a 32-bit offset reaches (a 32-bit board opens them only
+// with 64-bit file offsets). Sparse: the copy keeps the holes, so nothing of
+// the 3 GiB is stored on either side, and the bytes it does hold (past
+// 2 GiB, at the very end) arrive at their offsets.
+TEST_F(FileCopy, FilesOf3GiBCrossTheFolderCopySparseAndFatRefusesOver4GiBFirst)
+{
+    constexpr off_t k3G = 3LL << 30;
+    Sparse("/volume1/t/hole", k3G);
+    Sparse("/volume1/t/tail", k3G);
+    const struct {
+        off_t at;
+        std::string bytes;
+    } held[] = {{(2LL << 30) + 5, "past 2 GiB"}, {k3G - 4, "tail"}};
+    {
+        const int fd = open("/volume1/t/tail", O_WRONLY);
+        ASSERT_GE(fd, 0);
+        for (const auto &h : held)
+            ASSERT_EQ(pwrite(fd, h.bytes.data(), h.bytes.size(), h.at),
+                      static_cast<ssize_t>(h.bytes.size()));
+        close(fd);
+    }
+    // A small file of data, a hole and data again arrives byte for byte.
+    writeFile("/volume1/t/mixed", "start");
+    ASSERT_EQ(truncate("/volume1/t/mixed", 6 << 20), 0);
+    {
+        const int fd = open("/volume1/t/mixed", O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(pwrite(fd, "end", 3, (5 << 20) + 3), 3);
+        close(fd);
+    }
+    std::string mixed(6 << 20, '\0');
+    mixed.replace(0, 5, "start");
+    mixed.replace((5 << 20) + 3, 3, "end");
+
+    ZELKCOPYOPT opt = Options();
+    ASSERT_EQ(ZELKFileCopyDirectory("/volume1/t", "/volume1/copy", &opt), 0);
+    EXPECT_TRUE(seen.errors.empty());
+    for (const char *name : {"hole", "tail"}) {
+        SCOPED_TRACE(name);
+        const struct stat st = StatOf(std::string("/volume1/copy/") + name);
+        EXPECT_EQ(st.st_size, k3G);
+        EXPECT_LE(st.st_blocks * 512, 2 << 20) << "the holes were written out";
+    }
+    const int fd = open("/volume1/copy/tail", O_RDONLY);
+    ASSERT_GE(fd, 0);
+    for (const auto &h : held) {
+        std::string got(h.bytes.size(), '?');
+        EXPECT_EQ(pread(fd, got.data(), got.size(), h.at), static_cast<ssize_t>(got.size()));
+        EXPECT_EQ(got, h.bytes);
+    }
+    close(fd);
+    EXPECT_EQ(readFile("/volume1/copy/mixed"), mixed);
+
+    // FAT holds files up to 4 GiB - 1: the 3 GiB files go, the 5 GiB one is
+    // refused before its name is created, and the folder copy goes on.
+    Sparse("/volume1/t/5g", 5LL << 30);
+    seen = Seen{};
+    ASSERT_EQ(ZELKFileICopyDirectory("/volume1/t", "/volumeUSB1/usbshare/t", &opt, kNative, kFat, 0),
+              0);
+    ASSERT_EQ(seen.errors.size(), 1u);
+    EXPECT_EQ(seen.errors[0].first, "/volume1/t/5g");
+    EXPECT_EQ(seen.errors[0].second, ZELK_COPY_ERR_TOO_LARGE);
+    EXPECT_FALSE(Exists("/volumeUSB1/usbshare/t/5g"));
+    EXPECT_EQ(StatOf("/volumeUSB1/usbshare/t/hole").st_size, k3G);
+    EXPECT_EQ(StatOf("/volumeUSB1/usbshare/t/tail").st_size, k3G);
+}
+
 TEST_F(FileCopy, ACancelAt3MiBOrAFullVolumeLeavesNoPartialCopy)
 {
     std::string data(5 << 20, 'd');

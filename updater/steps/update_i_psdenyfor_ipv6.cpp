@@ -1,3 +1,5 @@
+#include <initializer_list>
+
 #include "updater/steps/internal/step_log.h"
 #include "updt_steps.h"
 

@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <initializer_list>
 #include <unistd.h>
 
 #include "updater/steps/internal/step_log.h"
