@@ -28,4 +28,17 @@ inline double MedianMs(int runs, const std::function<bool()> &work)
     return ms[ms.size() / 2];
 }
 
+// The same with a preparation before each run that is not timed.
+inline double MedianMs(int runs, const std::function<void()> &prepare,
+                       const std::function<bool()> &work)
+{
+    std::vector<double> ms;
+    for (int i = 0; i < runs; ++i) {
+        prepare();
+        ms.push_back(MedianMs(1, work));
+    }
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
 } // namespace bench_timing

@@ -1,8 +1,10 @@
 // The folder copy between two tmpfs volumes: 10 000 files (256 MiB) in 100
 // folders copied by ZELKFileCopyDirectory with indexing off, then the same
 // tree with side data for one file in ten (a stream side file and a side
-// folder holding a thumbnail), each beside `cp -a` of the same tree. Prints
-// the median times and their ratios (aim: within 1.5 times).
+// folder holding a thumbnail), each beside `cp -a` of the same tree; both
+// timed with the removal of the last run's target and, the fair comparison,
+// with that removal outside the timing. Prints the median times and their
+// ratios (aim: within 1.5 times).
 //
 // It writes under /volume1 and /volume2, so it runs only inside a throw-away
 // root:
@@ -73,9 +75,18 @@ void Compare(const char *what, bool sideData)
     const double bare = bench_timing::MedianMs(3, cpRun);
     if (std::rename("/etc/ld.so.preload.off", "/etc/ld.so.preload") != 0)
         std::exit(1);
+    const auto clearTarget = [] { Clear("/volume2/tree"); };
+    const double oursAlone = bench_timing::MedianMs(3, clearTarget, [] {
+        return ZELKFileCopyDirectory("/volume1/tree", "/volume2/tree", nullptr) == 0;
+    });
+    const double cpAlone = bench_timing::MedianMs(
+        3, clearTarget, [] { return std::system("cp -a /volume1/tree /volume2/tree") == 0; });
     std::printf("%s: ZELKFileCopyDirectory %.1f ms; cp -a %.1f ms (ratio %.2f), without the "
                 "stand-in library %.1f ms (ratio %.2f; aim: at most 1.5)\n",
                 what, ours, cp, ours / cp, bare, ours / bare);
+    std::printf("%s, the target's removal outside the timing: ZELKFileCopyDirectory %.1f ms; "
+                "cp -a %.1f ms (ratio %.2f)\n",
+                what, oursAlone, cpAlone, oursAlone / cpAlone);
 }
 
 } // namespace

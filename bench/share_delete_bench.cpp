@@ -2,9 +2,11 @@
 // (look-up, records, the Samba configuration written whole and synced,
 // follow-ups, plug-ins; the folders stay), beside the shell's way of
 // removing the same sections: "sed -i" on a copy of that smb.conf, then
-// "sync". Before each run the configuration is put back and the database
-// rebuilt, outside the timing. Prints the median wall time of each and the
-// ratio.
+// "sync", and beside one "sed -E -i" with a single expression for all the
+// sections and a sync of that file alone (the same edit and the same one
+// file made durable). Before each run the configuration is put back and the
+// database rebuilt, outside the timing. Prints the median wall time of each
+// and the ratios.
 //
 // It mounts a volume and writes the configuration at its real paths, so it
 // runs only inside a throw-away root:
@@ -97,9 +99,30 @@ int main()
             return 1;
         }
     }
-    const double a = Median(ours), b = Median(shell);
+    std::string alternatives;
+    for (const std::string &n : names)
+        alternatives += (alternatives.empty() ? "" : "|") + n;
+    const std::vector<std::string> oneSed = {"sed", "-E", "-i",
+                                             "/^\\[(" + alternatives + ")\\]$/,+3d",
+                                             "/tmp/smb.conf.copy"};
+    std::vector<double> fair;
+    for (int run = 0; run < kRuns; ++run) {
+        writeFile("/tmp/smb.conf.copy", conf);
+        const auto start = Clock::now();
+        const RunResult s = ylib_testing::run(oneSed);
+        const RunResult y = ylib_testing::run({"sync", "/tmp/smb.conf.copy"});
+        fair.push_back(Ms(start));
+        if (s.status != 0 || y.status != 0 ||
+            readFile("/tmp/smb.conf.copy").find("[share20]") != std::string::npos) {
+            std::fprintf(stderr, "the sed -E baseline failed: %s\n", s.err.c_str());
+            return 1;
+        }
+    }
+    const double a = Median(ours), b = Median(shell), c = Median(fair);
     std::printf("ZELKShareDelete of %d among %d shares: %.2f ms\n", kDeleted, kShares, a);
     std::printf("sed -i and sync on a copy:            %.2f ms\n", b);
-    std::printf("ratio: %.2f (aim: within 3)\n", a / b);
+    std::printf("one sed -E -i and sync of the file:   %.2f ms\n", c);
+    std::printf("ratio: %.2f (aim: within 3); to one sed -E -i and the file's sync: %.2f\n",
+                a / b, a / c);
     return 0;
 }

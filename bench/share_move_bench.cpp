@@ -1,7 +1,8 @@
 // A shared folder's data moved between two volumes: ShareMove step 3 on
 // 10 000 files (256 MiB) from /volume1 to /volume2, beside "rsync -aX" of
-// the same tree followed by "rm -rf" of the source. Prints the median times
-// and their ratio (aim: within 1.5 times). rsync is Debian's, for this
+// the same tree followed by "rm -rf" of the source, beside "mv" of the
+// share and beside "cp -a" followed by "rm -rf". Prints the median times
+// and their ratios (aim: within 1.5 times). rsync is Debian's, for this
 // benchmark only ("apt-get install rsync").
 //
 // It writes under /volume1 and /volume2, so it runs only inside a throw-away
@@ -97,8 +98,18 @@ int main()
                        .status == 0 &&
                ylib_testing::run({"/bin/rm", "-rf", "/volume1/share"}).status == 0;
     });
+    const double mv = timed([] {
+        return ylib_testing::run({"/bin/mv", "/volume1/share", "/volume2/"}).status == 0;
+    });
+    const double cp = timed([] {
+        return ylib_testing::run({"/bin/cp", "-a", "/volume1/share", "/volume2/"}).status == 0 &&
+               ylib_testing::run({"/bin/rm", "-rf", "/volume1/share"}).status == 0;
+    });
     std::printf("ShareMove step 3: %.1f ms\n", move);
     std::printf("rsync -aX + rm -rf: %.1f ms\n", rsync);
-    std::printf("ratio: %.2f (aim: within 1.5)\n", move / rsync);
+    std::printf("mv: %.1f ms\n", mv);
+    std::printf("cp -a + rm -rf: %.1f ms\n", cp);
+    std::printf("ratio: %.2f (aim: within 1.5); to mv %.2f; to cp -a + rm -rf %.2f\n",
+                move / rsync, move / mv, move / cp);
     return 0;
 }

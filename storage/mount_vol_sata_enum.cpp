@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "core/internal/log.h"
+#include "core/internal/mount_table.h"
+#include "storage/internal/disk_io.h"
 #include "core/internal/owned_containers.h"
 #include "storage/internal/mount_vol.h"
 #include "storage/internal/usb_text.h"
@@ -66,6 +68,10 @@ SataNext AddSataDisk(const int *pFirstOnly, VolListPtr &list, const char *szDisk
 extern "C" ZELKVOLINFOLIST *ZELKMountVolSATAEnum(const int *pFirstOnly, ZELKVOLINFOLIST *pList)
 {
     VolListPtr list(pList);
+    // One reading of the mount table, and of each disk's size and first
+    // sector, for all the disks.
+    const ylib::fs::MountTableSnapshot mounts;
+    const ylib::disk::DiskReadCache diskReads;
     ylib::SzListPtr disks(YLIBCSzListAlloc(1024));
     if (!disks)
         return list.release();

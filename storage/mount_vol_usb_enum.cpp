@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "core/internal/log.h"
+#include "core/internal/mount_table.h"
+#include "storage/internal/disk_io.h"
 #include "storage/internal/mount_vol.h"
 #include "zelk_disk.h"
 #include "zelk_external_disk.h"
@@ -51,6 +53,10 @@ bool AddWholeDisk(const int *pFirstOnly, VolListPtr &list, const char *szDisk,
 extern "C" ZELKVOLINFOLIST *ZELKMountVolUSBEnum(const int *pFirstOnly, ZELKVOLINFOLIST *pList)
 {
     VolListPtr list(pList);
+    // One reading of the mount table, and of each disk's size and first
+    // sector, for all the disks.
+    const ylib::fs::MountTableSnapshot mounts;
+    const ylib::disk::DiskReadCache diskReads;
     int needed = 0;
     const int counted = ZELKUSBDevEnum(ZELK_USB_ENUM_DISK, nullptr, 0, &needed);
     if (counted < 0) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <string>
 #include <unistd.h>
 
@@ -22,6 +23,15 @@ extern "C" int ZELKReadOneSectorFromDev(const char *szDev, unsigned long long ul
     if (dev.size() > 127) {
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return -1;
+    }
+    ylib::disk::DiskReadCache *cache =
+        ullSector == 0 ? ylib::disk::DiskReadCache::Current() : nullptr;
+    if (cache != nullptr) {
+        const auto known = cache->firstSectors.find(dev);
+        if (known != cache->firstSectors.end()) {
+            std::memcpy(pBuf, known->second.data(), ZELK_DISK_SECTOR_SIZE);
+            return 0;
+        }
     }
     ylib::UniqueFd fd(::open(dev.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.Valid()) {
@@ -54,6 +64,14 @@ extern "C" int ZELKReadOneSectorFromDev(const char *szDev, unsigned long long ul
                "ZELKReadOneSectorFromDev", __LINE__, dev.c_str(), got < 0 ? errno : 0);
         YLIB_SET_ERR(YLIB_ERR_IO);
         return -1;
+    }
+    if (cache != nullptr) {
+        try {
+            ylib::disk::DiskReadCache::Sector &kept = cache->firstSectors[dev];
+            std::memcpy(kept.data(), pBuf, ZELK_DISK_SECTOR_SIZE);
+        } catch (const std::bad_alloc &) {
+            // Not kept: the next read goes to the device again.
+        }
     }
     return 0;
 }

@@ -1,12 +1,70 @@
 #include "core/internal/mount_table.h"
 
+#include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "ylib_fs.h"
 
 namespace ylib::fs {
 
-MountTable::MountTable() : fp_(setmntent("/proc/mounts", "r")) {}
+namespace {
+
+constexpr const char *kMountsPath = "/proc/mounts";
+
+thread_local const std::string *tCurrentSnapshot = nullptr;
+
+// The snapshot's text as a stream of its own, or the kernel's table.
+FILE *OpenTable()
+{
+    const std::string *text = MountTableSnapshot::Current();
+    if (text != nullptr && !text->empty()) {
+        // Read only: the stream never writes into the text.
+        if (FILE *fp = fmemopen(const_cast<char *>(text->data()), text->size(), "r"))
+            return fp;
+    }
+    return setmntent(kMountsPath, "r");
+}
+
+} // namespace
+
+MountTableSnapshot::MountTableSnapshot()
+{
+    if (tCurrentSnapshot != nullptr)
+        return;
+    FILE *fp = std::fopen(kMountsPath, "re");
+    if (fp == nullptr)
+        return;
+    bool whole = true;
+    try {
+        char chunk[8192];
+        std::size_t got = 0;
+        while ((got = std::fread(chunk, 1, sizeof chunk, fp)) > 0)
+            text_.append(chunk, got);
+        whole = std::ferror(fp) == 0;
+    } catch (const std::bad_alloc &) {
+        whole = false;
+    }
+    std::fclose(fp);
+    // Without the whole table each reader goes to the kernel's itself.
+    if (!whole || text_.empty())
+        return;
+    tCurrentSnapshot = &text_;
+    inCharge_ = true;
+}
+
+MountTableSnapshot::~MountTableSnapshot()
+{
+    if (inCharge_)
+        tCurrentSnapshot = nullptr;
+}
+
+const std::string *MountTableSnapshot::Current()
+{
+    return tCurrentSnapshot;
+}
+
+MountTable::MountTable() : fp_(OpenTable()) {}
 
 MountTable::~MountTable()
 {

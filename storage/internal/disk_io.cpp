@@ -5,15 +5,48 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <new>
 #include <sys/ioctl.h>
 
 #include "core/internal/fd.h"
 
 namespace ylib::disk {
 
+namespace {
+thread_local DiskReadCache *tCurrentDiskCache = nullptr;
+} // namespace
+
+DiskReadCache::DiskReadCache()
+{
+    if (tCurrentDiskCache != nullptr)
+        return;
+    tCurrentDiskCache = this;
+    inCharge_ = true;
+}
+
+DiskReadCache::~DiskReadCache()
+{
+    if (inCharge_)
+        tCurrentDiskCache = nullptr;
+}
+
+DiskReadCache *DiskReadCache::Current()
+{
+    return tCurrentDiskCache;
+}
+
 DeviceSize QueryDeviceSize(const char *szDevPath)
 {
     DeviceSize result;
+    DiskReadCache *cache = DiskReadCache::Current();
+    if (cache != nullptr) {
+        const auto known = cache->sizes.find(std::string_view(szDevPath));
+        if (known != cache->sizes.end()) {
+            result.step = DeviceSize::kOk;
+            result.bytes = known->second;
+            return result;
+        }
+    }
     UniqueFd fd(::open(szDevPath, O_RDONLY | O_CLOEXEC));
     if (!fd.Valid()) {
         result.error = errno;
@@ -27,6 +60,13 @@ DeviceSize QueryDeviceSize(const char *szDevPath)
     }
     result.step = DeviceSize::kOk;
     result.bytes = bytes;
+    if (cache != nullptr) {
+        try {
+            cache->sizes.emplace(szDevPath, bytes);
+        } catch (const std::bad_alloc &) {
+            // Not kept: the next question asks the device again.
+        }
+    }
     return result;
 }
 

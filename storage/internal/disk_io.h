@@ -2,8 +2,10 @@
 // first line of a small sysfs or progress file, and the names of a device.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +21,29 @@ struct DeviceSize {
     unsigned long long bytes = 0;
 };
 DeviceSize QueryDeviceSize(const char *szDevPath);
+
+// While one lives on a thread, a device's size and its first sector are read
+// from the device once: a listing asks about each disk several times, and
+// neither changes while it runs. Only answers that worked are kept, so a
+// failure is met, logged and reported each time as without it. One made
+// inside another leaves the outer one in charge.
+class DiskReadCache {
+public:
+    DiskReadCache();
+    ~DiskReadCache();
+    DiskReadCache(const DiskReadCache &) = delete;
+    DiskReadCache &operator=(const DiskReadCache &) = delete;
+
+    using Sector = std::array<unsigned char, ZELK_DISK_SECTOR_SIZE>;
+    // The cache in charge on this thread; NULL without one.
+    static DiskReadCache *Current();
+
+    std::map<std::string, unsigned long long, std::less<>> sizes;
+    std::map<std::string, Sector, std::less<>> firstSectors;
+
+private:
+    bool inCharge_ = false;
+};
 
 // The first line of a file, at most maxChars characters (the newline kept
 // when it fits); nothing when the file cannot be opened or holds nothing.
