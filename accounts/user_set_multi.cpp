@@ -332,19 +332,15 @@ int run_batch(const char *const *rgszOldName, PZELKUSER const *rgpUser, int n,
         items[i].user = rgpUser[i];
     }
     zu::USER_SET_PLUGIN_DATA ctx{};
-    if (zu::USERIPluginInit(&ctx, rgszOldName, rgpUser, n, codes) != 0) {
-        ylib::ErrorStateKeeper keep;
-        zu::USERIPluginExit(&ctx);
+    if (zu::USERIPluginInit(&ctx, rgszOldName, rgpUser, n, codes) != 0)
         return -1;
-    }
     if (zu::USERIPluginAction(ZELK_PLUGIN_ACTION_PRE, &ctx) != 0)
         YLOG_ERR("Fail to execute user plugin (PRE)");
     int rc = -1;
     if (zu::USERICheckValidAdmin(rgszOldName, rgpUser, n) == 1)
         rc = locked_change(items, ctx, result);
     // The after-change scripts see the outcome; the caller sees the error
-    // state the batch ended with, not theirs.
-    ylib::ErrorStateKeeper keep;
+    // state the batch ended with, not theirs (the run keeps it).
     ctx.result = rc;
     if (zu::USERIPluginAction(ZELK_PLUGIN_ACTION_POST, &ctx) != 0)
         YLOG_ERR("Fail to execute user plugin (POST)");

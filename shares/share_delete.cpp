@@ -9,6 +9,7 @@
 #include "core/internal/child.h"
 #include "core/internal/error_keep.h"
 #include "core/internal/log.h"
+#include "core/internal/plugin_run.h"
 #include "core/internal/spawn.h"
 #include "shares/internal/share_delete.h"
 #include "shares/share_db.h"
@@ -68,43 +69,47 @@ bool StartsWith(const char *text, const char *prefix)
 // deletion reports.
 class Plugins {
 public:
-    Plugins() = default;
-    ~Plugins()
-    {
-        const ylib::ErrorStateKeeper keep;
-        if (live_)
-            zelk::share::del::ShareDeletePluginExit(&ctx_);
-    }
-    Plugins(const Plugins &) = delete;
-    Plugins &operator=(const Plugins &) = delete;
-
     bool Init(const int *results, const std::vector<const ZELKSHARE *> &records, int cleanData)
     {
-        const ylib::ErrorStateKeeper keep;
-        live_ = true;
-        return zelk::share::del::ShareDeletePluginInit(&ctx_, results, records.data(),
-                                                       static_cast<int>(records.size()),
-                                                       cleanData) == 0;
+        if (results == nullptr || records.empty()) {
+            const ylib::ErrorStateKeeper keep;
+            YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
+            return false;
+        }
+        batch_ = SHARE_DELETE_PLUGIN_DATA{results, 0, static_cast<int>(records.size()),
+                                          records.data(), cleanData};
+        if (!run_.Init("share", "share_delete")) {
+            YLOG_ERR("Fail to do plugin init[0x%04X %s:%d]", YLIBCErrorGetCode(),
+                     YLIBCErrorGetFile(), YLIBCErrorGetLine());
+            return false;
+        }
+        return true;
     }
     void Pre()
     {
-        const ylib::ErrorStateKeeper keep;
-        if (zelk::share::del::ShareDeletePluginAction(ZELK_PLUGIN_ACTION_PRE, &ctx_) != 0)
+        if (!Run(ZELK_PLUGIN_ACTION_PRE))
             YLOG_ERR("Fail to execute share plugin (PRE)");
     }
     void Post(int result)
     {
-        const ylib::ErrorStateKeeper keep;
-        ctx_.result = result;
-        if (zelk::share::del::ShareDeletePluginAction(ZELK_PLUGIN_ACTION_POST, &ctx_) != 0)
+        batch_.result = result;
+        if (!Run(ZELK_PLUGIN_ACTION_POST))
             YLOG_ERR("Fail to execute share plugin (POST)");
-        zelk::share::del::ShareDeletePluginExit(&ctx_);
-        live_ = false;
+        if (!run_.Exit())
+            YLOG_ERR("Fail to do plugin exit[0x%04X %s:%d]", YLIBCErrorGetCode(),
+                     YLIBCErrorGetFile(), YLIBCErrorGetLine());
     }
 
 private:
-    SHARE_DELETE_PLUGIN_DATA ctx_{};
-    bool live_ = false;
+    bool Run(int type)
+    {
+        return run_.Action(type, [this](PLUGIN_COMMON_DATA *ctx) {
+            return zelk::share::del::ShareDeletePluginArgsSet(ctx, batch_);
+        });
+    }
+
+    SHARE_DELETE_PLUGIN_DATA batch_{};
+    ylib::plugin::ScopedRun run_;
 };
 
 // "smb" held exclusive while it lives; the release's failure is reported

@@ -1,7 +1,7 @@
 #include <syslog.h>
 
-#include "core/internal/error_keep.h"
 #include "core/internal/log.h"
+#include "core/internal/plugin_run.h"
 #include "shares/internal/net_service.h"
 #include "ylib_lock.h"
 #include "ylib_plugin.h"
@@ -39,14 +39,15 @@ uint32_t WidenedMask(uint32_t mask, int event)
     return mask;
 }
 
-void SetServicePluginArgs(SERVICE_PLUGIN_DATA &data)
+// Each argument's failure is the plug-ins' loss only: the action runs.
+int SetServicePluginArgs(PLUGIN_COMMON_DATA *ctx, const SERVICE_PLUGIN_DATA &data)
 {
-    PLUGIN_COMMON_DATA *ctx = &data.plugin;
     ZELKPluginSetArgInt(ctx, "SERVICE_IP_CHANGE", (data.event & ZELK_SERVICE_EVENT_IP) ? 1 : 0);
     ZELKPluginSetArgInt(ctx, "SERVICE_HOSTNAME_CHANGE", (data.event & ZELK_SERVICE_EVENT_HOSTNAME) ? 1 : 0);
     ZELKPluginSetArgInt(ctx, "SERVICE_MTU_CHANGE", (data.event & ZELK_SERVICE_EVENT_MTU) ? 1 : 0);
     ZELKPluginSetArgInt(ctx, "SERVICE_DAEMON_ACTION", data.action);
     ZELKPluginSetArgInt(ctx, "RESULT", data.result);
+    return 0;
 }
 
 int WalkServices(uint32_t mask, int action)
@@ -81,10 +82,13 @@ int YLIBNetService(uint32_t mask, int action, PSERVICE_PLUGIN_DATA pEvent)
     }
 
     SERVICE_PLUGIN_DATA data{};
+    ylib::plugin::ScopedRun run;
+    const auto setArgs = [&data](PLUGIN_COMMON_DATA *ctx) { return SetServicePluginArgs(ctx, data); };
     int result = 0;
     bool pluginReady = true;
     if (pEvent != nullptr) {
-        if (ZELKPluginInit("service", "service", &data.plugin) != 0) {
+        // A run that cannot start fails the call with the plug-in layer's code.
+        if (!run.Init("service", "service", ylib::plugin::ScopedRun::OnInitFailure::Report)) {
             YLOG_ERR("Fail to do plugin init[0x%04X %s:%d]", YLIBCErrorGetCode(), YLIBCErrorGetFile(),
                      YLIBCErrorGetLine());
             pluginReady = false;
@@ -93,8 +97,7 @@ int YLIBNetService(uint32_t mask, int action, PSERVICE_PLUGIN_DATA pEvent)
             data.event = pEvent->event;
             data.action = action;
             data.result = 0;
-            SetServicePluginArgs(data);
-            if (ZELKPluginAction(ZELK_PLUGIN_ACTION_PRE, &data.plugin) != 0)
+            if (!run.Action(ZELK_PLUGIN_ACTION_PRE, setArgs))
                 YLOG_ERR("Fail to execute service plugin (PRE)");
             mask = WidenedMask(mask, pEvent->event);
         }
@@ -106,13 +109,10 @@ int YLIBNetService(uint32_t mask, int action, PSERVICE_PLUGIN_DATA pEvent)
     if (pEvent != nullptr) {
         // Plug-ins report through the log only: the caller sees the error
         // state the work left.
-        ylib::ErrorStateKeeper keep;
         data.result = result;
-        if (pluginReady)
-            ZELKPluginSetArgInt(&data.plugin, "RESULT", result);
-        if (ZELKPluginAction(ZELK_PLUGIN_ACTION_POST, &data.plugin) != 0)
+        if (!run.Action(ZELK_PLUGIN_ACTION_POST, setArgs))
             YLOG_ERR("Fail to execute service plugin (POST)");
-        if (ZELKPluginExit(&data.plugin) != 0)
+        if (!run.Exit())
             YLOG_ERR("Fail to do plugin exit[0x%04X %s:%d]", YLIBCErrorGetCode(), YLIBCErrorGetFile(),
                      YLIBCErrorGetLine());
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "accounts/internal/pending_rename.h"
+#include "core/internal/plugin_run.h"
 #include "ylib_hash.h"
 #include "ylib_mresult.h"
 #include "ylib_plugin.h"
@@ -76,20 +77,29 @@ int UserSetNew(PZELKUSERDB pDb, PZELKUSER pUser);
 int UserSetUpdate(PZELKUSERDB pDb, const char *szOldName, PZELKUSER pUser, RenameMap &map,
                   BatchItem &item);
 
-// The plug-in context of one batch.
+// The plug-in run of one batch ("user"/"user_set") and what its scripts
+// are told. The arrays belong to the caller and must outlive the run.
 struct USER_SET_PLUGIN_DATA {
-    PLUGIN_COMMON_DATA pluginData;
-    int32_t result;
-    int32_t count;
-    int *results;
-    const char **expireStates;
-    const char *const *oldNames;
-    PZELKUSER const *users;
+    ylib::plugin::ScopedRun run;
+    int32_t result = 0;
+    int32_t count = 0;
+    int *results = nullptr;
+    std::vector<const char *> expireStates;  // per item; nullptr: not told
+    const char *const *oldNames = nullptr;
+    PZELKUSER const *users = nullptr;
 };
+// Fills the context and starts the run. 0; -1 (0x0D00, or the plug-in
+// layer's failure, logged, in force).
 int USERIPluginInit(USER_SET_PLUGIN_DATA *pCtx, const char *const *rgszOld,
                     PZELKUSER const *rgpUser, int n, int *results);
-int USERIPluginArgSet(USER_SET_PLUGIN_DATA *pCtx);
+// "NITEMS", then per item i (from 1) "USER_NAME_i", "UID_i",
+// "ORIGIN_USER_NAME_i", "USER_OP_RESULT_i", "EXPIRE_STATE_i", "USER_EXPIRE_i",
+// then "RESULT", into the run's arguments. 0; -1.
+int USERIPluginArgSet(PLUGIN_COMMON_DATA *pPlugin, const USER_SET_PLUGIN_DATA &batch);
+// The arguments set afresh, then the scripts run with the action; the
+// caller's error state is kept. 0; -1.
 int USERIPluginAction(int action, USER_SET_PLUGIN_DATA *pCtx);
+// Ends the run (a failure is logged). 0; -1 for NULL.
 int USERIPluginExit(USER_SET_PLUGIN_DATA *pCtx);
 // 1 the batch may go on; 0 with 0xDC00 when it would expire every valid
 // administrator.

@@ -1,6 +1,6 @@
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "accounts/internal/user_set.h"
 #include "core/internal/log.h"
@@ -22,11 +22,11 @@ bool plugin_items_given(const char *const *rgszOld, PZELKUSER const *rgpUser, in
 }
 
 // "<name>_<i>" = value; false when the argument cannot be set.
-bool set_item_arg(USER_SET_PLUGIN_DATA *pCtx, const char *szName, int i, const char *szValue)
+bool set_item_arg(PLUGIN_COMMON_DATA *pPlugin, const char *szName, int i, const char *szValue)
 {
     char name[64];
     std::snprintf(name, sizeof name, "%s_%d", szName, i);
-    return ZELKPluginSetArg(&pCtx->pluginData, name, szValue) == 0;
+    return ZELKPluginSetArg(pPlugin, name, szValue) == 0;
 }
 
 }  // namespace
@@ -38,77 +38,76 @@ int USERIPluginInit(USER_SET_PLUGIN_DATA *pCtx, const char *const *rgszOld,
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return -1;
     }
-    *pCtx = USER_SET_PLUGIN_DATA{};
     pCtx->count = n;
     pCtx->oldNames = rgszOld;
     pCtx->users = rgpUser;
     pCtx->results = results;
     pCtx->result = 0;
-    pCtx->expireStates =
-        static_cast<const char **>(std::calloc(static_cast<size_t>(n), sizeof(const char *)));
-    if (pCtx->expireStates == nullptr) {
+    try {
+        pCtx->expireStates.assign(static_cast<size_t>(n), nullptr);
+    } catch (const std::bad_alloc &) {
         YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
         return -1;
     }
-    if (ZELKPluginInit("user", "user_set", &pCtx->pluginData) != 0) {
+    // A batch whose scripts cannot start fails with the plug-in layer's code.
+    if (!pCtx->run.Init("user", "user_set", ylib::plugin::ScopedRun::OnInitFailure::Report)) {
         YLOG_ERR("Fail to do plugin init[0x%04X %s:%d]", YLIBCErrorGetCode(), YLIBCErrorGetFile(),
                  YLIBCErrorGetLine());
-        pCtx->pluginData.initialised = 0;
         return -1;
     }
     return 0;
 }
 
-int USERIPluginArgSet(USER_SET_PLUGIN_DATA *pCtx)
+int USERIPluginArgSet(PLUGIN_COMMON_DATA *pPlugin, const USER_SET_PLUGIN_DATA &batch)
 {
-    if (pCtx == nullptr || !plugin_items_given(pCtx->oldNames, pCtx->users, pCtx->count,
-                                               pCtx->results)) {
+    if (!plugin_items_given(batch.oldNames, batch.users, batch.count, batch.results)) {
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return -1;
     }
-    if (ZELKPluginSetArgInt(&pCtx->pluginData, "NITEMS", pCtx->count) != 0)
+    if (ZELKPluginSetArgInt(pPlugin, "NITEMS", batch.count) != 0)
         return -1;
-    for (int i = 0; i < pCtx->count; ++i) {
-        const ZELKUSER *user = pCtx->users[i];
+    for (int i = 0; i < batch.count; ++i) {
+        const ZELKUSER *user = batch.users[i];
         const int no = i + 1;
+        const char *const expireState =
+            static_cast<size_t>(i) < batch.expireStates.size() ? batch.expireStates[i] : nullptr;
         char value[32];
-        if (!set_item_arg(pCtx, "USER_NAME", no, user->szName))
+        if (!set_item_arg(pPlugin, "USER_NAME", no, user->szName))
             return -1;
         std::snprintf(value, sizeof value, "%u", user->uid);
-        if (!set_item_arg(pCtx, "UID", no, value))
+        if (!set_item_arg(pPlugin, "UID", no, value))
             return -1;
-        if (pCtx->oldNames[i] != nullptr && !set_item_arg(pCtx, "ORIGIN_USER_NAME", no,
-                                                          pCtx->oldNames[i]))
+        if (batch.oldNames[i] != nullptr &&
+            !set_item_arg(pPlugin, "ORIGIN_USER_NAME", no, batch.oldNames[i]))
             return -1;
-        std::snprintf(value, sizeof value, "0x%04X", static_cast<unsigned>(pCtx->results[i]));
-        if (!set_item_arg(pCtx, "USER_OP_RESULT", no, value))
+        std::snprintf(value, sizeof value, "0x%04X", static_cast<unsigned>(batch.results[i]));
+        if (!set_item_arg(pPlugin, "USER_OP_RESULT", no, value))
             return -1;
-        if (pCtx->expireStates != nullptr && pCtx->expireStates[i] != nullptr &&
-            !set_item_arg(pCtx, "EXPIRE_STATE", no, pCtx->expireStates[i]))
+        if (expireState != nullptr && !set_item_arg(pPlugin, "EXPIRE_STATE", no, expireState))
             return -1;
         std::snprintf(value, sizeof value, "%ld", static_cast<long>(user->expire));
-        if (!set_item_arg(pCtx, "USER_EXPIRE", no, value))
+        if (!set_item_arg(pPlugin, "USER_EXPIRE", no, value))
             return -1;
     }
-    return ZELKPluginSetArgInt(&pCtx->pluginData, "RESULT", pCtx->result) == 0 ? 0 : -1;
+    return ZELKPluginSetArgInt(pPlugin, "RESULT", batch.result) == 0 ? 0 : -1;
 }
 
 int USERIPluginAction(int action, USER_SET_PLUGIN_DATA *pCtx)
 {
-    if (pCtx == nullptr || pCtx->pluginData.initialised != 1 || USERIPluginArgSet(pCtx) != 0)
+    if (pCtx == nullptr)
         return -1;
-    return ZELKPluginAction(action, &pCtx->pluginData);
+    return pCtx->run.Action(action, [pCtx](PLUGIN_COMMON_DATA *pPlugin) {
+        return USERIPluginArgSet(pPlugin, *pCtx);
+    }) ? 0 : -1;
 }
 
 int USERIPluginExit(USER_SET_PLUGIN_DATA *pCtx)
 {
     if (pCtx == nullptr)
         return -1;
-    if (ZELKPluginExit(&pCtx->pluginData) != 0)
+    if (!pCtx->run.Exit())
         YLOG_ERR("Fail to do plugin exit[0x%04X %s:%d]", YLIBCErrorGetCode(), YLIBCErrorGetFile(),
                  YLIBCErrorGetLine());
-    std::free(static_cast<void *>(pCtx->expireStates));
-    pCtx->expireStates = nullptr;
     return 0;
 }
 

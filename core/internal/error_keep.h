@@ -13,7 +13,13 @@ public:
         : code_(YLIBCErrorGetCode()), file_(YLIBCErrorGetFile()), line_(YLIBCErrorGetLine())
     {
     }
-    ~ErrorStateKeeper() { YLIBCErrorSet(code_, file_, line_); }
+    ~ErrorStateKeeper()
+    {
+        if (!forgotten_)
+            YLIBCErrorSet(code_, file_, line_);
+    }
+    // The state in force when the keeper goes stays (a failure to report).
+    void Forget() { forgotten_ = true; }
     ErrorStateKeeper(const ErrorStateKeeper &) = delete;
     ErrorStateKeeper &operator=(const ErrorStateKeeper &) = delete;
 
@@ -21,6 +27,7 @@ private:
     int code_;
     const char *file_;
     int line_;
+    bool forgotten_ = false;
 };
 
 }  // namespace ylib

@@ -17,14 +17,21 @@ public:
     ScopedRun(const ScopedRun &) = delete;
     ScopedRun &operator=(const ScopedRun &) = delete;
 
+    // What a failed ZELKPluginInit leaves: the caller's error state, or
+    // the plug-in layer's code for an operation that fails with it.
+    enum class OnInitFailure { KeepState, Report };
+
     // ZELKPluginInit of the event. false when no plug-in can be run (the
     // actions then do nothing).
-    bool Init(const char *module, const char *event)
+    bool Init(const char *module, const char *event,
+              OnInitFailure onFailure = OnInitFailure::KeepState)
     {
-        const ErrorStateKeeper keep;
+        ErrorStateKeeper keep;
         if (ZELKPluginInit(module, event, &ctx_) == 0)
             return true;
         ctx_.initialised = 0;
+        if (onFailure == OnInitFailure::Report)
+            keep.Forget();
         return false;
     }
     bool Ready() const { return ctx_.initialised == 1; }

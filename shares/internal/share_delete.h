@@ -11,10 +11,9 @@
 
 namespace zelk::share::del {
 
-// The core plug-in data first, then what the scripts are told. The arrays
-// belong to the caller and must outlive the context.
+// What the scripts are told. The arrays belong to the caller and must
+// outlive the run.
 struct SHARE_DELETE_PLUGIN_DATA {
-    PLUGIN_COMMON_DATA pluginData;
     const int *results;              // per-item error codes
     int result;                      // the batch result
     int count;                       // number of items
@@ -22,18 +21,10 @@ struct SHARE_DELETE_PLUGIN_DATA {
     int cleanData;
 };
 
-// Fills the context and finds the event's scripts. 0; -1 (0x0D00, or the
-// plug-in layer's failure, logged).
-int ShareDeletePluginInit(SHARE_DELETE_PLUGIN_DATA *pCtx, const int *results,
-                          const ZELKSHARE *const *shares, int count, int cleanData);
 // "NITEMS", "CLEAN_DATA", then for each item i (from 1) with a record
 // "SHARE_NAME_i", "SHARE_PATH_i", "SHARE_STATUS_i", "SHARE_OP_RESULT_i"
-// ("0x%04X"), then "RESULT". 0; -1.
-int ShareDeletePluginArgsSet(SHARE_DELETE_PLUGIN_DATA *pCtx);
-// The arguments set afresh, then the scripts run with the action. 0; -1.
-int ShareDeletePluginAction(int action, SHARE_DELETE_PLUGIN_DATA *pCtx);
-// Releases the scripts and arguments (a failure is logged). 0; -1 for NULL.
-int ShareDeletePluginExit(SHARE_DELETE_PLUGIN_DATA *pCtx);
+// ("0x%04X"), then "RESULT", into the run's arguments. 0; -1.
+int ShareDeletePluginArgsSet(PLUGIN_COMMON_DATA *pPlugin, const SHARE_DELETE_PLUGIN_DATA &batch);
 
 // The folders that an earlier deletion of the share at sharePath moved
 // aside into "@tmp" of its volume ("<volume>/@tmp/<parents>/<name>.<seconds>")

@@ -1,12 +1,7 @@
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include "core/internal/atomic_file.h"
+#include "core/internal/line_rewrite.h"
 #include "updater/steps/internal/step_files.h"
 #include "updater/steps/internal/step_keys.h"
 #include "updater/steps/internal/step_log.h"
@@ -31,65 +26,56 @@ bool StartsWithWord(std::string_view text, std::string_view word, std::string_vi
            ends.find(text[word.size()]) != std::string_view::npos;
 }
 
-enum class InetdRead { kDone, kMissing, kUnreadable };
+enum class InetdRead { kDone, kMissing, kUnreadable, kUnwritten };
 
-// The copy without the commented-out telnet lines, and whether a telnet
-// line is left.
-InetdRead FilterInetd(std::string &kept, bool &telnet, struct stat &st)
+// Rewrites the file without the commented-out telnet lines; telnet tells
+// whether a telnet line is left.
+InetdRead FilterInetd(bool &telnet)
 {
-    updt::steps::FilePtr in(fopen(kInetd, "r"));
-    if (!in)
-        return errno == ENOENT ? InetdRead::kMissing : InetdRead::kUnreadable;
-    if (fstat(fileno(in.get()), &st) != 0)
-        return InetdRead::kUnreadable;
-    char *line = nullptr;
-    size_t cap = 0;
-    ssize_t len;
-    while ((len = getline(&line, &cap, in.get())) >= 0) {
-        const std::string_view text(line, static_cast<std::size_t>(len));
+    const ylib::LineRewrite r = ylib::RewriteLines(kInetd, [&telnet](std::string_view text) {
         const std::string_view head = AfterBlanks(text);
         if (StartsWithWord(head, "#telnet", "\t"))
-            continue;
+            return std::string_view();
         if (StartsWithWord(head, "telnet", " \t"))
             telnet = true;
-        kept += text;
+        return text;
+    });
+    using Stop = ylib::LineRewrite::Stop;
+    switch (r.stop) {
+    case Stop::kDone:
+        return InetdRead::kDone;
+    case Stop::kOpen:
+        return r.error == ENOENT ? InetdRead::kMissing : InetdRead::kUnreadable;
+    case Stop::kRead:
+        return InetdRead::kUnreadable;
+    case Stop::kCommit:
+        // As on the appliance, a failed rename is logged but does not fail
+        // the step: the old file is still whole.
+        if (r.code == YLIB_ERR_RENAME) {
+            STEP_LOG("failed to rename %s", kInetd);
+            return InetdRead::kDone;
+        }
+        break;
+    case Stop::kTemp:
+    case Stop::kWrite:
+        break;
     }
-    free(line);
-    return ferror(in.get()) ? InetdRead::kUnreadable : InetdRead::kDone;
-}
-
-bool WriteInetd(const std::string &kept, const struct stat &st)
-{
-    const int rc = ylib::ReplaceFileContent(kInetd, kept, st.st_uid, st.st_gid, st.st_mode);
-    // As on the appliance, a failed rename is logged but does not fail the
-    // step: the old file is still whole.
-    if (rc == YLIB_ERR_RENAME) {
-        STEP_LOG("failed to rename %s", kInetd);
-        return true;
-    }
-    if (rc != 0) {
-        STEP_LOG("failed to write %s", kInetd);
-        return false;
-    }
-    return true;
+    STEP_LOG("failed to write %s", kInetd);
+    return InetdRead::kUnwritten;
 }
 
 }  // namespace
 
 extern "C" int UpdateAddRunTelnetInZelkinfo(void)
 {
-    std::string kept;
     bool telnet = false;
-    struct stat st {};
-    const InetdRead read = FilterInetd(kept, telnet, st);
+    const InetdRead read = FilterInetd(telnet);
     bool failed = read != InetdRead::kDone;
     if (read == InetdRead::kUnreadable) {
         // The old switch is all that is known of telnet now: it stays.
         STEP_LOG_ERR_COLON("UpdateAddRunTelnetInZelkinfo", 1);
         return -1;
     }
-    if (read == InetdRead::kDone && !WriteInetd(kept, st))
-        failed = true;
     YLIBCFileRemoveKey(YLIB_INFO_CONF, "telnet");
     if (YLIBCFileSetKeyValue(YLIB_INFO_CONF, "runtelnet", telnet ? "yes" : "no",
                              updt::steps::kInfoFormat) < 0) {

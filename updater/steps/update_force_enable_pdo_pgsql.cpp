@@ -1,13 +1,8 @@
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <string>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include "core/internal/atomic_file.h"
+#include "core/internal/line_rewrite.h"
 #include "updater/steps/internal/php_files.h"
 #include "updater/steps/internal/step_files.h"
 #include "updater/steps/internal/step_log.h"
@@ -18,55 +13,40 @@ namespace {
 
 using namespace updt::steps;
 
-// Copies the list with the commented-out PostgreSQL line switched on.
+// Rewrites the list with the commented-out PostgreSQL line switched on;
+// the web server reads it, so it keeps its owner and mode.
 int SwitchOnPdoPgsql()
 {
-    FilePtr in(fopen(kPhpExtensions, "r"));
-    struct stat st {};
-    if (!in) {
-        if (errno == ENOENT) {
+    const ylib::LineRewrite r = ylib::RewriteLines(kPhpExtensions, [](std::string_view text) {
+        return text.find(";extension = pdo_pgsql.so") != std::string_view::npos
+                   ? std::string_view("extension = pdo_pgsql.so\n")
+                   : text;
+    });
+    using Stop = ylib::LineRewrite::Stop;
+    switch (r.stop) {
+    case Stop::kDone:
+        return 0;
+    case Stop::kOpen:
+        if (r.error == ENOENT) {
             STEP_LOG("Not found %s ", kPhpExtensions);
             return 0;
         }
-        STEP_LOG("open %s failed (%s)", kPhpExtensions, strerror(errno));
+        STEP_LOG("open %s failed (%s)", kPhpExtensions, strerror(r.error));
+        return -1;
+    case Stop::kTemp:
+        STEP_LOG("mkstemp %s failed (%s)", kPhpExtensions, strerror(r.error));
+        return -1;
+    case Stop::kWrite:
+        STEP_LOG("write file fail! (%s)", strerror(r.error));
+        return -1;
+    case Stop::kRead:
+        STEP_LOG("parse error! (%s)", strerror(r.error));
+        return -1;
+    case Stop::kCommit:
+        STEP_LOG("%s error! (%s)", r.code == YLIB_ERR_RENAME ? "rename" : "write", strerror(r.error));
         return -1;
     }
-    if (fstat(fileno(in.get()), &st) != 0) {
-        STEP_LOG("open %s failed (%s)", kPhpExtensions, strerror(errno));
-        return -1;
-    }
-    // The web server reads the list: it keeps its owner and mode.
-    ylib::AtomicFile out;
-    if (out.Create(kPhpExtensions) != 0) {
-        STEP_LOG("mkstemp %s failed (%s)", kPhpExtensions, strerror(errno));
-        return -1;
-    }
-    char *line = nullptr;
-    size_t cap = 0;
-    ssize_t len;
-    bool ok = true;
-    while (ok && (len = getline(&line, &cap, in.get())) >= 0) {
-        std::string_view text(line, static_cast<std::size_t>(len));
-        if (text.find(";extension = pdo_pgsql.so") != std::string_view::npos)
-            text = "extension = pdo_pgsql.so\n";
-        if (!ylib::WriteAll(out.Stream(), text)) {
-            STEP_LOG("write file fail! (%s)", strerror(errno));
-            ok = false;
-        }
-    }
-    free(line);
-    if (ok && ferror(in.get())) {
-        STEP_LOG("parse error! (%s)", strerror(errno));
-        ok = false;
-    }
-    if (!ok)
-        return -1;
-    const int rc = out.Commit(st.st_uid, st.st_gid, st.st_mode);
-    if (rc != 0) {
-        STEP_LOG("%s error! (%s)", rc == YLIB_ERR_RENAME ? "rename" : "write", strerror(errno));
-        return -1;
-    }
-    return 0;
+    return -1;
 }
 
 }  // namespace
