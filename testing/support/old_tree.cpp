@@ -244,10 +244,13 @@ std::string snapshot(const std::string &loadedDir, const std::string &expectedDi
 
 namespace {
 
-void collect(const std::string &path, State &out)
+// A folder is walked on its own file system only: what is mounted inside
+// it (the build tree the throw-away root binds in when it lies below /tmp)
+// is no part of the tree and is never saved, compared or restored.
+void collect(const std::string &path, State &out, dev_t device)
 {
     struct stat st {};
-    if (lstat(path.c_str(), &st) != 0) return;
+    if (lstat(path.c_str(), &st) != 0 || st.st_dev != device) return;
     Entry e;
     e.mode = st.st_mode & 07777;
     e.uid = st.st_uid;
@@ -266,7 +269,7 @@ void collect(const std::string &path, State &out)
             if (name != "." && name != "..") names.push_back(name);
         }
         closedir(d);
-        for (const auto &name : names) collect(path + "/" + name, out);
+        for (const auto &name : names) collect(path + "/" + name, out, device);
         return;
     } else if (S_ISREG(st.st_mode)) {
         e.body = readFile(path);
@@ -281,7 +284,10 @@ void collect(const std::string &path, State &out)
 State state(const std::vector<std::string> &folders)
 {
     State out;
-    for (const auto &f : folders) collect(f, out);
+    for (const auto &f : folders) {
+        struct stat st {};
+        if (lstat(f.c_str(), &st) == 0) collect(f, out, st.st_dev);
+    }
     return out;
 }
 
