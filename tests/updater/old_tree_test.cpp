@@ -356,7 +356,11 @@ old_tree::State Comparable(old_tree::State s)
     static const std::regex stamp("LCT-[0-9A-F]{8}");
     static const std::regex drawn("[0-9]+\t[0-9]+\t\\*\t\\*\t[0-9,]+(\troot\t[^\n]*autoupdate)");
     for (auto it = s.begin(); it != s.end();) {
-        if (it->first.rfind("/tmp/.db.", 0) == 0) {
+        // Empty space-lock files mark only which locked reads ran, not what
+        // the tree holds: the files they guard are compared.
+        if (it->first.rfind("/tmp/.db.", 0) == 0 ||
+            (it->first.rfind("/tmp/space/lock/", 0) == 0 && it->second.kind == 'f' &&
+             it->second.body.empty())) {
             it = s.erase(it);
             continue;
         }
