@@ -388,9 +388,22 @@ void UpgradeUntilKilled()
 // the kill points are spread evenly over them, the first and the last
 // included, so the sweep stays within the suite's time. The failures, one
 // per kill point.
+// Under the sanitizers one upgrade takes several times as long: the sweep
+// there keeps the first, the middle and the last point.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr unsigned kPoints = 3;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr unsigned kPoints = 3;
+#else
+constexpr unsigned kPoints = 12;
+#endif
+#else
+constexpr unsigned kPoints = 12;
+#endif
+
 std::string KillSweep(const std::string &call, const std::string &device, unsigned &points)
 {
-    constexpr unsigned kPoints = 12;
     const shares::ShareVolumes volume;
     const DatabaseStandins db;
     const std::string tree = kData + "/tree500";
@@ -432,7 +445,7 @@ TEST(OldTreeKillSweep, KilledAtAnyFileReplacementEndsAsAnUnbrokenRunWhenRunAgain
 {
     unsigned points = 0;
     EXPECT_EQ(KillSweep("rename", "*", points), "");
-    EXPECT_GT(points, 10u);
+    EXPECT_GE(points, kPoints - 1);
 }
 
 TEST(OldTreeKillSweep, KilledAtAnyProgramStartEndsAsAnUnbrokenRunWhenRunAgain)
@@ -441,7 +454,7 @@ TEST(OldTreeKillSweep, KilledAtAnyProgramStartEndsAsAnUnbrokenRunWhenRunAgain)
     ASSERT_NE(realpath(kUpdater.c_str(), real), nullptr);
     unsigned points = 0;
     EXPECT_EQ(KillSweep("start", real, points), "");
-    EXPECT_GT(points, 3u);
+    EXPECT_GE(points, std::min(kPoints, 4u));
 }
 
 }  // namespace
