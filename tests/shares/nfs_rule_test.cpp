@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "testing/support/file_state.h"
 #include "testing/support/fixture.h"
 #include "testing/support/layer_libs.h"
 #include "testing/support/lock_holder.h"
@@ -71,10 +72,7 @@ std::vector<Rule> rulesOf(const char *file, const char *path, int expected = 1)
     return rules;
 }
 
-bool exists(const char *path)
-{
-    return ::access(path, F_OK) == 0;
-}
+using ylib_testing::targetExists;
 
 mode_t modeOf(const char *path)
 {
@@ -253,7 +251,7 @@ TEST_F(NfsRules, TheFilesChangeOnlyUnderTheExportsLock)
         }
         EXPECT_GE(standin::tracedTimedWaits().totalUs, 2 * 10'000'000u);
         EXPECT_EQ(readFile(ZELK_NFS_EXPORTS), kExports);
-        EXPECT_FALSE(exists(ZELK_NFS_EXPORTS_MAP));
+        EXPECT_FALSE(targetExists(ZELK_NFS_EXPORTS_MAP));
     }
     EXPECT_EQ(ZELKNFSRuleSet("/volume1/docs", rules.get()), 0);
     // A reader needs no lock.
@@ -313,7 +311,7 @@ TEST_F(NfsRules, WithoutTheLibraryOrOneOfItsFunctionsNothingIsReadOrWritten)
         EXPECT_EQ(YLIBCErrorGetCode(), 0x7700);
         EXPECT_TRUE(log.waitFor(row.logged));
         EXPECT_EQ(readFile(ZELK_NFS_EXPORTS), kExports);
-        EXPECT_FALSE(exists(ZELK_NFS_EXPORTS_MAP));
+        EXPECT_FALSE(targetExists(ZELK_NFS_EXPORTS_MAP));
     }
 }
 

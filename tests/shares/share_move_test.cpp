@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "testing/support/file_state.h"
 #include "testing/support/fixture.h"
 #include "testing/support/side_data.h"
 #include "testing/support/space_records.h"
@@ -106,11 +107,7 @@ mode_t modeOf(const std::string &path)
     return st.st_mode & 07777;
 }
 
-bool exists(const std::string &path)
-{
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0;
-}
+using ylib_testing::exists;
 
 std::vector<std::string> entries(const std::string &dir)
 {

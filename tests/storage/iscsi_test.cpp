@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "storage/internal/iscsi_lock.h"
+#include "testing/support/file_state.h"
 #include "testing/support/fixture.h"
 #include "testing/support/log_lines.h"
 #include "testing/support/standin.h"
@@ -154,7 +155,7 @@ mode_t modeOf(const std::string &path)
     return st.st_mode & 07777;
 }
 
-bool exists(const std::string &path) { return ::access(path.c_str(), F_OK) == 0; }
+using ylib_testing::targetExists;
 
 std::size_t occurrences(const std::string &text, const std::string &what)
 {
@@ -401,7 +402,7 @@ TEST(IscsiConf, RemovingATargetRemovesOnlyItsOwnAccessLists)
 
     ISCSI_LUN missing = lun(3, "x", "/dev/x");
     EXPECT_EQ(ZELKIscsiConfLUNRemove(&missing), 0);  // no LUN file at all
-    EXPECT_FALSE(exists(kLuns));
+    EXPECT_FALSE(targetExists(kLuns));
 }
 
 TEST(IscsiConf, CraftedFilesLoadOrFailWhole)
@@ -494,7 +495,7 @@ TEST(IscsiConf, AnAddFailsAfterTenSecondsWhileAnotherProcessHoldsTheLock)
     // The whole time limit was given to the wait.
     EXPECT_GE(ylib_testing::standin::tracedTimedWaits().totalUs, 9'500'000u);
     EXPECT_TRUE(ylib_testing::logLineHas(log, {"failed to lock iscsi target, zelkerr=[0x"}));
-    EXPECT_FALSE(exists(kTargets));
+    EXPECT_FALSE(targetExists(kTargets));
     // The holder's death released the lock.
     EXPECT_EQ(ZELKIscsiConfTargetAdd(&t), 0);
     EXPECT_EQ(sectionsOf(kTargets), std::vector<std::string>{"iSCSI_T1"});
@@ -571,7 +572,7 @@ TEST(IscsiConf, RefusesTextThatWouldChangeAFilesStructure)
     EXPECT_EQ(ZELKIscsiConfTargetAdd(nullptr), -1);
     EXPECT_EQ(ZELKIscsiConfLUNAdd(nullptr), -1);
     for (const std::string &f : {kTargets, kLuns, kMappings, kAcls})
-        EXPECT_FALSE(exists(f)) << f;
+        EXPECT_FALSE(targetExists(f)) << f;
 }
 
 TEST(IscsiConf, SecretsWithInnerBlanksAndQuotesReadBackUnchanged)
