@@ -32,13 +32,6 @@ using Strings = std::vector<std::string>;
 constexpr int kNative = 2;
 constexpr int kFat = 1;
 
-mode_t ModeOf(const std::string &path)
-{
-    struct stat st {};
-    EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
-    return st.st_mode & 07777;
-}
-
 void Be32(std::string &out, uint32_t v)
 {
     for (int shift = 24; shift >= 0; shift -= 8)
@@ -103,7 +96,7 @@ TEST_F(EaFollow, ACopyLeavesTheSourceAndAnEaDirOfAnotherFileStays)
     writeFile("/volume1/b/@eaDir/x/stale", "old");
     ASSERT_EQ(ZELKEACopy("/volume1/a/x", "/volume1/b/x", 0, 0, kNative, kNative, 0, 0), 0);
     EXPECT_EQ(readFile("/volume1/b/@eaDir/x/SYNOPHOTO_THUMB_M.jpg"), "thumb");
-    EXPECT_EQ(ModeOf("/volume1/b/@eaDir/x/SYNOPHOTO_THUMB_M.jpg"), 0777u);
+    EXPECT_EQ(modeOf("/volume1/b/@eaDir/x/SYNOPHOTO_THUMB_M.jpg"), 0777u);
     EXPECT_FALSE(exists("/volume1/b/@eaDir/x/stale"));
     EXPECT_EQ(readFile("/volume1/a/@eaDir/x@ZelkEAStream"), "stream");
     EXPECT_TRUE(exists("/volume1/a/@eaDir/x/sub/inner"));

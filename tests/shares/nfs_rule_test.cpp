@@ -74,12 +74,7 @@ std::vector<Rule> rulesOf(const char *file, const char *path, int expected = 1)
 
 using ylib_testing::targetExists;
 
-mode_t modeOf(const char *path)
-{
-    struct stat st {};
-    EXPECT_EQ(::stat(path, &st), 0) << path;
-    return st.st_mode & 07777;
-}
+using ylib_testing::targetModeOf;
 
 const char kRw[] = "(rw,sync,no_wdelay,no_root_squash,insecure_locks,anonuid=0,anongid=0)";
 
@@ -123,8 +118,8 @@ TEST_F(NfsRules, EachRuleIsWrittenWithItsOptionsInTheFixedOrder)
             std::string("\n/volume1/a\\040b\\011\\042\\043\\134\\001z\xc3\xa9\thost") + row.options;
         EXPECT_EQ(readFile(ZELK_NFS_EXPORTS), expected);
         EXPECT_EQ(readFile(ZELK_NFS_EXPORTS_MAP), expected);
-        EXPECT_EQ(modeOf(ZELK_NFS_EXPORTS), 0600u);
-        EXPECT_EQ(modeOf(ZELK_NFS_EXPORTS_MAP), 0600u);
+        EXPECT_EQ(targetModeOf(ZELK_NFS_EXPORTS), 0600u);
+        EXPECT_EQ(targetModeOf(ZELK_NFS_EXPORTS_MAP), 0600u);
     }
 }
 

@@ -100,12 +100,7 @@ Tree makeShare(const std::string &root, const std::string &tag = "")
     return snapshot(root);
 }
 
-mode_t modeOf(const std::string &path)
-{
-    struct stat st {};
-    EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
-    return st.st_mode & 07777;
-}
+using ylib_testing::modeOf;
 
 using ylib_testing::exists;
 

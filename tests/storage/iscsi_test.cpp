@@ -148,14 +148,8 @@ std::vector<std::string> sectionsOf(const std::string &file)
     return out;
 }
 
-mode_t modeOf(const std::string &path)
-{
-    struct stat st {};
-    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-    return st.st_mode & 07777;
-}
-
 using ylib_testing::targetExists;
+using ylib_testing::targetModeOf;
 
 std::size_t occurrences(const std::string &text, const std::string &what)
 {
@@ -506,12 +500,12 @@ TEST(IscsiConf, TargetFileWithItsSecretsIsForRootAlone)
     makeDir("/usr/zelk/etc");
     ::umask(0);
     addSampleConfiguration();
-    EXPECT_EQ(modeOf(kTargets), 0600u);
+    EXPECT_EQ(targetModeOf(kTargets), 0600u);
     for (const std::string &f : {kLuns, kMappings, kAcls})
-        EXPECT_EQ(modeOf(f), 0644u) << f;
+        EXPECT_EQ(targetModeOf(f), 0644u) << f;
     ISCSI_TARGET t1 = target(1, "alpha-renamed");
     ASSERT_EQ(ZELKIscsiConfTargetAdd(&t1), 0);  // rewritten in place
-    EXPECT_EQ(modeOf(kTargets), 0600u);
+    EXPECT_EQ(targetModeOf(kTargets), 0600u);
     EXPECT_EQ(valueOf(kTargets, "iSCSI_T1", "name"), "alpha-renamed");
 
     // A file left readable by an older writer is narrowed by the next edit.
@@ -520,7 +514,7 @@ TEST(IscsiConf, TargetFileWithItsSecretsIsForRootAlone)
         ASSERT_EQ(::chmod(kTargets.c_str(), 0644), 0);
         ISCSI_TARGET t9 = target(9, "nine");
         EXPECT_EQ(remove ? ZELKIscsiConfTargetRemove(&t9) : ZELKIscsiConfTargetAdd(&t9), 0);
-        EXPECT_EQ(modeOf(kTargets), 0600u);
+        EXPECT_EQ(targetModeOf(kTargets), 0600u);
     }
     ::umask(022);
 }
