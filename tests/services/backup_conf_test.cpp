@@ -27,16 +27,7 @@ using Section = std::map<std::string, std::string>;
 
 const char *const kHostMac = "box_021A2B3C4D5E";
 
-// The interface and host name the host-MAC id is made of.
-void addHost(const std::string &name = "box")
-{
-    ylib_testing::addVeth({.name = "eth0"});
-    const auto r = ylib_testing::run({"/sbin/ip", "link", "set", "eth0", "address", "02:1a:2b:3c:4d:5e"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    writeFile("/etc/sysconfig/network-scripts/ifcfg-eth0",
-              "DEVICE=eth0\nBOOTPROTO=static\nIPADDR=192.168.1.5\nNETMASK=255.255.255.0\n");
-    ASSERT_EQ(sethostname(name.c_str(), name.size()), 0);
-}
+using ylib_testing::addHost;
 
 // The sections of a file as the writers lay them out: every line that is
 // not empty is a header or "\t<key>=\"<value>\"".
