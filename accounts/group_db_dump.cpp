@@ -98,6 +98,13 @@ extern "C" int ZELKGroupDBDump(PZELKGROUPDB pDb)
         zelk::group::MarkGroupDbForRebuild(pDb);
         return -1;
     }
+    // The tables hold the change already, the files not yet: until the
+    // dump's end records the files' new times, the next open rebuilds.
+    if (zu::MarkTablesForRebuildNow(zu::SlotsOf(pDb, zelk::group::kGroupTables)) != 0) {
+        GROUPIRemoveTempFiles();
+        zelk::group::MarkGroupDbForRebuild(pDb);
+        return -1;
+    }
     if (GROUPIRenameTempFiles() != 0) {
         YLOG_ERR("GROUPIRenameTempFiles() failed!! errno=%d/%m", errno);
         GROUPIRemoveTempFiles();

@@ -198,6 +198,10 @@ extern "C" int ZELKUserDBDump(PZELKUSERDB pDb)
             result = -1;
         }
     }
+    // The tables hold the change already, the files not yet: until the
+    // dump's end records the files' new times, the next open rebuilds.
+    if (result == 0 && zu::MarkTablesForRebuildNow(zu::SlotsOf(pDb, zu::kTables)) != 0)
+        result = -1;
     if (result == 0 && USERIRenameTempFiles() != 0) {
         zu::MarkForRebuild(pDb);
         return -1;

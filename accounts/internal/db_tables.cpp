@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "accounts/internal/user_db_internal.h"
+#include "core/internal/bdb_io.h"
 #include "core/internal/log.h"
 #include "core/internal/shared_folder.h"
 
@@ -81,6 +82,21 @@ void MarkTablesForRebuild(std::span<const TableSlot> tables)
             YLOG_ERR("YLIBCBdbConfSyncTimeSet(%s) failed. zelkerr=0x%04X", t.suffix,
                      YLIBCErrorGetCode());
     }
+}
+
+int MarkTablesForRebuildNow(std::span<const TableSlot> tables)
+{
+    for (const auto &t : tables) {
+        PYLIBBDB table = *t.slot;
+        if (table == nullptr)
+            continue;
+        if (YLIBCBdbConfSyncTimeSet(table, 0) != 0 || ylib::bdb::write_back(table) != 0) {
+            YLOG_ERR("%s table not marked for rebuild. zelkerr=0x%04X", t.suffix,
+                     YLIBCErrorGetCode());
+            return -1;
+        }
+    }
+    return 0;
 }
 
 namespace {

@@ -53,6 +53,13 @@ int RenameTables(std::span<const TableSlot> tables, const char *tempBase, const 
 // and the files apart.
 void MarkTablesForRebuild(std::span<const TableSlot> tables);
 
+// The same, written through to the table files: a dump calls it before it
+// renames the first file, so that a dump killed among its renames leaves
+// tables the next open rebuilds from the files, even when the files' times
+// are those the tables recorded (the same second). The dump's own end
+// records the new times. 0; -1 (logged) when a table cannot be written.
+int MarkTablesForRebuildNow(std::span<const TableSlot> tables);
+
 // A text file and the table whose sync time records it.
 struct SourceTable {
     const char *path;
