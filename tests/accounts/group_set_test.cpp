@@ -7,20 +7,27 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <string>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "testing/support/accounts.h"
 #include "testing/support/fixture.h"
 #include "testing/support/shares.h"
+#include "testing/support/standin.h"
 #include "ylib_error.h"
 #include "ylib_lock.h"
+#include "ylib_mresult.h"
 #include "zelk_group.h"
 #include "zelk_share.h"
+#include "zelk_user.h"
 #include "zelk_wins.h"
 
 namespace {
@@ -263,6 +270,58 @@ TEST(GroupSet, RenameTurnsEveryWholeEntryOfTheShareListsAndWritesSmbConfOnce)
               "--pre GROUP_NAME=Sales ORIGIN_GROUP_NAME=sales RESULT=0\n"
               "--post GROUP_NAME=Sales ORIGIN_GROUP_NAME=sales RESULT=0\n");
     EXPECT_EQ(fileOrEmpty("/tmp/group_probe.out"), "Sales 70001\n");
+}
+
+TEST(GroupSet, ARenameKilledAtTheSambaConfigurationIsFinishedByTheNextGroupChange)
+{
+    ASSERT_TRUE(standin::loaded());
+    const char kRecord[] = "/usr/zelk/etc/user_set/pending_group_rename";
+    struct Case {
+        const char *what;
+        const char *old;  // the next change: old name (NULL: a create), new name
+        const char *name;
+        int result;
+        int code;
+    };
+    const Case cases[] = {
+        {"the same rename again", "sales", "team", -1, 0x1700},
+        {"a create of another group", nullptr, "dev", 0, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(run({"sh", "-c", "rm -rf /tmp/.db.* /usr/zelk/etc/user_set"}).status, 0);
+        writeGroupAccounts(kGroups);
+        writeFile(ZELK_SMB_CONF, kShareConf);
+        standin::addFault({.call = "rename", .device = ZELK_SMB_CONF_TMP, .error = -9});
+        const int status = inChild([] {
+            auto team = makeGroup("team", 70001, {"bob"});
+            return ZELKGroupSet("sales", team.group) == 0 ? 0 : 1;
+        });
+        standin::clearFaults();
+        ASSERT_EQ(status, 128 + 9);
+        // Killed with the group files renamed and the lists not yet.
+        EXPECT_EQ(groupLine("team"), "team:x:70001:bob");
+        EXPECT_NE(readFile(ZELK_SMB_CONF).find("\twrite list=alice,@sales\n"), std::string::npos);
+        EXPECT_EQ(readFile(kRecord), "#pending group renames\n70001:sales:team\n");
+        struct stat st {};
+        ASSERT_EQ(stat(kRecord, &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+        auto next = makeGroup(c.name, UINT32_MAX, {});
+        EXPECT_EQ(ZELKGroupSet(c.old, next.group), c.result);
+        if (c.result != 0) {
+            EXPECT_EQ(YLIBCErrorGetCode(), c.code);
+        }
+        const std::string conf = readFile(ZELK_SMB_CONF);
+        for (const char *line : {"\tinvalid users=nobody,@team,nobody\n",
+                                 "\tread list=nobody,@salesx,bob@sales,@staff@sales,@team,nobody\n",
+                                 "\twrite list=nobody,alice,@team,nobody\n",
+                                 "\twrite list=nobody,@team,nobody\n"})
+            EXPECT_NE(conf.find(line), std::string::npos) << line << conf;
+        EXPECT_EQ(readFile("/etc/group_desc"), "team:Sales: east and west\n");
+        EXPECT_NE(access(kRecord, F_OK), 0);
+        EXPECT_NE(access(ZELK_SMB_CONF_TMP, F_OK), 0);
+    }
 }
 
 TEST(GroupSet, ARenameWhoseShareDatabaseCannotOpenChangesNothing)
