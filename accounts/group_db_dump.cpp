@@ -72,7 +72,11 @@ int write_groups(PZELKGROUPDB pDb, zu::AccountTempFile &group, zu::AccountTempFi
     });
     if (r != 0)
         return -1;
-    return zu::FinishAccountFiles(files);
+    if (zu::FinishAccountFiles(files) != 0)
+        return -1;
+    zu::KeepTimeApartFromTable(fileno(group.Stream()), pDb->pGRPName, group.TempPath());
+    zu::KeepTimeApartFromTable(fileno(desc.Stream()), pDb->pGRPDesc, desc.TempPath());
+    return 0;
 }
 
 }  // namespace
@@ -94,13 +98,6 @@ extern "C" int ZELKGroupDBDump(PZELKGROUPDB pDb)
         // never got, so the next open rebuilds from them.
         group.Close();
         desc.Close();
-        GROUPIRemoveTempFiles();
-        zelk::group::MarkGroupDbForRebuild(pDb);
-        return -1;
-    }
-    // The tables hold the change already, the files not yet: until the
-    // dump's end records the files' new times, the next open rebuilds.
-    if (zu::MarkTablesForRebuildNow(zu::SlotsOf(pDb, zelk::group::kGroupTables)) != 0) {
         GROUPIRemoveTempFiles();
         zelk::group::MarkGroupDbForRebuild(pDb);
         return -1;

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include "accounts/internal/user_db_internal.h"
-#include "core/internal/bdb_io.h"
 #include "core/internal/log.h"
 #include "core/internal/shared_folder.h"
 
@@ -84,19 +83,14 @@ void MarkTablesForRebuild(std::span<const TableSlot> tables)
     }
 }
 
-int MarkTablesForRebuildNow(std::span<const TableSlot> tables)
+void KeepTimeApartFromTable(int fd, PYLIBBDB table, const char *what)
 {
-    for (const auto &t : tables) {
-        PYLIBBDB table = *t.slot;
-        if (table == nullptr)
-            continue;
-        if (YLIBCBdbConfSyncTimeSet(table, 0) != 0 || ylib::bdb::write_back(table) != 0) {
-            YLOG_ERR("%s table not marked for rebuild. zelkerr=0x%04X", t.suffix,
-                     YLIBCErrorGetCode());
-            return -1;
-        }
-    }
-    return 0;
+    struct stat st {};
+    if (table == nullptr || fstat(fd, &st) != 0 || YLIBCBdbIsNeedToRebuild(table, st.st_mtime) != 0)
+        return;
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {st.st_mtime + 1, 0}};
+    if (futimens(fd, times) != 0)
+        YLOG_ERR("futimens(%s) failed, errno=%m", what);
 }
 
 namespace {

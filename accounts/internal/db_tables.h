@@ -53,12 +53,13 @@ int RenameTables(std::span<const TableSlot> tables, const char *tempBase, const 
 // and the files apart.
 void MarkTablesForRebuild(std::span<const TableSlot> tables);
 
-// The same, written through to the table files: a dump calls it before it
-// renames the first file, so that a dump killed among its renames leaves
-// tables the next open rebuilds from the files, even when the files' times
-// are those the tables recorded (the same second). The dump's own end
-// records the new times. 0; -1 (logged) when a table cannot be written.
-int MarkTablesForRebuildNow(std::span<const TableSlot> tables);
+// Gives the file about to replace a source of the table (open as fd) a
+// modification time other than the one the table recorded for the source,
+// when both fall in the same second: a dump killed after the replacement,
+// before it could record the new time, then leaves tables the next open
+// sees as out of date, however quickly the dumps follow each other. The
+// dump's end records the time the file got. A failure is only logged.
+void KeepTimeApartFromTable(int fd, PYLIBBDB table, const char *what);
 
 // A text file and the table whose sync time records it.
 struct SourceTable {

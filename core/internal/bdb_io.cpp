@@ -49,19 +49,6 @@ void fail(Op op, const char *what, const char *file, int line)
     YLIBCErrorSet(code_for(op, err), file, line);
 }
 
-int write_back(PYLIBBDB pDb)
-{
-    if (pDb == nullptr || pDb->db == nullptr) {
-        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
-        return -1;
-    }
-    if (pDb->db->sync(pDb->db, 0) != 0) {
-        fail(Op::Put, "sync", __FILE_NAME__, __LINE__);
-        return -1;
-    }
-    return 0;
-}
-
 int check(int r, Op op, const char *what, int absentCode, const char *file, int line)
 {
     if (r == 0)

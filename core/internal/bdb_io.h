@@ -50,11 +50,6 @@ int code_for(Op op, int err);
 // Logs "errno=%d/%m, db-><what> failed." and sets the code for errno.
 void fail(Op op, const char *what, const char *file, int line);
 
-// Writes the pages the library holds for the table back to its file, so
-// that what was stored so far is there even if this process dies before
-// the close. 0; -1 logged, with the code of the failure.
-int write_back(PYLIBBDB pDb);
-
 // The result of get, del or seq: 0 stays 0; a failure (-1) is logged and
 // coded from errno; "not found" or "no more records" (1) sets absentCode.
 // 0 or -1.

@@ -7,27 +7,23 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
-#include <optional>
 #include <string>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "testing/support/account_sweep.h"
 #include "testing/support/accounts.h"
 #include "testing/support/fixture.h"
 #include "testing/support/shares.h"
 #include "testing/support/standin.h"
 #include "ylib_error.h"
 #include "ylib_lock.h"
-#include "ylib_mresult.h"
 #include "zelk_group.h"
 #include "zelk_share.h"
-#include "zelk_user.h"
 #include "zelk_wins.h"
 
 namespace {
@@ -492,6 +488,42 @@ TEST(SmmspGroupSet, AMissingGroupIsCreatedWithGid25)
     const auto got = run({"getent", "group", "25"});
     EXPECT_EQ(got.out, "smmsp:x:25:smmsp,alice\n");
     expectGrpckAccepts();
+}
+
+// ---- Kill sweeps: a group change killed at any of its points, the same
+// change again and one ordinary user batch after it end as the unbroken
+// run ----
+
+void expectGroupChangeSurvivesEveryKill(const char *old, const char *name, uint32_t gid,
+                                        std::vector<const char *> members)
+{
+    writeGroupAccounts(kGroups);
+    writeFile(ZELK_SMB_CONF, kShareConf);
+    makeDir("/var/services/homes");
+    const auto change = [=] {
+        auto g = makeGroup(name, gid, members);
+        return ZELKGroupSet(old, g.group) == 0 ? 0 : 1;
+    };
+    // Only a rename writes the Samba configuration.
+    const bool renamed = old != nullptr && std::strcmp(old, name) != 0;
+    const auto r = account_sweep::runTimed(account_sweep::sweepOf(change, renamed));
+    EXPECT_EQ(r.differences, "");
+    EXPECT_GT(r.points, 0u);
+}
+
+TEST(GroupSetKillSweep, ACreateKilledAnywhereEndsAsAnUnbrokenRun)
+{
+    expectGroupChangeSurvivesEveryKill(nullptr, "dev", UINT32_MAX, {"alice", "bob"});
+}
+
+TEST(GroupSetKillSweep, ARenameKilledAnywhereEndsAsAnUnbrokenRun)
+{
+    expectGroupChangeSurvivesEveryKill("sales", "team", 70001, {"bob"});
+}
+
+TEST(GroupSetKillSweep, AChangeOfMembersKilledAnywhereEndsAsAnUnbrokenRun)
+{
+    expectGroupChangeSurvivesEveryKill("staff", "staff", 65536, {"alice", "carol", "dave"});
 }
 
 }  // namespace

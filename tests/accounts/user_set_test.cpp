@@ -19,6 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "testing/support/account_sweep.h"
 #include "testing/support/accounts.h"
 #include "testing/support/fixture.h"
 #include "testing/support/log_lines.h"
@@ -1001,6 +1002,51 @@ TEST(UserSet, Uid1022ModifiedWithAutomaticUidMovesToAFreeUidLeavingTheCurrentOne
     ASSERT_NE(db, nullptr);
     EXPECT_EQ(storedInt32(db->pPWDUID, "#CURRENT_UID", 12), 1029);
     ZELKUserDBClose(db);
+}
+
+// ---- Kill sweeps: a batch killed at any of its points, the same batch
+// again and one ordinary batch after it end as the unbroken run ----
+
+// Sweeps the batch from the state the folders hold now.
+void expectBatchSurvivesEveryKill(const std::function<int()> &batch, bool samba = false)
+{
+    const auto r = account_sweep::runTimed(account_sweep::sweepOf(batch, samba));
+    EXPECT_EQ(r.differences, "");
+    EXPECT_GT(r.points, 0u);
+}
+
+TEST(UserSetKillSweep, ATwoUserCreationKilledAnywhereEndsAsAnUnbrokenRun)
+{
+    writeAppliance({{"alice", 1026}});
+    expectBatchSurvivesEveryKill([] {
+        std::vector<User> users;
+        users.push_back(record("carl", "pw"));
+        users.push_back(record("dana", "pw"));
+        return runBatch({nullptr, nullptr}, users).result == 0 ? 0 : 1;
+    });
+}
+
+TEST(UserSetKillSweep, ARenameKilledAnywhereEndsAsAnUnbrokenRun)
+{
+    writeRenameWorld();
+    writeFile("/etc.defaults/zelkinfo.conf", "netbkp=\"no\"\n");
+    expectBatchSurvivesEveryKill([] {
+        std::vector<User> users;
+        users.push_back(record("Robert"));
+        return runBatch({"bob"}, users).result == 0 ? 0 : 1;
+    }, true);
+}
+
+TEST(UserSetKillSweep, AModifyKilledAnywhereEndsAsAnUnbrokenRun)
+{
+    writeRenameWorld();
+    writeFile("/etc.defaults/zelkinfo.conf", "netbkp=\"no\"\n");
+    expectBatchSurvivesEveryKill([] {
+        std::vector<User> users;
+        users.push_back(record("alice", "new password", kAuto, 30000));
+        users.push_back(record("carol", "pw"));
+        return runBatch({"alice", "carol"}, users).result == 0 ? 0 : 1;
+    });
 }
 
 }  // namespace
