@@ -68,6 +68,11 @@ int ReplaceFileContent(const char *target, std::string_view content, uid_t owner
 // never replaced or followed); mode 0644. 0, YLIB_ERR_OPEN or YLIB_ERR_WRITE.
 int CreateNewFile(const char *target, std::string_view content);
 
+// Removes the temporary files of target that writers which are gone left
+// ("<base>.<pid>.XXXXXX"): a change that may leave none calls it without
+// writing target itself.
+void RemoveDeadTemporaries(const std::string &target);
+
 // fsync of the folder that holds path; a failure is only logged (the data
 // itself was synced before and the rename has happened).
 void SyncFolderOf(const std::string &path);
