@@ -12,6 +12,7 @@
 #include "core/internal/plugin_run.h"
 #include "core/internal/spawn.h"
 #include "shares/internal/share_delete.h"
+#include "shares/internal/share_set.h"
 #include "shares/share_db.h"
 #include "ylib_file.h"
 #include "ylib_fs.h"
@@ -455,6 +456,9 @@ extern "C" int ZELKShareDelete(const char *const *rgszName, int cName, int blCle
     if (r == nullptr)
         return -1;
     try {
+        // A share change killed part-way is finished first: the shares
+        // deleted are the shares as that change left them.
+        zelk::share::set::FinishPendingChange(nullptr, nullptr);
         return Delete(rgszName, cName, blCleanData == 1, r);
     } catch (const std::bad_alloc &) {
         YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);

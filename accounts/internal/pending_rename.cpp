@@ -1,15 +1,10 @@
 #include "accounts/internal/pending_rename.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include "core/internal/atomic_file.h"
-#include "core/internal/fd.h"
 #include "core/internal/log.h"
+#include "core/internal/pending_record.h"
 
 namespace zelk::user {
 
@@ -26,37 +21,7 @@ bool fits_line(const std::string &name)
            name.find('\0') == std::string::npos;
 }
 
-// Root's (or this process's owner's) and closed to group and others for
-// writing; a folder closed to them altogether.
-bool trusted(const struct stat &st, bool folder)
-{
-    if (st.st_uid != 0 && st.st_uid != geteuid())
-        return false;
-    return folder ? S_ISDIR(st.st_mode) && (st.st_mode & 077) == 0
-                  : S_ISREG(st.st_mode) && (st.st_mode & 022) == 0;
-}
-
-// The record's folder, made when missing, checked through its descriptor;
-// an invalid descriptor (logged) when it cannot be trusted.
-ylib::UniqueFd open_folder(bool create)
-{
-    if (create && mkdir(kPendingRenameDir, 0700) != 0 && errno != EEXIST) {
-        YLOG_ERR("mkdir(%s) failed, errno=%m", kPendingRenameDir);
-        return ylib::UniqueFd();
-    }
-    ylib::UniqueFd dir(open(kPendingRenameDir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!dir.Valid()) {
-        if (errno != ENOENT)
-            YLOG_ERR("open(%s) failed, errno=%m", kPendingRenameDir);
-        return dir;
-    }
-    struct stat st {};
-    if (fstat(dir.Get(), &st) != 0 || !trusted(st, true)) {
-        YLOG_ERR("%s is not a folder of root's closed to others, not used.", kPendingRenameDir);
-        return ylib::UniqueFd();
-    }
-    return dir;
-}
+constexpr ylib::pending::Place kPlace{kPendingRenameDir, "pending_rename"};
 
 }  // namespace
 
@@ -110,51 +75,15 @@ int WritePendingRenames(const std::vector<PendingRename> &renames)
         YLOG_ERR("A renamed user's name cannot be recorded in %s.", kPendingRenameFile);
         return -1;
     }
-    ylib::UniqueFd dir = open_folder(true);
-    if (!dir.Valid())
-        return -1;
-    // A folder made by a writer with another mask, or left open by hand.
-    struct stat st {};
-    if (fstat(dir.Get(), &st) == 0 && (st.st_mode & 07777) != 0700)
-        (void)fchmod(dir.Get(), 0700);
-    const int rc = ylib::ReplaceFileContent(kPendingRenameFile, *text, 0, 0, 0600);
-    if (rc != 0) {
-        YLOG_ERR("%s not written. zelkerr=0x%04X", kPendingRenameFile, rc);
-        return -1;
-    }
-    return 0;
+    return ylib::pending::Write(kPlace, *text);
 }
 
 std::vector<PendingRename> ReadPendingRenames()
 {
-    ylib::UniqueFd dir = open_folder(false);
-    if (!dir.Valid())
+    const auto text = ylib::pending::Read(kPlace, kMaxRecordBytes);
+    if (!text)
         return {};
-    ylib::UniqueFd fd(
-        openat(dir.Get(), "pending_rename", O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!fd.Valid()) {
-        if (errno != ENOENT)
-            YLOG_ERR("open(%s) failed, errno=%m", kPendingRenameFile);
-        return {};
-    }
-    struct stat st {};
-    if (fstat(fd.Get(), &st) != 0 || !trusted(st, false) ||
-        static_cast<size_t>(st.st_size) > kMaxRecordBytes) {
-        YLOG_ERR("%s is not a record of root's, not used.", kPendingRenameFile);
-        return {};
-    }
-    std::string text(static_cast<size_t>(st.st_size), '\0');
-    size_t got = 0;
-    while (got < text.size()) {
-        const ssize_t n = read(fd.Get(), text.data() + got, text.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += static_cast<size_t>(n);
-    }
-    text.resize(got);
-    auto renames = ParsePendingRenames(text);
+    auto renames = ParsePendingRenames(*text);
     if (!renames) {
         YLOG_ERR("%s is no record of renames, not used.", kPendingRenameFile);
         return {};
@@ -162,18 +91,6 @@ std::vector<PendingRename> ReadPendingRenames()
     return *renames;
 }
 
-void RemovePendingRenames()
-{
-    ylib::UniqueFd dir = open_folder(false);
-    if (!dir.Valid())
-        return;
-    if (unlinkat(dir.Get(), "pending_rename", 0) != 0) {
-        if (errno != ENOENT)
-            YLOG_ERR("unlink(%s) failed, errno=%m", kPendingRenameFile);
-        return;
-    }
-    if (fsync(dir.Get()) != 0)
-        YLOG_ERR("fsync(%s) failed, errno=%m", kPendingRenameDir);
-}
+void RemovePendingRenames() { ylib::pending::Remove(kPlace); }
 
 }  // namespace zelk::user

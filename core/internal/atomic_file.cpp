@@ -39,8 +39,8 @@ std::string BaseOf(const std::string &path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Removes the temporary files of target ("<base>.<pid>.XXXXXX", six letters
-// or digits) left by writers that were killed.
+}  // namespace
+
 void RemoveDeadTemporaries(const std::string &target)
 {
     shared::RemoveDeadTemporaries(FolderOf(target), BaseOf(target), [](std::string_view rest) {
@@ -49,8 +49,6 @@ void RemoveDeadTemporaries(const std::string &target)
                });
     });
 }
-
-}  // namespace
 
 int AtomicFile::Create(const char *target)
 {

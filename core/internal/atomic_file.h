@@ -57,6 +57,11 @@ private:
     UniqueFile out_;
 };
 
+// Removes the temporary files of target ("<target>.<pid>.XXXXXX") whose
+// writer is gone: what a writer killed before its rename left. Create()
+// does it too; a change that leaves a target as it is calls it itself.
+void RemoveDeadTemporaries(const std::string &target);
+
 // The whole new content of target in one replacement. 0 or an error code as
 // AtomicFile gives them.
 int ReplaceFileContent(const char *target, std::string_view content, uid_t owner, gid_t group,
