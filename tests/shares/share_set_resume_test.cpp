@@ -85,17 +85,15 @@ struct Appliance {
     ~Appliance() { standin::clearFaults(); }
 };
 
-// Everything the rename and the change after it may touch.
+// Everything the rename and the change after it may touch, byte for byte
+// (what Samba and exportfs read of them is checked once, on the unbroken
+// run's files).
 std::map<std::string, std::string> outcome()
 {
     std::map<std::string, std::string> out;
     for (const char *file : {ZELK_SMB_CONF, "/etc/zelkinfo.conf", ZELK_NFS_EXPORTS, ZELK_NFS_EXPORTS_MAP,
                              "/volume1/papers/a letter.txt", "/volume1/papers/sub/\xc3\xa9t\xc3\xa9"})
         out[file] = exists(file) ? readFile(file) : "<none>";
-    for (const auto &[share, path] : sambaPaths()) out["samba " + share] = path;
-    for (const char *file : {ZELK_NFS_EXPORTS, ZELK_NFS_EXPORTS_MAP})
-        for (const auto &[client, path] : nfs::exportAll(file).exported)
-            out[std::string("exportfs ") + file + " " + client] += path;
     out["docs folder"] = exists("/volume1/docs") ? "there" : "gone";
     out["pending"] = exists(zelk::share::set::kPendingChangeFile) ? "left" : "none";
     out["temporaries"] = run({"sh", "-c", "ls -a /etc /usr/zelk/etc | grep -E '^(exports|exports_map|smb.conf|zelkinfo.conf)[.]'"}).out;
@@ -111,6 +109,15 @@ TEST(ShareRenameKilled, TheRetryOrTheNextChangeEndsAsAnUnbrokenRename)
         ASSERT_EQ(inChild(Rename), 0);
         ASSERT_EQ(inChild(Unrelated), 0);
         expected = outcome();
+        EXPECT_EQ(sambaPaths(), (std::map<std::string, std::string>{{"papers", "/volume1/papers"},
+                                                                     {"public", "/volume1/public"}}));
+        for (const char *file : {ZELK_NFS_EXPORTS, ZELK_NFS_EXPORTS_MAP}) {
+            const nfs::ExportfsResult r = nfs::exportAll(file);
+            EXPECT_EQ(r.status, 0) << r.output;
+            EXPECT_EQ(r.exported, (std::vector<std::pair<std::string, std::string>>{
+                                      {"10.1.0.2", "/volume1/papers"}, {"10.1.0.1", "/volume1/papers"}}))
+                << file;
+        }
     }
     {
         Appliance fx;
@@ -121,9 +128,6 @@ TEST(ShareRenameKilled, TheRetryOrTheNextChangeEndsAsAnUnbrokenRename)
         const auto it = expected.find(key);
         return it == expected.end() ? std::string("<missing>") : it->second;
     };
-    EXPECT_EQ(value("samba papers"), "/volume1/papers");
-    EXPECT_EQ(value("exportfs /etc/exports 10.1.0.1"), "/volume1/papers");
-    EXPECT_EQ(value("exportfs /etc/exports_map 10.1.0.2"), "/volume1/papers");
     EXPECT_NE(value("/etc/zelkinfo.conf").find("defshare=\"papers\""), std::string::npos);
     unsigned kills = 0, finishedByTheNext = 0;
     for (bool retried : {true, false}) {
