@@ -247,6 +247,15 @@ struct UpdatePlan {
     bool inPlace = false;
 };
 
+// Whether the encrypted share's lower folder is there.
+bool LowerFolderMade(PZELKSHARE pShare)
+{
+    const ylib::ErrorStateKeeper keep;
+    EncReq enc(pShare->szName, pShare);
+    return ZELKShareEncryptionAction(ZELK_SHARE_ENC_LOWER, &enc.req) == 0 &&
+           ZELKShareCheckFolderState(enc.req.szEncPath) == 1;
+}
+
 bool FolderMoved(const std::string &from, const std::string &to)
 {
     return ZELKShareCheckFolderState(from.c_str()) == 0 && ZELKShareCheckFolderState(to.c_str()) == 1;
@@ -290,12 +299,19 @@ int PlanUpdate(PZELKSHAREDB pDb, const char *szOldName, PZELKSHARE pShare, ZELKC
     // lost) left the share stored locked and forbidden with its plain data
     // in "_bkp": asking for the encryption again finishes it from there
     // instead of storing a mounted share whose data never arrived.
+    // Stopped before its plain folder was renamed aside (no encrypted
+    // folder made yet), it starts afresh: only an encryption stores a share
+    // locked and forbidden.
     std::string resumeFrom;
+    bool restart = false;
     if (toMounted && plan.newPath == plan.oldPath && oldEnc == ZELKSHARE_FLAG_ENC_LOCKED &&
-        (old.flags & ZELKSHARE_FLAG_FORBIDDEN) != 0)
+        (old.flags & ZELKSHARE_FLAG_FORBIDDEN) != 0) {
         resumeFrom = InterruptedEncryptionSource(plan.oldPath);
+        restart = resumeFrom.empty() && ZELKShareCheckFolderState(plan.oldPath.c_str()) == 1 &&
+                  !LowerFolderMade(plan.old.get());
+    }
     plan.resume = !resumeFrom.empty();
-    plan.encrypt = (oldEnc == 0 && toMounted) || plan.resume;
+    plan.encrypt = (oldEnc == 0 && toMounted) || plan.resume || restart;
 
     if (plan.resume) {
         plan.source = resumeFrom;
