@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "core/internal/atomic_file.h"
 #include "core/internal/child.h"
 #include "core/internal/error_keep.h"
 #include "core/internal/log.h"
@@ -343,6 +344,9 @@ bool ReadDestination(const char *supportKey, int kind, std::string &folder, cons
 int DeleteUnderLock(std::vector<Item> &items, PYLIBMRESULT r, bool cleanData)
 {
     int *results = r->coreError;
+    // The settings file may be left as it is below: what a writer of it
+    // killed before its rename left goes now.
+    ylib::RemoveDeadTemporaries(YLIB_INFO_CONF);
     ylib::child::Argv removal;
     removal.Push("/bin/rm");
     removal.Push("-rf");

@@ -13,12 +13,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/internal/atomic_file.h"
 #include "core/internal/error_keep.h"
 #include "core/internal/first_failure.h"
 #include "core/internal/fd.h"
 #include "core/internal/log.h"
 #include "ylib_bdb.h"
 #include "ylib_lock.h"
+#include "shares/internal/share_delete.h"
 #include "shares/internal/share_set_batch.h"
 #include "shares/share_db.h"
 #include "shares/volume_path.h"
@@ -243,7 +245,8 @@ struct UpdatePlan {
     // was stored.
     bool noData = false;
     // A rename stopped after the folder moved and before the new record
-    // was stored: only the record is left to store.
+    // was stored: only the record is left to store. For a copy: the data
+    // is at the new path (noData too).
     bool inPlace = false;
 };
 
@@ -367,7 +370,7 @@ int PlanUpdate(PZELKSHAREDB pDb, const char *szOldName, PZELKSHARE pShare, ZELKC
     if ((oldEnc & ZELKSHARE_FLAG_ENC_MOUNTED) != 0 && !plan.encrypt)
         plan.noData = ZELKShareCheckFolderState(plan.oldPath.c_str()) != 1;
     else if (oldEnc == 0 && !plan.encrypt && !plan.decrypt)
-        plan.noData = FolderMoved(plan.oldPath, plan.newPath);
+        plan.noData = plan.inPlace = FolderMoved(plan.oldPath, plan.newPath);
     return 0;
 }
 
@@ -464,6 +467,13 @@ int PlaceData(PZELKSHARE pShare, UpdatePlan &plan)
         if (ShareMove(plan.source.c_str(), plan.newPath.c_str(), ZELK_SHARE_MOVE_FROM_TMP, nullptr) != 0)
             YLOG_ERR("Failed to Move tmp data to new share: old path: %s, new path: %s",
                      plan.source.c_str(), plan.newPath.c_str());
+    } else if (plan.moved == Moved::Copy && plan.inPlace) {
+        // A move stopped after it put the data in place may have left the
+        // old folder moved aside into "@tmp" and not yet removed there.
+        const ylib::ErrorStateKeeper keep;
+        for (const std::string &aside : zelk::share::del::MovedAside(plan.oldPath))
+            if (SHAREIRemoveDir(aside.c_str(), 0) < 0)
+                YLOG_ERR("Failed to remove the dir which path=%s and type = [0]", aside.c_str());
     } else if (plan.moved == Moved::Rename) {
         if (!plan.inPlace && YLIBCFileRename(plan.oldPath.c_str(), plan.newPath.c_str()) != 0) {
             YLOG_ERR("Failed to rename[%s]->[%s], errno=%m", plan.oldPath.c_str(),
@@ -519,6 +529,9 @@ int ShareSetFollowUp(const ShareChange &change, const ZELKSHARE *pShare)
 {
     const char *szOldName = change.old.name.c_str();
     const char *oldPath = change.old.path.c_str();
+    // The settings file may be left as it is below: what a writer of it
+    // killed before its rename left goes now.
+    ylib::RemoveDeadTemporaries(YLIB_INFO_CONF);
     ylib::FirstFailure failure;
     if (YLIBCINFOIsDefaultYes("supportNFS") == 1 && change.old.path != pShare->szPath) {
         const ylib::ErrorStateKeeper keep;
@@ -632,6 +645,12 @@ void FinishUnderLock(PZELKSHAREDB pDb, PendingChange &c)
                  c.next.name.c_str());
         if (ShareSetUpdate(pDb, c.old.name.c_str(), &next, nullptr, change) != 0 && !change.stored)
             return;
+        // What is left of an encryption or decryption stays that, even when
+        // the data was all converted already and the change made again
+        // finds nothing to convert.
+        change.old = c.old;
+        change.encrypt = change.encrypt || c.encrypt;
+        change.decrypt = change.decrypt || c.decrypt;
         if (ZELKShareDBDump(pDb) != 0) {
             YLIBCBdbConfSyncTimeSet(pDb->pBdb, 0);
             return;
