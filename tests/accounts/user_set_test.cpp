@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "testing/support/accounts.h"
+#include "testing/support/file_state.h"
 #include "testing/support/fixture.h"
 #include "testing/support/log_lines.h"
 #include "testing/support/standin.h"
@@ -118,12 +119,6 @@ Batch runBatch(const std::vector<const char *> &oldNames, const std::vector<User
         b.items.push_back(res->coreError[i]);
     b.pluginOk = res != nullptr && YLIBCMResultPluginSuccess(res) == 1;
     return b;
-}
-
-bool exists(const std::string &path)
-{
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0;
 }
 
 struct stat statOf(const std::string &path)

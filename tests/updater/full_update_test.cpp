@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "testing/support/byte_compare.h"
+#include "testing/support/file_state.h"
 #include "testing/support/fis_bytes.h"
 #include "testing/support/fixture.h"
 #include "testing/support/log_lines.h"
@@ -231,10 +232,7 @@ size_t Count(const std::vector<standin::TraceEntry> &trace, const std::string &d
     }));
 }
 
-bool Exists(const std::string &path)
-{
-    return ::access(path.c_str(), F_OK) == 0;
-}
+using ylib_testing::targetExists;
 
 bool Logged(const SyslogCapture &syslog, const std::string &text)
 {
@@ -340,15 +338,15 @@ TEST(FullUpdate, RewritesEveryChangedPartitionAndKeepsTheRest)
             log.push_back(kUpgradeLine);
         log.push_back("Congratulation!! The update has been completed!!");
         EXPECT_EQ(o.log, log);
-        EXPECT_FALSE(Exists(c.patchDir + "/b@ckup"));
+        EXPECT_FALSE(targetExists(c.patchDir + "/b@ckup"));
         if (c.analysis) {
             EXPECT_EQ(ylib_testing::readFile("/volume1/ZelkUpgrade.tar.gz"), kArchive);
             EXPECT_EQ(ylib_testing::readFile("/volume1/ZelkUpgradePackages/app one.spk"),
                       "package");
-            EXPECT_FALSE(Exists(c.patchDir + "/hda1.tgz"));
+            EXPECT_FALSE(targetExists(c.patchDir + "/hda1.tgz"));
         }
         for (const char *p : {"/tmp/pwned1", "/tmp/pwned2", "/tmp/pwned3"})
-            EXPECT_FALSE(Exists(p)) << p;
+            EXPECT_FALSE(targetExists(p)) << p;
         // Each rewritten partition was unlocked and erased once, the kept
         // ones never.
         const auto trace = standin::trace();
@@ -524,7 +522,7 @@ TEST(FullUpdate, AFailedRewriteRestoresEveryRewrittenPartition)
         EXPECT_EQ(o.log,
                   (std::vector<std::string>{"Start of the update...",
                                             "Failed to accomplish the update! (errno = 20)"}));
-        EXPECT_FALSE(Exists(patchDir + "/b@ckup"));
+        EXPECT_FALSE(targetExists(patchDir + "/b@ckup"));
         const size_t i = ylib_testing::partIndex(board, c.part);
         const std::string dev = "/dev/mtd" + std::to_string(board.parts[i].mtd);
         EXPECT_TRUE(syslog.waitFor(StepFailure(c.step, dev)));
@@ -561,8 +559,8 @@ TEST(FullUpdate, AFailedMoveOfTheArchiveRestoresTheFlash)
     EXPECT_EQ(o.progress.back(), "C -26");
     EXPECT_EQ(o.log, (std::vector<std::string>{"Start of the update...", kUpgradeLine,
                                                "Failed to accomplish the update! (errno = 26)"}));
-    EXPECT_FALSE(Exists(patchDir + "/b@ckup"));
-    EXPECT_FALSE(Exists("/volume1/ZelkUpgrade.tar.gz"));
+    EXPECT_FALSE(targetExists(patchDir + "/b@ckup"));
+    EXPECT_FALSE(targetExists("/volume1/ZelkUpgrade.tar.gz"));
 }
 
 // A partition marked for rewriting without anything to write: an empty
@@ -662,7 +660,7 @@ TEST(FullUpdate, GroupUpdateNeitherBacksUpNorRestores)
     EXPECT_EQ(std::vector<std::string>(o.progress.begin(), o.progress.begin() + head.size()), head)
         << Joined(o.progress);
     EXPECT_EQ(o.progress.back(), "P -20");
-    EXPECT_FALSE(Exists(patchDir + "/b@ckup"));
+    EXPECT_FALSE(targetExists(patchDir + "/b@ckup"));
     EXPECT_TRUE(syslog.waitFor("Failed to accomplish the update! (errno = 20)"));
     EXPECT_FALSE(Logged(syslog, "skip recoverying"));
 }
@@ -847,7 +845,7 @@ TEST(FullUpdate, PlannedLayoutsAreCheckedBeforeTheFirstUnlock)
             EXPECT_EQ(o.progress.back(), "P -20");
             ExpectBoard(c.board, before);
             EXPECT_EQ(FlashChanges(standin::trace()), 0u);
-            EXPECT_FALSE(Exists(patchDir + "/b@ckup"));
+            EXPECT_FALSE(targetExists(patchDir + "/b@ckup"));
             continue;
         }
         ASSERT_EQ(o.status, 0) << o.err;
@@ -866,7 +864,7 @@ TEST(FullUpdate, PlannedLayoutsAreCheckedBeforeTheFirstUnlock)
             Rewrite(want, c.board, i, start, size);
         }
         ExpectBoard(c.board, want);
-        EXPECT_FALSE(Exists(patchDir + "/b@ckup"));
+        EXPECT_FALSE(targetExists(patchDir + "/b@ckup"));
     }
 }
 
@@ -969,8 +967,8 @@ TEST(FullUpdate, AKilledRunThenARetryNeverLosesTheOldFlash)
             EXPECT_EQ(retry.status, 0) << retry.err;
             ExpectBoard(board, NewState(board));
         }
-        EXPECT_FALSE(Exists(patchDir + "/b@ckup"));
-        EXPECT_FALSE(Exists(patchDir + "/b@ckup.tmp"));
+        EXPECT_FALSE(targetExists(patchDir + "/b@ckup"));
+        EXPECT_FALSE(targetExists(patchDir + "/b@ckup.tmp"));
         if (HasFailure())
             break;
     }
@@ -1031,8 +1029,8 @@ TEST(FullUpdate, AKillAtEachDirectoryRewriteThenARerunLeavesTheNewDirectory)
             EXPECT_EQ(Count(trace, fisDev, ZELK_MTD_MODIFY_FIS), rewrites);
             ASSERT_FALSE(rerun.log.empty());
             EXPECT_EQ(rerun.log.back(), "Congratulation!! The update has been completed!!");
-            EXPECT_FALSE(Exists(patchDir + "/b@ckup"));
-            EXPECT_FALSE(Exists(patchDir + "/b@ckup.tmp"));
+            EXPECT_FALSE(targetExists(patchDir + "/b@ckup"));
+            EXPECT_FALSE(targetExists(patchDir + "/b@ckup.tmp"));
             if (HasFailure())
                 return;
         }
@@ -1084,7 +1082,7 @@ TEST(FullUpdate, ADirectoryEntryThatReadsBackWrongFailsTheUpdateAndKeepsTheBacku
                                                    "Failed to accomplish the update! (errno = 20)"}));
         // The flash, directory included, is as it was before the run.
         ExpectBoard(board, before);
-        EXPECT_TRUE(Exists(patchDir + "/b@ckup/mtd_" + c.entry));
+        EXPECT_TRUE(targetExists(patchDir + "/b@ckup/mtd_" + c.entry));
         if (c.bootLoaderHoldsImage) {
             EXPECT_TRUE(ylib_testing::logLineHas(syslog, {"keeping [RedBoot]; its directory entry"}));
         }
