@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "core/internal/atomic_file.h"
 #include "core/internal/error_keep.h"
 #include "core/internal/log.h"
 #include "core/internal/plugin_run.h"
 #include "core/internal/spawn.h"
 #include "shares/internal/share_delete.h"
+#include "shares/internal/share_set.h"
 #include "shares/share_db.h"
 #include "ylib_file.h"
 #include "ylib_fs.h"
@@ -340,6 +342,9 @@ bool ReadDestination(const char *supportKey, int kind, std::string &folder, cons
 int DeleteUnderLock(std::vector<Item> &items, PYLIBMRESULT r, bool cleanData)
 {
     int *results = r->coreError;
+    // The settings file may be left as it is below: what a writer of it
+    // killed before its rename left goes now.
+    ylib::RemoveDeadTemporaries(YLIB_INFO_CONF);
     std::vector<std::string> removal{"/bin/rm", "-rf"};
     bool removeData = false, dump = false;
     const bool nfs = YLIBCINFOIsDefaultYes("supportNFS") == 1;
@@ -451,6 +456,9 @@ extern "C" int ZELKShareDelete(const char *const *rgszName, int cName, int blCle
     if (r == nullptr)
         return -1;
     try {
+        // A share change killed part-way is finished first: the shares
+        // deleted are the shares as that change left them.
+        zelk::share::set::FinishPendingChange(nullptr, nullptr);
         return Delete(rgszName, cName, blCleanData == 1, r);
     } catch (const std::bad_alloc &) {
         YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);

@@ -130,28 +130,43 @@ int StoreUnderLock(const char *szOldName, PZELKSHARE pShare, const ZELKSHARE *pO
             }
             if (!failure.Failed()) {
                 pShare->flags |= ShareKindFlagsGet(pShare->szName);
+                zelk::share::set::ShareChange change;
                 const int rc = szOldName == nullptr
                                    ? zelk::share::set::ShareSetNew(db.get(), pShare)
                                    : zelk::share::set::ShareSetUpdate(db.get(), szOldName, pShare,
-                                                                      pProgress);
+                                                                      pProgress, change);
                 // A change that stored its record writes the configuration
-                // even when a follow-up failed, so the two never disagree.
+                // even when a later step failed, so the two never disagree.
                 if (rc != 0) failure.Fail();
-                if ((rc == 0 || szOldName != nullptr) && batch == nullptr &&
-                    ZELKShareDBDump(db.get()) != 0) {
-                    failure.Fail();
-                    // The Samba configuration still has the old share: the
-                    // next open rebuilds the database from it, so the two
-                    // agree again.
-                    const ylib::ErrorStateKeeper keep;
-                    YLIBCBdbConfSyncTimeSet(db->pBdb, 0);
+                bool written = batch != nullptr;
+                if ((rc == 0 || szOldName != nullptr) && batch == nullptr) {
+                    if (ZELKShareDBDump(db.get()) != 0) {
+                        failure.Fail();
+                        // The Samba configuration still has the old share: the
+                        // next open rebuilds the database from it, so the two
+                        // agree again.
+                        const ylib::ErrorStateKeeper keep;
+                        YLIBCBdbConfSyncTimeSet(db->pBdb, 0);
+                    } else {
+                        written = true;
+                    }
                 }
-            }
-            if (!failure.Failed() && batch != nullptr) {
-                batch->Stored(szOldName != nullptr ? szOldName : pShare->szName, pShare->szName,
-                              szOldName == nullptr);
-            } else if (!failure.Failed()) {
-                zelk::share::set::FollowInShareMap(szOldName, pShare);
+                // The other settings follow only a change the configuration
+                // holds; until then a recorded change stays recorded, for the
+                // next share change to finish.
+                const bool follow = change.stored && written;
+                if (follow && zelk::share::set::ShareSetFollowUp(change, pShare) != 0)
+                    failure.Fail();
+                if (!failure.Failed() && batch != nullptr) {
+                    batch->Stored(szOldName != nullptr ? szOldName : pShare->szName, pShare->szName,
+                                  szOldName == nullptr);
+                } else if (!failure.Failed()) {
+                    zelk::share::set::FollowInShareMap(szOldName, pShare);
+                }
+                if (change.recorded && (follow || !change.stored)) {
+                    const ylib::ErrorStateKeeper keep;
+                    zelk::share::set::RemovePendingChange();
+                }
             }
             if (!failure.Failed()) {
                 if (ZELKShareDBClose(db.release()) != 0) failure.Fail();
@@ -210,6 +225,10 @@ extern "C" int ZELKShareSet(const char *szOldName, PZELKSHARE pShare, ZELKCOPYOP
         YLIB_SET_ERR(ZELK_ERR_SHARE_BAD_NAME);
         return -1;
     }
+    // A change killed part-way is finished before anything else; when it
+    // was this very change, what is left is a change of the share as it
+    // now is, which finds its data in place.
+    if (zelk::share::set::FinishPendingChange(szOldName, pShare)) szOldName = pShare->szName;
     ShareBlock old;
     if (szOldName != nullptr) {
         PZELKSHARE raw = nullptr;

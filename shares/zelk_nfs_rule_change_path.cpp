@@ -1,6 +1,3 @@
-#include <cstring>
-#include <memory>
-
 #include "core/internal/log.h"
 #include "shares/internal/nfs_exports.h"
 #include "zelk_nfs.h"
@@ -13,19 +10,5 @@ int ZELKNFSRuleChangePath(const char *szFile, const char *szOldPath, const char 
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return -1;
     }
-    PZELKNFSRULES raw = nullptr;
-    const int found = ZELKNFSRuleGet(szFile, szOldPath, &raw);
-    if (found < 0) {
-        YLOG_ERR("Failed to get NFS rule by %s", szOldPath);
-        return -1;
-    }
-    if (found == 0)
-        return 0;
-    std::unique_ptr<ZELKNFSRULES, decltype(&ZELKNFSRuleFree)> rules(raw, &ZELKNFSRuleFree);
-    std::memcpy(rules->szPath, szNewPath, std::strlen(szNewPath) + 1);
-    if (ZELKNFSRuleSet(szOldPath, rules.get()) != 0) {
-        YLOG_ERR("Failed to set path NFS rule from %s to %s", szOldPath, szNewPath);
-        return -1;
-    }
-    return 0;
+    return zelk::nfs::MovePath(szFile, szOldPath, szNewPath);
 }

@@ -9,5 +9,5 @@ int ZELKNFSRuleRemove(const char *szFile, const char *szPath)
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return -1;
     }
-    return zelk::nfs::RewriteFiles({szFile}, szPath, nullptr);
+    return zelk::nfs::RewriteFiles({{szFile, nullptr}}, szPath);
 }

@@ -10,5 +10,5 @@ int ZELKNFSRuleSet(const char *szPath, const ZELKNFSRULES *pRules)
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return -1;
     }
-    return zelk::nfs::RewriteFiles({ZELK_NFS_EXPORTS, ZELK_NFS_EXPORTS_MAP}, szPath, pRules);
+    return zelk::nfs::RewriteFiles({{ZELK_NFS_EXPORTS, pRules}, {ZELK_NFS_EXPORTS_MAP, pRules}}, szPath);
 }

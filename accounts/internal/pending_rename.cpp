@@ -1,15 +1,10 @@
 #include "accounts/internal/pending_rename.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include "core/internal/atomic_file.h"
-#include "core/internal/fd.h"
 #include "core/internal/log.h"
+#include "core/internal/pending_record.h"
 
 namespace zelk::user {
 
@@ -47,37 +42,7 @@ bool fits_line(const std::string &name)
            name.find('\0') == std::string::npos;
 }
 
-// Root's (or this process's owner's) and closed to group and others for
-// writing; a folder closed to them altogether.
-bool trusted(const struct stat &st, bool folder)
-{
-    if (st.st_uid != 0 && st.st_uid != geteuid())
-        return false;
-    return folder ? S_ISDIR(st.st_mode) && (st.st_mode & 077) == 0
-                  : S_ISREG(st.st_mode) && (st.st_mode & 022) == 0;
-}
-
-// The record's folder, made when missing, checked through its descriptor;
-// an invalid descriptor (logged) when it cannot be trusted.
-ylib::UniqueFd open_folder(bool create)
-{
-    if (create && mkdir(kPendingRenameDir, 0700) != 0 && errno != EEXIST) {
-        YLOG_ERR("mkdir(%s) failed, errno=%m", kPendingRenameDir);
-        return ylib::UniqueFd();
-    }
-    ylib::UniqueFd dir(open(kPendingRenameDir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!dir.Valid()) {
-        if (errno != ENOENT)
-            YLOG_ERR("open(%s) failed, errno=%m", kPendingRenameDir);
-        return dir;
-    }
-    struct stat st {};
-    if (fstat(dir.Get(), &st) != 0 || !trusted(st, true)) {
-        YLOG_ERR("%s is not a folder of root's closed to others, not used.", kPendingRenameDir);
-        return ylib::UniqueFd();
-    }
-    return dir;
-}
+constexpr ylib::pending::Place kPlace{kPendingRenameDir, "pending_rename"};
 
 }  // namespace
 
@@ -140,51 +105,15 @@ int WritePending(PendingKind kind, const std::vector<PendingRename> &items)
         YLOG_ERR("A changed account's name cannot be recorded in %s.", k.path);
         return -1;
     }
-    ylib::UniqueFd dir = open_folder(true);
-    if (!dir.Valid())
-        return -1;
-    // A folder made by a writer with another mask, or left open by hand.
-    struct stat st {};
-    if (fstat(dir.Get(), &st) == 0 && (st.st_mode & 07777) != 0700)
-        (void)fchmod(dir.Get(), 0700);
-    const int rc = ylib::ReplaceFileContent(k.path, *text, 0, 0, 0600);
-    if (rc != 0) {
-        YLOG_ERR("%s not written. zelkerr=0x%04X", k.path, rc);
-        return -1;
-    }
-    return 0;
+    return ylib::pending::Write(place_of(k), *text);
 }
 
 std::vector<PendingRename> ReadPending(PendingKind kind)
 {
-    const KindInfo k = info_of(kind);
-    ylib::UniqueFd dir = open_folder(false);
-    if (!dir.Valid())
+    const auto text = ylib::pending::Read(place_of(k), kMaxRecordBytes);
+    if (!text)
         return {};
-    ylib::UniqueFd fd(openat(dir.Get(), k.name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!fd.Valid()) {
-        if (errno != ENOENT)
-            YLOG_ERR("open(%s) failed, errno=%m", k.path);
-        return {};
-    }
-    struct stat st {};
-    if (fstat(fd.Get(), &st) != 0 || !trusted(st, false) ||
-        static_cast<size_t>(st.st_size) > kMaxRecordBytes) {
-        YLOG_ERR("%s is not a record of root's, not used.", k.path);
-        return {};
-    }
-    std::string text(static_cast<size_t>(st.st_size), '\0');
-    size_t got = 0;
-    while (got < text.size()) {
-        const ssize_t n = read(fd.Get(), text.data() + got, text.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += static_cast<size_t>(n);
-    }
-    text.resize(got);
-    auto items = ParsePending(kind, text);
+    auto items = ParsePending(kind, *text);
     if (!items) {
         YLOG_ERR("%s is no record of pending account changes, not used.", k.path);
         return {};
@@ -192,21 +121,6 @@ std::vector<PendingRename> ReadPending(PendingKind kind)
     return *items;
 }
 
-void RemovePending(PendingKind kind)
-{
-    const KindInfo k = info_of(kind);
-    ylib::UniqueFd dir = open_folder(false);
-    if (!dir.Valid())
-        return;
-    // A writer killed before its rename left its temporary beside the record.
-    ylib::RemoveDeadTemporaries(k.path);
-    if (unlinkat(dir.Get(), k.name, 0) != 0) {
-        if (errno != ENOENT)
-            YLOG_ERR("unlink(%s) failed, errno=%m", k.path);
-        return;
-    }
-    if (fsync(dir.Get()) != 0)
-        YLOG_ERR("fsync(%s) failed, errno=%m", kPendingRenameDir);
-}
+void RemovePending(PendingKind kind) { ylib::pending::Remove(place_of(info_of(kind))); }
 
 }  // namespace zelk::user

@@ -57,6 +57,11 @@ private:
     UniqueFile out_;
 };
 
+// Removes the temporary files of target ("<target>.<pid>.XXXXXX") whose
+// writer is gone: what a writer killed before its rename left. Create()
+// does it too; a change that leaves a target as it is calls it itself.
+void RemoveDeadTemporaries(const std::string &target);
+
 // The whole new content of target in one replacement. 0 or an error code as
 // AtomicFile gives them.
 int ReplaceFileContent(const char *target, std::string_view content, uid_t owner, gid_t group,
@@ -67,11 +72,6 @@ int ReplaceFileContent(const char *target, std::string_view content, uid_t owner
 // name only while that name is free (an existing file or a planted link is
 // never replaced or followed); mode 0644. 0, YLIB_ERR_OPEN or YLIB_ERR_WRITE.
 int CreateNewFile(const char *target, std::string_view content);
-
-// Removes the temporary files of target that writers which are gone left
-// ("<base>.<pid>.XXXXXX"): a change that may leave none calls it without
-// writing target itself.
-void RemoveDeadTemporaries(const std::string &target);
 
 // fsync of the folder that holds path; a failure is only logged (the data
 // itself was synced before and the rename has happened).

@@ -322,24 +322,39 @@ bool RewrittenContent(const char *szFile, const char *szTarget, const ZELKNFSRUL
     return true;
 }
 
-int RewriteFiles(const std::vector<const char *> &files, const char *szTarget,
-                 const ZELKNFSRULES *pRules)
-{
-    if (YLIBCFileLock(YLIB_LOCK_EXPORTS | YLIB_LOCK_EX | YLIB_LOCK_NB, kLockSeconds) != 0) {
-        YLOG_ERR("Failed to lock exports");
-        return -1;
-    }
-    struct Unlock {
-        ~Unlock() { YLIBCFileUnlock(YLIB_LOCK_EXPORTS); }
-    } unlock;
+namespace {
 
+// The "exports" lock, held while the object lives.
+class ExportsLock {
+public:
+    ExportsLock()
+    {
+        held_ = YLIBCFileLock(YLIB_LOCK_EXPORTS | YLIB_LOCK_EX | YLIB_LOCK_NB, kLockSeconds) == 0;
+        if (!held_)
+            YLOG_ERR("Failed to lock exports");
+    }
+    ~ExportsLock()
+    {
+        if (held_)
+            YLIBCFileUnlock(YLIB_LOCK_EXPORTS);
+    }
+    ExportsLock(const ExportsLock &) = delete;
+    ExportsLock &operator=(const ExportsLock &) = delete;
+    bool Held() const { return held_; }
+
+private:
+    bool held_ = false;
+};
+
+int RewriteLocked(const std::vector<FileRules> &files, const char *szTarget)
+{
     struct Pending {
         const char *file;
         std::optional<std::string> old; // content before, nullopt: none
         ylib::AtomicFile temp;
     };
     std::vector<std::unique_ptr<Pending>> pending;
-    for (const char *file : files) {
+    for (const auto &[file, pRules] : files) {
         std::string content;
         if (!RewrittenContent(file, szTarget, pRules, content))
             return -1;
@@ -378,6 +393,67 @@ int RewriteFiles(const std::vector<const char *> &files, const char *szTarget,
             else
                 ::unlink(done.file);
         }
+        return -1;
+    }
+    return 0;
+}
+
+using RulesPtr = std::unique_ptr<ZELKNFSRULES, decltype(&ZELKNFSRuleFree)>;
+
+// The rules of a path in one file: -1 failure, 0 none, 1 found.
+int RulesOf(const char *szFile, const char *szPath, RulesPtr &out)
+{
+    PZELKNFSRULES raw = nullptr;
+    const int found = ZELKNFSRuleGet(szFile, szPath, &raw);
+    out.reset(found == 1 ? raw : nullptr);
+    if (found < 0)
+        YLOG_ERR("Failed to get NFS rule by %s", szPath);
+    return found;
+}
+
+}  // namespace
+
+int RewriteFiles(const std::vector<FileRules> &files, const char *szTarget)
+{
+    const ExportsLock lock;
+    if (!lock.Held())
+        return -1;
+    return RewriteLocked(files, szTarget);
+}
+
+int MovePath(const char *szFrom, const char *szOld, const char *szNew)
+{
+    // A path moved onto itself keeps its rules where they are.
+    if (std::strcmp(szOld, szNew) == 0)
+        return 0;
+    const ExportsLock lock;
+    if (!lock.Held())
+        return -1;
+    RulesPtr given(nullptr, &ZELKNFSRuleFree);
+    if (RulesOf(szFrom, szOld, given) < 0)
+        return -1;
+    std::vector<RulesPtr> owned;
+    std::vector<FileRules> rewrites;
+    for (const char *file : {ZELK_NFS_EXPORTS, ZELK_NFS_EXPORTS_MAP}) {
+        ylib::RemoveDeadTemporaries(file);
+        RulesPtr own(nullptr, &ZELKNFSRuleFree);
+        ZELKNFSRULES *rules = given.get();
+        if (std::strcmp(file, szFrom) != 0) {
+            if (RulesOf(file, szOld, own) < 0)
+                return -1;
+            if (own)
+                rules = own.get();
+        }
+        if (rules == nullptr)
+            continue;
+        std::memcpy(rules->szPath, szNew, std::strlen(szNew) + 1);
+        rewrites.push_back({file, rules});
+        owned.push_back(std::move(own));
+    }
+    if (rewrites.empty())
+        return 0;
+    if (RewriteLocked(rewrites, szOld) != 0) {
+        YLOG_ERR("Failed to set path NFS rule from %s to %s", szOld, szNew);
         return -1;
     }
     return 0;

@@ -46,11 +46,25 @@ void AppendEntry(std::string &out, const exportent &ent);
 bool RewrittenContent(const char *szFile, const char *szTarget, const ZELKNFSRULES *pRules,
                       std::string &out);
 
+// One exports file and the rules it gets for the path (nullptr: none).
+struct FileRules {
+    const char *file;
+    const ZELKNFSRULES *rules;
+};
+
 // Rewrites each file for szTarget under the "exports" lock: every new file
 // is written whole before any replaces its old one, and when a later
 // replacement fails the files already replaced get their old content back.
 // 0; -1.
-int RewriteFiles(const std::vector<const char *> &files, const char *szTarget,
-                 const ZELKNFSRULES *pRules);
+int RewriteFiles(const std::vector<FileRules> &files, const char *szTarget);
+
+// Moves the rules of szOld to szNew in "/etc/exports" and
+// "/etc/exports_map", under the "exports" lock. Each file is brought to
+// the new path on its own: one that still has rules of the old path moves
+// its own, one that has none gets those of szFrom (the file the caller
+// named), and one left with neither is not rewritten. So a move stopped
+// between the two files is finished by the next, and temporary files a
+// stopped writer left beside either are removed. 0; -1.
+int MovePath(const char *szFrom, const char *szOld, const char *szNew);
 
 }  // namespace zelk::nfs

@@ -8,14 +8,19 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/internal/atomic_file.h"
 #include "core/internal/error_keep.h"
 #include "core/internal/first_failure.h"
 #include "core/internal/fd.h"
 #include "core/internal/log.h"
+#include "ylib_bdb.h"
+#include "ylib_lock.h"
+#include "shares/internal/share_delete.h"
 #include "shares/internal/share_set_batch.h"
 #include "shares/share_db.h"
 #include "shares/volume_path.h"
@@ -220,70 +225,109 @@ int ShareSetNew(PZELKSHAREDB pDb, PZELKSHARE pShare)
     return ZELKShareDBSet(pDb, nullptr, pShare);
 }
 
-int ShareSetUpdate(PZELKSHAREDB pDb, const char *szOldName, PZELKSHARE pShare, ZELKCOPYOPT *pProgress)
+namespace {
+
+enum class Moved { None, Rename, Copy };
+
+// What a change of a stored share does, decided before anything changes.
+struct UpdatePlan {
+    ShareBlock old;
+    std::string oldPath, newPath;
+    std::string source;  // where the data comes from
+    bool hasMounts = false;
+    bool decrypt = false, encrypt = false, resume = false;
+    int step = ZELK_SHARE_MOVE_COPY_TO_TMP;
+    ZELKCOPYOPT resumeOpt{};
+    ZELKCOPYOPT *progress = nullptr;
+    Moved moved = Moved::None;
+    // A copy with nothing to copy: a locked share has no plain folder, or a
+    // move stopped after it put the data in place and before the new record
+    // was stored.
+    bool noData = false;
+    // A rename stopped after the folder moved and before the new record
+    // was stored: only the record is left to store. For a copy: the data
+    // is at the new path (noData too).
+    bool inPlace = false;
+};
+
+// Whether the encrypted share's lower folder is there.
+bool LowerFolderMade(PZELKSHARE pShare)
 {
-    if (pDb == nullptr || szOldName == nullptr || pShare == nullptr) {
-        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
-        return -1;
-    }
+    const ylib::ErrorStateKeeper keep;
+    EncReq enc(pShare->szName, pShare);
+    return ZELKShareEncryptionAction(ZELK_SHARE_ENC_LOWER, &enc.req) == 0 &&
+           ZELKShareCheckFolderState(enc.req.szEncPath) == 1;
+}
+
+bool FolderMoved(const std::string &from, const std::string &to)
+{
+    return ZELKShareCheckFolderState(from.c_str()) == 0 && ZELKShareCheckFolderState(to.c_str()) == 1;
+}
+
+// Reads the stored share and decides the kind of change and how its data
+// moves; refuses what may not happen. Nothing is changed yet.
+int PlanUpdate(PZELKSHAREDB pDb, const char *szOldName, PZELKSHARE pShare, ZELKCOPYOPT *pProgress,
+               UpdatePlan &plan)
+{
     PZELKSHARE raw = nullptr;
     if (ZELKShareDBGet(pDb, szOldName, &raw) != 0) {
         ZELKShareFree(raw);
         YLOG_ERR("Failed to get share naming %s", szOldName);
         return -1;
     }
-    ShareBlock old(raw);
-    if (old->szPath == nullptr || old->szPath[0] == '\0') {
+    plan.old.reset(raw);
+    const ZELKSHARE &old = *plan.old;
+    if (old.szPath == nullptr || old.szPath[0] == '\0') {
         YLOG_ERR("There is no path configuration in share %s", szOldName);
         YLIB_SET_ERR(YLIB_ERR_MISSING);
         return -1;
     }
-    const std::string oldPath = old->szPath;
-    const std::string newPath = pShare->szPath;
-    const uint32_t oldEnc = old->flags & ZELKSHARE_FLAG_ENC_MASK;
-    bool hasMounts = false;
+    plan.oldPath = old.szPath;
+    plan.newPath = pShare->szPath;
+    plan.source = plan.oldPath;
+    plan.progress = pProgress;
+    const uint32_t oldEnc = old.flags & ZELKSHARE_FLAG_ENC_MASK;
     if (oldEnc == 0) {
         const ylib::ErrorStateKeeper keep;
-        const int r = ZELKFSHasMountPoint(oldPath.c_str());
+        const int r = ZELKFSHasMountPoint(plan.oldPath.c_str());
         if (r < 0)
-            YLOG_ERR("Fail to check ZELKFSHasMountPoint(%s)[0x%04X %s:%d]", oldPath.c_str(),
+            YLOG_ERR("Fail to check ZELKFSHasMountPoint(%s)[0x%04X %s:%d]", plan.oldPath.c_str(),
                      YLIBCErrorGetCode(), YLIBCErrorGetFile(), YLIBCErrorGetLine());
-        hasMounts = r == 1;
+        plan.hasMounts = r == 1;
     }
-    const bool decrypt = oldEnc == ZELKSHARE_FLAG_ENC_MOUNTED &&
-                         (pShare->flags & ZELKSHARE_FLAG_STATUS_MASK) == 0;
+    plan.decrypt = oldEnc == ZELKSHARE_FLAG_ENC_MOUNTED &&
+                   (pShare->flags & ZELKSHARE_FLAG_STATUS_MASK) == 0;
     const bool toMounted = (pShare->flags & ZELKSHARE_FLAG_ENC_MASK) == ZELKSHARE_FLAG_ENC_MOUNTED;
     // An encryption that stopped part-way (the process killed, the power
     // lost) left the share stored locked and forbidden with its plain data
     // in "_bkp": asking for the encryption again finishes it from there
     // instead of storing a mounted share whose data never arrived.
+    // Stopped before its plain folder was renamed aside (no encrypted
+    // folder made yet), it starts afresh: only an encryption stores a share
+    // locked and forbidden.
     std::string resumeFrom;
-    if (toMounted && newPath == oldPath && oldEnc == ZELKSHARE_FLAG_ENC_LOCKED &&
-        (old->flags & ZELKSHARE_FLAG_FORBIDDEN) != 0)
-        resumeFrom = InterruptedEncryptionSource(oldPath);
-    const bool resume = !resumeFrom.empty();
-    const bool encrypt = (oldEnc == 0 && toMounted) || resume;
-    std::string source = oldPath;
-    int step = ZELK_SHARE_MOVE_COPY_TO_TMP;
-    ZELKCOPYOPT resumeOpt = pProgress != nullptr ? *pProgress : ZELKCOPYOPT{};
+    bool restart = false;
+    if (toMounted && plan.newPath == plan.oldPath && oldEnc == ZELKSHARE_FLAG_ENC_LOCKED &&
+        (old.flags & ZELKSHARE_FLAG_FORBIDDEN) != 0) {
+        resumeFrom = InterruptedEncryptionSource(plan.oldPath);
+        restart = resumeFrom.empty() && ZELKShareCheckFolderState(plan.oldPath.c_str()) == 1 &&
+                  !LowerFolderMade(plan.old.get());
+    }
+    plan.resume = !resumeFrom.empty();
+    plan.encrypt = (oldEnc == 0 && toMounted) || plan.resume || restart;
 
-    if (resume) {
-        // A mount the stopped run left goes first, so the unlock below is
-        // the only one: a lock must leave no plain view behind.
-        YLIBCProcExec("/bin/umount", "-fk", oldPath.c_str(), nullptr);
-        if (UnlockNewlyEncrypted(pShare) != 0) return -1;
-        source = resumeFrom;
-        step = ZELK_SHARE_MOVE_INTO_ENCRYPTED;
+    if (plan.resume) {
+        plan.source = resumeFrom;
+        plan.step = ZELK_SHARE_MOVE_INTO_ENCRYPTED;
         // Files the stopped copy left half-written are written again.
-        resumeOpt.blOverwrite = 1;
-        pProgress = &resumeOpt;
-    } else if (encrypt) {
-        if (ShareCheckAndSetWriteBio(newPath.c_str()) != 0)
-            YLOG_ERR("Failed to Check and Set write bio of share[%s]", pShare->szName);
+        plan.resumeOpt = pProgress != nullptr ? *pProgress : ZELKCOPYOPT{};
+        plan.resumeOpt.blOverwrite = 1;
+        plan.progress = &plan.resumeOpt;
+    } else if (plan.encrypt) {
         // Links are not followed: a link to a folder elsewhere is not part
         // of the share and its names are not the share's.
         tlNameTooLong = false;
-        if (nftw(oldPath.c_str(), ShareNameLengthCheck, 20, FTW_PHYS) < 0) {
+        if (nftw(plan.oldPath.c_str(), ShareNameLengthCheck, 20, FTW_PHYS) < 0) {
             YLOG_ERR("nftw failed");
             YLIB_SET_ERR(YLIB_ERR_NO_DIR);
             return -1;
@@ -292,95 +336,207 @@ int ShareSetUpdate(PZELKSHAREDB pDb, const char *szOldName, PZELKSHARE pShare, Z
             YLIB_SET_ERR(kErrNameTooLong);
             return -1;
         }
-        if (hasMounts) {
+        if (plan.hasMounts) {
             YLIB_SET_ERR(kErrMountsBelow);
             return -1;
         }
-        old->flags |= ZELKSHARE_FLAG_ENC_LOCKED;
-        if (ShareForbidForMove(pDb, old.get(), szOldName) != 0) return -1;
+        plan.step = ZELK_SHARE_MOVE_INTO_ENCRYPTED;
+    } else if (!plan.decrypt && (pShare->flags & ZELKSHARE_FLAG_ENC_MOUNTED) != 0) {
+        pShare->lenEncKey = old.lenEncKey;
+    }
+
+    // An encryption moves the data out of the way and back in.
+    if (!plan.encrypt && plan.source == plan.newPath && !plan.decrypt) return 0;
+    if (plan.hasMounts) {
+        YLIB_SET_ERR(kErrMountsBelow);
+        return -1;
+    }
+    if (!IsNormalVolumePath(plan.source) || !IsNormalVolumePath(plan.newPath)) {
+        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
+        return -1;
+    }
+    char oldVol[64] = {}, newVol[64] = {};
+    if (ZELKShareVolPathGet(plan.source.c_str(), oldVol, sizeof oldVol) != 0 ||
+        ZELKShareVolPathGet(plan.newPath.c_str(), newVol, sizeof newVol) != 0) {
+        YLOG_ERR("Illegal path old:[%s], new:[%s]", plan.source.c_str(), plan.newPath.c_str());
+        return -1;
+    }
+    if (std::strcmp(oldVol, newVol) == 0 && !plan.encrypt && !plan.decrypt) {
+        plan.moved = Moved::Rename;
+        plan.inPlace = FolderMoved(plan.oldPath, plan.newPath);
+        return 0;
+    }
+    plan.moved = Moved::Copy;
+    if ((oldEnc & ZELKSHARE_FLAG_ENC_MOUNTED) != 0 && !plan.encrypt)
+        plan.noData = ZELKShareCheckFolderState(plan.oldPath.c_str()) != 1;
+    else if (oldEnc == 0 && !plan.encrypt && !plan.decrypt)
+        plan.noData = plan.inPlace = FolderMoved(plan.oldPath, plan.newPath);
+    return 0;
+}
+
+// Takes the data out of its old place: an encryption puts the share out
+// of reach, renames the plain folder aside and mounts the new encrypted
+// one; a copy goes into the copy area (or, for an encryption, straight
+// into the encrypted folder). A rename waits until the record is stored.
+int MoveData(PZELKSHAREDB pDb, const char *szOldName, PZELKSHARE pShare, UpdatePlan &plan)
+{
+    if (plan.resume) {
+        // A mount the stopped run left goes first, so the unlock below is
+        // the only one: a lock must leave no plain view behind.
+        YLIBCProcExec("/bin/umount", "-fk", plan.oldPath.c_str(), nullptr);
+        if (UnlockNewlyEncrypted(pShare) != 0) return -1;
+    } else if (plan.encrypt) {
+        if (ShareCheckAndSetWriteBio(plan.newPath.c_str()) != 0)
+            YLOG_ERR("Failed to Check and Set write bio of share[%s]", pShare->szName);
+        plan.old->flags |= ZELKSHARE_FLAG_ENC_LOCKED;
+        if (ShareForbidForMove(pDb, plan.old.get(), szOldName) != 0) return -1;
         char bkp[4200];
-        std::snprintf(bkp, sizeof bkp, "%s_bkp%ld", oldPath.c_str(), static_cast<long>(time(nullptr)));
-        if (rename(oldPath.c_str(), bkp) != 0) {
+        std::snprintf(bkp, sizeof bkp, "%s_bkp%ld", plan.oldPath.c_str(),
+                      static_cast<long>(time(nullptr)));
+        if (rename(plan.oldPath.c_str(), bkp) != 0) {
             YLIB_SET_ERR(errno == EROFS ? YLIB_ERR_READ_ONLY_FS : YLIB_ERR_RENAME);
-            YLOG_ERR("Failed to rename[%s]->[%s], errno=%m", oldPath.c_str(), bkp);
+            YLOG_ERR("Failed to rename[%s]->[%s], errno=%m", plan.oldPath.c_str(), bkp);
             return -1;
         }
         {
             const ylib::ErrorStateKeeper keep;
-            ZELKEARename(oldPath.c_str(), bkp, -1, nullptr);
+            ZELKEARename(plan.oldPath.c_str(), bkp, -1, nullptr);
         }
         if (UnlockNewlyEncrypted(pShare) != 0) return -1;
-        source = bkp;
-        step = ZELK_SHARE_MOVE_INTO_ENCRYPTED;
-    } else if (!decrypt && (pShare->flags & ZELKSHARE_FLAG_ENC_MOUNTED) != 0) {
-        pShare->lenEncKey = old->lenEncKey;
+        plan.source = bkp;
     }
-
-    enum class Moved { None, Rename, Copy } moved = Moved::None;
-    bool noData = false;
-    if (source != newPath || decrypt) {
-        if (hasMounts) {
-            YLIB_SET_ERR(kErrMountsBelow);
-            return -1;
-        }
-        if (!IsNormalVolumePath(source) || !IsNormalVolumePath(newPath)) {
-            YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
-            return -1;
-        }
-        if (ShareCheckAndSetWriteBio(newPath.c_str()) != 0)
-            YLOG_ERR("Failed to Check and Set write bio of share[%s]", pShare->szName);
-        char oldVol[64] = {}, newVol[64] = {};
-        if (ZELKShareVolPathGet(source.c_str(), oldVol, sizeof oldVol) != 0 ||
-            ZELKShareVolPathGet(newPath.c_str(), newVol, sizeof newVol) != 0) {
-            YLOG_ERR("Illegal path old:[%s], new:[%s]", source.c_str(), newPath.c_str());
-            return -1;
-        }
-        if (std::strcmp(oldVol, newVol) == 0 && !encrypt && !decrypt) {
-            moved = Moved::Rename;
-        } else {
-            moved = Moved::Copy;
-            if ((oldEnc & ZELKSHARE_FLAG_ENC_MOUNTED) != 0 && !encrypt &&
-                ZELKShareCheckFolderState(oldPath.c_str()) != 1) {
-                noData = true;
-            } else if (oldEnc == 0 && !encrypt && !decrypt &&
-                       ZELKShareCheckFolderState(oldPath.c_str()) == 0 &&
-                       ZELKShareCheckFolderState(newPath.c_str()) == 1) {
-                // A move stopped after it put the data in place and before
-                // the new record was written: the data is already at the
-                // new path and only the record is left to store.
-                noData = true;
-            } else {
-                if (!encrypt && ShareForbidForMove(pDb, old.get(), szOldName) != 0) return -1;
-                if (ShareMove(source.c_str(), newPath.c_str(), step, pProgress) != 0) {
-                    YLOG_ERR("Failed to Copy share's data: step=0x%X, oldpath=%s, newpath=%s", step,
-                             source.c_str(), newPath.c_str());
-                    if (!encrypt) {
-                        const ylib::ErrorStateKeeper keep;
-                        ShareMove(source.c_str(), newPath.c_str(), ZELK_SHARE_MOVE_TMP_REMOVE,
-                                      nullptr);
-                    }
-                    return -1;
-                }
-            }
-        }
-    }
-
-    if (ZELKShareDBSet(pDb, szOldName, pShare) != 0) {
-        if (moved == Moved::Copy && !noData && !encrypt) {
+    if (plan.moved == Moved::None) return 0;
+    if (ShareCheckAndSetWriteBio(plan.newPath.c_str()) != 0)
+        YLOG_ERR("Failed to Check and Set write bio of share[%s]", pShare->szName);
+    if (plan.moved != Moved::Copy || plan.noData) return 0;
+    if (!plan.encrypt && ShareForbidForMove(pDb, plan.old.get(), szOldName) != 0) return -1;
+    if (ShareMove(plan.source.c_str(), plan.newPath.c_str(), plan.step, plan.progress) != 0) {
+        YLOG_ERR("Failed to Copy share's data: step=0x%X, oldpath=%s, newpath=%s", plan.step,
+                 plan.source.c_str(), plan.newPath.c_str());
+        if (!plan.encrypt) {
             const ylib::ErrorStateKeeper keep;
-            ShareMove(source.c_str(), newPath.c_str(), ZELK_SHARE_MOVE_TMP_REMOVE, nullptr);
+            ShareMove(plan.source.c_str(), plan.newPath.c_str(), ZELK_SHARE_MOVE_TMP_REMOVE, nullptr);
         }
         return -1;
     }
+    return 0;
+}
 
-    // The record now names the new path: whatever follows, the data goes
-    // there too, or the share would point at a folder that is not there.
+bool CopiedToTmp(const UpdatePlan &plan)
+{
+    return plan.moved == Moved::Copy && !plan.noData && !plan.encrypt;
+}
+
+// Puts the data at the new path once the record names it: a decryption's
+// encrypted folder goes, the copy leaves the copy area, a renamed share's
+// folder (and an encrypted share's lower folder) takes its new name. The
+// record now names the new path: whatever fails, the rest goes on.
+int PlaceData(PZELKSHARE pShare, UpdatePlan &plan)
+{
     ylib::FirstFailure failure;
-
-    if (YLIBCINFOIsDefaultYes("supportNFS") == 1 && moved != Moved::None) {
+    if (plan.decrypt) {
         const ylib::ErrorStateKeeper keep;
-        if (ZELKNFSRuleChangePath("/etc/exports", oldPath.c_str(), newPath.c_str()) != 0)
-            YLOG_ERR("Failed to change path from %s to %s", oldPath.c_str(), newPath.c_str());
+        plan.old->flags &= ~static_cast<uint32_t>(0x1);
+        EncReq enc(pShare->szName, plan.old.get());
+        if (ZELKShareEncryptionAction(ZELK_SHARE_ENC_CLEANUP, &enc.req) != 0)
+            YLOG_ERR("Delete old data failed.");
+    } else if (!plan.encrypt && plan.moved != Moved::None &&
+               (pShare->flags & ZELKSHARE_FLAG_ENC_MOUNTED) != 0) {
+        EncReq newEnc(pShare->szName, pShare);
+        EncReq oldEnc(plan.old->szName, plan.old.get());
+        if (ZELKShareEncryptionAction(ZELK_SHARE_ENC_LOWER, &newEnc.req) != 0 ||
+            ZELKShareEncryptionAction(ZELK_SHARE_ENC_LOWER, &oldEnc.req) != 0) {
+            YLOG_ERR("get encpath [%s] failed.", pShare->szName);
+            failure.Fail();
+        } else if (plan.moved == Moved::Rename) {
+            if (!FolderMoved(oldEnc.req.szEncPath, newEnc.req.szEncPath) &&
+                YLIBCFileRename(oldEnc.req.szEncPath, newEnc.req.szEncPath) != 0) {
+                YLOG_ERR("Failed to move data: old path: %s, new path: %s", oldEnc.req.szEncPath,
+                         newEnc.req.szEncPath);
+                failure.Fail();
+            }
+        } else if (ShareMove(oldEnc.req.szEncPath, newEnc.req.szEncPath, ZELK_SHARE_MOVE_ALL,
+                             plan.progress) != 0) {
+            YLOG_ERR("Failed to move data: old path: %s, new path: %s", oldEnc.req.szEncPath,
+                     newEnc.req.szEncPath);
+            failure.Fail();
+        }
+    }
+    if (CopiedToTmp(plan)) {
+        const ylib::ErrorStateKeeper keep;
+        if (ShareMove(plan.source.c_str(), plan.newPath.c_str(), ZELK_SHARE_MOVE_FROM_TMP, nullptr) != 0)
+            YLOG_ERR("Failed to Move tmp data to new share: old path: %s, new path: %s",
+                     plan.source.c_str(), plan.newPath.c_str());
+    } else if (plan.moved == Moved::Copy && plan.inPlace) {
+        // A move stopped after it put the data in place may have left the
+        // old folder moved aside into "@tmp" and not yet removed there.
+        const ylib::ErrorStateKeeper keep;
+        for (const std::string &aside : zelk::share::del::MovedAside(plan.oldPath))
+            if (SHAREIRemoveDir(aside.c_str(), 0) < 0)
+                YLOG_ERR("Failed to remove the dir which path=%s and type = [0]", aside.c_str());
+    } else if (plan.moved == Moved::Rename) {
+        if (!plan.inPlace && YLIBCFileRename(plan.oldPath.c_str(), plan.newPath.c_str()) != 0) {
+            YLOG_ERR("Failed to rename[%s]->[%s], errno=%m", plan.oldPath.c_str(),
+                     plan.newPath.c_str());
+            failure.Fail();
+        } else {
+            const ylib::ErrorStateKeeper keep;
+            ZELKEARename(plan.oldPath.c_str(), plan.newPath.c_str(), -1, nullptr);
+        }
+    }
+    failure.Restore();
+    return failure.Result();
+}
+
+}  // namespace
+
+int ShareSetUpdate(PZELKSHAREDB pDb, const char *szOldName, PZELKSHARE pShare,
+                   ZELKCOPYOPT *pProgress, ShareChange &change)
+{
+    if (pDb == nullptr || szOldName == nullptr || pShare == nullptr) {
+        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
+        return -1;
+    }
+    UpdatePlan plan;
+    if (PlanUpdate(pDb, szOldName, pShare, pProgress, plan) != 0) return -1;
+    change.old = ShareFields::Of(*plan.old);
+    change.encrypt = plan.encrypt;
+    change.decrypt = plan.decrypt;
+    // A change with follow-ups is recorded before its first file changes:
+    // killed anywhere before its last follow-up, the next share change
+    // finishes it.
+    change.recorded = change.HasFollowUps(*pShare) &&
+                      WritePendingChange({change.old, ShareFields::Of(*pShare), change.encrypt,
+                                          change.decrypt}) == 0;
+    if (MoveData(pDb, szOldName, pShare, plan) != 0) return -1;
+    if (ZELKShareDBSet(pDb, szOldName, pShare) != 0) {
+        if (CopiedToTmp(plan)) {
+            const ylib::ErrorStateKeeper keep;
+            ShareMove(plan.source.c_str(), plan.newPath.c_str(), ZELK_SHARE_MOVE_TMP_REMOVE, nullptr);
+        }
+        return -1;
+    }
+    change.stored = true;
+    return PlaceData(pShare, plan);
+}
+
+bool ShareChange::HasFollowUps(const ZELKSHARE &next) const
+{
+    return encrypt || decrypt || old.name != next.szName || old.path != next.szPath;
+}
+
+int ShareSetFollowUp(const ShareChange &change, const ZELKSHARE *pShare)
+{
+    const char *szOldName = change.old.name.c_str();
+    const char *oldPath = change.old.path.c_str();
+    // The settings file may be left as it is below: what a writer of it
+    // killed before its rename left goes now.
+    ylib::RemoveDeadTemporaries(YLIB_INFO_CONF);
+    ylib::FirstFailure failure;
+    if (YLIBCINFOIsDefaultYes("supportNFS") == 1 && change.old.path != pShare->szPath) {
+        const ylib::ErrorStateKeeper keep;
+        if (ZELKNFSRuleChangePath("/etc/exports", oldPath, pShare->szPath) != 0)
+            YLOG_ERR("Failed to change path from %s to %s", oldPath, pShare->szPath);
     }
     if (!FollowCopyDestination("sdcopy", "sdcopyfolder", 2, szOldName, pShare, "SDCopy") ||
         !FollowCopyDestination("usbcopy", "usbcopyfolder", 1, szOldName, pShare, "USBCopy")) {
@@ -415,68 +571,122 @@ int ShareSetUpdate(PZELKSHAREDB pDb, const char *szOldName, PZELKSHARE pShare, Z
         if (ZELKServiceShareUpdate(szOldName, pShare->szName, pShare->szPath) != 0)
             YLOG_ERR("Failed to update service linke from %s to %s.", szOldName, pShare->szName);
     }
-    if (!failure.Failed() && decrypt) {
-        const ylib::ErrorStateKeeper keep;
-        old->flags &= ~static_cast<uint32_t>(0x1);
-        EncReq enc(pShare->szName, old.get());
-        if (ZELKShareEncryptionAction(ZELK_SHARE_ENC_CLEANUP, &enc.req) != 0)
-            YLOG_ERR("Delete old data failed.");
-    } else if (!failure.Failed() && encrypt) {
+    if (!failure.Failed() && change.encrypt) {
         const ylib::ErrorStateKeeper keep;
         if ((pShare->flags & ZELKSHARE_FLAG_AUTODECRYPT) == 0) {
-            EncReq enc(pShare->szName, pShare);
+            EncReq enc(pShare->szName, const_cast<PZELKSHARE>(pShare));
             enc.req.keyAction = ZELK_SHARE_KEY_FROM_KEY;
             if (ZELKShareEncryptionAction(ZELK_SHARE_ENC_KEY_SAVE, &enc.req) != 0)
                 YLOG_ERR("Key re-encrypt failed.");
         }
-    } else if (!failure.Failed() && (pShare->flags & ZELKSHARE_FLAG_ENC_MOUNTED) != 0) {
-        if (moved != Moved::None) {
-            EncReq newEnc(pShare->szName, pShare);
-            EncReq oldEnc2(old->szName, old.get());
-            if (ZELKShareEncryptionAction(ZELK_SHARE_ENC_LOWER, &newEnc.req) != 0 ||
-                ZELKShareEncryptionAction(ZELK_SHARE_ENC_LOWER, &oldEnc2.req) != 0) {
-                YLOG_ERR("get encpath [%s] failed.", pShare->szName);
-                failure.Fail();
-            } else if (moved == Moved::Rename) {
-                if (YLIBCFileRename(oldEnc2.req.szEncPath, newEnc.req.szEncPath) != 0) {
-                    YLOG_ERR("Failed to move data: old path: %s, new path: %s", oldEnc2.req.szEncPath,
-                             newEnc.req.szEncPath);
-                    failure.Fail();
-                }
-            } else if (ShareMove(oldEnc2.req.szEncPath, newEnc.req.szEncPath,
-                                     ZELK_SHARE_MOVE_ALL, pProgress) != 0) {
-                YLOG_ERR("Failed to move data: old path: %s, new path: %s", oldEnc2.req.szEncPath,
-                         newEnc.req.szEncPath);
-                failure.Fail();
-            }
-        }
+    } else if (!failure.Failed() && !change.decrypt &&
+               (pShare->flags & ZELKSHARE_FLAG_ENC_MOUNTED) != 0) {
         // The key file is wrapped under a pass phrase made from the name:
         // a new name needs it rewrapped even where the folder stays.
-        if (!failure.Failed()) {
-            EncReq enc(pShare->szName, old.get());
-            if (ZELKShareEncryptionAction(ZELK_SHARE_ENC_RENAME, &enc.req) != 0) {
-                YLOG_ERR("Failed to rename encrypted key [%s] -> [%s].", old->szName, pShare->szName);
-                failure.Fail();
-            }
-        }
-    }
-
-    if (moved == Moved::Copy && !noData && !encrypt) {
-        const ylib::ErrorStateKeeper keep;
-        if (ShareMove(source.c_str(), newPath.c_str(), ZELK_SHARE_MOVE_FROM_TMP, nullptr) != 0)
-            YLOG_ERR("Failed to Move tmp data to new share: old path: %s, new path: %s",
-                     source.c_str(), newPath.c_str());
-    } else if (moved == Moved::Rename) {
-        if (YLIBCFileRename(oldPath.c_str(), newPath.c_str()) != 0) {
-            YLOG_ERR("Failed to rename[%s]->[%s], errno=%m", oldPath.c_str(), newPath.c_str());
+        ShareFields oldFields = change.old;
+        ZELKSHARE old = oldFields.Record();
+        EncReq enc(pShare->szName, &old);
+        if (ZELKShareEncryptionAction(ZELK_SHARE_ENC_RENAME, &enc.req) != 0) {
+            YLOG_ERR("Failed to rename encrypted key [%s] -> [%s].", szOldName, pShare->szName);
             failure.Fail();
-        } else {
-            const ylib::ErrorStateKeeper keep;
-            ZELKEARename(oldPath.c_str(), newPath.c_str(), -1, nullptr);
         }
     }
     failure.Restore();
     return failure.Result();
+}
+
+namespace {
+
+enum class Stage { Stored, Old, Gone };
+
+ShareBlock StoredShare(PZELKSHAREDB pDb, const std::string &name)
+{
+    const ylib::ErrorStateKeeper keep;
+    PZELKSHARE raw = nullptr;
+    if (ZELKShareDBGet(pDb, name.c_str(), &raw) != 0) {
+        ZELKShareFree(raw);
+        return {};
+    }
+    return ShareBlock(raw);
+}
+
+// How far the recorded change got: the database (built from the
+// configuration) holds its new record, or still the old share, or neither.
+Stage StageOf(PZELKSHAREDB pDb, const PendingChange &c)
+{
+    constexpr uint32_t kState = ZELKSHARE_FLAG_ENC_MASK | ZELKSHARE_FLAG_FORBIDDEN;
+    const ShareBlock now = StoredShare(pDb, c.next.name);
+    if (now && c.next.name == now->szName && c.next.path == now->szPath &&
+        (now->flags & kState) == (c.next.flags & kState) &&
+        (YLIBCUnicodeUTF8StrCaseCmp(c.old.name.c_str(), c.next.name.c_str()) == 0 ||
+         !StoredShare(pDb, c.old.name)))
+        return Stage::Stored;
+    return StoredShare(pDb, c.old.name) ? Stage::Old : Stage::Gone;
+}
+
+void FinishUnderLock(PZELKSHAREDB pDb, PendingChange &c)
+{
+    ZELKSHARE next = c.next.Record();
+    ShareChange change;
+    switch (StageOf(pDb, c)) {
+    case Stage::Gone:
+        YLOG_ERR("The interrupted change of share %s to %s left neither; nothing to finish.",
+                 c.old.name.c_str(), c.next.name.c_str());
+        return;
+    case Stage::Stored:
+        YLOG_ERR("Finishing the follow-ups of the interrupted change of share %s to %s.",
+                 c.old.name.c_str(), c.next.name.c_str());
+        change.old = c.old;
+        change.encrypt = c.encrypt;
+        change.decrypt = c.decrypt;
+        break;
+    case Stage::Old:
+        YLOG_ERR("Finishing the interrupted change of share %s to %s.", c.old.name.c_str(),
+                 c.next.name.c_str());
+        if (ShareSetUpdate(pDb, c.old.name.c_str(), &next, nullptr, change) != 0 && !change.stored)
+            return;
+        // What is left of an encryption or decryption stays that, even when
+        // the data was all converted already and the change made again
+        // finds nothing to convert.
+        change.old = c.old;
+        change.encrypt = change.encrypt || c.encrypt;
+        change.decrypt = change.decrypt || c.decrypt;
+        if (ZELKShareDBDump(pDb) != 0) {
+            YLIBCBdbConfSyncTimeSet(pDb->pBdb, 0);
+            return;
+        }
+        break;
+    }
+    ShareSetFollowUp(change, &next);
+    FollowInShareMap(c.old.name.c_str(), &next);
+}
+
+}  // namespace
+
+bool FinishPendingChange(const char *szOldName, const ZELKSHARE *pShare)
+{
+    std::optional<PendingChange> pending = ReadPendingChange();
+    if (!pending) return false;
+    const ylib::ErrorStateKeeper keep;
+    if (YLIBCFileLock(YLIB_LOCK_SMB | YLIB_LOCK_EX | YLIB_LOCK_NB, 5) != 0) {
+        YLOG_ERR("Cannot lock smb.conf to finish the change of share %s.", pending->old.name.c_str());
+        return false;
+    }
+    bool finished = false;
+    {
+        ShareDb db(ZELKShareDBOpen());
+        if (db) {
+            FinishUnderLock(db.get(), *pending);
+            finished = ZELKShareDBClose(db.release()) == 0;
+        }
+    }
+    YLIBCFileUnlock(YLIB_LOCK_SMB);
+    if (!finished) return false;
+    RemovePendingChange();
+    return szOldName != nullptr && pShare != nullptr && pShare->szName != nullptr &&
+           pShare->szPath != nullptr &&
+           YLIBCUnicodeUTF8StrCaseCmp(szOldName, pending->old.name.c_str()) == 0 &&
+           pending->next.name == pShare->szName && pending->next.path == pShare->szPath;
 }
 
 }  // namespace zelk::share::set

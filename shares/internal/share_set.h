@@ -2,6 +2,7 @@
 // database open under "smb" exclusive, and the steps they share.
 #pragma once
 
+#include "shares/internal/pending_change.h"
 #include "zelk_share.h"
 
 namespace zelk::share::set {
@@ -9,12 +10,41 @@ namespace zelk::share::set {
 // Creates the share's folder (and an encrypted share's lower folder) and
 // stores the record. 0; -1.
 int ShareSetNew(PZELKSHAREDB pDb, PZELKSHARE pShare);
-// Changes the stored share named szOldName into the record, moving or
-// converting its data and following the change in the other settings.
-// 0; -1.
-int ShareSetUpdate(PZELKSHAREDB pDb, const char *szOldName, PZELKSHARE pShare, ZELKCOPYOPT *pProgress);
+
+// What a change of a stored share leaves for after the configuration is
+// written: the follow-ups in the other settings.
+struct ShareChange {
+    ShareFields old;  // the share as stored before the change
+    bool encrypt = false, decrypt = false;
+    bool recorded = false;  // the pending-change record was written
+    bool stored = false;    // the database holds the new record
+    // A new name, a new path, an encryption or a decryption: the other
+    // settings follow the change.
+    bool HasFollowUps(const ZELKSHARE &next) const;
+};
+
+// Changes the stored share named szOldName into the record: plans the
+// change, records it when it has follow-ups, moves or converts its data,
+// stores the record and puts the data at its new path. 0; -1. change
+// tells what is left: once the configuration holds the record,
+// ShareSetFollowUp, the share map, then the record's removal.
+int ShareSetUpdate(PZELKSHAREDB pDb, const char *szOldName, PZELKSHARE pShare,
+                   ZELKCOPYOPT *pProgress, ShareChange &change);
+// Follows a stored change in the NFS exports, the copy destinations, the
+// FTP root, the default share, the service links and the encryption key.
+// Each step finds what is done already and leaves it. 0; -1 when a copy
+// destination or the FTP root could not be followed.
+int ShareSetFollowUp(const ShareChange &change, const ZELKSHARE *pShare);
 // Stores the old record forbidden (flag 0x8), writes the Samba
 // configuration, pauses and reloads the file services. 0; -1.
 int ShareForbidForMove(PZELKSHAREDB pDb, PZELKSHARE pOld, const char *szOldName);
+
+// Finishes a change that a killed ZELKShareSet recorded, under "smb"
+// exclusive: when the configuration does not hold its record yet, the
+// change is made again from the record; then its follow-ups and share
+// map run and the record goes. true when that change is the one asked for
+// now (szOldName changed into pShare; both may be nullptr): what is left
+// of the request is then a change of the share as it now is.
+bool FinishPendingChange(const char *szOldName, const ZELKSHARE *pShare);
 
 }  // namespace zelk::share::set

@@ -234,8 +234,22 @@ void standin_trace(const char *call, const char *device, unsigned long request, 
     close(fd);
 }
 
+/* Whether a path call names the control folder: the stand-in's own files
+ * (the DOS attribute store, the programs' call records) are no step of the
+ * program under test, and are never counted as one. */
+static int own_path(const char *call, const char *device)
+{
+    static const char dir[] = ZELK_STANDIN_DIR;
+    return (strcmp(call, "rename") == 0 || strcmp(call, "mkdir") == 0 ||
+            strcmp(call, "chown") == 0) &&
+           strncmp(device, dir, sizeof dir - 1) == 0 &&
+           (device[sizeof dir - 1] == '\0' || device[sizeof dir - 1] == '/');
+}
+
 int standin_fault(const char *call, const char *device, unsigned long request)
 {
+    if (own_path(call, device))
+        return 0;
     char escaped[1024];
     escape(device, escaped, sizeof escaped);
     return injected_error(call, escaped, request);

@@ -11,10 +11,10 @@ std::string exportfsPath()
     return YLIB_EXPORTFS;
 }
 
-ExportfsResult exportAll()
+namespace {
+
+ExportfsResult exportsOf(const RunResult &ran)
 {
-    makeDir("/var/lib/nfs");
-    const RunResult ran = run({exportfsPath(), "-r", "-v"});
     ExportfsResult result;
     result.status = ran.status;
     result.output = ran.out + ran.err;
@@ -29,6 +29,22 @@ ExportfsResult exportAll()
             result.exported.emplace_back(pair.substr(0, colon), pair.substr(colon + 1));
     }
     return result;
+}
+
+}  // namespace
+
+ExportfsResult exportAll()
+{
+    makeDir("/var/lib/nfs");
+    return exportsOf(run({exportfsPath(), "-r", "-v"}));
+}
+
+ExportfsResult exportAll(const std::string &file)
+{
+    makeDir("/var/lib/nfs");
+    return exportsOf(run({"unshare", "-m", "sh", "-c",
+                          "mount --bind \"$0\" /etc/exports && exec \"$1\" -r -v", file,
+                          exportfsPath()}));
 }
 
 }  // namespace ylib_testing::nfs

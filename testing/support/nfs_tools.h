@@ -23,5 +23,8 @@ struct ExportfsResult {
 // and records the exports in "/var/lib/nfs" (made here): without an NFS
 // server in the kernel nothing is exported for real.
 ExportfsResult exportAll();
+// The same for another exports file ("/etc/exports_map"): exportfs reads
+// it as its "/etc/exports" in a mount namespace of its own.
+ExportfsResult exportAll(const std::string &file);
 
 }  // namespace ylib_testing::nfs

@@ -1,0 +1,57 @@
+// The record of a share change that renames or moves a share: written
+// before the first file of the change is touched, removed once its last
+// follow-up has run. A change killed in between leaves it, and the next
+// share change finds it and finishes the killed one first (the data move
+// and the stored record when the configuration does not hold them yet, the
+// follow-ups in any case), so that the exports, copy destinations, FTP
+// root, default share and share map never name a share that is not there.
+//
+// Place: "/usr/zelk/etc/share_set/pending_change", in a folder of root's,
+// mode 0700. Form: the line "#pending share change", then one "key=value"
+// line per field, the texts in hexadecimal (a share name or path may hold
+// any byte but NUL).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "zelk_share.h"
+
+namespace zelk::share::set {
+
+inline constexpr const char *kPendingChangeDir = "/usr/zelk/etc/share_set";
+inline constexpr const char *kPendingChangeFile = "/usr/zelk/etc/share_set/pending_change";
+
+// A share record held by its own texts.
+struct ShareFields {
+    std::string name, comment, path, deny, write, read;
+    int fType = 0, browseable = 0, ftpDisable = 0, lenEncKey = 0;
+    uint32_t flags = 0;
+
+    static ShareFields Of(const ZELKSHARE &share);
+    // A record pointing at these texts (valid while this object lives and
+    // is not changed).
+    ZELKSHARE Record();
+    bool operator==(const ShareFields &) const = default;
+};
+
+struct PendingChange {
+    ShareFields old;   // the stored share before the change
+    ShareFields next;  // the record it is changed into
+    bool encrypt = false, decrypt = false;
+    bool operator==(const PendingChange &) const = default;
+};
+
+// The record's text, and the change a text records (nullopt: not one).
+std::string PendingChangeText(const PendingChange &change);
+std::optional<PendingChange> ParsePendingChange(const std::string &text);
+
+// 0; -1 (logged).
+int WritePendingChange(const PendingChange &change);
+// The recorded change; nullopt when there is none or it cannot be trusted
+// (logged).
+std::optional<PendingChange> ReadPendingChange();
+void RemovePendingChange();
+
+}  // namespace zelk::share::set

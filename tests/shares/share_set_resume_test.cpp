@@ -1,0 +1,199 @@
+// A share rename killed at any of its file replacements and its folder
+// rename: asked again it succeeds, and whatever share change comes next
+// finishes it; the share, the Samba configuration, both export files and
+// the settings naming the share end as after an unbroken rename.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <map>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "shares/internal/pending_change.h"
+#include "testing/preload/devices_control.h"
+#include "testing/support/fixture.h"
+#include "testing/support/layer_libs.h"
+#include "testing/support/nfs_tools.h"
+#include "testing/support/share_volumes.h"
+#include "testing/support/shares.h"
+#include "testing/support/standin.h"
+#include "ylib_error.h"
+#include "zelk_nfs.h"
+#include "zelk_share.h"
+
+namespace {
+
+namespace standin = ylib_testing::standin;
+namespace nfs = ylib_testing::nfs;
+using namespace ylib_testing;
+using namespace ylib_testing::shares;
+
+constexpr const char *kRw = "(rw,sync,no_wdelay,no_root_squash,insecure_locks,anonuid=0,anongid=0)";
+
+// Runs the call in a child; its exit status, or 128+signal.
+int inChild(const std::function<int()> &call)
+{
+    const pid_t pid = fork();
+    if (pid == 0) _exit(call() == 0 ? 0 : 1);
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+bool exists(const std::string &path) { return access(path.c_str(), F_OK) == 0; }
+
+int Set(const char *oldName, const ShareSpec &spec)
+{
+    ZELKSHARE t = spec.templ();
+    return ZELKShareSet(oldName, &t, nullptr);
+}
+
+int Rename() { return Set("docs", {.name = "papers", .comment = "Texts", .path = "/volume1/papers"}); }
+// A change of another share.
+int Unrelated() { return Set("public", {.name = "public", .comment = "Open", .path = "/volume1/public"}); }
+
+// "docs" with an NFS rule for two hosts in both export files, named as the
+// USB copy destination, the anonymous FTP root and the default share.
+struct Appliance {
+    ShareVolumes volumes{{{.number = 1}}};
+    StandinProgram acl{"/usr/zelk/bin/zelkacltool", "exit 0\n"};
+    Appliance()
+    {
+        removeTree(ZELK_SHARE_DB_PATH);
+        removeTree(zelk::share::set::kPendingChangeDir);
+        writeFile(ZELK_STANDIN_NO_PAUSE, "");
+        writeShareAccounts({"alice"});
+        writeFile("/etc.defaults/zelkinfo.conf", readFile("/etc.defaults/zelkinfo.conf") +
+                                                     "supportNFS=\"yes\"\nusbcopy=\"yes\"\n");
+        standin::installLayerLib(standin::LayerLib::Exportent);
+        writeSmbConf("[global]\n\tworkgroup=WORKGROUP\n[docs]\n\tpath=/volume1/docs\n\tcomment=Texts\n"
+                     "[public]\n\tpath=/volume1/public\n");
+        // Built long before: a configuration the killed change wrote is newer.
+        shiftMtime(ZELK_SMB_CONF, -10);
+        writeFile("/etc/zelkinfo.conf", "hostname=\"box\"\nusbcopyfolder=\"docs\"\n"
+                                        "ftpanonymousroot=\"docs\"\ndefshare=\"docs\"\n");
+        const std::string rule = std::string("\n/volume1/docs\t10.1.0.1") + kRw + "\t10.1.0.2" + kRw;
+        writeFile(ZELK_NFS_EXPORTS, rule, 0600);
+        writeFile(ZELK_NFS_EXPORTS_MAP, rule, 0600);
+        makeDir("/volume1/public", 0777);
+        writeFile("/volume1/docs/a letter.txt", "dear");
+        writeFile("/volume1/docs/sub/\xc3\xa9t\xc3\xa9", "summer");
+        standin::clearFaults();
+    }
+    ~Appliance() { standin::clearFaults(); }
+};
+
+// Everything the rename and the change after it may touch, byte for byte
+// (what Samba and exportfs read of them is checked once, on the unbroken
+// run's files).
+std::map<std::string, std::string> outcome()
+{
+    std::map<std::string, std::string> out;
+    for (const char *file : {ZELK_SMB_CONF, "/etc/zelkinfo.conf", ZELK_NFS_EXPORTS, ZELK_NFS_EXPORTS_MAP,
+                             "/volume1/papers/a letter.txt", "/volume1/papers/sub/\xc3\xa9t\xc3\xa9"})
+        out[file] = exists(file) ? readFile(file) : "<none>";
+    out["docs folder"] = exists("/volume1/docs") ? "there" : "gone";
+    out["pending"] = exists(zelk::share::set::kPendingChangeFile) ? "left" : "none";
+    out["temporaries"] = run({"sh", "-c", "ls -a /etc /usr/zelk/etc | grep -E '^(exports|exports_map|smb.conf|zelkinfo.conf)[.]'"}).out;
+    return out;
+}
+
+TEST(ShareRenameKilled, TheRetryOrTheNextChangeEndsAsAnUnbrokenRename)
+{
+    ASSERT_TRUE(standin::loaded());
+    std::map<std::string, std::string> expected, unchanged;
+    {
+        Appliance fx;
+        ASSERT_EQ(inChild(Rename), 0);
+        ASSERT_EQ(inChild(Unrelated), 0);
+        expected = outcome();
+        EXPECT_EQ(sambaPaths(), (std::map<std::string, std::string>{{"papers", "/volume1/papers"},
+                                                                     {"public", "/volume1/public"}}));
+        for (const char *file : {ZELK_NFS_EXPORTS, ZELK_NFS_EXPORTS_MAP}) {
+            const nfs::ExportfsResult r = nfs::exportAll(file);
+            EXPECT_EQ(r.status, 0) << r.output;
+            EXPECT_EQ(r.exported, (std::vector<std::pair<std::string, std::string>>{
+                                      {"10.1.0.2", "/volume1/papers"}, {"10.1.0.1", "/volume1/papers"}}))
+                << file;
+        }
+    }
+    {
+        Appliance fx;
+        ASSERT_EQ(inChild(Unrelated), 0);
+        unchanged = outcome();
+    }
+    const auto value = [&](const std::string &key) {
+        const auto it = expected.find(key);
+        return it == expected.end() ? std::string("<missing>") : it->second;
+    };
+    EXPECT_NE(value("/etc/zelkinfo.conf").find("defshare=\"papers\""), std::string::npos);
+    unsigned kills = 0, finishedByTheNext = 0;
+    for (bool retried : {true, false}) {
+        bool finished = false;
+        for (unsigned k = 1; !finished && k < 40; ++k) {
+            SCOPED_TRACE((retried ? "retried, killed at rename " : "not retried, killed at rename ") +
+                         std::to_string(k));
+            Appliance fx;
+            standin::addFault({.call = "rename", .nth = k, .error = -SIGKILL});
+            const int status = inChild(Rename);
+            standin::clearFaults();
+            if (status == 0) {
+                finished = true;
+                continue;
+            }
+            ASSERT_EQ(status, 128 + SIGKILL);
+            ++kills;
+            if (retried) {
+                EXPECT_EQ(inChild(Rename), 0);
+            }
+            EXPECT_EQ(inChild(Unrelated), 0);
+            const auto got = outcome();
+            if (retried) {
+                EXPECT_EQ(got, expected);
+            } else if (got != unchanged) {
+                // Killed before it changed anything, the rename never was.
+                EXPECT_EQ(got, expected);
+                ++finishedByTheNext;
+            }
+        }
+        EXPECT_TRUE(finished);
+    }
+    EXPECT_GE(kills, 12u) << "the rename never reached the files it is killed at";
+    EXPECT_GE(finishedByTheNext, 5u);
+}
+
+// Killed between the two export files: the next move brings each one to the
+// new path from its own rules and removes the temporary file left behind.
+TEST(ShareRenameKilled, EachExportFileIsMovedOnItsOwn)
+{
+    ASSERT_TRUE(standin::loaded());
+    Appliance fx;
+    makeDir("/volume1/papers", 0777);
+    standin::addFault({.call = "rename", .nth = 2, .error = -SIGKILL});
+    EXPECT_EQ(inChild([] { return ZELKNFSRuleChangePath(ZELK_NFS_EXPORTS, "/volume1/docs", "/volume1/papers"); }),
+              128 + SIGKILL);
+    standin::clearFaults();
+    const std::string moved = std::string("\n/volume1/papers\t10.1.0.2") + kRw + "\t10.1.0.1" + kRw;
+    EXPECT_EQ(readFile(ZELK_NFS_EXPORTS), moved);
+    EXPECT_NE(readFile(ZELK_NFS_EXPORTS_MAP), moved);
+    EXPECT_NE(run({"sh", "-c", "ls -a /etc | grep -E '^exports_map[.]'"}).out, "");
+
+    ASSERT_EQ(ZELKNFSRuleChangePath(ZELK_NFS_EXPORTS, "/volume1/docs", "/volume1/papers"), 0);
+    EXPECT_EQ(readFile(ZELK_NFS_EXPORTS), moved);
+    EXPECT_EQ(readFile(ZELK_NFS_EXPORTS_MAP), moved);
+    EXPECT_EQ(run({"sh", "-c", "ls -a /etc | grep -E '^exports(_map)?[.]'"}).out, "");
+    for (const char *file : {ZELK_NFS_EXPORTS, ZELK_NFS_EXPORTS_MAP}) {
+        SCOPED_TRACE(file);
+        const nfs::ExportfsResult r = nfs::exportAll(file);
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(r.exported, (std::vector<std::pair<std::string, std::string>>{
+                                  {"10.1.0.2", "/volume1/papers"}, {"10.1.0.1", "/volume1/papers"}}));
+    }
+    // A path moved onto itself keeps its rules as they are.
+    ASSERT_EQ(ZELKNFSRuleChangePath(ZELK_NFS_EXPORTS, "/volume1/papers", "/volume1/papers"), 0);
+    EXPECT_EQ(readFile(ZELK_NFS_EXPORTS), moved);
+}
+
+}  // namespace
