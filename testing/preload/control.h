@@ -19,6 +19,9 @@
 #define ZELK_STANDIN_FAULTS ZELK_STANDIN_DIR "/faults"
 /* Per-rule counters of matching calls, so the Nth call counts across processes. */
 #define ZELK_STANDIN_COUNTS ZELK_STANDIN_DIR "/counts"
+/* The call a kill rule stopped a process at, "<call> <device>", one line
+ * per kill, written just before the signal. */
+#define ZELK_STANDIN_KILLED ZELK_STANDIN_DIR "/killed"
 /* Calls that installed stand-in programs recorded (one folder per call). */
 #define ZELK_STANDIN_CALLS ZELK_STANDIN_DIR "/calls"
 

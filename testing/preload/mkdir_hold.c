@@ -1,8 +1,11 @@
-/* Holds a caller right after its mkdir() of a chosen path, so a test can
- * change what is at that path before the caller goes on (a link swapped in
- * between a mkdir and what follows it). The handshake runs over two FIFOs
- * of the control folder: the caller waits for an event of the test, never
- * for a time. */
+/* Folder creations: a fault rule of the call "mkdir" whose device is the
+ * path (as the caller wrote it) fails a mkdir() or mkdirat(), or kills its
+ * caller just before the folder would be made (a negative errno).
+ * And a caller can be held right after its mkdir() of a chosen path, so a
+ * test can change what is at that path before the caller goes on (a link
+ * swapped in between a mkdir and what follows it). The handshake runs over
+ * two FIFOs of the control folder: the caller waits for an event of the
+ * test, never for a time. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -40,6 +43,29 @@ static void hold_caller(const char *path)
     }
 }
 
+/* Nonzero, with errno set and the call traced, when a rule fails it. */
+static int refused(const char *path)
+{
+    const int saved = errno;
+    const int error = standin_fault("mkdir", path != NULL ? path : "", 0);
+    if (error == 0) {
+        errno = saved;
+        return 0;
+    }
+    standin_trace("mkdir", path, 0, "fault", -1, error);
+    errno = error;
+    return 1;
+}
+
+int mkdirat(int dirfd, const char *path, mode_t mode)
+{
+    static void *cache;
+    int (*fn)(int, const char *, mode_t) = standin_next(&cache, "mkdirat");
+    if (refused(path))
+        return -1;
+    return fn(dirfd, path, mode);
+}
+
 int mkdir(const char *path, mode_t mode)
 {
     static int (*next)(const char *, mode_t);
@@ -48,6 +74,8 @@ int mkdir(const char *path, mode_t mode)
         if (next == NULL)
             abort();
     }
+    if (refused(path))
+        return -1;
     const int result = next(path, mode);
     const int saved = errno;
     if (access(ZELK_STANDIN_MKDIR_HOLD, F_OK) == 0)

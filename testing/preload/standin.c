@@ -121,6 +121,19 @@ static int names_call(const char *rule_call, const char *rule_device, const char
            (strcmp(rule_request, "*") == 0 || strtoul(rule_request, NULL, 0) == request);
 }
 
+/* Says where a kill rule stopped its caller, for the test to name the point. */
+static void note_kill(const char *call, const char *device)
+{
+    char line[600];
+    const int n = snprintf(line, sizeof line, "%s %s\n", call, device);
+    const int fd = open(ZELK_STANDIN_KILLED, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    if (n > 0)
+        (void)!write(fd, line, (size_t)n < sizeof line ? (size_t)n : sizeof line - 1);
+    close(fd);
+}
+
 /* Counts this call against every fault rule it matches; the errno of the
  * first rule whose turn it is, or 0. `device` is escaped.
  * A rule may name a second call on its device that arms it: it then counts
@@ -190,6 +203,8 @@ static int injected_error_at(const char *call, const char *device, unsigned long
     busy = 0;
     /* A negative errno is a kill: the caller dies at this very call, as a
      * process killed with -9 at that moment would, with its counts saved. */
+    if (error < 0)
+        note_kill(call, device);
     if (error < 0 && deliver_kill)
         kill(getpid(), -error);
     return error;

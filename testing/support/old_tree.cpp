@@ -244,13 +244,15 @@ std::string snapshot(const std::string &loadedDir, const std::string &expectedDi
 
 namespace {
 
-// A folder is walked on its own file system only: what is mounted inside
+// A folder is walked on its own file system only: a folder mounted inside
 // it (the build tree the throw-away root binds in when it lies below /tmp)
-// is no part of the tree and is never saved, compared or restored.
+// is no part of the tree and is never saved, compared or restored. Only
+// folders are told apart by device: the throw-away root's overlay gives its
+// files the device of the layer they lie in, not the overlay's.
 void collect(const std::string &path, State &out, dev_t device)
 {
     struct stat st {};
-    if (lstat(path.c_str(), &st) != 0 || st.st_dev != device) return;
+    if (lstat(path.c_str(), &st) != 0 || (S_ISDIR(st.st_mode) && st.st_dev != device)) return;
     Entry e;
     e.mode = st.st_mode & 07777;
     e.uid = st.st_uid;

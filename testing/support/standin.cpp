@@ -99,6 +99,7 @@ void clearFaults()
 {
     unlink(ZELK_STANDIN_FAULTS);
     unlink(ZELK_STANDIN_COUNTS);
+    unlink(ZELK_STANDIN_KILLED);
 }
 
 unsigned long faultCalls(std::size_t rule)
@@ -110,6 +111,24 @@ unsigned long faultCalls(std::size_t rule)
     const ssize_t n = pread(fd, state, sizeof state, static_cast<off_t>(rule * sizeof state));
     close(fd);
     return n == static_cast<ssize_t>(sizeof state) ? static_cast<unsigned long>(state[0]) : 0;
+}
+
+std::vector<std::string> kills()
+{
+    std::string text;
+    try {
+        text = readFile(ZELK_STANDIN_KILLED);
+    } catch (const FixtureError &) {
+        return {}; // no kill yet
+    }
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; start < text.size(); start = end + 1) {
+        end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(text.substr(start, end - start));
+    }
+    return lines;
 }
 
 std::vector<TraceEntry> trace()

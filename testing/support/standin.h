@@ -24,7 +24,8 @@ struct FaultArming {
 struct Fault {
     std::string call;                     // "ioctl", "fcntl", "syscall", "settimeofday";
                                           // "read", "write" of an emulated device;
-                                          // "rename" of a path (the device field);
+                                          // "rename", "mkdir", "chown" of a path
+                                          // (the device field);
                                           // "start" of a program by the starter
                                           // (the device field), whom a kill stops
     std::string device = "*";             // the path the descriptor names; "*" for any
@@ -40,6 +41,9 @@ void clearFaults();
 // The calls the rule (0 = the first added) has counted so far; a rule
 // whose nth call came has counted at least nth, even when it killed.
 unsigned long faultCalls(std::size_t rule);
+// Where kill rules stopped processes since the rules were last cleared:
+// "<call> <device>" per kill, in order.
+std::vector<std::string> kills();
 
 // One emulated (or failed) call.
 struct TraceEntry {

@@ -1,0 +1,192 @@
+#include "testing/support/kill_sweep.h"
+
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "testing/support/fixture.h"
+#include "testing/support/standin.h"
+
+namespace ylib_testing::kill_sweep {
+
+namespace {
+
+// No run of a change takes this long; one that does is stuck (waiting for
+// a lock a killed run can no longer release, say) and is stopped, so the
+// sweep reports it rather than hanging the suite.
+constexpr unsigned kRunBoundSeconds = 120;
+
+struct Outcome {
+    int status = -1;     // the exit status; 128 + N when signal N ended it
+    bool killed = false;  // ended by a kill rule
+};
+
+Outcome inChild(const std::function<int()> &fn)
+{
+    const pid_t pid = fork();
+    if (pid < 0) throw FixtureError("kill sweep: cannot fork");
+    if (pid == 0) {
+        alarm(kRunBoundSeconds);
+        int status = 1;
+        try {
+            status = fn();
+        } catch (...) {
+            status = 125;
+        }
+        _exit(status & 0xff);
+    }
+    int raw = 0;
+    while (waitpid(pid, &raw, 0) < 0)
+        if (errno != EINTR) throw FixtureError("kill sweep: cannot wait for the change");
+    Outcome o;
+    if (WIFSIGNALED(raw)) {
+        o.status = 128 + WTERMSIG(raw);
+        o.killed = WTERMSIG(raw) == SIGKILL;
+    } else {
+        o.status = WEXITSTATUS(raw);
+    }
+    return o;
+}
+
+std::string starter()
+{
+    char real[PATH_MAX];
+    if (realpath("/proc/self/exe", real) == nullptr)
+        throw FixtureError("kill sweep: cannot name the test program");
+    return real;
+}
+
+standin::Fault ruleFor(const PointKind &k, unsigned nth)
+{
+    standin::Fault f;
+    f.call = k.call;
+    f.device = k.call == "start" && k.device.empty() ? starter() : k.device;
+    f.request = k.request;
+    f.nth = nth;
+    f.error = -SIGKILL;
+    return f;
+}
+
+// What one run leaves: the folders as the caller compares them, and the
+// queries' answers.
+struct Ending {
+    old_tree::State files;
+    std::vector<std::string> answers;
+};
+
+Ending ending(const Sweep &s)
+{
+    Ending e;
+    e.files = old_tree::state(s.folders);
+    if (s.comparable) e.files = s.comparable(std::move(e.files));
+    for (const auto &q : s.queries) e.answers.push_back(q());
+    return e;
+}
+
+std::string differences(const Ending &want, const Ending &got)
+{
+    std::string out = old_tree::stateDifferences(want.files, got.files);
+    for (size_t i = 0; i < want.answers.size(); ++i)
+        if (want.answers[i] != got.answers[i])
+            out += "query " + std::to_string(i + 1) + ":\n  want [" + want.answers[i] +
+                   "]\n  got  [" + got.answers[i] + "]\n";
+    return out;
+}
+
+// The points of a kind to kill at: all, or at most `most` spread evenly,
+// the first and the last included.
+std::vector<unsigned> chosen(unsigned count, unsigned most)
+{
+    std::vector<unsigned> points;
+    if (most == 0 || count <= most) {
+        for (unsigned n = 1; n <= count; ++n) points.push_back(n);
+        return points;
+    }
+    if (most == 1) return {1};
+    for (unsigned i = 0; i < most; ++i) {
+        const unsigned n = 1 + static_cast<unsigned>(
+                                   static_cast<unsigned long>(i) * (count - 1) / (most - 1));
+        if (points.empty() || points.back() != n) points.push_back(n);
+    }
+    return points;
+}
+
+}  // namespace
+
+std::vector<PointKind> defaultKinds()
+{
+    return {{.call = "rename"}, {.call = "mkdir"}, {.call = "chown"},
+            {.call = "start", .device = ""}};
+}
+
+unsigned defaultMaxPoints()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return 3;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return 3;
+#else
+    return 0;
+#endif
+#else
+    return 0;
+#endif
+}
+
+Result run(const Sweep &s)
+{
+    if (!s.operation) throw FixtureError("kill sweep: no operation");
+    const std::function<int()> &retry = s.retry ? s.retry : s.operation;
+    const old_tree::State setUp = old_tree::state(s.folders);
+    const auto rest = [&] {
+        const Outcome again = inChild(retry);
+        if (s.followUp) inChild(s.followUp);
+        return again;
+    };
+
+    // The unbroken run counts each kind's points with rules that never fire.
+    standin::clearFaults();
+    for (const PointKind &k : s.kinds) standin::addFault(ruleFor(k, UINT_MAX));
+    const Outcome first = inChild(s.operation);
+    std::vector<unsigned> counts;
+    for (size_t i = 0; i < s.kinds.size(); ++i)
+        counts.push_back(static_cast<unsigned>(standin::faultCalls(i)));
+    standin::clearFaults();
+    Result r;
+    if (first.status != 0)
+        r.differences += "the unbroken run ended with status " + std::to_string(first.status) + "\n";
+    rest();
+    const Ending whole = ending(s);
+
+    for (size_t i = 0; i < s.kinds.size(); ++i) {
+        r.counted += counts[i];
+        for (const unsigned n : chosen(counts[i], s.maxPoints)) {
+            old_tree::restore(setUp, s.folders);
+            standin::addFault(ruleFor(s.kinds[i], n));
+            const Outcome cut = inChild(s.operation);
+            const std::vector<std::string> where = standin::kills();
+            standin::clearFaults();
+            const std::string point = s.kinds[i].call + " " + std::to_string(n);
+            if (where.empty()) {
+                r.differences += "killed at " + point + ": the point never came (status " +
+                                 std::to_string(cut.status) + ")\n";
+                continue;
+            }
+            ++r.points;
+            const Outcome again = rest();
+            std::string d = differences(whole, ending(s));
+            if (s.retryStatus && again.status != *s.retryStatus)
+                d += "the retry ended with status " + std::to_string(again.status) + ", not " +
+                     std::to_string(*s.retryStatus) + "\n";
+            if (!d.empty()) r.differences += "killed at " + point + " (" + where.front() + "):\n" + d;
+        }
+    }
+    old_tree::restore(setUp, s.folders);
+    return r;
+}
+
+}  // namespace ylib_testing::kill_sweep

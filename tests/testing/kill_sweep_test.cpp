@@ -1,0 +1,145 @@
+// The kill sweep's own check: a change made unsafe on purpose is reported at
+// the very point where a kill leaves it half done, and the same change made
+// safe (a pending record before the first file, removed after the last)
+// passes, at every kind of point the sweep counts.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "testing/support/fixture.h"
+#include "testing/support/kill_sweep.h"
+
+namespace {
+
+namespace ks = ylib_testing::kill_sweep;
+using ylib_testing::readFile;
+using ylib_testing::writeFile;
+
+const std::string kDir = "/srv/sweep";
+const std::string kPending = kDir + "/pending";
+
+// Write, then rename into place: one file replacement, one kill point.
+void replace(const std::string &path, const std::string &body)
+{
+    writeFile(path + ".tmp", body);
+    if (rename((path + ".tmp").c_str(), path.c_str()) != 0) _exit(3);
+}
+
+bool has(const std::string &path) { return access(path.c_str(), F_OK) == 0; }
+
+// "old" becomes "new" in two files. The unsafe form decides from the first
+// file alone, as a rename that finds its new name taken does: killed
+// between the two, its retry answers "nothing to do" and the second file
+// keeps "old" for good.
+int renameUnsafe()
+{
+    if (readFile(kDir + "/a") != "old") return 1;
+    replace(kDir + "/a", "new");
+    replace(kDir + "/b", "new");
+    return 0;
+}
+
+// The safe form writes its record first and removes it after the last
+// file; a retry that finds it finishes the change.
+int renameSafe()
+{
+    if (!has(kPending)) {
+        if (readFile(kDir + "/a") != "old") return 1;
+        replace(kPending, "old new");
+    }
+    replace(kDir + "/a", "new");
+    replace(kDir + "/b", "new");
+    unlink(kPending.c_str());
+    return 0;
+}
+
+// A home: the folder made, then handed to its owner. The unsafe form takes
+// a folder that exists as done.
+int homeUnsafe()
+{
+    if (has(kDir + "/home")) return 1;
+    if (mkdir((kDir + "/home").c_str(), 0700) != 0) return 2;
+    return chown((kDir + "/home").c_str(), 1000, 100) == 0 ? 0 : 2;
+}
+
+int homeSafe()
+{
+    struct stat st {};
+    if (stat((kDir + "/home").c_str(), &st) == 0 && st.st_uid == 1000) return 1;
+    if (mkdir((kDir + "/home").c_str(), 0700) != 0 && errno != EEXIST) return 2;
+    return chown((kDir + "/home").c_str(), 1000, 100) == 0 ? 0 : 2;
+}
+
+struct Case {
+    const char *name;
+    int (*operation)();
+    std::vector<ks::PointKind> kinds;
+    unsigned counted;
+    std::vector<std::string> faultyPoints;  // "<call> <n>" the sweep must name
+};
+
+TEST(KillSweep, NamesExactlyThePointsWhereAKilledChangeIsNotFinishedByItsRetry)
+{
+    const std::vector<Case> cases = {
+        {"two files, no record", renameUnsafe, {{.call = "rename"}}, 2, {"rename 2"}},
+        {"two files, a pending record", renameSafe, {{.call = "rename"}}, 3, {}},
+        {"a home made, then handed over", homeUnsafe, {{.call = "mkdir"}, {.call = "chown"}}, 2,
+         {"chown 1"}},
+        {"a home finished by its retry", homeSafe, {{.call = "mkdir"}, {.call = "chown"}}, 2, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ylib_testing::removeTree(kDir);
+        ASSERT_EQ(mkdir(kDir.c_str(), 0755), 0);
+        writeFile(kDir + "/a", "old");
+        writeFile(kDir + "/b", "old");
+        ks::Sweep s;
+        s.folders = {kDir};
+        s.operation = c.operation;
+        s.kinds = c.kinds;
+        s.retryStatus = std::nullopt;
+        const ks::Result r = ks::run(s);
+        EXPECT_EQ(r.counted, c.counted);
+        EXPECT_EQ(r.points, c.counted);
+        std::vector<std::string> named;
+        for (size_t at = 0; (at = r.differences.find("killed at ", at)) != std::string::npos;) {
+            at += 10;
+            const size_t end = r.differences.find_first_of(" ", r.differences.find(' ', at) + 1);
+            named.push_back(r.differences.substr(at, end - at));
+        }
+        EXPECT_EQ(named, c.faultyPoints) << r.differences;
+        // The sweep leaves the folders as it found them.
+        EXPECT_EQ(readFile(kDir + "/a"), "old");
+        EXPECT_FALSE(has(kDir + "/home"));
+    }
+}
+
+// What differs is shown, and a retry that fails where it must succeed is a
+// difference of its own.
+TEST(KillSweep, ShowsWhatDiffersAndARetryThatFails)
+{
+    ylib_testing::removeTree(kDir);
+    ASSERT_EQ(mkdir(kDir.c_str(), 0755), 0);
+    writeFile(kDir + "/a", "old");
+    writeFile(kDir + "/b", "old");
+    ks::Sweep s;
+    s.folders = {kDir};
+    s.operation = renameUnsafe;
+    s.kinds = {{.call = "rename"}};
+    s.queries = {[] { return readFile(kDir + "/b"); }};
+    const ks::Result r = ks::run(s);
+    EXPECT_NE(r.differences.find("killed at rename 2 (rename " + kDir + "/b.tmp):"),
+              std::string::npos)
+        << r.differences;
+    EXPECT_NE(r.differences.find(kDir + "/b:\n  want f 644 0:0 [new]\n  got  f 644 0:0 [old]"),
+              std::string::npos)
+        << r.differences;
+    EXPECT_NE(r.differences.find("query 1:\n  want [new]\n  got  [old]"), std::string::npos);
+    EXPECT_NE(r.differences.find("the retry ended with status 1, not 0"), std::string::npos);
+    EXPECT_EQ(r.differences.find("killed at rename 1"), std::string::npos) << r.differences;
+}
+
+}  // namespace
