@@ -77,7 +77,19 @@ int ChangeSecretLine(const char *szOldUser, const char *szNewUser, const std::st
                    __LINE__, szOldUser);
             return -1;
         }
-        // The old user has no line: the new one is added.
+    }
+    // No line of the old user: the new user's own line takes the secret,
+    // and only a user without one gets a line added, so that a change made
+    // once already (by a run cut short, say) leaves one line per user.
+    const std::string newKey = ylib::netbkp::SecretKey(szNewUser);
+    const int own = YLIBCFileSetLine(ZELK_RSYNCD_SECRETS, newKey.c_str(), line.c_str(),
+                                     YLIB_FILE_MATCH_HEAD);
+    if (own > 0)
+        return 0;
+    if (own < 0) {
+        syslog(LOG_ERR, "%s %s(%d):can not set %s's password", __FILE_NAME__, __func__, __LINE__,
+               szNewUser);
+        return -1;
     }
     if (YLIBCFileAddLine(ZELK_RSYNCD_SECRETS, nullptr, line.c_str(), YLIB_FILE_INSERT_AFTER) <= 0) {
         syslog(LOG_ERR, "%s %s(%d):can not add %s's password", __FILE_NAME__, __func__, __LINE__,
