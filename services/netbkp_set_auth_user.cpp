@@ -109,7 +109,9 @@ int NetBackupSetAuthUser(const char *szOldUser, const char *szNewUser, int kind)
                        "%s %s(%d): YLIBCSzListSet() failed!! \t\t\t\t\t   szOldName=[%s], "
                        "szNewRsyncName=[%s]",
                        __FILE_NAME__, __func__, __LINE__, szOldUser, szNewUser);
-        } else {
+        } else if (newAt < 0) {
+            // A rename already made (by a run cut short, say) is not made
+            // twice: the new name is listed once.
             ok = YLIBCSzListPush(&raw, szNewUser) >= 0;
             if (!ok)
                 syslog(LOG_ERR, "%s %s(%d): YLIBCSzListPush() failed!! szNewRsyncName=%s",

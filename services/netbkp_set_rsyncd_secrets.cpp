@@ -66,18 +66,25 @@ int ChangeSecretLine(const char *szOldUser, const char *szNewUser, const std::st
                __func__, __LINE__, ZELK_RSYNCD_SECRETS, errno);
         return -1;
     }
-    if (szOldUser != nullptr) {
-        const std::string key = ylib::netbkp::SecretKey(szOldUser);
+    // The user's line takes the secret: 1 when there was one, 0 when not.
+    auto setLineOf = [&](const char *szUser) {
+        const std::string key = ylib::netbkp::SecretKey(szUser);
         const int r = YLIBCFileSetLine(ZELK_RSYNCD_SECRETS, key.c_str(), line.c_str(),
                                        YLIB_FILE_MATCH_HEAD);
-        if (r > 0)
-            return 0;
-        if (r < 0) {
-            syslog(LOG_ERR, "%s %s(%d):can not set %s's password", __FILE_NAME__, __func__,
-                   __LINE__, szOldUser);
-            return -1;
-        }
-        // The old user has no line: the new one is added.
+        if (r < 0)
+            syslog(LOG_ERR, "%s %s(%d):can not set %s's password", __FILE_NAME__, "ChangeSecretLine",
+                   __LINE__, szUser);
+        return r < 0 ? -1 : (r > 0 ? 1 : 0);
+    };
+    // No line of the old user: the new user's own line takes the secret,
+    // and only a user without one gets a line added, so that a change made
+    // once already (by a run cut short, say) leaves one line per user.
+    for (const char *user : {szOldUser, szNewUser}) {
+        if (user == nullptr)
+            continue;
+        const int set = setLineOf(user);
+        if (set != 0)
+            return set > 0 ? 0 : -1;
     }
     if (YLIBCFileAddLine(ZELK_RSYNCD_SECRETS, nullptr, line.c_str(), YLIB_FILE_INSERT_AFTER) <= 0) {
         syslog(LOG_ERR, "%s %s(%d):can not add %s's password", __FILE_NAME__, __func__, __LINE__,

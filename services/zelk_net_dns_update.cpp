@@ -59,7 +59,12 @@ int ZELKNetDnsUpdate(void)
     const char *szSource = ZELKNetDnsSourceGet(blStatic ? 1 : 0);
     if (szSource == nullptr)
         return 0;
-    if (ylib::rc::RunProgram("/usr/bin/diff", {szSource, ZELK_NET_RESOLV_CONF}) == 0)
+    // The old file kept beside the new one means an update was cut short
+    // after it moved the old file away: one that had copied the source
+    // already is finished here (the reloads and the removal it missed).
+    const bool unfinished = DnsPathExists(ZELK_NET_RESOLV_UPDATE);
+    const bool copied = ylib::rc::RunProgram("/usr/bin/diff", {szSource, ZELK_NET_RESOLV_CONF}) == 0;
+    if (copied && !unfinished)
         return 0;
 
     bool ok = false;
@@ -70,7 +75,7 @@ int ZELKNetDnsUpdate(void)
                      YLIBCErrorGetLine());
             YLIB_SET_ERR(YLIB_ERR_LOCK_TIMEOUT);
         } else {
-            ok = Replace(szSource);
+            ok = copied ? ::chmod(ZELK_NET_RESOLV_CONF, 0644) == 0 : Replace(szSource);
         }
         if (ok) {
             // Daemons that cache resolver settings take the new ones; their

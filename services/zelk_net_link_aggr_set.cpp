@@ -1,4 +1,5 @@
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "core/internal/log.h"
@@ -68,24 +69,49 @@ int ZELKNetLinkAggrSet(ZELKNETLINKAGGR *pAggr)
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return -1;
     }
+    namespace la = ylib::linkaggr;
     ZELKNETLINKAGGR current;
-    if (ZELKNetLinkAggrGet(pAggr->szName, &current) != 0)
+    const std::optional<la::Pending> pending = la::ReadPending(pAggr->szName);
+    if (pending) {
+        // A change of this bond was killed between stopping the network and
+        // starting it again: its files go back, and what the driver showed
+        // before it is the state this change starts from.
+        if (!la::RestorePending(*pending)) {
+            YLIB_SET_ERR(YLIB_ERR_WRITE);
+            return -1;
+        }
+        current = pending->current;
+    } else if (ZELKNetLinkAggrGet(pAggr->szName, &current) != 0) {
         return -1;
+    }
+    // Nothing to change; a network the killed change stopped runs again.
+    auto unchanged = [&](const ZELKNETLINKAGGR &shown) {
+        if (pending) {
+            RunNetwork("start", shown);
+            la::RemovePending(pAggr->szName);
+        }
+        return 0;
+    };
     Action action;
     if (pAggr->mode != ZELK_NET_LINKAGGR_NONE) {
         if (current.mode == ZELK_NET_LINKAGGR_NONE) {
             action = Action::Create;
         } else {
             if (std::memcmp(pAggr, &current, sizeof(current)) == 0)
-                return 0;
+                return unchanged(current);
             action = Action::Change;
         }
     } else {
         if (current.mode == ZELK_NET_LINKAGGR_NONE)
-            return 0;
+            return unchanged(*pAggr);
         action = Action::Remove;
         pAggr->nSlave = current.nSlave;
         std::memcpy(pAggr->szSlave, current.szSlave, sizeof(current.szSlave));
+    }
+    if (!la::WritePending(current, *pAggr)) {
+        YLOG_ERR("Failed to record the change of %s before it", pAggr->szName);
+        YLIB_SET_ERR(YLIB_ERR_WRITE);
+        return -1;
     }
     const int plugAction = action == Action::Create ? ZELK_NET_LINKAGGR_PLUGIN_CREATE
                                                     : ZELK_NET_LINKAGGR_PLUGIN_REMOVE;
@@ -107,6 +133,7 @@ int ZELKNetLinkAggrSet(ZELKNETLINKAGGR *pAggr)
         break;
     }
     RunNetwork("start", *pAggr);
+    la::RemovePending(pAggr->szName);
     if (action != Action::Change)
         plugins.Post(plugAction, *pAggr, result);
     return result;

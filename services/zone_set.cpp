@@ -1,6 +1,5 @@
 #include <cstdlib>
 #include <ctime>
-#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -8,7 +7,6 @@
 #include <unistd.h>
 
 #include "core/internal/atomic_file.h"
-#include "core/internal/fd.h"
 #include "core/internal/log.h"
 #include "core/internal/rc_script.h"
 #include "services/internal/time_conf.h"
@@ -63,22 +61,18 @@ bool WriteClock(const char *szZone, int blDayLightSaving)
 // beside it, synced, and renamed over it. A copy straight onto the old file
 // would write through a link into the zone folder, and would keep the old
 // file's inode, so that the C library's zone cache (which looks at the
-// inode and the modification second) could keep the old zone.
+// inode and the modification second) could keep the old zone. The
+// temporary file is the core's, so one left by a switch killed before its
+// rename goes with the next switch.
 bool CopyZoneFile(const std::string &zoneFile)
 {
-    std::string temp = std::string(ZELK_LOCALTIME) + ".XXXXXX";
-    ylib::UniqueFd fd(::mkostemp(temp.data(), O_CLOEXEC));
-    if (!fd.Valid())
+    ylib::AtomicFile out;
+    if (out.Create(ZELK_LOCALTIME) != 0)
         return false;
-    bool ok = ylib::rc::RunProgram("/bin/cp", {"-f", zoneFile.c_str(), temp.c_str()}) == 0 &&
-              ::fchmod(fd.Get(), 0644) == 0 && ::fsync(fd.Get()) == 0 && fd.Close() &&
-              ::rename(temp.c_str(), ZELK_LOCALTIME) == 0;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    ylib::SyncFolderOf(ZELK_LOCALTIME);
-    return true;
+    // cp opens the temporary file it is given, so the copy lands in the
+    // inode the stream holds.
+    return ylib::rc::RunProgram("/bin/cp", {"-f", zoneFile.c_str(), out.TempPath().c_str()}) == 0 &&
+           out.Commit(0, 0, 0644) == 0;
 }
 
 int SwitchZone(const char *szZone, int blDayLightSaving)

@@ -12,6 +12,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "core/internal/atomic_file.h"
 #include "core/internal/fd.h"
 #include "core/internal/fd_io.h"
 #include "core/internal/log.h"
@@ -19,8 +20,6 @@
 #include "zelk_autoblock.h"
 
 namespace {
-
-constexpr char kTempTemplate[] = ZELK_AUTOBLOCK_FILE ".tmp.XXXXXX";
 
 // The text a record stores for an address: the address as given when it
 // fits the record, else its canonical form, which always does (an IPv6 text
@@ -104,20 +103,13 @@ bool LockDeny(DenyLock &lock)
 
 // Removes what a failed add made: its temporary file and a deny file it
 // created empty for the lock.
-void Undo(const std::string &temp, const DenyLock &lock)
+void Undo(ylib::AtomicFile &out, const DenyLock &lock)
 {
-    if (!temp.empty())
-        unlink(temp.c_str());
+    out.Discard();
     struct stat byPath {};
     if (lock.created && lstat(ZELK_AUTOBLOCK_FILE, &byPath) == 0 && byPath.st_ino == lock.st.st_ino &&
         byPath.st_size == 0)
         unlink(ZELK_AUTOBLOCK_FILE);
-}
-
-bool SyncFolder()
-{
-    ylib::UniqueFd dir(open("/etc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return dir.Valid() && fsync(dir.Get()) == 0;
 }
 
 } // namespace
@@ -144,14 +136,16 @@ extern "C" int ZELKAutoBlockIPAdd(const char *szIP)
     if (!LockDeny(lock))
         return -1;
 
-    std::string temp(kTempTemplate);
-    ylib::UniqueFd out(mkstemp(temp.data()));
-    if (!out.Valid() || fchmod(out.Get(), 0644) != 0) {
-        YLOG_ERR("Fail to open [%s], errno=[%d/%m]", temp.c_str(), errno);
+    // The core's temporary file: one that an adder killed before its rename
+    // left beside the deny file goes with the next add.
+    ylib::AtomicFile out;
+    if (out.Create(ZELK_AUTOBLOCK_FILE) != 0) {
+        YLOG_ERR("Fail to open a temporary file for [%s], errno=[%d/%m]", ZELK_AUTOBLOCK_FILE, errno);
         YLIB_SET_ERR(YLIB_ERR_OPEN);
-        Undo(out.Valid() ? temp : std::string(), lock);
+        Undo(out, lock);
         return -1;
     }
+    const int outFd = fileno(out.Stream());
 
     bool isNew = true;
     if (lock.st.st_size > 0) {
@@ -166,29 +160,30 @@ extern "C" int ZELKAutoBlockIPAdd(const char *szIP)
         proc.now = now;
         proc.expireSeconds = static_cast<uint32_t>(conf.expireDays) * 86400u;
         proc.szPath = ZELK_AUTOBLOCK_FILE;
-        const PFN_ZELK_AUTOBLOCK_REC pfn = ylib::autoblock::OperationOf(proc, out.Get(), rec.szIP);
+        const PFN_ZELK_AUTOBLOCK_REC pfn = ylib::autoblock::OperationOf(proc, outFd, rec.szIP);
         const int walked =
-            pfn ? ylib::autoblock::WalkLocked(proc, lock.fd.Get(), pfn, out.Get(), rec.szIP) : -1;
+            pfn ? ylib::autoblock::WalkLocked(proc, lock.fd.Get(), pfn, outFd, rec.szIP) : -1;
         if (walked < 0) {
             YLOG_ERR("AutoBlockIMmapProcess() failed, zelkerr=[0x%04X]", YLIBCErrorGetCode());
-            Undo(temp, lock);
+            Undo(out, lock);
             return -1;
         }
         isNew = walked == 1;
     }
-    if (!ylib::WriteFull(out.Get(), &rec, sizeof rec) || fsync(out.Get()) != 0 || !out.Close()) {
-        YLOG_ERR("Fail to write [%s], errno=[%d/%m]", temp.c_str(), errno);
+    // The records go straight to the descriptor; the stream holds nothing.
+    if (!ylib::WriteFull(outFd, &rec, sizeof rec)) {
+        YLOG_ERR("Fail to write [%s], errno=[%d/%m]", out.TempPath().c_str(), errno);
         YLIB_SET_ERR(YLIB_ERR_WRITE);
-        Undo(temp, lock);
+        Undo(out, lock);
         return -1;
     }
-    if (rename(temp.c_str(), ZELK_AUTOBLOCK_FILE) != 0) {
-        YLOG_ERR("Fail to rename [%s], errno=[%d/%m]", temp.c_str(), errno);
-        YLIB_SET_ERR(YLIB_ERR_RENAME);
-        Undo(temp, lock);
+    const int committed = out.Commit(lock.st.st_uid, lock.st.st_gid, 0644);
+    if (committed != 0) {
+        YLOG_ERR("Fail to put the new records in place of [%s], errno=[%d/%m]", ZELK_AUTOBLOCK_FILE, errno);
+        YLIB_SET_ERR(committed);
+        Undo(out, lock);
         return -1;
     }
-    SyncFolder();
     lock.fd.Reset();
     // Announced once the record is in place and the lock is free: the
     // notification runs programs and must not hold up other adders.

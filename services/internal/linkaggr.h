@@ -4,7 +4,10 @@
 // the request check.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <sys/types.h>
+#include <vector>
 
 #include "ylib_hash.h"
 #include "zelk_net_linkaggr.h"
@@ -51,5 +54,33 @@ bool ReadBonding(const char *szBond, const char *file, std::string &text);
 // ZELKNetLinkAggrConfSetSlave that also says whether it made the ".saved"
 // copy, so an undo moves back only what this run saved.
 int SetSlave(const char *szSlave, bool blSlave, const ZELKNETLINKAGGR *pAggr, bool &saved);
+
+// A bond change in progress: the port files it touches as they were, and
+// what the bonding driver showed before the network stopped. Written
+// before the network stops and removed once it runs again; the next change
+// of that bond after a kill in between puts the files back and starts from
+// the same state, so that no port's file is read half rewritten.
+// "/etc/sysconfig/network-scripts/.ifcfg-<bond>.pending", 0600: the line
+// "#pending bond change", then "current <mode> <no-partner flag> <count>"
+// and the slaves, then per file "file <name> <mode, octal> <uid> <gid>
+// <size>" and its bytes with a newline, or "absent <name>".
+struct PendingFile {
+    std::string name;
+    bool present = false;
+    mode_t mode = 0;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    std::string content;
+};
+struct Pending {
+    ZELKNETLINKAGGR current{};
+    std::vector<PendingFile> files;
+};
+std::string PendingPath(const char *szBond);
+bool WritePending(const ZELKNETLINKAGGR &current, const ZELKNETLINKAGGR &requested);
+// None when there is no record or it is not one of ours whole.
+std::optional<Pending> ReadPending(const char *szBond);
+bool RestorePending(const Pending &pending);
+void RemovePending(const char *szBond);
 
 } // namespace ylib::linkaggr

@@ -1,0 +1,488 @@
+// The system-service changes that replace more than one file, or one file
+// through a temporary one, killed at each of their fault points (the kill
+// sweep): each retried, followed by one more ordinary change, must end as
+// an unbroken run does. The same sweeps hold the iSCSI target files, the
+// PPPoE settings and the auto-block list, which the services keep too.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "testing/support/fixture.h"
+#include "testing/support/kill_sweep.h"
+#include "testing/support/net_link.h"
+#include "testing/support/notify.h"
+#include "testing/support/standin_devices.h"
+#include "testing/support/standin_services.h"
+#include "testing/support/sys_tree.h"
+#include "ylib_info.h"
+#include "zelk_autoblock.h"
+#include "zelk_backup.h"
+#include "zelk_iscsi.h"
+#include "zelk_net.h"
+#include "zelk_netbkp.h"
+#include "zelk_net_linkaggr.h"
+#include "zelk_service.h"
+#include "zelk_time.h"
+
+namespace {
+
+namespace ks = ylib_testing::kill_sweep;
+namespace old_tree = ylib_testing::old_tree;
+namespace standin = ylib_testing::standin;
+using ylib_testing::makeDir;
+using ylib_testing::readFile;
+using ylib_testing::writeFile;
+
+int status(bool ok) { return ok ? 0 : 1; }
+
+// Runs the sweep and says what it found. The folder creations the
+// stand-in counts in these changes are those of the recording stand-in
+// programs and of folders made once outside the swept ones (which a later
+// run no longer makes); a kill at one of the first stops only that
+// program, not the change. So renames, owner changes and the changes' own
+// program starts are swept.
+ks::Result sweep(ks::Sweep s)
+{
+    // The changes' own pauses (a link settling, a daemon stopping) wait for
+    // nothing here.
+    standin::skipPauses();
+    s.kinds = {{.call = "rename"}, {.call = "chown"}, {.call = "start", .device = ""}};
+    const ks::Result r = ks::run(s);
+    std::printf("kill sweep: %u of %u points killed at\n", r.points, r.counted);
+    return r;
+}
+
+// ---- iSCSI target files: one section replaced in place ----
+
+void copyText(char *field, std::size_t size, const char *text)
+{
+    std::snprintf(field, size, "%s", text);
+}
+
+ISCSI_TARGET target(int tid, const char *name, int sessions)
+{
+    ISCSI_TARGET t{};
+    t.tid = tid;
+    t.isEnabled = 1;
+    copyText(t.szName, sizeof t.szName, name);
+    copyText(t.szIqn, sizeof t.szIqn, (std::string("iqn.2026-01.test:") + name).c_str());
+    t.auth = ZELK_ISCSI_AUTH_CHAP;
+    copyText(t.szUsername, sizeof t.szUsername, "chapuser");
+    copyText(t.szPassword, sizeof t.szPassword, "s3cr3t-CHAP-one");
+    t.recvSegBytes = 262144;
+    t.sendSegBytes = 65536;
+    t.maxSessions = sessions;
+    return t;
+}
+
+ISCSI_LUN lun(int lid, const char *name, unsigned long long bytes)
+{
+    ISCSI_LUN l{};
+    l.lid = lid;
+    copyText(l.szName, sizeof l.szName, name);
+    copyText(l.szRootPath, sizeof l.szRootPath, (std::string("/volume1/iscsi/") + name).c_str());
+    l.ullBytes = bytes;
+    return l;
+}
+
+// Each writer replaces a section that is there (the file rewritten through
+// a temporary one), then another section is added.
+TEST(IscsiConfKillSweep, EachSectionWriterKilledAnywhereEndsAsAnUnbrokenRun)
+{
+    struct Case {
+        const char *name;
+        std::function<bool()> setUp;
+        std::function<int()> operation, followUp;
+    };
+    static const char *const kInitiator = "iqn.2026-01.test:client";
+    const Case cases[] = {
+        {"target",
+         [] {
+             const ISCSI_TARGET a = target(1, "t1", 1), b = target(2, "t2", 1);
+             return ZELKIscsiConfTargetAdd(&a) == 0 && ZELKIscsiConfTargetAdd(&b) == 0;
+         },
+         [] {
+             const ISCSI_TARGET t = target(1, "t1", 4);
+             return status(ZELKIscsiConfTargetAdd(&t) == 0);
+         },
+         [] {
+             const ISCSI_TARGET t = target(3, "t3", 2);
+             return status(ZELKIscsiConfTargetAdd(&t) == 0);
+         }},
+        {"LUN",
+         [] {
+             const ISCSI_LUN a = lun(1, "l1", 1ull << 30), b = lun(2, "l2", 1ull << 30);
+             return ZELKIscsiConfLUNAdd(&a) == 0 && ZELKIscsiConfLUNAdd(&b) == 0;
+         },
+         [] {
+             const ISCSI_LUN l = lun(1, "l1", 1ull << 31);
+             return status(ZELKIscsiConfLUNAdd(&l) == 0);
+         },
+         [] {
+             const ISCSI_LUN l = lun(3, "l3", 1ull << 20);
+             return status(ZELKIscsiConfLUNAdd(&l) == 0);
+         }},
+        {"mapping",
+         [] { return ZELKIscsiConfMappingAdd(1, 1, 0) == 0 && ZELKIscsiConfMappingAdd(2, 2, 0) == 0; },
+         [] { return status(ZELKIscsiConfMappingAdd(1, 1, 7) == 0); },
+         [] { return status(ZELKIscsiConfMappingAdd(3, 3, 1) == 0); }},
+        {"access list",
+         [] {
+             return ZELKIscsiConfACLAdd(1, kInitiator, 1) == 0 &&
+                    ZELKIscsiConfACLAdd(2, kInitiator, 1) == 0;
+         },
+         [] { return status(ZELKIscsiConfACLAdd(1, kInitiator, 3) == 0); },
+         [] { return status(ZELKIscsiConfACLAdd(3, kInitiator, 0) == 0); }},
+    };
+    makeDir("/usr/zelk/etc");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ylib_testing::emptyFolder("/usr/zelk/etc");
+        ASSERT_TRUE(c.setUp());
+        ks::Sweep s;
+        s.folders = {"/usr/zelk/etc"};
+        s.operation = c.operation;
+        s.followUp = c.followUp;
+        const ks::Result r = sweep(s);
+        EXPECT_EQ(r.differences, "");
+        EXPECT_GT(r.points, 0u);
+    }
+}
+
+// ---- Backup task sets: a set replaced under a new name ----
+
+TEST(BackupTaskSetKillSweep, EachWriterKilledAnywhereEndsAsAnUnbrokenRun)
+{
+    static char other[] = "other", daily[] = "daily", nightly[] = "nightly", weekly[] = "weekly";
+    static char server[] = "backup.example", ip[] = "192.0.2.9", user[] = "bkp", empty[] = "";
+    static char folders[] = "/Public", access[] = "AKID", secret[] = "c2VjcmV0", bucket[] = "b1";
+    static char share[] = "usbshare1";
+    auto net = [](char *name, int status) {
+        ZELKNETBKPCONF n{};
+        n.szSetName = name;
+        n.szServer = server;
+        n.szServerIp = ip;
+        n.szAuthUser = user;
+        n.szServerPass = n.szLastBkpTime = n.szModule = n.szServerPass2 = n.szApps =
+            n.szLastBkpUser = empty;
+        n.szFolders = folders;
+        n.dataVersion = ZELK_NETBKP_DATA_V1;
+        n.lastBkpStatus = status;
+        n.maxConfVersion = 1;
+        return n;
+    };
+    auto s3 = [](char *name, int status) {
+        ZELKNETBKPS3CONF c{};
+        c.szSetName = name;
+        c.szAccessKey = access;
+        c.szSecretKey = secret;
+        c.szBucket = bucket;
+        c.szLastBkpTime = c.szApps = empty;
+        c.szFolders = folders;
+        c.lastBkpStatus = status;
+        c.maxConfVersion = 1;
+        return c;
+    };
+    auto local = [](char *name, int version) {
+        ZELKLOCALBKPCONF l{};
+        l.szSetName = name;
+        l.szDestShare = share;
+        l.szFolders = folders;
+        l.destType = ZELK_LOCALBKP_DEST_USB;
+        l.maxConfVersion = version;
+        return l;
+    };
+    struct Case {
+        const char *name;
+        std::function<bool()> setUp;
+        std::function<int()> operation, followUp;
+    };
+    const Case cases[] = {
+        {"network",
+         [&] {
+             const ZELKNETBKPCONF a = net(other, 0), b = net(daily, 0);
+             return ZELKNetBkpConfSetOne(nullptr, &a) == 0 && ZELKNetBkpConfSetOne(nullptr, &b) == 0;
+         },
+         [&] {
+             const ZELKNETBKPCONF n = net(nightly, -1);
+             return status(ZELKNetBkpConfSetOne("daily", &n) == 0);
+         },
+         [&] {
+             const ZELKNETBKPCONF n = net(weekly, 0);
+             return status(ZELKNetBkpConfSetOne(nullptr, &n) == 0);
+         }},
+        {"S3",
+         [&] {
+             const ZELKNETBKPS3CONF a = s3(other, 0), b = s3(daily, 0);
+             return ZELKNetBkpS3ConfSetOne(nullptr, &a) == 0 && ZELKNetBkpS3ConfSetOne(nullptr, &b) == 0;
+         },
+         [&] {
+             const ZELKNETBKPS3CONF c = s3(nightly, -1);
+             return status(ZELKNetBkpS3ConfSetOne("daily", &c) == 0);
+         },
+         [&] {
+             const ZELKNETBKPS3CONF c = s3(weekly, 0);
+             return status(ZELKNetBkpS3ConfSetOne(nullptr, &c) == 0);
+         }},
+        {"local",
+         [&] {
+             const ZELKLOCALBKPCONF a = local(other, 1), b = local(daily, 1);
+             return ZELKLocalBkpConfSetOne(nullptr, &a) == 0 && ZELKLocalBkpConfSetOne(nullptr, &b) == 0;
+         },
+         [&] {
+             const ZELKLOCALBKPCONF l = local(nightly, 2);
+             return status(ZELKLocalBkpConfSetOne("daily", &l) == 0);
+         },
+         [&] {
+             const ZELKLOCALBKPCONF l = local(weekly, 1);
+             return status(ZELKLocalBkpConfSetOne(nullptr, &l) == 0);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char *file : {ZELK_NETBKP_CONF, ZELK_NETBKPS3_CONF, ZELK_LOCALBKP_CONF})
+            unlink(file);
+        ASSERT_TRUE(c.setUp());
+        ks::Sweep s;
+        s.folders = {"/etc"};
+        s.operation = c.operation;
+        s.followUp = c.followUp;
+        const ks::Result r = sweep(s);
+        EXPECT_EQ(r.differences, "");
+        EXPECT_GT(r.points, 0u);
+    }
+}
+
+// ---- Bonds: the bond's file and every port's file ----
+
+const std::string kScripts = "/etc/sysconfig/network-scripts";
+
+// "/etc/rc.network" as the appliance's: "stop" takes the bond down, and
+// "start" brings it up as the port files describe it, so the bonding
+// driver's files (which the next change reads) follow the files.
+ylib_testing::StandinProgram kernelFollowingNetwork()
+{
+    return ylib_testing::StandinProgram(
+        "/etc/rc.network",
+        "d=" + kScripts + "\n"
+        "bond=\"$2\"\n"
+        "case \"$1\" in\n"
+        "stop) rm -rf \"/sys/class/net/$bond\" ;;\n"
+        "start)\n"
+        "  case \"$(grep '^BONDING_OPTS=' \"$d/ifcfg-$bond\" 2>/dev/null)\" in\n"
+        "  *mode=active-backup*) mode='active-backup 1' ;;\n"
+        "  *mode=balance-alb*) mode='balance-alb 6' ;;\n"
+        "  *) exit 0 ;;\n"
+        "  esac\n"
+        "  slaves=\n"
+        "  for p in \"$d\"/ifcfg-*; do\n"
+        "    n=\"${p#$d/ifcfg-}\"\n"
+        "    case \"$n\" in *.*) continue ;; esac\n"
+        "    grep -qx \"MASTER=$bond\" \"$p\" && grep -qx SLAVE=yes \"$p\" && slaves=\"$slaves $n\"\n"
+        "  done\n"
+        "  [ -n \"$slaves\" ] || exit 0\n"
+        "  mkdir -p \"/sys/class/net/$bond/bonding\"\n"
+        "  echo \"${slaves# }\" > \"/sys/class/net/$bond/bonding/slaves\"\n"
+        "  echo \"$mode\" > \"/sys/class/net/$bond/bonding/mode\" ;;\n"
+        "esac\n"
+        "exit 0\n");
+}
+
+int setBond(int mode, const std::vector<const char *> &slaves)
+{
+    ZELKNETLINKAGGR a{};
+    std::snprintf(a.szName, sizeof a.szName, "bond0");
+    a.mode = mode;
+    for (const char *s : slaves)
+        if (ZELKNetLinkAggrOptSlaveAdd(&a, s) != 0)
+            return 1;
+    return status(ZELKNetLinkAggrSet(&a) == 0);
+}
+
+// A bond change swept from ports with their own address settings (eth2's
+// file private), bond0 running or not before it.
+void sweepBond(bool bonded, std::function<int()> operation, std::function<int()> followUp)
+{
+    const ylib_testing::SysTree sys;
+    makeDir("/sys/class/net");
+    const auto rc = kernelFollowingNetwork();
+    ylib_testing::installNetPlugin();
+    writeFile(kScripts + "/ifcfg-eth0", "DEVICE=eth0\nBOOTPROTO=static\nIPADDR=192.168.1.10\n"
+                                        "NETMASK=255.255.255.0\nONBOOT=yes\n");
+    writeFile(kScripts + "/ifcfg-eth1", "DEVICE=eth1\nBOOTPROTO=dhcp\nONBOOT=yes\n");
+    writeFile(kScripts + "/ifcfg-eth2", "DEVICE=eth2\nBOOTPROTO=dhcp\nONBOOT=yes\n", 0600);
+    if (bonded) {
+        ASSERT_EQ(setBond(ZELK_NET_LINKAGGR_ACTIVE_BACKUP, {"eth0", "eth1"}), 0);
+    }
+    ASSERT_EQ(access("/sys/class/net/bond0", F_OK) == 0, bonded) << "the stand-in follows";
+    ks::Sweep s;
+    s.folders = {kScripts, "/sys/class/net"};
+    s.operation = std::move(operation);
+    s.followUp = std::move(followUp);
+    const ks::Result r = sweep(s);
+    EXPECT_EQ(r.differences, "");
+    EXPECT_GT(r.points, 0u);
+}
+
+TEST(LinkAggrKillSweep, CreateKilledAnywhereEndsAsAnUnbrokenRun)
+{
+    sweepBond(false, [] { return setBond(ZELK_NET_LINKAGGR_ACTIVE_BACKUP, {"eth0", "eth1"}); },
+              [] { return setBond(ZELK_NET_LINKAGGR_ALB, {"eth0", "eth1"}); });
+}
+
+TEST(LinkAggrKillSweep, ChangeKilledAnywhereEndsAsAnUnbrokenRun)
+{
+    sweepBond(true, [] { return setBond(ZELK_NET_LINKAGGR_ALB, {"eth0", "eth1", "eth2"}); },
+              [] { return setBond(ZELK_NET_LINKAGGR_NONE, {}); });
+}
+
+TEST(LinkAggrKillSweep, RemoveKilledAnywhereEndsAsAnUnbrokenRun)
+{
+    sweepBond(true, [] { return setBond(ZELK_NET_LINKAGGR_NONE, {}); },
+              [] { return setBond(ZELK_NET_LINKAGGR_ALB, {"eth1", "eth2"}); });
+}
+
+// ---- PPPoE: two keys of "pppoe.conf" and the secrets file ----
+
+TEST(PppoeConfKillSweep, SettingsKilledAnywhereEndAsAnUnbrokenRun)
+{
+    writeFile(ZELK_PPPOE_CONF, "ETH=eth1\nUSER=old\nDEFAULTROUTE=yes\n");
+    writeFile(ZELK_PPPOE_SECRETS, "old\t*\t\"oldpass\"\n", 0600);
+    auto set = [](const char *eth, const char *user, const char *pass) {
+        ZELKPPPOECONF c{};
+        std::snprintf(c.szEth, sizeof c.szEth, "%s", eth);
+        std::snprintf(c.szUser, sizeof c.szUser, "%s", user);
+        std::snprintf(c.szPass, sizeof c.szPass, "%s", pass);
+        return status(ZELKServicePPPoEConfSet(&c) == 0);
+    };
+    ks::Sweep s;
+    s.folders = {"/etc/ppp"};
+    s.operation = [&] { return set("eth0", "user#1@isp", "new pass"); };
+    s.followUp = [&] { return set("eth1", "other@isp", "third"); };
+    const ks::Result r = sweep(s);
+    EXPECT_EQ(r.differences, "");
+    EXPECT_GT(r.points, 0u);
+}
+
+// ---- Time: the NTP settings and the time zone ----
+
+TEST(NtpSetKillSweep, SettingsKilledAnywhereEndAsAnUnbrokenRun)
+{
+    standin::installRcScripts({"S23ntpd.sh"});
+    writeFile(ZELK_NTP_CONF, "# time service\ndriftfile /var/lib/ntp/ntp.drift\n"
+                             "server old.example.org iburst\nrestrict 127.0.0.1\n"
+                             "restrict old.example.org\n",
+              0640);
+    writeFile(YLIB_INFO_CONF, "hostname=\"box\"\nrun_ntp_client=\"no\"\n");
+    auto set = [](int client, const char *server, int runServer) {
+        ZELKNTPINFO info{};
+        info.blClient = client;
+        info.blServer = runServer;
+        std::snprintf(info.szServer, sizeof info.szServer, "%s", server);
+        return status(ZELKNtpSetEx(&info) == 1);
+    };
+    ks::Sweep s;
+    s.folders = {"/etc"};
+    s.operation = [&] { return set(1, "time.example.com", 0); };
+    s.followUp = [&] { return set(0, "", 1); };
+    const ks::Result r = sweep(s);
+    EXPECT_EQ(r.differences, "");
+    EXPECT_GT(r.points, 0u);
+}
+
+TEST(ZoneSetKillSweep, SwitchKilledAnywhereEndsAsAnUnbrokenRun)
+{
+    for (const char *zone : {"America/New_York", "Asia/Taipei"})
+        writeFile(ZELK_ZONE_DIR + std::string(zone),
+                  readFile(std::string("/usr/share/zoneinfo/") + zone));
+    writeFile(ZELK_ZONE_LIST, "America/New_York=EST5EDT\nAsia/Taipei=CST-8\n");
+    writeFile(YLIB_INFO_CONF, "timezone=\"UTC\"\n");
+    writeFile(ZELK_TZ_FILE, "UTC0\n");
+    writeFile(ZELK_CLOCK_FILE, "ZONE=Timezone/UTC\nUTC=false\nARC=false\n");
+    // The host's own is a link into its zone files.
+    unlink(ZELK_LOCALTIME);
+    writeFile(ZELK_LOCALTIME, readFile("/usr/share/zoneinfo/Etc/UTC"));
+    ks::Sweep s;
+    s.folders = {"/etc"};
+    s.operation = [] { return status(ZELKZoneSet("America/New_York", 1) == 1); };
+    s.followUp = [] { return status(ZELKZoneSet("Asia/Taipei", 0) == 1); };
+    const ks::Result r = sweep(s);
+    EXPECT_EQ(r.differences, "");
+    EXPECT_GT(r.points, 0u);
+}
+
+// ---- The resolver: the static server, the mode and the live file ----
+
+TEST(DnsSetKillSweep, StaticServerKilledAnywhereEndsAsAnUnbrokenRun)
+{
+    standin::installRcScripts({"S13zelkrelayd.sh", "S09DDNS.sh"});
+    writeFile(YLIB_INFO_CONF, "dns_mode=\"auto\"\n");
+    writeFile(ZELK_NET_RESOLV_CONF, "nameserver\t10.0.0.1\n", 0600);
+    ks::Sweep s;
+    s.folders = {"/etc"};
+    s.operation = [] { return status(ZELKNetDnsSet("192.168.1.53") == 0); };
+    s.followUp = [] { return status(ZELKNetDnsSet("fe80::1") == 0); };
+    const ks::Result r = sweep(s);
+    EXPECT_EQ(r.differences, "");
+    EXPECT_GT(r.points, 0u);
+}
+
+// ---- The network-backup server: its allowed users and their secrets ----
+
+TEST(NetBackupPasswdKillSweep, UserRenameKilledAnywhereEndsAsAnUnbrokenRun)
+{
+    writeFile(ZELK_RSYNCD_SECRETS, "rsync:old\n", 0640);
+    writeFile(ZELK_RSYNCD_CONF, "auth users = rsync,admin\nsecrets file = /etc/rsyncd.secrets\n");
+    ks::Sweep s;
+    s.folders = {"/etc"};
+    s.operation = [] {
+        return status(ZELKNetBackupSetServerPasswd("rsync", "root", "new", ZELK_NETBKP_MODIFY) == 0);
+    };
+    s.followUp = [] {
+        return status(ZELKNetBackupSetServerPasswd(nullptr, "backup1", "third", ZELK_NETBKP_ADD) == 0);
+    };
+    const ks::Result r = sweep(s);
+    EXPECT_EQ(r.differences, "");
+    EXPECT_GT(r.points, 0u);
+}
+
+// ---- The auto-block list ----
+
+// Block times are the clock's: each record's first four bytes.
+old_tree::State blockTimesMasked(old_tree::State st)
+{
+    const auto it = st.find(ZELK_AUTOBLOCK_FILE);
+    if (it != st.end())
+        for (std::size_t at = 0; at + sizeof(ZELKAUTOBLOCKREC) <= it->second.body.size();
+             at += sizeof(ZELKAUTOBLOCKREC))
+            it->second.body.replace(at, sizeof(uint32_t), sizeof(uint32_t), '\0');
+    return st;
+}
+
+TEST(AutoBlockAddKillSweep, AddKilledAnywhereEndsAsAnUnbrokenRun)
+{
+    writeFile(YLIB_INFO_CONF, "autoblock_attempts=\"10\"\nautoblock_attempt_min=\"5\"\n"
+                              "autoblock_expriedday=\"1\"\nlanguage=\"enu\"\n");
+    ylib_testing::notify::Setup setup;
+    setup.syncedFilter = "AutoBlockAdd=\"\"\n";
+    ylib_testing::notify::install(setup);
+    ASSERT_EQ(ZELKAutoBlockIPAdd("10.0.0.1"), 0);
+    ASSERT_EQ(ZELKAutoBlockIPAdd("10.0.0.2"), 0);
+    ks::Sweep s;
+    s.folders = {"/etc"};
+    s.operation = [] { return status(ZELKAutoBlockIPAdd("192.0.2.7") == 0); };
+    s.followUp = [] { return status(ZELKAutoBlockIPAdd("10.0.0.1") == 0); };
+    s.comparable = blockTimesMasked;
+    const ks::Result r = sweep(s);
+    EXPECT_EQ(r.differences, "");
+    EXPECT_GT(r.points, 0u);
+}
+
+}  // namespace
