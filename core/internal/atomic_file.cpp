@@ -39,18 +39,21 @@ std::string BaseOf(const std::string &path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Removes the temporary files of target ("<base>.<pid>.XXXXXX", six letters
-// or digits) left by writers that were killed.
+// Removes the temporary files of target ("<base>.<pid>.XXXXXX") left by
+// writers that were killed.
 void RemoveDeadTemporaries(const std::string &target)
 {
-    shared::RemoveDeadTemporaries(FolderOf(target), BaseOf(target), [](std::string_view rest) {
-        return rest.size() == 6 && std::all_of(rest.begin(), rest.end(), [](char c) {
-                   return std::isalnum(static_cast<unsigned char>(c)) != 0;
-               });
-    });
+    shared::RemoveDeadTemporaries(FolderOf(target), BaseOf(target), IsTempRandomPart);
 }
 
 }  // namespace
+
+bool IsTempRandomPart(std::string_view rest)
+{
+    return rest.size() == 6 && std::all_of(rest.begin(), rest.end(), [](char c) {
+               return std::isalnum(static_cast<unsigned char>(c)) != 0;
+           });
+}
 
 int AtomicFile::Create(const char *target)
 {
