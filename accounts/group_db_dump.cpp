@@ -72,7 +72,11 @@ int write_groups(PZELKGROUPDB pDb, zu::AccountTempFile &group, zu::AccountTempFi
     });
     if (r != 0)
         return -1;
-    return zu::FinishAccountFiles(files);
+    if (zu::FinishAccountFiles(files) != 0)
+        return -1;
+    zu::KeepTimeApartFromTable(fileno(group.Stream()), pDb->pGRPName, group.TempPath());
+    zu::KeepTimeApartFromTable(fileno(desc.Stream()), pDb->pGRPDesc, desc.TempPath());
+    return 0;
 }
 
 }  // namespace

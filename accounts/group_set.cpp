@@ -6,6 +6,8 @@
 
 #include "accounts/internal/group_db_internal.h"
 #include "accounts/internal/id_table.h"
+#include "accounts/internal/pending_changes.h"
+#include "accounts/internal/pending_rename.h"
 #include "accounts/internal/user_db_internal.h"
 #include "core/internal/error_keep.h"
 #include "core/internal/log.h"
@@ -94,6 +96,11 @@ int group_set_store(PZELKGROUPDB pDb, const std::string *oldKey, PZELKGROUP pGro
 // The change, under the three locks held exclusive.
 int group_set_change(const char *szOldName, PZELKGROUP pGroup)
 {
+    {
+        const ylib::ErrorStateKeeper keep;
+        zu::RemoveDumpLeftovers();
+        zu::FinishRecordedGroupRenames(nullptr);
+    }
     GroupSetDb db(ZELKGroupDBOpen());
     if (!db) {
         YLIB_SET_ERR(YLIB_ERR_OPEN);
@@ -151,16 +158,30 @@ int group_set_change(const char *szOldName, PZELKGROUP pGroup)
             return -1;
         }
     }
-    if (group_set_store(db.get(), &*oldKey, pGroup, newGid) != 0)
+    // Written before the group files: a change killed after them leaves the
+    // record, and the next change renames the group in the lists.
+    const bool recorded =
+        renamed && zu::WritePending(zu::PendingKind::GroupRenames,
+                                    {{pGroup->gid, *oldSpelling, std::string(pGroup->szName)}}) == 0;
+    const auto forget = [recorded] {
+        const ylib::ErrorStateKeeper keep;
+        if (recorded)
+            zu::RemovePending(zu::PendingKind::GroupRenames);
+    };
+    if (group_set_store(db.get(), &*oldKey, pGroup, newGid) != 0) {
+        forget();
         return -1;
+    }
     if (ZELKGroupDBClose(db.release()) != 0)
         return -1;
     if (renamed && (zelk::group::RenameGroupInShares(shares.get(), oldSpelling->c_str(),
                                                      pGroup->szName) != 0 ||
                     ZELKShareDBClose(shares.release()) != 0)) {
+        // The record stays: the next change writes the lists again.
         YLOG_ERR("Rename group in smb.conf failed.");
         return -1;
     }
+    forget();
     return 0;
 }
 

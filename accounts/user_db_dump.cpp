@@ -171,7 +171,13 @@ int dump_into(PZELKUSERDB pDb, zu::AccountTempFile *files[5])
         return -1;
     ZELKUserDBAppPrivDump(pDb->pPWDAppPriv, files[4]->Stream());
 
-    return zu::FinishAccountFiles({files, 5});
+    if (zu::FinishAccountFiles({files, 5}) != 0)
+        return -1;
+    const PYLIBBDB recorded[5] = {pDb->pPWDName, pDb->pPWDShadow, pDb->pPWDZelkser, pDb->pPWDSMB,
+                                  pDb->pPWDAppPriv};
+    for (size_t i = 0; i < 5; ++i)
+        zu::KeepTimeApartFromTable(fileno(files[i]->Stream()), recorded[i], files[i]->TempPath());
+    return 0;
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "accounts/internal/pending_changes.h"
 #include "core/internal/log.h"
 #include "ylib_lock.h"
 #include "zelk_user.h"
@@ -19,6 +20,7 @@ extern "C" int ZELKUserPrivilegeSet(const char *const *rgszName, PYLIBSZLIST con
     if (YLIBCFileLock(kAccountLocks, 5) != 0)
         return -1;
     int result = -1;
+    zelk::user::RemoveDumpLeftovers();
     if (PZELKUSERDB db = ZELKUserDBOpen()) {
         // A list that cannot be stored or removed is logged by its step;
         // the files are written in any case.

@@ -5,6 +5,7 @@
 #include <syslog.h>
 #include <vector>
 
+#include "accounts/internal/pending_changes.h"
 #include "accounts/internal/pending_rename.h"
 #include "accounts/internal/user_db_internal.h"
 #include "accounts/internal/user_set.h"
@@ -170,6 +171,19 @@ std::vector<zu::PendingRename> renamed_items(const std::vector<zu::BatchItem> &i
     return out;
 }
 
+// The created items of a batch whose homes are still to be made, as the
+// homes record keeps them; none while homes are switched off.
+std::vector<zu::PendingRename> owed_homes(const std::vector<zu::BatchItem> &items)
+{
+    std::vector<zu::PendingRename> out;
+    if (YLIBCFileCheckKeyValue(YLIB_INFO_CONF, ZELK_USER_HOME_SWITCH, "yes", 0) != 1)
+        return out;
+    for (const auto &item : items)
+        if (item.Created())
+            out.push_back({item.user->uid, item.user->szName, item.user->szName});
+    return out;
+}
+
 // The renames a killed batch recorded, replayed as the items it had.
 struct RecordedBatch {
     std::vector<zu::PendingRename> renames;
@@ -254,7 +268,10 @@ int change_users(std::vector<zu::BatchItem> &items, zu::USER_SET_PLUGIN_DATA &ct
         YLOG_ERR("ZELKShareDBOpen failed. zelkerr=0x%04X", YLIBCErrorGetCode());
     {
         ylib::ErrorStateKeeper keep;
+        zu::RemoveDumpLeftovers();
+        zu::FinishRecordedGroupRenames(shares.get());
         finish_recorded_renames(shares.get());
+        zu::FinishRecordedHomes();
     }
     std::unique_ptr<ZELKUSERDB, BatchDbCloser> db(ZELKUserDBOpen());
     if (!db) {
@@ -272,13 +289,19 @@ int change_users(std::vector<zu::BatchItem> &items, zu::USER_SET_PLUGIN_DATA &ct
         return -1;
     // Written before the account files: a batch killed after them leaves
     // the record, and the next batch moves the folders and lists.
+    // So is the record of the homes still to be made.
     const auto renamed = renamed_items(items);
     const bool recorded = !renamed.empty() && zu::WritePendingRenames(renamed) == 0;
+    const auto homes = owed_homes(items);
+    const bool homesRecorded =
+        !homes.empty() && zu::WritePending(zu::PendingKind::UserHomes, homes) == 0;
     if (ZELKUserDBDump(db.get()) != 0) {
         YLOG_ERR("ZELKUserDBDump failed. zelkerr=0x%04X", YLIBCErrorGetCode());
         ylib::ErrorStateKeeper keep;
         if (recorded)
             zu::RemovePendingRenames();
+        if (homesRecorded)
+            zu::RemovePending(zu::PendingKind::UserHomes);
         // The files were not written: no change of this batch holds.
         for (size_t i = 0; i < items.size(); ++i) {
             items[i].changed = false;
@@ -289,9 +312,12 @@ int change_users(std::vector<zu::BatchItem> &items, zu::USER_SET_PLUGIN_DATA &ct
     }
     db.reset();
     const int followed = follow_up(items, map, shares.get(), pResult);
-    if (recorded) {
+    {
         ylib::ErrorStateKeeper keep;
-        zu::RemovePendingRenames();
+        if (recorded)
+            zu::RemovePendingRenames();
+        if (homesRecorded)
+            zu::RemovePending(zu::PendingKind::UserHomes);
     }
     if (followed != 0)
         return -1;

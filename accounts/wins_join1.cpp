@@ -1,6 +1,5 @@
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <string.h>
 #include <string>
 #include <syslog.h>
@@ -9,6 +8,7 @@
 
 #include "accounts/internal/join_steps.h"
 #include "core/internal/log.h"
+#include "core/internal/spawn.h"
 #include "ylib_lock.h"
 #include "ylib_proc.h"
 #include "ylib_unicode.h"
@@ -45,35 +45,28 @@ bool join1_upper(const char *from, char *to, int cbTo)
     return n >= 0 && n < cbTo;
 }
 
-// A child that goes on by itself: a new session, quiet standard streams,
-// no inherited lock. 0 in the child, its pid in the parent, -1.
+// A child that goes on by itself in our own code: a new session, quiet
+// standard streams, no inherited lock. 0 in the child, its pid in the
+// parent, -1.
 pid_t join1_detach()
 {
     std::fflush(nullptr);
-    const pid_t pid = fork();
+    const pid_t pid = YLIBCProcForkCloseIO();
     if (pid == 0) {
         setsid();
-        const int null = open("/dev/null", O_RDWR);
-        if (null >= 0) {
-            dup2(null, 0);
-            dup2(null, 1);
-            dup2(null, 2);
-            if (null > 2)
-                close(null);
-        }
         YLIBCFileLockCloseAll();
     }
     return pid;
 }
 
-// The controller test, whose findings the user interface shows.
-void join1_start_dc_test(Join1Owned &j)
+// The controller test, whose findings the user interface shows; nobody
+// waits for it.
+void join1_start_dc_test(const ZELKWINJOIN &ctx)
 {
-    if (join1_detach() != 0)
-        return;
-    explicit_bzero(j.password.data(), j.password.size());
-    YLIBCProcExec("/usr/zelk/bin/zelkdctest", j.ctx.szWorkgroup, j.ctx.szRealm, nullptr);
-    _exit(0);
+    ylib::spawn::Command cmd =
+        ylib::spawn::DetachedPathOnly({"/usr/zelk/bin/zelkdctest", ctx.szWorkgroup, ctx.szRealm});
+    cmd.wait = ylib::spawn::Wait::No;
+    (void)ylib::spawn::Run(cmd);
 }
 
 // Builds the domain lists and databases once the domain service runs.
@@ -188,7 +181,7 @@ extern "C" int ZELKWinJoin1(PZELKWINJOIN pReq)
         if (WINIAdsJoin(&ctx) != 0) {
             ads = false;
             if (WININt4Join(&ctx) != 0) {
-                join1_start_dc_test(j);
+                join1_start_dc_test(j.ctx);
                 ok = false;
             }
         }
@@ -201,7 +194,7 @@ extern "C" int ZELKWinJoin1(PZELKWINJOIN pReq)
                    "firewall settings.",
                    __FILE_NAME__, __LINE__, dc);
             join1_state(kJoin1Unreachable);
-            join1_start_dc_test(j);
+            join1_start_dc_test(j.ctx);
             ok = false;
         }
         if (ok && restart) {

@@ -1,15 +1,11 @@
 #include "zelk_ea.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
-#include "core/internal/child.h"
 #include "core/internal/log.h"
 #include "core/internal/spawn.h"
 #include "shares/internal/ea_follow.h"
@@ -35,68 +31,27 @@ const char *MediaOption(int op)
     }
 }
 
-// The indexer run here and waited for: the way when no detached start
-// could be made.
-void RunAndWait(char *const argv[])
-{
-    ylib::child::SigchldGuard guard;
-    ylib::spawn::Child child(ZELK_INDEX_PROGRAM, argv, ylib::spawn::Setup{});
-    if (child.State() != ylib::spawn::Child::Start::Running) {
-        YLOG_ERR("(%d) Failed to run exec. (%s)", __LINE__, std::strerror(errno));
-        return;
-    }
-    child.WaitResult(-1);
-}
-
-// The grandchild: nothing of the caller's but the arguments, then the
-// indexer in its place. Only async-signal-safe calls after the fork.
-[[noreturn]] void ExecDetached(char *const argv[])
-{
-    (void)setsid();
-    const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
-    if (null >= 0) {
-        (void)dup2(null, 0);
-        (void)dup2(null, 1);
-        (void)dup2(null, 2);
-    }
-    (void)close_range(3, ~0U, 0);
-    (void)!chdir("/");
-    execv(ZELK_INDEX_PROGRAM, argv);
-    _exit(127);
-}
-
-// The indexer is started so that nobody waits for it: a child forks the
-// grandchild that runs it and ends at once; this process waits only for
-// the child, and init collects the grandchild, so no zombie is left here.
-void RunDetached(char *const argv[])
+// The indexer is started so that nobody waits for it: init collects it, so
+// no zombie is left here. When no such start could be made it is run here
+// and waited for.
+void RunDetached(std::vector<std::string> argv)
 {
     if (access(ZELK_INDEX_PROGRAM, X_OK) != 0) {
         YLOG_ERR("(%d) Failed to run exec. (%s)", __LINE__, std::strerror(errno));
         return;
     }
-    ylib::child::SigchldGuard guard;
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child < 0) {
-        YLIB_SET_ERR(YLIB_ERR_FORK);
-        RunAndWait(argv);
+    ylib::spawn::Command cmd;
+    cmd.argv = std::move(argv);
+    cmd.setup = ylib::spawn::Detached(nullptr);
+    cmd.wait = ylib::spawn::Wait::ByInit;
+    if (ylib::spawn::Run(cmd).Started())
         return;
-    }
-    if (child == 0) {
-        const pid_t grandchild = fork();
-        if (grandchild < 0)
-            _exit(1);
-        if (grandchild == 0)
-            ExecDetached(argv);
-        _exit(0);
-    }
-    int status = 0;
-    if (!ylib::child::WaitRetry(child, status))
-        return;
-    if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
-        YLIB_SET_ERR(YLIB_ERR_FORK);
-        RunAndWait(argv);
-    }
+    YLIB_SET_ERR(YLIB_ERR_FORK);
+    cmd.setup = ylib::spawn::Setup{};
+    cmd.wait = ylib::spawn::Wait::Yes;
+    const ylib::spawn::Result r = ylib::spawn::Run(cmd);
+    if (!r.Started())
+        YLOG_ERR("(%d) Failed to run exec. (%s)", __LINE__, std::strerror(r.error));
 }
 
 } // namespace
@@ -143,10 +98,8 @@ extern "C" void EAMediaIndexNotify(const char *szPath, const char *szOldPath, in
     const char *option = MediaOption(op);
     if (option == nullptr)
         return;
-    std::vector<char *> argv{const_cast<char *>(ZELK_INDEX_PROGRAM), const_cast<char *>(option),
-                             const_cast<char *>(path)};
+    std::vector<std::string> argv{ZELK_INDEX_PROGRAM, option, path};
     if (old != nullptr)
-        argv.push_back(const_cast<char *>(old));
-    argv.push_back(nullptr);
-    RunDetached(argv.data());
+        argv.emplace_back(old);
+    RunDetached(std::move(argv));
 }

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "core/internal/child.h"
 #include "core/internal/error_keep.h"
 #include "core/internal/log.h"
 #include "core/internal/plugin_run.h"
@@ -137,11 +136,13 @@ private:
 // Starts a program that nobody waits for: streams on /dev/null, its own
 // session, none of our descriptors (so no lock file), PATH only. false
 // with errno set when it could not be started.
-bool StartDetached(const char *path, ylib::child::Argv &argv)
+bool StartDetached(std::vector<std::string> argv)
 {
-    ylib::child::Argv env = ylib::child::PathOnlyEnvironment();
-    const ylib::spawn::Child child(path, argv.Get(), ylib::spawn::Detached(env.Get()));
-    return child.State() == ylib::spawn::Child::Start::Running;
+    ylib::spawn::Command cmd = ylib::spawn::DetachedPathOnly(std::move(argv));
+    cmd.wait = ylib::spawn::Wait::No;
+    const ylib::spawn::Result r = ylib::spawn::Run(cmd);
+    errno = r.error;
+    return r.Started();
 }
 
 // Every name looked up under "smb" shared. -1 when the database
@@ -218,10 +219,7 @@ void FollowUps(const ZELKSHARE &share, bool nfs)
         if (id == ZELK_SERVICE_ID_SURVEILLANCE) {
             // The surveillance event entries go in the background, as the
             // shell's "kwevent -b &" did, without a shell.
-            ylib::child::Argv argv;
-            argv.Push(ZELK_SHARE_KWEVENT);
-            argv.Push("-b");
-            if (!StartDetached(ZELK_SHARE_KWEVENT, argv))
+            if (!StartDetached({ZELK_SHARE_KWEVENT, "-b"}))
                 YLOG_ERR("Failed to delete Surveillance DB entries of event");
         }
     }
@@ -239,7 +237,7 @@ std::vector<std::string> LeftInTmp(const char *path)
 
 // One share still pending, under "smb" exclusive. true when it was deleted.
 bool DeleteOne(PZELKSHAREDB db, const ZELKSHARE &share, int &result, bool cleanData,
-               bool mapExists, bool nfs, Destinations &dest, ylib::child::Argv &removal,
+               bool mapExists, bool nfs, Destinations &dest, std::vector<std::string> &removal,
                bool &removeData, bool &dump)
 {
     if (Plain(share)) {
@@ -280,7 +278,7 @@ bool DeleteOne(PZELKSHAREDB db, const ZELKSHARE &share, int &result, bool cleanD
         cleanData ? LeftInTmp(share.szPath) : std::vector<std::string>{};
     if (!aside.empty()) {
         for (const std::string &path : aside)
-            removal.Push(path.c_str());
+            removal.push_back(path);
         removeData = true;
     } else if (cleanData) {
         char moved[4096];
@@ -289,7 +287,7 @@ bool DeleteOne(PZELKSHAREDB db, const ZELKSHARE &share, int &result, bool cleanD
             result = YLIBCErrorGetCode();
             return false;
         }
-        removal.Push(moved);
+        removal.emplace_back(moved);
         removeData = true;
     } else if (SHAREIRemoveDir(share.szPath, 1) < 1) {
         SHARE_DELETE_WARN("SHAREIRemoveDir() failed; szPath == [%s]", share.szPath);
@@ -342,9 +340,7 @@ bool ReadDestination(const char *supportKey, int kind, std::string &folder, cons
 int DeleteUnderLock(std::vector<Item> &items, PYLIBMRESULT r, bool cleanData)
 {
     int *results = r->coreError;
-    ylib::child::Argv removal;
-    removal.Push("/bin/rm");
-    removal.Push("-rf");
+    std::vector<std::string> removal{"/bin/rm", "-rf"};
     bool removeData = false, dump = false;
     const bool nfs = YLIBCINFOIsDefaultYes("supportNFS") == 1;
     Destinations dest;
@@ -406,7 +402,7 @@ int DeleteUnderLock(std::vector<Item> &items, PYLIBMRESULT r, bool cleanData)
     }
     // The folders already left their share paths; what remains of them in
     // "@tmp" goes in the background, after the lock is released.
-    if (removeData && deleted > 0 && !StartDetached("/bin/rm", removal)) {
+    if (removeData && deleted > 0 && !StartDetached(std::move(removal))) {
         YLOG_ERR("Remove shares failed. errno=%d/%m", errno);
         YLIB_SET_ERR(ZELK_ERR_SHARE_CLEAN);
         YLIBCMResultSetPluginError(r);

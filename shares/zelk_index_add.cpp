@@ -1,7 +1,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/internal/child.h"
 #include "core/internal/log.h"
 #include "core/internal/spawn.h"
 #include "shares/internal/index_support.h"
@@ -46,23 +45,19 @@ extern "C" int ZELKIndexAdd(const char *szPath, int mode)
         YLOG_ERR("unknow index mode. (%d)", mode);
         return -1;
     }
-    // The indexer's status must stay collectable however the caller set up
-    // SIGCHLD; the guard puts the caller's action (SA_NOCLDWAIT included) back.
-    ylib::child::SigchldGuard guard;
-    char *const argv[] = {const_cast<char *>(ZELK_INDEX_PROGRAM), const_cast<char *>(szOption),
-                          const_cast<char *>(szTarget), nullptr};
-    ylib::spawn::Child child(ZELK_INDEX_PROGRAM, argv, ylib::spawn::Setup{});
-    switch (child.State()) {
+    // The indexer's status stays collectable however the caller set up
+    // SIGCHLD: the run's guard puts the caller's action back.
+    ylib::spawn::Command cmd;
+    cmd.argv = {ZELK_INDEX_PROGRAM, szOption, szTarget};
+    const ylib::spawn::Result r = ylib::spawn::Run(cmd);
+    switch (r.start) {
     case ylib::spawn::Child::Start::NoProcess:
         return -1;
-    case ylib::spawn::Child::Start::NotRunnable: {
-        const int err = errno;
-        YLOG_ERR("Failed to run zelkindex, mode=%d. reason = %s", mode, std::strerror(err));
+    case ylib::spawn::Child::Start::NotRunnable:
+        YLOG_ERR("Failed to run zelkindex, mode=%d. reason = %s", mode, std::strerror(r.error));
         return -1;
-    }
     case ylib::spawn::Child::Start::Running:
         break;
     }
-    child.WaitResult(-1);
     return 0;
 }

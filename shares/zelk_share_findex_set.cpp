@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/internal/child.h"
 #include "core/internal/fd.h"
 #include "core/internal/log.h"
 #include "core/internal/shared_folder.h"
@@ -80,16 +79,10 @@ bool findex_db_make(const std::string &dbPath)
     }
     const std::string buildPath =
         "/proc/self/fd/" + std::to_string(buildFd.Get()) + "/" ZELK_FINDEX_DB_NAME;
-    int status = -1;
-    {
-        ylib::child::SigchldGuard guard;
-        char *const argv[] = {const_cast<char *>(ZELK_FINDEX_SQLITE),
-                              const_cast<char *>(buildPath.c_str()), nullptr};
-        ylib::spawn::Setup setup;
-        setup.in = sql.Get();
-        ylib::spawn::Child child(ZELK_FINDEX_SQLITE, argv, setup);
-        status = child.WaitResult(-1);
-    }
+    ylib::spawn::Command cmd;
+    cmd.argv = {ZELK_FINDEX_SQLITE, buildPath};
+    cmd.setup.in = sql.Get();
+    const int status = ylib::spawn::Run(cmd).Code(-1);
     bool made = false;
     if (status != 0) {
         YLOG_ERR("Failed to create %s, sqlite3 status %d.", dbPath.c_str(), status);
@@ -156,12 +149,6 @@ extern "C" int ZELKShareFIndexSet(int op, const char *szName)
     const std::string dbName(zelk::findex::NameOf(db)), queueName(zelk::findex::NameOf(queue));
     const std::string paths[] = {at + dbName, at + dbName + "-journal", at + queueName,
                                  at + queueName + ".tmp"};
-    char *const argv[] = {const_cast<char *>("/bin/rm"),         const_cast<char *>("-rf"),
-                          const_cast<char *>(paths[0].c_str()), const_cast<char *>(paths[1].c_str()),
-                          const_cast<char *>(paths[2].c_str()), const_cast<char *>(paths[3].c_str()),
-                          nullptr};
-    ylib::child::SigchldGuard guard;
-    ylib::spawn::Child rm("/bin/rm", argv, ylib::spawn::Setup{});
-    rm.WaitResult(-1);
+    ylib::spawn::RunQuiet({"/bin/rm", "-rf", paths[0], paths[1], paths[2], paths[3]});
     return 0;
 }

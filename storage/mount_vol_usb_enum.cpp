@@ -6,6 +6,7 @@
 #include "core/internal/log.h"
 #include "core/internal/mount_table.h"
 #include "storage/internal/disk_io.h"
+#include "storage/internal/ext_volume.h"
 #include "storage/internal/mount_vol.h"
 #include "zelk_disk.h"
 #include "zelk_external_disk.h"
@@ -98,7 +99,7 @@ extern "C" ZELKVOLINFOLIST *ZELKMountVolUSBEnum(const int *pFirstOnly, ZELKVOLIN
         int fsId = -1;
         if (ZELKUSBBkpIsDevBkpDisk(disk, sector, &fsId) == 0)
             continue;
-        if (ZELKVolPartsInfoGetByDev(disk, parts.get(), EXT_DISK_KIND_USB) != 0)
+        if (ylib::extvol::PartsInfoGetFilled(disk, parts.get(), EXT_DISK_KIND_USB) != 0)
             continue;
         if (parts->count > 0) {
             ylib::vol::VolInfoListAddParts(pFirstOnly, list, *parts, disk);

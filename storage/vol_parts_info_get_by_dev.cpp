@@ -1,6 +1,7 @@
 #include "zelk_external_disk.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -98,9 +99,9 @@ void PartsShareName(const std::string &guid, const PartsWords &words, bool usb, 
     }
 }
 
-} // namespace
-
-extern "C" int ZELKVolPartsInfoGetByDev(const char *szName, EXT_DISK_PARTS_INFO *pInfo, int kind)
+// The parts record of the disk; with clearAll the whole record is cleared
+// first, without it the head and each part as it is filled.
+int PartsInfoGet(const char *szName, EXT_DISK_PARTS_INFO *pInfo, int kind, bool clearAll)
 {
     using ylib::usb::CopyBounded;
     if (!szName || !pInfo) {
@@ -110,7 +111,10 @@ extern "C" int ZELKVolPartsInfoGetByDev(const char *szName, EXT_DISK_PARTS_INFO 
     const bool usb = kind == EXT_DISK_KIND_USB;
     const PartsWords &words = usb ? kPartsUsbWords : kPartsSataWords;
     const bool cardReader = DiskIsCardReader(szName) == 1;
-    std::memset(pInfo, 0, sizeof *pInfo);
+    if (clearAll)
+        std::memset(pInfo, 0, sizeof *pInfo);
+    else
+        std::memset(pInfo, 0, offsetof(EXT_DISK_PARTS_INFO, pShareNames));
     pInfo->postfixNum = -1;
     {
         // The disk's own troubles show in the status, not the error state.
@@ -150,6 +154,8 @@ extern "C" int ZELKVolPartsInfoGetByDev(const char *szName, EXT_DISK_PARTS_INFO 
         if (!ylib::port::DeviceIsDiskOrPart(line.device, szName, &partNum))
             continue;
         EXT_PART_INFO *part = &pInfo->parts[pInfo->count];
+        if (!clearAll)
+            std::memset(part, 0, sizeof *part);
         part->partNum = partNum;
         CopyBounded(part->szMountPath, sizeof part->szMountPath, line.point);
         CopyBounded(part->szFsType, sizeof part->szFsType, ylib::extvol::ShownFsType(line.type));
@@ -192,4 +198,20 @@ extern "C" int ZELKVolPartsInfoGetByDev(const char *szName, EXT_DISK_PARTS_INFO 
         YLOG_ERR("failed to get disk '%s' size", szName);
     }
     return 0;
+}
+
+} // namespace
+
+namespace ylib::extvol {
+
+int PartsInfoGetFilled(const char *szName, EXT_DISK_PARTS_INFO *pInfo, int kind)
+{
+    return PartsInfoGet(szName, pInfo, kind, false);
+}
+
+} // namespace ylib::extvol
+
+extern "C" int ZELKVolPartsInfoGetByDev(const char *szName, EXT_DISK_PARTS_INFO *pInfo, int kind)
+{
+    return PartsInfoGet(szName, pInfo, kind, true);
 }

@@ -83,6 +83,16 @@ void MarkTablesForRebuild(std::span<const TableSlot> tables)
     }
 }
 
+void KeepTimeApartFromTable(int fd, PYLIBBDB table, const char *what)
+{
+    struct stat st {};
+    if (table == nullptr || fstat(fd, &st) != 0 || YLIBCBdbIsNeedToRebuild(table, st.st_mtime) != 0)
+        return;
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {st.st_mtime + 1, 0}};
+    if (futimens(fd, times) != 0)
+        YLOG_ERR("futimens(%s) failed, errno=%m", what);
+}
+
 namespace {
 
 // The first table that is not current decides; an unreadable mark is an

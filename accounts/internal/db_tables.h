@@ -53,6 +53,14 @@ int RenameTables(std::span<const TableSlot> tables, const char *tempBase, const 
 // and the files apart.
 void MarkTablesForRebuild(std::span<const TableSlot> tables);
 
+// Gives the file about to replace a source of the table (open as fd) a
+// modification time other than the one the table recorded for the source,
+// when both fall in the same second: a dump killed after the replacement,
+// before it could record the new time, then leaves tables the next open
+// sees as out of date, however quickly the dumps follow each other. The
+// dump's end records the time the file got. A failure is only logged.
+void KeepTimeApartFromTable(int fd, PYLIBBDB table, const char *what);
+
 // A text file and the table whose sync time records it.
 struct SourceTable {
     const char *path;

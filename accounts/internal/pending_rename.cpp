@@ -15,8 +15,29 @@ namespace zelk::user {
 
 namespace {
 
-constexpr const char *kHeader = "#pending user renames";
-// A batch renames at most a few thousand users; anything larger is no
+struct KindInfo {
+    const char *name;    // in the record folder
+    const char *path;
+    const char *header;  // the first line
+    bool twoNames;       // "<id>:<from>:<to>", else "<id>:<name>"
+};
+
+KindInfo info_of(PendingKind kind)
+{
+    switch (kind) {
+    case PendingKind::GroupRenames:
+        return {"pending_group_rename", "/usr/zelk/etc/user_set/pending_group_rename",
+                "#pending group renames", true};
+    case PendingKind::UserHomes:
+        return {"pending_homes", "/usr/zelk/etc/user_set/pending_homes", "#pending user homes",
+                false};
+    case PendingKind::UserRenames:
+        break;
+    }
+    return {"pending_rename", kPendingRenameFile, "#pending user renames", true};
+}
+
+// A change touches at most a few thousand accounts; anything larger is no
 // record of ours.
 constexpr size_t kMaxRecordBytes = 1 << 20;
 
@@ -60,23 +81,28 @@ ylib::UniqueFd open_folder(bool create)
 
 }  // namespace
 
-std::optional<std::string> PendingRenameText(const std::vector<PendingRename> &renames)
+std::optional<std::string> PendingText(PendingKind kind, const std::vector<PendingRename> &items)
 {
-    std::string text = std::string(kHeader) + "\n";
-    for (const auto &r : renames) {
-        if (!fits_line(r.from) || !fits_line(r.to))
+    const KindInfo k = info_of(kind);
+    std::string text = std::string(k.header) + "\n";
+    for (const auto &r : items) {
+        if (!fits_line(r.from) || (k.twoNames && !fits_line(r.to)))
             return std::nullopt;
-        text += std::to_string(r.uid) + ":" + r.from + ":" + r.to + "\n";
+        text += std::to_string(r.uid) + ":" + r.from;
+        if (k.twoNames)
+            text += ":" + r.to;
+        text += "\n";
     }
     return text;
 }
 
-std::optional<std::vector<PendingRename>> ParsePendingRenames(const std::string &text)
+std::optional<std::vector<PendingRename>> ParsePending(PendingKind kind, const std::string &text)
 {
-    const std::string header = std::string(kHeader) + "\n";
+    const KindInfo k = info_of(kind);
+    const std::string header = std::string(k.header) + "\n";
     if (text.compare(0, header.size(), header) != 0)
         return std::nullopt;
-    std::vector<PendingRename> renames;
+    std::vector<PendingRename> items;
     size_t at = header.size();
     while (at < text.size()) {
         const size_t nl = text.find('\n', at);
@@ -85,29 +111,33 @@ std::optional<std::vector<PendingRename>> ParsePendingRenames(const std::string 
         const std::string line = text.substr(at, nl - at);
         at = nl + 1;
         const size_t c1 = line.find(':');
-        const size_t c2 = c1 == std::string::npos ? c1 : line.find(':', c1 + 1);
-        if (c2 == std::string::npos || line.find(':', c2 + 1) != std::string::npos || c1 == 0)
+        if (c1 == std::string::npos || c1 == 0)
             return std::nullopt;
-        const std::string uid = line.substr(0, c1);
-        if (uid.find_first_not_of("0123456789") != std::string::npos || uid.size() > 10)
+        const size_t c2 = line.find(':', c1 + 1);
+        if (k.twoNames ? c2 == std::string::npos || line.find(':', c2 + 1) != std::string::npos
+                       : c2 != std::string::npos)
             return std::nullopt;
-        const unsigned long value = std::strtoul(uid.c_str(), nullptr, 10);
+        const std::string id = line.substr(0, c1);
+        if (id.find_first_not_of("0123456789") != std::string::npos || id.size() > 10)
+            return std::nullopt;
+        const unsigned long value = std::strtoul(id.c_str(), nullptr, 10);
         if (value > UINT32_MAX)
             return std::nullopt;
         PendingRename r{static_cast<uint32_t>(value), line.substr(c1 + 1, c2 - c1 - 1),
-                        line.substr(c2 + 1)};
+                        k.twoNames ? line.substr(c2 + 1) : line.substr(c1 + 1)};
         if (r.from.empty() || r.to.empty())
             return std::nullopt;
-        renames.push_back(std::move(r));
+        items.push_back(std::move(r));
     }
-    return renames;
+    return items;
 }
 
-int WritePendingRenames(const std::vector<PendingRename> &renames)
+int WritePending(PendingKind kind, const std::vector<PendingRename> &items)
 {
-    const auto text = PendingRenameText(renames);
+    const KindInfo k = info_of(kind);
+    const auto text = PendingText(kind, items);
     if (!text) {
-        YLOG_ERR("A renamed user's name cannot be recorded in %s.", kPendingRenameFile);
+        YLOG_ERR("A changed account's name cannot be recorded in %s.", k.path);
         return -1;
     }
     ylib::UniqueFd dir = open_folder(true);
@@ -117,30 +147,30 @@ int WritePendingRenames(const std::vector<PendingRename> &renames)
     struct stat st {};
     if (fstat(dir.Get(), &st) == 0 && (st.st_mode & 07777) != 0700)
         (void)fchmod(dir.Get(), 0700);
-    const int rc = ylib::ReplaceFileContent(kPendingRenameFile, *text, 0, 0, 0600);
+    const int rc = ylib::ReplaceFileContent(k.path, *text, 0, 0, 0600);
     if (rc != 0) {
-        YLOG_ERR("%s not written. zelkerr=0x%04X", kPendingRenameFile, rc);
+        YLOG_ERR("%s not written. zelkerr=0x%04X", k.path, rc);
         return -1;
     }
     return 0;
 }
 
-std::vector<PendingRename> ReadPendingRenames()
+std::vector<PendingRename> ReadPending(PendingKind kind)
 {
+    const KindInfo k = info_of(kind);
     ylib::UniqueFd dir = open_folder(false);
     if (!dir.Valid())
         return {};
-    ylib::UniqueFd fd(
-        openat(dir.Get(), "pending_rename", O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    ylib::UniqueFd fd(openat(dir.Get(), k.name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!fd.Valid()) {
         if (errno != ENOENT)
-            YLOG_ERR("open(%s) failed, errno=%m", kPendingRenameFile);
+            YLOG_ERR("open(%s) failed, errno=%m", k.path);
         return {};
     }
     struct stat st {};
     if (fstat(fd.Get(), &st) != 0 || !trusted(st, false) ||
         static_cast<size_t>(st.st_size) > kMaxRecordBytes) {
-        YLOG_ERR("%s is not a record of root's, not used.", kPendingRenameFile);
+        YLOG_ERR("%s is not a record of root's, not used.", k.path);
         return {};
     }
     std::string text(static_cast<size_t>(st.st_size), '\0');
@@ -154,22 +184,25 @@ std::vector<PendingRename> ReadPendingRenames()
         got += static_cast<size_t>(n);
     }
     text.resize(got);
-    auto renames = ParsePendingRenames(text);
-    if (!renames) {
-        YLOG_ERR("%s is no record of renames, not used.", kPendingRenameFile);
+    auto items = ParsePending(kind, text);
+    if (!items) {
+        YLOG_ERR("%s is no record of pending account changes, not used.", k.path);
         return {};
     }
-    return *renames;
+    return *items;
 }
 
-void RemovePendingRenames()
+void RemovePending(PendingKind kind)
 {
+    const KindInfo k = info_of(kind);
     ylib::UniqueFd dir = open_folder(false);
     if (!dir.Valid())
         return;
-    if (unlinkat(dir.Get(), "pending_rename", 0) != 0) {
+    // A writer killed before its rename left its temporary beside the record.
+    ylib::RemoveDeadTemporaries(k.path);
+    if (unlinkat(dir.Get(), k.name, 0) != 0) {
         if (errno != ENOENT)
-            YLOG_ERR("unlink(%s) failed, errno=%m", kPendingRenameFile);
+            YLOG_ERR("unlink(%s) failed, errno=%m", k.path);
         return;
     }
     if (fsync(dir.Get()) != 0)

@@ -15,6 +15,7 @@
 #include "core/internal/folder_move.h"
 #include "core/internal/log.h"
 #include "core/internal/owned_containers.h"
+#include "shares/ftp_chroot_replace.h"
 #include "ylib_cipher.h"
 #include "ylib_file.h"
 #include "ylib_fs.h"
@@ -236,12 +237,12 @@ int USERIFTPChrootUserSet(const std::vector<BatchItem> &items)
     }
     if (removed->nItem == 0 || added->nItem == 0)
         return 0;
-    if (ZELKFTPDeleteChrootUser(removed.get()) != 0) {
-        YLOG_ERR("ZELKFTPDeleteChrootUser failed!! zelkerr=0x%04X", YLIBCErrorGetCode());
-        return -1;
-    }
-    if (ZELKFTPAddChrootUser(added.get()) != 0) {
-        YLOG_ERR("ZELKFTPAddChrootUser failed!! zelkerr=0x%04X", YLIBCErrorGetCode());
+    // One replacement of the list: a batch killed between a removal and an
+    // addition would leave the renamed user listed under neither name, and
+    // the batch that finishes the rename would find nothing to rename.
+    if (zelk::share::ReplaceChrootUsers(removed.get(), added.get()) != 0) {
+        YLOG_ERR("ZELKFTPDeleteChrootUser/ZELKFTPAddChrootUser failed!! zelkerr=0x%04X",
+                 YLIBCErrorGetCode());
         return -1;
     }
     return 0;

@@ -39,13 +39,6 @@ std::string BaseOf(const std::string &path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Removes the temporary files of target ("<base>.<pid>.XXXXXX") left by
-// writers that were killed.
-void RemoveDeadTemporaries(const std::string &target)
-{
-    shared::RemoveDeadTemporaries(FolderOf(target), BaseOf(target), IsTempRandomPart);
-}
-
 }  // namespace
 
 bool IsTempRandomPart(std::string_view rest)
@@ -53,6 +46,11 @@ bool IsTempRandomPart(std::string_view rest)
     return rest.size() == 6 && std::all_of(rest.begin(), rest.end(), [](char c) {
                return std::isalnum(static_cast<unsigned char>(c)) != 0;
            });
+}
+
+void RemoveDeadTemporaries(const std::string &target)
+{
+    shared::RemoveDeadTemporaries(FolderOf(target), BaseOf(target), IsTempRandomPart);
 }
 
 int AtomicFile::Create(const char *target)

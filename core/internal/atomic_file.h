@@ -72,6 +72,11 @@ int CreateNewFile(const char *target, std::string_view content);
 // six letters or digits).
 bool IsTempRandomPart(std::string_view rest);
 
+// Removes the temporary files of target that writers which are gone left
+// ("<base>.<pid>.XXXXXX"): a change that may leave none calls it without
+// writing target itself.
+void RemoveDeadTemporaries(const std::string &target);
+
 // fsync of the folder that holds path; a failure is only logged (the data
 // itself was synced before and the rename has happened).
 void SyncFolderOf(const std::string &path);

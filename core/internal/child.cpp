@@ -1,7 +1,6 @@
 #include "core/internal/child.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -68,14 +67,6 @@ char *const *Argv::Get()
         ptrs_.push_back(s.data());
     ptrs_.push_back(nullptr);
     return ptrs_.data();
-}
-
-Argv PathOnlyEnvironment()
-{
-    Argv env;
-    if (const char *path = getenv("PATH"))
-        env.Push(std::string("PATH=") + path);
-    return env;
 }
 
 Argv ArgvOfList(const YLIBSZLIST *pslArgs)

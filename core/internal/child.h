@@ -54,9 +54,6 @@ private:
     std::vector<char *> ptrs_;
 };
 
-// The environment of YLIBCProcExec's children: only PATH, when it is set.
-Argv PathOnlyEnvironment();
-
 // A string list handed to a program as its argument vector: the list's item
 // pointers are not followed by a null pointer, so they are copied into a
 // vector that is. Gap items become empty arguments.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "ylib_fs.h"
 
@@ -12,18 +13,29 @@ namespace {
 
 constexpr const char *kMountsPath = "/proc/mounts";
 
-thread_local const std::string *tCurrentSnapshot = nullptr;
+thread_local const MountTableSnapshot *tCurrentSnapshot = nullptr;
 
-// The snapshot's text as a stream of its own, or the kernel's table.
-FILE *OpenTable()
+// The kernel's table whole; empty when it cannot be read to its end.
+std::string ReadKernelTable()
 {
-    const std::string *text = MountTableSnapshot::Current();
-    if (text != nullptr && !text->empty()) {
-        // Read only: the stream never writes into the text.
-        if (FILE *fp = fmemopen(const_cast<char *>(text->data()), text->size(), "r"))
-            return fp;
+    std::string text;
+    FILE *fp = std::fopen(kMountsPath, "re");
+    if (fp == nullptr)
+        return text;
+    bool whole = true;
+    try {
+        char chunk[8192];
+        std::size_t got = 0;
+        while ((got = std::fread(chunk, 1, sizeof chunk, fp)) > 0)
+            text.append(chunk, got);
+        whole = std::ferror(fp) == 0;
+    } catch (const std::bad_alloc &) {
+        whole = false;
     }
-    return setmntent(kMountsPath, "r");
+    std::fclose(fp);
+    if (!whole)
+        text.clear();
+    return text;
 }
 
 } // namespace
@@ -32,24 +44,40 @@ MountTableSnapshot::MountTableSnapshot()
 {
     if (tCurrentSnapshot != nullptr)
         return;
-    FILE *fp = std::fopen(kMountsPath, "re");
+    std::string text = ReadKernelTable();
+    // Without the whole table each reader goes to the kernel's itself.
+    if (text.empty())
+        return;
+    // Read only: the stream never writes into the text.
+    FILE *fp = fmemopen(text.data(), text.size(), "r");
     if (fp == nullptr)
         return;
-    bool whole = true;
+    bool parsed = true;
     try {
-        char chunk[8192];
-        std::size_t got = 0;
-        while ((got = std::fread(chunk, 1, sizeof chunk, fp)) > 0)
-            text_.append(chunk, got);
-        whole = std::ferror(fp) == 0;
+        struct mntent ent {};
+        char buf[MountTable::kLineBytes];
+        while (getmntent_r(fp, &ent, buf, sizeof buf) != nullptr) {
+            Line line;
+            line.strings.append(ent.mnt_fsname).push_back('\0');
+            line.dir = line.strings.size();
+            line.strings.append(ent.mnt_dir).push_back('\0');
+            line.type = line.strings.size();
+            line.strings.append(ent.mnt_type).push_back('\0');
+            line.opts = line.strings.size();
+            line.strings.append(ent.mnt_opts).push_back('\0');
+            line.freq = ent.mnt_freq;
+            line.passno = ent.mnt_passno;
+            lines_.push_back(std::move(line));
+        }
     } catch (const std::bad_alloc &) {
-        whole = false;
+        parsed = false;
     }
     std::fclose(fp);
-    // Without the whole table each reader goes to the kernel's itself.
-    if (!whole || text_.empty())
+    if (!parsed) {
+        lines_.clear();
         return;
-    tCurrentSnapshot = &text_;
+    }
+    tCurrentSnapshot = this;
     inCharge_ = true;
 }
 
@@ -59,12 +87,16 @@ MountTableSnapshot::~MountTableSnapshot()
         tCurrentSnapshot = nullptr;
 }
 
-const std::string *MountTableSnapshot::Current()
+const MountTableSnapshot *MountTableSnapshot::Current()
 {
     return tCurrentSnapshot;
 }
 
-MountTable::MountTable() : fp_(OpenTable()) {}
+MountTable::MountTable() : snapshot_(MountTableSnapshot::Current())
+{
+    if (snapshot_ == nullptr)
+        fp_ = setmntent(kMountsPath, "r");
+}
 
 MountTable::~MountTable()
 {
@@ -74,6 +106,24 @@ MountTable::~MountTable()
 
 struct mntent *MountTable::Next()
 {
+    if (snapshot_ != nullptr) {
+        while (at_ < snapshot_->lines_.size()) {
+            const MountTableSnapshot::Line &line = snapshot_->lines_[at_++];
+            // Each line came out of a buffer of this size, so it fits again.
+            if (line.strings.size() > sizeof buf_ ||
+                strcmp(line.strings.c_str() + line.type, "aufs") == 0)
+                continue;
+            std::memcpy(buf_, line.strings.data(), line.strings.size());
+            ent_.mnt_fsname = buf_;
+            ent_.mnt_dir = buf_ + line.dir;
+            ent_.mnt_type = buf_ + line.type;
+            ent_.mnt_opts = buf_ + line.opts;
+            ent_.mnt_freq = line.freq;
+            ent_.mnt_passno = line.passno;
+            return &ent_;
+        }
+        return nullptr;
+    }
     if (!fp_)
         return nullptr;
     while (struct mntent *m = getmntent_r(fp_, &ent_, buf_, sizeof buf_)) {

@@ -3,10 +3,14 @@
 #pragma once
 
 #include <mntent.h>
+#include <cstddef>
 #include <string>
 #include <sys/statfs.h>
+#include <vector>
 
 namespace ylib::fs {
+
+class MountTableSnapshot;
 
 class MountTable {
 public:
@@ -15,21 +19,28 @@ public:
     MountTable(const MountTable &) = delete;
     MountTable &operator=(const MountTable &) = delete;
 
-    bool IsOpen() const { return fp_ != nullptr; }
-    // The next line, "aufs" lines skipped; NULL at the end.
+    // The longest line the tables read, its NUL included.
+    static constexpr std::size_t kLineBytes = 8192;
+
+    bool IsOpen() const { return fp_ != nullptr || snapshot_ != nullptr; }
+    // The next line, "aufs" lines skipped; NULL at the end. The entry and
+    // its strings are this table's own until the next call.
     struct mntent *Next();
 
 private:
     FILE *fp_ = nullptr;
+    const MountTableSnapshot *snapshot_ = nullptr;
+    std::size_t at_ = 0;
     struct mntent ent_ {};
-    char buf_[8192];
+    char buf_[kLineBytes];
 };
 
 // While one lives on a thread, every MountTable the thread opens reads the
-// kernel's table as it was when the snapshot was taken, from memory: a
-// listing that asks about each of its volumes in turn reads the table once.
-// One taken inside another leaves the outer one in charge; when the table
-// cannot be read, the tables open the kernel's as they would without it.
+// kernel's table as it was when the snapshot was taken, from memory and
+// parsed once: a listing that asks about each of its volumes in turn reads
+// and parses the table once. One taken inside another leaves the outer one
+// in charge; when the table cannot be read, the tables open the kernel's as
+// they would without it.
 class MountTableSnapshot {
 public:
     MountTableSnapshot();
@@ -37,11 +48,19 @@ public:
     MountTableSnapshot(const MountTableSnapshot &) = delete;
     MountTableSnapshot &operator=(const MountTableSnapshot &) = delete;
 
-    // The text of the snapshot in charge on this thread; NULL without one.
-    static const std::string *Current();
+    // The snapshot in charge on this thread; NULL without one.
+    static const MountTableSnapshot *Current();
 
 private:
-    std::string text_;
+    friend class MountTable;
+    // One line as the C library's reader gave it (in a line buffer of the
+    // tables' size), its strings laid one after another with their NULs.
+    struct Line {
+        std::string strings;
+        std::size_t dir, type, opts; // offsets into strings
+        int freq, passno;
+    };
+    std::vector<Line> lines_;
     bool inCharge_ = false;
 };
 

@@ -1,10 +1,10 @@
 #include "core/internal/rc_script.h"
 
-#include <array>
 #include <string>
 #include <unistd.h>
 
-#include "ylib_proc.h"
+#include "core/internal/log.h"
+#include "core/internal/spawn.h"
 
 namespace ylib::rc {
 
@@ -12,13 +12,17 @@ int RunProgram(const char *szProg, std::initializer_list<const char *> args)
 {
     if (szProg == nullptr || args.size() > 4 || ::access(szProg, X_OK) != 0)
         return -1;
-    std::array<const char *, 5> argv{};
-    std::size_t at = 0;
-    for (const char *arg : args)
-        argv[at++] = arg;
-    // The runner stops at the first null pointer, so unused slots end the list.
-    const int status = YLIBCProcExec(szProg, argv[0], argv[1], argv[2], argv[3], argv[4],
-                                     static_cast<const char *>(nullptr));
+    // As YLIBCProcExec runs it: detached, PATH only, the arguments up to the
+    // first null pointer.
+    std::vector<std::string> argv{szProg};
+    for (const char *arg : args) {
+        if (arg == nullptr)
+            break;
+        argv.emplace_back(arg);
+    }
+    const int status = spawn::Run(spawn::DetachedPathOnly(std::move(argv))).Code(0);
+    if (status == -1)
+        YLIB_SET_ERR(YLIB_ERR_COMMAND);
     return status < 0 ? -1 : status;
 }
 

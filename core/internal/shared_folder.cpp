@@ -267,7 +267,8 @@ pid_t TemporaryOwner(std::string_view name, std::string_view stem,
 }
 
 void RemoveDeadTemporaries(const std::string &folder, std::string_view stem,
-                           const std::function<bool(std::string_view)> &restOk)
+                           const std::function<bool(std::string_view)> &restOk,
+                           std::initializer_list<const char *> stagedFiles)
 {
     UniqueFd dirFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dirFd.Valid())
@@ -282,9 +283,21 @@ void RemoveDeadTemporaries(const std::string &folder, std::string_view stem,
         if (pid == 0 || pid == self || kill(pid, 0) == 0 || errno != ESRCH)
             continue;
         struct stat st {};
-        if (fstatat(dfd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-            st.st_uid == geteuid())
+        if (fstatat(dfd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != geteuid())
+            continue;
+        if (S_ISREG(st.st_mode)) {
             unlinkat(dfd, entry->d_name, 0);
+        } else if (S_ISDIR(st.st_mode) && stagedFiles.size() != 0) {
+            const UniqueFd staged(
+                openat(dfd, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            struct stat opened {};
+            if (!staged.Valid() || fstat(staged.Get(), &opened) != 0 ||
+                opened.st_ino != st.st_ino || opened.st_uid != geteuid())
+                continue;
+            for (const char *file : stagedFiles)
+                unlinkat(staged.Get(), file, 0);
+            unlinkat(dfd, entry->d_name, AT_REMOVEDIR);
+        }
     }
     closedir(dir);
 }

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -92,10 +93,14 @@ bool SetAsideAt(int dirFd, const char *name);
 // Removes the temporary files in folder left by writers that are gone:
 // regular files of this process's user named "<stem>.<pid>" followed by the
 // end or by a "." and a rest that restOk accepts (any rest when restOk is
-// empty), whose process no longer exists. Links and others' files are never
-// touched.
+// empty), whose process no longer exists. With stagedFiles, a folder of
+// this user's of such a name is a dead writer's staging folder: the files
+// of those names in it go (reached through the folder's descriptor), then
+// the folder itself, unless it still holds anything else. Links and others'
+// files and folders are never touched.
 void RemoveDeadTemporaries(const std::string &folder, std::string_view stem,
-                           const std::function<bool(std::string_view)> &restOk = {});
+                           const std::function<bool(std::string_view)> &restOk = {},
+                           std::initializer_list<const char *> stagedFiles = {});
 
 // The pid named by "<stem>.<pid>[.rest]" (0 when name is not of that form or
 // restOk refuses the rest).

@@ -3,14 +3,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "core/internal/child.h"
+#include "core/internal/fd_io.h"
 
 extern char **environ;
 
@@ -66,6 +70,130 @@ private:
     bool ok_ = false;
 };
 
+// The three standard descriptors of a child, made ready in the caller. A
+// source that is itself 0, 1 or 2 (so also a /dev/null opened there) is
+// first copied above them (close-on-exec), so that setting up one standard
+// descriptor never overwrites the source of another.
+class Streams {
+public:
+    // false with errno set when a copy could not be made.
+    bool Prepare(const Setup &setup)
+    {
+        devNull_.Reset(open("/dev/null", O_RDWR | O_CLOEXEC));
+        if (devNull_.Valid() && devNull_.Get() <= 2) {
+            UniqueFd low(devNull_.Release());
+            devNull_.Reset(fcntl(low.Get(), F_DUPFD_CLOEXEC, 3));
+            if (!devNull_.Valid())
+                return false;
+        }
+        const int wanted[3] = {setup.in, setup.out, setup.err};
+        for (int i = 0; i < 3; ++i) {
+            int src = wanted[i];
+            if (src == kInherit)
+                continue;
+            if (src == kDevNull) {
+                src = devNull_.Get(); // -1 (left as it is) without /dev/null
+            } else if (src <= 2) {
+                lifted_[i].Reset(fcntl(src, F_DUPFD_CLOEXEC, 3));
+                if (!lifted_[i].Valid())
+                    return false;
+                src = lifted_[i].Get();
+            }
+            src_[i] = src;
+        }
+        return true;
+    }
+    // The source of standard descriptor i; -1: the caller's own.
+    int Source(int i) const { return src_[i]; }
+
+private:
+    UniqueFd devNull_;
+    UniqueFd lifted_[3];
+    int src_[3] = {-1, -1, -1};
+};
+
+// The grandchild of a start that init collects: the set-up, then the
+// program in its place. Only async-signal-safe calls after the fork.
+[[noreturn]] void ExecAfterFork(const char *path, char *const argv[], char *const envp[],
+                                const Setup &setup, const Streams &streams)
+{
+    if (setup.newSession)
+        (void)setsid();
+    for (int i = 0; i < 3; ++i)
+        if (streams.Source(i) >= 0)
+            (void)dup2(streams.Source(i), i);
+    if (setup.closeOthers)
+        (void)close_range(3, ~0U, 0);
+    if (setup.dir && chdir(setup.dir) != 0)
+        _exit(127);
+    execve(path, argv, envp);
+    _exit(127);
+}
+
+// Starts the program from a child that ends at once: the program's parent
+// is then init, which collects it, so no zombie is left with the caller.
+void StartByInit(const char *path, char *const argv[], const Setup &setup, Result &r)
+{
+    Streams streams;
+    if (!streams.Prepare(setup)) {
+        r.error = errno;
+        return;
+    }
+    char *const *envp = setup.envp ? setup.envp : environ;
+    std::fflush(nullptr);
+    const pid_t middle = fork();
+    if (middle < 0) {
+        r.error = errno;
+        return;
+    }
+    if (middle == 0) {
+        const pid_t grandchild = fork();
+        if (grandchild == 0)
+            ExecAfterFork(path, argv, envp, setup, streams);
+        _exit(grandchild < 0 ? 1 : 0);
+    }
+    int status = 0;
+    if (child::WaitRetry(middle, status) && WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+        r.error = EAGAIN; // the middle child could make no process
+        return;
+    }
+    // A middle child that could not be collected counts as started.
+    r.start = Child::Start::Running;
+}
+
+// Waits for a started child, until the deadline when there is one.
+void Collect(Child &child, const std::optional<Deadline> &deadline, Result &r)
+{
+    int status = 0;
+    if (deadline) {
+        switch (child.WaitUntil(*deadline, status)) {
+        case Child::Waited::Ended:
+            r.end = Result::End::Collected;
+            r.status = status;
+            return;
+        case Child::Waited::TimedOut:
+            // The child and whatever it started in its process group.
+            r.timedOut = true;
+            child.Signal(SIGTERM);
+            child.Signal(SIGKILL);
+            break;
+        case Child::Waited::Failed:
+            if (errno != ECHILD)
+                child.Signal(SIGKILL);
+            break;
+        }
+    }
+    if (child.Wait(status)) {
+        r.end = Result::End::Collected;
+        r.status = status;
+    } else if (errno == ECHILD) {
+        r.end = Result::End::Gone;
+    } else {
+        r.end = Result::End::WaitFailed;
+        r.error = errno;
+    }
+}
+
 } // namespace
 
 Setup Detached(char *const *envp)
@@ -80,31 +208,16 @@ Setup Detached(char *const *envp)
 
 Child::Child(const char *path, char *const argv[], const Setup &setup)
 {
-    // The actions run in order in the child. A source that is itself 0, 1
-    // or 2 is first copied above them here (close-on-exec), so that setting
-    // up one standard descriptor never overwrites the source of another.
-    UniqueFd devNull(open("/dev/null", O_RDWR | O_CLOEXEC));
-    UniqueFd lifted[3];
-    const int wanted[3] = {setup.in, setup.out, setup.err};
-    FileActions fa;
-    for (int i = 0; i < 3 && fa.Ok(); ++i) {
-        int src = wanted[i];
-        if (src == kInherit)
-            continue;
-        if (src == kDevNull) {
-            if (!devNull.Valid())
-                continue;
-            src = devNull.Get();
-        } else if (src <= 2) {
-            lifted[i].Reset(fcntl(src, F_DUPFD_CLOEXEC, 3));
-            if (!lifted[i].Valid()) {
-                state_ = SpawnMadeNoProcess(errno) ? Start::NoProcess : Start::NotRunnable;
-                return;
-            }
-            src = lifted[i].Get();
-        }
-        fa.Check(posix_spawn_file_actions_adddup2(fa.Get(), src, i));
+    // The actions run in order in the child.
+    Streams streams;
+    if (!streams.Prepare(setup)) {
+        state_ = SpawnMadeNoProcess(errno) ? Start::NoProcess : Start::NotRunnable;
+        return;
     }
+    FileActions fa;
+    for (int i = 0; i < 3 && fa.Ok(); ++i)
+        if (streams.Source(i) >= 0)
+            fa.Check(posix_spawn_file_actions_adddup2(fa.Get(), streams.Source(i), i));
     if (setup.closeOthers && fa.Ok())
         fa.Check(posix_spawn_file_actions_addclosefrom_np(fa.Get(), 3));
     if (setup.dir && fa.Ok())
@@ -188,6 +301,118 @@ int Child::WaitResult(int whenGone)
     if (Wait(status))
         return child::StatusResult(status);
     return errno == ECHILD ? whenGone : -1;
+}
+
+int Result::Code(int whenGone) const
+{
+    switch (start) {
+    case Child::Start::NoProcess:
+        return -1;
+    case Child::Start::NotRunnable:
+        return 255;
+    case Child::Start::Running:
+        break;
+    }
+    switch (end) {
+    case End::Collected:
+        return child::StatusResult(status);
+    case End::Gone:
+        return whenGone;
+    case End::NotWaited:
+        return 0;
+    case End::WaitFailed:
+        break;
+    }
+    return -1;
+}
+
+int Result::Exit() const
+{
+    return start == Child::Start::Running ? Code(-1) : -1;
+}
+
+Result Run(const Command &cmd)
+{
+    Result r;
+    if (cmd.argv.empty() && cmd.path.empty()) {
+        r.error = EINVAL;
+        return r;
+    }
+    child::Argv args;
+    for (const std::string &a : cmd.argv)
+        args.Push(a);
+    char *const *argv = args.Get();
+    const char *path = cmd.path.empty() ? argv[0] : cmd.path.c_str();
+
+    Setup setup = cmd.setup;
+    child::Argv env;
+    if (cmd.env) {
+        for (const std::string &e : *cmd.env)
+            env.Push(e);
+        setup.envp = env.Get();
+    }
+    UniqueFd in, out;
+    if (cmd.input) {
+        in.Reset(memfd_create("spawn-in", MFD_CLOEXEC));
+        if (!in.Valid() || !WriteFull(in.Get(), cmd.input->data(), cmd.input->size()) ||
+            lseek(in.Get(), 0, SEEK_SET) != 0) {
+            r.noStreams = true;
+            r.error = errno;
+            return r;
+        }
+        setup.in = in.Get();
+    }
+    if (cmd.capture && cmd.wait == Wait::Yes) {
+        out.Reset(memfd_create("spawn-out", MFD_CLOEXEC));
+        if (!out.Valid()) {
+            r.noStreams = true;
+            r.error = errno;
+            return r;
+        }
+        setup.out = out.Get();
+    }
+
+    // Held while a status is to be collected; a child left to run is left
+    // to the caller's own SIGCHLD handling from its start.
+    std::optional<child::SigchldGuard> guard;
+    if (cmd.wait != Wait::No)
+        guard.emplace();
+    if (cmd.wait == Wait::ByInit) {
+        StartByInit(path, argv, setup, r);
+        return r;
+    }
+    Child child(path, argv, setup);
+    r.start = child.State();
+    r.pid = child.Pid();
+    if (r.start != Child::Start::Running) {
+        r.error = errno;
+        return r;
+    }
+    in.Reset();
+    if (cmd.wait == Wait::No)
+        return r;
+    Collect(child, cmd.deadline, r);
+    if (out.Valid() && lseek(out.Get(), 0, SEEK_SET) == 0)
+        ReadAll(out.Get(), r.out);
+    return r;
+}
+
+Command DetachedPathOnly(std::vector<std::string> argv)
+{
+    Command cmd;
+    cmd.argv = std::move(argv);
+    cmd.setup = Detached(nullptr);
+    cmd.env.emplace();
+    if (const char *path = getenv("PATH"))
+        cmd.env->push_back(std::string("PATH=") + path);
+    return cmd;
+}
+
+int RunQuiet(const std::vector<std::string> &argv)
+{
+    Command cmd;
+    cmd.argv = argv;
+    return Run(cmd).Exit();
 }
 
 } // namespace ylib::spawn

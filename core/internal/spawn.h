@@ -6,7 +6,11 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <sys/types.h>
+#include <vector>
 
 #include "core/internal/fd.h"
 
@@ -76,5 +80,82 @@ private:
     bool collected_ = false; // its pid may belong to another process now
     UniqueFd pidfd_;
 };
+
+// ---- A whole run -----------------------------------------------------------
+// What every runner of programs asks for, in one call: the argument vector,
+// the standard input (none, a buffer, a descriptor), the standard output
+// (none, captured, a descriptor), waited or left to run, and a time limit.
+// A run that collects a status holds the SIGCHLD guard throughout.
+
+enum class Wait {
+    Yes, // wait for the end (until the deadline, when there is one)
+    No,  // start it and leave it: it stays a child of the caller
+    // Start it from a child of ours that ends at once, so that init collects
+    // it. The only start made by fork (and the set-up done by hand there):
+    // posix_spawn cannot leave its child to init. Started() says the middle
+    // child made the process; whether the program ran is not known.
+    ByInit,
+};
+
+struct Command {
+    std::vector<std::string> argv; // argv[0] included (may be empty with a path)
+    std::string path;              // the program (no search); empty: argv[0]
+    // Standard streams as descriptors (kDevNull, kInherit or the caller's),
+    // session, working folder, other descriptors and environment.
+    Setup setup;
+    // Exactly this environment ("NAME=value" items; setup.envp unused).
+    std::optional<std::vector<std::string>> env;
+    // The whole standard input (setup.in unused). It is in a memory file
+    // before the start, however long, so a child that reads little or
+    // nothing never stalls the caller or ends it with SIGPIPE.
+    std::optional<std::string_view> input;
+    // Standard output into Result::out (setup.out unused), through a memory
+    // file read after the end: a long answer never stalls the child, and a
+    // process it left behind holding the stream does not hold up the wait.
+    // Waited runs only.
+    bool capture = false;
+    Wait wait = Wait::Yes;
+    // A waited run still going at the deadline is sent SIGTERM and SIGKILL,
+    // with its process group when it leads one, and collected.
+    std::optional<Deadline> deadline;
+};
+
+struct Result {
+    Child::Start start = Child::Start::NoProcess;
+    // How the waited end was collected.
+    enum class End {
+        NotWaited,  // Wait::No or ByInit, or nothing was started
+        Collected,  // status holds the raw wait status
+        Gone,       // collected elsewhere
+        WaitFailed, // error holds errno
+    };
+    End end = End::NotWaited;
+    bool timedOut = false;  // killed at the deadline (then collected)
+    bool noStreams = false; // the input or output file could not be made: nothing started
+    int status = 0;
+    int error = 0; // errno of a failed start, set-up or wait
+    pid_t pid = -1;
+    std::string out; // the captured standard output
+
+    bool Started() const { return start == Child::Start::Running; }
+    // The library's result of a waited run: the exit code 0-255, 255 when
+    // the program could not be run, -1 for an end by a signal, when no
+    // process or stream could be made or the wait failed; whenGone when
+    // the status was collected elsewhere; 0 for a start not waited for.
+    int Code(int whenGone) const;
+    // The exit code 0-255; -1 when the program did not run (255 of Code()
+    // included), ended by a signal, or its status was not had.
+    int Exit() const;
+};
+
+Result Run(const Command &cmd);
+
+// The run of YLIBCProcExec: detached (see Detached), waited, with PATH
+// alone in the environment (none when the caller has no PATH).
+Command DetachedPathOnly(std::vector<std::string> argv);
+
+// Runs argv[0] (a path, no search) with argv, standard streams on
+// /dev/null and everything else the caller's, and waits: Result::Exit().
+int RunQuiet(const std::vector<std::string> &argv);
 
 } // namespace ylib::spawn

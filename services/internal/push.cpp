@@ -5,12 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <syslog.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
-#include "core/internal/child.h"
 #include "core/internal/fd.h"
-#include "core/internal/fd_io.h"
 #include "core/internal/log.h"
 #include "core/internal/spawn.h"
 #include "ylib_file.h"
@@ -24,37 +21,23 @@ namespace ylib::push {
 int RunWithInput(const char *prog, const std::vector<std::string> &args, std::string_view input,
                  std::string &out)
 {
-    out.clear();
-    // Memory files rather than pipes, both ways: the input is there whole
-    // before the program starts, however long it is, and the runner waits
-    // for the program before it reads the answer, so a program with a long
-    // answer never stalls on a pipe that nobody reads.
-    UniqueFd in(memfd_create("push-in", MFD_CLOEXEC));
-    UniqueFd mem(memfd_create("push-out", MFD_CLOEXEC));
-    if (!in.Valid() || !mem.Valid() || !WriteFull(in.Get(), input.data(), input.size()) ||
-        lseek(in.Get(), 0, SEEK_SET) != 0)
+    spawn::Command cmd;
+    cmd.argv.emplace_back(prog);
+    cmd.argv.insert(cmd.argv.end(), args.begin(), args.end());
+    cmd.setup = spawn::Detached(nullptr);
+    cmd.env.emplace();
+    cmd.input = input;
+    cmd.capture = true;
+    spawn::Result r = spawn::Run(cmd);
+    out = std::move(r.out);
+    if (r.noStreams) {
+        errno = r.error;
         return kRunNoStreams;
-    child::Argv argv, env;
-    argv.Push(prog);
-    for (const std::string &a : args)
-        argv.Push(a);
-    int status = kRunNoProcess;
-    {
-        child::SigchldGuard guard;
-        spawn::Setup setup = spawn::Detached(env.Get());
-        setup.in = in.Get();
-        setup.out = mem.Get();
-        spawn::Child run(prog, argv.Get(), setup);
-        in.Reset();
-        if (run.State() != spawn::Child::Start::NoProcess) {
-            status = run.WaitResult(-1);
-            if (status == -1)
-                status = kRunKilled;
-        }
     }
-    if (lseek(mem.Get(), 0, SEEK_SET) == 0)
-        ReadAll(mem.Get(), out);
-    return status;
+    if (r.start == spawn::Child::Start::NoProcess)
+        return kRunNoProcess;
+    const int status = r.Code(-1);
+    return status == -1 ? kRunKilled : status;
 }
 
 namespace {

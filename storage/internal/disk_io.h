@@ -23,8 +23,9 @@ struct DeviceSize {
 DeviceSize QueryDeviceSize(const char *szDevPath);
 
 // While one lives on a thread, a device's size and its first sector are read
-// from the device once: a listing asks about each disk several times, and
-// neither changes while it runs. Only answers that worked are kept, so a
+// from the device once, and so is the text of each hot-plug table that names
+// the disks' GUIDs: a listing asks about each disk several times, and none
+// of these changes while it runs. Only answers that worked are kept, so a
 // failure is met, logged and reported each time as without it. One made
 // inside another leaves the outer one in charge.
 class DiskReadCache {
@@ -40,6 +41,7 @@ public:
 
     std::map<std::string, unsigned long long, std::less<>> sizes;
     std::map<std::string, Sector, std::less<>> firstSectors;
+    std::map<std::string, std::string, std::less<>> tableTexts;
 
 private:
     bool inCharge_ = false;

@@ -2,16 +2,14 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/statfs.h>
 
 #include "core/internal/error_keep.h"
 #include "core/internal/log.h"
 #include "core/internal/mount_table.h"
-#include "core/internal/shared_folder.h"
 #include "storage/internal/disk_port.h"
+#include "storage/internal/postfix_files.h"
 #include "storage/internal/usb_text.h"
-#include "ylib_file.h"
 #include "zelk_disk.h"
 
 namespace ylib::extvol {
@@ -103,15 +101,7 @@ std::string DiskGuidGet(const char *szGuidTable, const char *szName)
 {
     // A missing GUID is no fault of the caller's call.
     ylib::ErrorStateKeeper keep;
-    char guid[256] = "";
-    // The table lies in /tmp: only one of root's is read (it cannot be
-    // swapped there once seen); a link, FIFO or another user's file names
-    // no GUID.
-    if (!ylib::shared::OpenOwn(szGuidTable, O_RDONLY).Valid())
-        return {};
-    if (YLIBCFileGetKeyValue(szGuidTable, szName, guid, sizeof guid, 0) <= 0)
-        return {};
-    return guid;
+    return ylib::port::DiskGuidOf(szGuidTable, szName).value_or(std::string());
 }
 
 ShareRecord GuidShareGet(const std::string &guid, std::string_view point)

@@ -67,4 +67,9 @@ ShareRecord GuidShareGet(const std::string &guid, std::string_view point);
 // The name of file-system ids 0 to 4 ("reiserfs" ... "ntfs"); NULL else.
 const char *FsIdName(int id);
 
+// ZELKVolPartsInfoGetByDev for a caller that reads only the record's head
+// and its first count parts: those are cleared and filled, the rest of the
+// record (most of its bytes) is left as it was.
+int PartsInfoGetFilled(const char *szName, EXT_DISK_PARTS_INFO *pInfo, int kind);
+
 } // namespace ylib::extvol

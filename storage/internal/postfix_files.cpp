@@ -1,9 +1,40 @@
 #include "storage/internal/postfix_files.h"
 
+#include <cstdio>
+#include <new>
+#include <utility>
+
+#include "core/internal/conf_result.h"
+#include "core/internal/key_value_read.h"
 #include "core/internal/log.h"
+#include "storage/internal/disk_io.h"
 #include "zelk_external_disk.h"
 
 namespace ylib::port {
+
+namespace {
+
+// A GUID longer than this never fitted the readers' buffer, so never counted.
+constexpr std::size_t kMaxGuidChars = 255;
+
+// The whole text of the table; nothing when it cannot be opened (in /tmp only
+// a file of ours is) or read to its end.
+std::optional<std::string> ReadTable(const char *path)
+{
+    ylib::UniqueFile fp;
+    if (!ylib::conf::OpenForReading(path, fp))
+        return std::nullopt;
+    std::string text;
+    char chunk[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, fp.Get())) > 0)
+        text.append(chunk, got);
+    if (std::ferror(fp.Get()))
+        return std::nullopt;
+    return text;
+}
+
+} // namespace
 
 bool PostfixFilesOf(int portType, PostfixFiles *files)
 {
@@ -17,6 +48,37 @@ bool PostfixFilesOf(int portType, PostfixFiles *files)
     }
     YLOG_ERR("DISK_PORT_TYPE unsupported %d", portType);
     return false;
+}
+
+std::optional<std::string> DiskGuidOf(const char *szGuidTable, const char *szName)
+{
+    ylib::disk::DiskReadCache *cache = ylib::disk::DiskReadCache::Current();
+    std::optional<std::string> read;
+    const std::string *text = nullptr;
+    if (cache != nullptr) {
+        const auto known = cache->tableTexts.find(std::string_view(szGuidTable));
+        if (known != cache->tableTexts.end())
+            text = &known->second;
+    }
+    if (text == nullptr) {
+        read = ReadTable(szGuidTable);
+        if (!read)
+            return std::nullopt;
+        text = &*read;
+        if (cache != nullptr) {
+            try {
+                text = &cache->tableTexts.emplace(szGuidTable, std::move(*read)).first->second;
+            } catch (const std::bad_alloc &) {
+                // Kept or not, this answer stands; the next one reads again.
+                text = &*read;
+            }
+        }
+    }
+    std::string guid;
+    if (ylib::conf::FindKeyValueInText(*text, szName, 0, guid) != ylib::conf::KeyRead::kFound ||
+        guid.size() > kMaxGuidChars)
+        return std::nullopt;
+    return guid;
 }
 
 } // namespace ylib::port

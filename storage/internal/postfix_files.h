@@ -2,6 +2,9 @@
 // type are kept.
 #pragma once
 
+#include <optional>
+#include <string>
+
 namespace ylib::port {
 
 struct PostfixFiles {
@@ -12,5 +15,11 @@ struct PostfixFiles {
 // The files of ZELK_PORT_ESATA or ZELK_PORT_USB; false (logged with
 // "DISK_PORT_TYPE unsupported") for any other port type.
 bool PostfixFilesOf(int portType, PostfixFiles *files);
+
+// The GUID the table gives the disk (its "name=GUID" line, as the key
+// reader finds it); nothing when the table is not a file of ours that can
+// be read, or names no GUID of at most 255 characters for the disk. Inside
+// a listing's DiskReadCache the table is read once for all its disks.
+std::optional<std::string> DiskGuidOf(const char *szGuidTable, const char *szName);
 
 } // namespace ylib::port

@@ -65,6 +65,16 @@ void addVeth(const VethLink &link)
         ip({"link", "set", link.name, "up"});
 }
 
+void addHost()
+{
+    addVeth({.name = "eth0"});
+    ip({"link", "set", "eth0", "address", "02:1a:2b:3c:4d:5e"});
+    writeFile("/etc/sysconfig/network-scripts/ifcfg-eth0",
+              "DEVICE=eth0\nBOOTPROTO=static\nIPADDR=192.168.1.5\nNETMASK=255.255.255.0\n");
+    if (sethostname("box", 3) != 0)
+        throw FixtureError(std::string("sethostname box: ") + std::strerror(errno));
+}
+
 StandinProgram rcNetworkStandin() { return StandinProgram("/etc/rc.network", "exit 0\n"); }
 
 void installNetPlugin()

@@ -31,6 +31,12 @@ struct VethLink {
 // code passes over, so only the named end shows. Throws FixtureError.
 void addVeth(const VethLink &link);
 
+// The appliance's one port as the backup and password code finds it: eth0
+// (a veth of the namespace) with the address 02:1a:2b:3c:4d:5e, its static
+// set-up in /etc/sysconfig/network-scripts/ifcfg-eth0 (192.168.1.5/24) and
+// the host name "box". Throws FixtureError.
+void addHost();
+
 // "/etc/rc.network": records its arguments and exits 0.
 StandinProgram rcNetworkStandin();
 // A "net/ifname_change" plug-in (interface version 1.0) that writes its

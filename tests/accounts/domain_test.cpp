@@ -22,6 +22,7 @@
 
 #include "testing/preload/control.h"
 #include "testing/support/accounts.h"
+#include "testing/support/file_state.h"
 #include "testing/support/fixture.h"
 #include "testing/support/list_items.h"
 #include "testing/support/standin_domain.h"
@@ -137,8 +138,6 @@ std::string joined(const Lines &lines)
     return text;
 }
 
-bool exists(const char *path) { return access(path, F_OK) == 0; }
-
 // Files the builder leaves in the private folder besides the lists.
 Lines leftoverTemporaries()
 {
@@ -172,7 +171,7 @@ TEST(DomainListBuilder, ARunningBuildIsLeftAloneAndAStalePidFileIsReplaced)
                   .caller,
               0);
     EXPECT_TRUE(recordedCalls().empty());
-    EXPECT_FALSE(exists(ZELK_DOMAIN_GROUP));
+    EXPECT_FALSE(targetExists(ZELK_DOMAIN_GROUP));
     EXPECT_EQ(readFile(ZELK_DOMAIN_GROUP_PID), std::to_string(getpid()) + "\n");
     EXPECT_FALSE(log.waitFor("starts building", std::chrono::milliseconds(500)));
 
@@ -198,7 +197,7 @@ TEST(DomainListBuilder, ARunningBuildIsLeftAloneAndAStalePidFileIsReplaced)
         EXPECT_EQ(r.caller, 0);
         EXPECT_EQ(r.builder, 0);
         EXPECT_EQ(readFile(ZELK_DOMAIN_GROUP), joined(tools.groups));
-        EXPECT_FALSE(exists(ZELK_DOMAIN_GROUP_PID));
+        EXPECT_FALSE(targetExists(ZELK_DOMAIN_GROUP_PID));
         EXPECT_TRUE(leftoverTemporaries().empty());
     }
     EXPECT_EQ(readFile("/etc/victim"), "kept\n");
@@ -276,7 +275,7 @@ TEST(DomainListBuilder, AnEmptyAnswerKeepsTheOldListAndTheRefreshUsesIt)
     const Outcome built = callWithBuilder([] { return ZELKWinGetDomainUG(ZELK_DOMAIN_LIST_GROUP); });
     EXPECT_EQ(built.builder, -1);
     EXPECT_EQ(readFile(ZELK_DOMAIN_GROUP), "CORP\\Old Group:1200\n");
-    EXPECT_FALSE(exists(ZELK_DOMAIN_GROUP_PID));
+    EXPECT_FALSE(targetExists(ZELK_DOMAIN_GROUP_PID));
     EXPECT_TRUE(leftoverTemporaries().empty());
     EXPECT_TRUE(log.waitFor("get empty list"));
 
@@ -605,8 +604,8 @@ TEST(DomainShareCache, OnlyTheDomainShareAnswersOfTheFileManagerGo)
     writeFile("/tmp/webfm/alice.webfm.domain.validshare.photos", "1");
     writeFile("/tmp/webfm/alice.webfm.thumbs", "2");
     EXPECT_EQ(ZELKWinClearDomainShareCache(), 0);
-    EXPECT_FALSE(exists("/tmp/webfm/alice.webfm.domain.validshare.photos"));
-    EXPECT_TRUE(exists("/tmp/webfm/alice.webfm.thumbs"));
+    EXPECT_FALSE(targetExists("/tmp/webfm/alice.webfm.domain.validshare.photos"));
+    EXPECT_TRUE(targetExists("/tmp/webfm/alice.webfm.thumbs"));
 
     // A link in place of the folder leads nowhere.
     makeDir("/etc/elsewhere");
@@ -614,7 +613,7 @@ TEST(DomainShareCache, OnlyTheDomainShareAnswersOfTheFileManagerGo)
     std::filesystem::remove_all("/tmp/webfm");
     symlink("/etc/elsewhere", "/tmp/webfm");
     EXPECT_EQ(ZELKWinClearDomainShareCache(), -1);
-    EXPECT_TRUE(exists("/etc/elsewhere/x.webfm.domain.validshare"));
+    EXPECT_TRUE(targetExists("/etc/elsewhere/x.webfm.domain.validshare"));
 }
 
 }  // namespace

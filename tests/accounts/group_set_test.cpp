@@ -11,12 +11,15 @@
 #include <cstring>
 #include <string>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "testing/support/account_sweep.h"
 #include "testing/support/accounts.h"
 #include "testing/support/fixture.h"
 #include "testing/support/shares.h"
+#include "testing/support/standin.h"
 #include "ylib_error.h"
 #include "ylib_lock.h"
 #include "zelk_group.h"
@@ -265,6 +268,58 @@ TEST(GroupSet, RenameTurnsEveryWholeEntryOfTheShareListsAndWritesSmbConfOnce)
     EXPECT_EQ(fileOrEmpty("/tmp/group_probe.out"), "Sales 70001\n");
 }
 
+TEST(GroupSet, ARenameKilledAtTheSambaConfigurationIsFinishedByTheNextGroupChange)
+{
+    ASSERT_TRUE(standin::loaded());
+    const char kRecord[] = "/usr/zelk/etc/user_set/pending_group_rename";
+    struct Case {
+        const char *what;
+        const char *old;  // the next change: old name (NULL: a create), new name
+        const char *name;
+        int result;
+        int code;
+    };
+    const Case cases[] = {
+        {"the same rename again", "sales", "team", -1, 0x1700},
+        {"a create of another group", nullptr, "dev", 0, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(run({"sh", "-c", "rm -rf /tmp/.db.* /usr/zelk/etc/user_set"}).status, 0);
+        writeGroupAccounts(kGroups);
+        writeFile(ZELK_SMB_CONF, kShareConf);
+        standin::addFault({.call = "rename", .device = ZELK_SMB_CONF_TMP, .error = -9});
+        const int status = inChild([] {
+            auto team = makeGroup("team", 70001, {"bob"});
+            return ZELKGroupSet("sales", team.group) == 0 ? 0 : 1;
+        });
+        standin::clearFaults();
+        ASSERT_EQ(status, 128 + 9);
+        // Killed with the group files renamed and the lists not yet.
+        EXPECT_EQ(groupLine("team"), "team:x:70001:bob");
+        EXPECT_NE(readFile(ZELK_SMB_CONF).find("\twrite list=alice,@sales\n"), std::string::npos);
+        EXPECT_EQ(readFile(kRecord), "#pending group renames\n70001:sales:team\n");
+        struct stat st {};
+        ASSERT_EQ(stat(kRecord, &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+        auto next = makeGroup(c.name, UINT32_MAX, {});
+        EXPECT_EQ(ZELKGroupSet(c.old, next.group), c.result);
+        if (c.result != 0) {
+            EXPECT_EQ(YLIBCErrorGetCode(), c.code);
+        }
+        const std::string conf = readFile(ZELK_SMB_CONF);
+        for (const char *line : {"\tinvalid users=nobody,@team,nobody\n",
+                                 "\tread list=nobody,@salesx,bob@sales,@staff@sales,@team,nobody\n",
+                                 "\twrite list=nobody,alice,@team,nobody\n",
+                                 "\twrite list=nobody,@team,nobody\n"})
+            EXPECT_NE(conf.find(line), std::string::npos) << line << conf;
+        EXPECT_EQ(readFile("/etc/group_desc"), "team:Sales: east and west\n");
+        EXPECT_NE(access(kRecord, F_OK), 0);
+        EXPECT_NE(access(ZELK_SMB_CONF_TMP, F_OK), 0);
+    }
+}
+
 TEST(GroupSet, ARenameWhoseShareDatabaseCannotOpenChangesNothing)
 {
     // Without a Samba configuration there is no share database to carry the
@@ -433,6 +488,42 @@ TEST(SmmspGroupSet, AMissingGroupIsCreatedWithGid25)
     const auto got = run({"getent", "group", "25"});
     EXPECT_EQ(got.out, "smmsp:x:25:smmsp,alice\n");
     expectGrpckAccepts();
+}
+
+// ---- Kill sweeps: a group change killed at any of its points, the same
+// change again and one ordinary user batch after it end as the unbroken
+// run ----
+
+void expectGroupChangeSurvivesEveryKill(const char *old, const char *name, uint32_t gid,
+                                        std::vector<const char *> members)
+{
+    writeGroupAccounts(kGroups);
+    writeFile(ZELK_SMB_CONF, kShareConf);
+    makeDir("/var/services/homes");
+    const auto change = [=] {
+        auto g = makeGroup(name, gid, members);
+        return ZELKGroupSet(old, g.group) == 0 ? 0 : 1;
+    };
+    // Only a rename writes the Samba configuration.
+    const bool renamed = old != nullptr && std::strcmp(old, name) != 0;
+    const auto r = account_sweep::runTimed(account_sweep::sweepOf(change, renamed));
+    EXPECT_EQ(r.differences, "");
+    EXPECT_GT(r.points, 0u);
+}
+
+TEST(GroupSetKillSweep, ACreateKilledAnywhereEndsAsAnUnbrokenRun)
+{
+    expectGroupChangeSurvivesEveryKill(nullptr, "dev", UINT32_MAX, {"alice", "bob"});
+}
+
+TEST(GroupSetKillSweep, ARenameKilledAnywhereEndsAsAnUnbrokenRun)
+{
+    expectGroupChangeSurvivesEveryKill("sales", "team", 70001, {"bob"});
+}
+
+TEST(GroupSetKillSweep, AChangeOfMembersKilledAnywhereEndsAsAnUnbrokenRun)
+{
+    expectGroupChangeSurvivesEveryKill("staff", "staff", 65536, {"alice", "carol", "dave"});
 }
 
 }  // namespace

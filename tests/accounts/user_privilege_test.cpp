@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "testing/support/account_sweep.h"
 #include "testing/support/accounts.h"
 #include "testing/support/fixture.h"
 #include "testing/support/list_items.h"
@@ -169,6 +170,28 @@ TEST(AppPrivileges, PrivilegeSettersBesideAUserChangerAlwaysLeaveValidFiles)
     const std::string privileges = readFile("/etc/zelkappprivilege.conf");
     EXPECT_NE(privileges.find("ALICE:ZELK."), std::string::npos) << privileges;
     EXPECT_NE(privileges.find("BOB:ZELK."), std::string::npos) << privileges;
+}
+
+TEST(AppPrivilegesKillSweep, ASetKilledAnywhereEndsAsAnUnbrokenRun)
+{
+    addUsers({{"alice", 1030}, {"bob", 1031}});
+    auto sweep = account_sweep::sweepOf(
+        [] {
+            PYLIBSZLIST alice = makeList({"ZELK.WebDav", "ZELK.FTP"});
+            PYLIBSZLIST bob = makeList({"ZELK.Rsync"});
+            const char *names[] = {"alice", "bob"};
+            PYLIBSZLIST lists[] = {alice, bob};
+            const int r = ZELKUserPrivilegeSet(names, lists, 2);
+            YLIBCSzListFree(alice);
+            YLIBCSzListFree(bob);
+            return r == 0 ? 0 : 1;
+        },
+        false);
+    // Setting the same lists again always succeeds.
+    sweep.retryStatus = 0;
+    const auto r = account_sweep::runTimed(sweep);
+    EXPECT_EQ(r.differences, "");
+    EXPECT_GT(r.points, 0u);
 }
 
 }  // namespace

@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <sys/inotify.h>
 #include <sys/mount.h>
@@ -16,7 +19,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "testing/support/account_sweep.h"
 #include "testing/support/accounts.h"
+#include "testing/support/file_state.h"
 #include "testing/support/fixture.h"
 #include "testing/support/log_lines.h"
 #include "testing/support/standin.h"
@@ -26,6 +31,7 @@
 #include "testing/support/user_batch.h"
 #include "ylib_cipher.h"
 #include "ylib_error.h"
+#include "ylib_list.h"
 #include "ylib_lock.h"
 #include "ylib_mresult.h"
 #include "zelk_group.h"
@@ -118,12 +124,6 @@ Batch runBatch(const std::vector<const char *> &oldNames, const std::vector<User
         b.items.push_back(res->coreError[i]);
     b.pluginOk = res != nullptr && YLIBCMResultPluginSuccess(res) == 1;
     return b;
-}
-
-bool exists(const std::string &path)
-{
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0;
 }
 
 struct stat statOf(const std::string &path)
@@ -515,6 +515,115 @@ TEST(UserSet, ARenameKilledAfterTheDumpIsFinishedByTheNextBatch)
     EXPECT_FALSE(exists(kPendingRecord));
 }
 
+TEST(UserSet, ACreationKilledBeforeItsHomesIsFinishedByTheNextBatch)
+{
+    ASSERT_TRUE(standin::loaded());
+    const char kHomesRecord[] = "/usr/zelk/etc/user_set/pending_homes";
+    struct Case {
+        const char *what;
+        bool modify;  // the next batch: a modify of carl, else the same creation again
+        std::vector<int> items;
+    };
+    const Case cases[] = {
+        {"the same creation again", false, {0x1C00, 0x1C00}},
+        {"a modify of one of them", true, {0}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        run({"rm", "-rf", "/usr/zelk/etc/user_set", kHomes});
+        writeAppliance({{"alice", 1026}});
+        // The last replacement of the account files: the users exist.
+        standin::addFault({.call = "rename", .device = "/etc/zelkuser.conf.tmp", .error = -9});
+        const int status = accounts::inChild([] {
+            std::vector<User> users;
+            users.push_back(record("carl", "pw"));
+            users.push_back(record("dana", "pw"));
+            runBatch({nullptr, nullptr}, users);
+            return 0;
+        });
+        standin::clearFaults();
+        ASSERT_EQ(status, 128 + 9);
+        EXPECT_EQ(lineOf(readFile("/etc/passwd"), "carl"),
+                  "carl:x:1030:100::/var/services/homes/carl:/bin/csh");
+        EXPECT_FALSE(exists(kHomes + "/carl"));
+        EXPECT_EQ(readFile(kHomesRecord), "#pending user homes\n1030:carl\n1031:dana\n");
+        EXPECT_EQ(statOf(kHomesRecord).st_mode & 07777, 0600u);
+
+        std::vector<User> users;
+        users.push_back(record("carl", c.modify ? "other" : "pw"));
+        if (!c.modify)
+            users.push_back(record("dana", "pw"));
+        const auto r = c.modify ? runBatch({"carl"}, users) : runBatch({nullptr, nullptr}, users);
+        EXPECT_EQ(r.items, c.items);
+        for (const auto &[name, uid] : {std::pair{"carl", 1030u}, std::pair{"dana", 1031u}}) {
+            SCOPED_TRACE(name);
+            const auto home = statOf(kHomes + "/" + name);
+            EXPECT_TRUE(S_ISDIR(home.st_mode));
+            EXPECT_EQ(home.st_mode & 07777, 0755u);
+            EXPECT_EQ(home.st_uid, uid);
+            EXPECT_EQ(home.st_gid, 100u);
+        }
+        EXPECT_FALSE(exists(kHomesRecord));
+        const auto pwck = run({"pwck", "-qr", "/etc/passwd", "/etc/shadow"});
+        EXPECT_EQ(pwck.status, 0) << pwck.out << pwck.err;
+        EXPECT_TRUE(noDumpTemporaries());
+    }
+}
+
+TEST(UserSet, TemporariesOfAKilledDumpAreRemovedByTheNextChangeOfTheAccounts)
+{
+    struct Case {
+        const char *what;
+        std::function<bool()> change;
+    };
+    const Case cases[] = {
+        {"a user batch",
+         [] {
+             std::vector<User> users;
+             users.push_back(record("carl", "pw"));
+             return runBatch({nullptr}, users).result == 0;
+         }},
+        {"a group change",
+         [] {
+             PZELKGROUP g = nullptr;
+             const char *none[] = {nullptr};
+             if (ZELKGroupAlloc2(&g, "dev", UINT32_MAX, none) != 0)
+                 return false;
+             const bool done = ZELKGroupSet(nullptr, g) == 0;
+             ZELKGroupFree(g);
+             return done;
+         }},
+        {"a privilege change",
+         [] {
+             PYLIBSZLIST list = YLIBCSzListAlloc(512);
+             if (list == nullptr || YLIBCSzListPush(&list, "ZELK.FTP") < 0)
+                 return false;
+             const char *names[] = {"alice"};
+             const bool done = ZELKUserPrivilegeSet(names, &list, 1) == 0;
+             YLIBCSzListFree(list);
+             return done;
+         }},
+    };
+    // What dumps killed while writing leave (the first file of each rename
+    // order is there, so no dump was among its renames).
+    const std::vector<std::string> leftovers = {
+        "/etc/zelkappprivilege.tmp", "/etc/passwd.tmp",     "/usr/zelk/etc/private/smbpasswd.tmp",
+        "/etc/group_tmp",            "/etc/group_desc.tmp", "/usr/zelk/etc/smb.conf.tmp"};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        writeAppliance({{"alice", 1026}});
+        writeFile("/usr/zelk/etc/smb.conf", kSmbConf);
+        const auto passwd = readFile("/etc/passwd");
+        for (const auto &path : leftovers)
+            writeFile(path, "half written\n", 0600);
+        ASSERT_TRUE(c.change());
+        for (const auto &path : leftovers)
+            EXPECT_FALSE(exists(path)) << path;
+        EXPECT_EQ(readFile("/etc/passwd").find("half written"), std::string::npos);
+        EXPECT_EQ(readFile("/etc/group").find("half written"), std::string::npos);
+    }
+}
+
 TEST(UserSet, OnlyATrustedRecordOfARenameTheAccountsHoldMovesFolders)
 {
     struct Case {
@@ -888,6 +997,51 @@ TEST(UserSet, Uid1022ModifiedWithAutomaticUidMovesToAFreeUidLeavingTheCurrentOne
     ASSERT_NE(db, nullptr);
     EXPECT_EQ(storedInt32(db->pPWDUID, "#CURRENT_UID", 12), 1029);
     ZELKUserDBClose(db);
+}
+
+// ---- Kill sweeps: a batch killed at any of its points, the same batch
+// again and one ordinary batch after it end as the unbroken run ----
+
+// Sweeps the batch from the state the folders hold now.
+void expectBatchSurvivesEveryKill(const std::function<int()> &batch, bool samba = false)
+{
+    const auto r = account_sweep::runTimed(account_sweep::sweepOf(batch, samba));
+    EXPECT_EQ(r.differences, "");
+    EXPECT_GT(r.points, 0u);
+}
+
+TEST(UserSetKillSweep, ATwoUserCreationKilledAnywhereEndsAsAnUnbrokenRun)
+{
+    writeAppliance({{"alice", 1026}});
+    expectBatchSurvivesEveryKill([] {
+        std::vector<User> users;
+        users.push_back(record("carl", "pw"));
+        users.push_back(record("dana", "pw"));
+        return runBatch({nullptr, nullptr}, users).result == 0 ? 0 : 1;
+    });
+}
+
+TEST(UserSetKillSweep, ARenameKilledAnywhereEndsAsAnUnbrokenRun)
+{
+    writeRenameWorld();
+    writeFile("/etc.defaults/zelkinfo.conf", "netbkp=\"no\"\n");
+    expectBatchSurvivesEveryKill([] {
+        std::vector<User> users;
+        users.push_back(record("Robert"));
+        return runBatch({"bob"}, users).result == 0 ? 0 : 1;
+    }, true);
+}
+
+TEST(UserSetKillSweep, AModifyKilledAnywhereEndsAsAnUnbrokenRun)
+{
+    writeRenameWorld();
+    writeFile("/etc.defaults/zelkinfo.conf", "netbkp=\"no\"\n");
+    expectBatchSurvivesEveryKill([] {
+        std::vector<User> users;
+        users.push_back(record("alice", "new password", kAuto, 30000));
+        users.push_back(record("carol", "pw"));
+        return runBatch({"alice", "carol"}, users).result == 0 ? 0 : 1;
+    });
 }
 
 }  // namespace

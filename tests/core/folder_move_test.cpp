@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "core/internal/folder_move.h"
+#include "testing/support/file_state.h"
 #include "testing/support/fixture.h"
 
 namespace {
@@ -15,11 +16,7 @@ using ylib_testing::makeDir;
 using ylib_testing::readFile;
 using ylib_testing::writeFile;
 
-bool exists(const std::string &path)
-{
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0;
-}
+using ylib_testing::exists;
 
 // A folder never lands on or inside what is already at the new name; a
 // free name takes it, also across file systems for the path form.

@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "testing/support/file_state.h"
 #include "testing/support/fixture.h"
 #include "ylib_error.h"
 #include "ylib_plugin.h"
@@ -44,11 +45,7 @@ std::vector<std::string> plugins(const PLUGIN_COMMON_DATA &ctx)
     return v;
 }
 
-bool exists(const std::string &path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
+using ylib_testing::targetExists;
 
 // A process counts as ended once it is gone or only waits to be collected.
 bool alive(pid_t pid)
@@ -130,7 +127,7 @@ TEST(PluginInit, TheVersionAnswerDecidesWhichScriptsRun)
                                              "/usr/libexec/share_set/quoted",
                                              "/usr/libexec/share_set/x;touch${IFS}pwned",
                                              "/usr/local/libexec/share_set/local"}));
-    EXPECT_FALSE(exists("/tmp/pwned"));
+    EXPECT_FALSE(targetExists("/tmp/pwned"));
     EXPECT_EQ(ZELKPluginExit(&ctx), 0);
 
     struct UserCase {
@@ -199,7 +196,7 @@ TEST(PluginInit, WithoutFoldersNothingRunsAndFailuresKeepTheCallersCode)
         EXPECT_EQ(ZELKPluginExit(&failed), 0);
     }
     EXPECT_TRUE(log.waitFor("Plugin init Failed (module volume envent volume_set)"));
-    EXPECT_FALSE(exists("/tmp/ran"));
+    EXPECT_FALSE(targetExists("/tmp/ran"));
 
     callerError();
     EXPECT_EQ(ZELKPluginInit("user", "user_set", nullptr), -1);
@@ -256,7 +253,7 @@ TEST(PluginAction, ScriptsSeeOnlyThePathAndTheArguments)
     post.insert("RESULT=0");
     EXPECT_EQ(environmentIn("/tmp/env--post"), post);
     EXPECT_EQ(readFile("/tmp/calls"), "--pre\n--post\n");
-    EXPECT_FALSE(exists("/tmp/late"));
+    EXPECT_FALSE(targetExists("/tmp/late"));
 }
 
 TEST(PluginAction, APreScriptThatRefusesTheChangeIsOnlyThat)
@@ -288,7 +285,7 @@ TEST(PluginAction, AnArgumentThatCannotBeExportedFailsTheActionAndRunsNothing)
     EXPECT_EQ(ZELKPluginAction(ZELK_PLUGIN_ACTION_PRE, &ctx), -1);
     expectCallerError();
     EXPECT_TRUE(log.waitFor("Plugin action Failed [0x8000 "));
-    EXPECT_FALSE(exists("/tmp/ran"));
+    EXPECT_FALSE(targetExists("/tmp/ran"));
     ZELKPluginExit(&ctx);
 
     // With no script to run the action answers the same, and a good
@@ -325,7 +322,7 @@ void expectKilledAtTheLimit(const std::string &body)
     EXPECT_LT(took, std::chrono::milliseconds(20000));
     EXPECT_TRUE(endsSoon(pidIn("/tmp/script.pid"))) << "the script outlived its limit";
     EXPECT_TRUE(endsSoon(pidIn("/tmp/child.pid"))) << "the script's child outlived the limit";
-    EXPECT_TRUE(exists("/tmp/next")) << "the next script runs all the same";
+    EXPECT_TRUE(targetExists("/tmp/next")) << "the next script runs all the same";
     EXPECT_TRUE(log.waitFor("Fail to execute service plugin script (/usr/libexec/service/hang 4)"));
     ZELKPluginExit(&ctx);
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <sys/mount.h>
@@ -17,6 +18,7 @@
 
 #include "core/internal/child.h"
 #include "core/internal/proc_table.h"
+#include "core/internal/spawn.h"
 #include "testing/support/fixture.h"
 #include "ylib_error.h"
 #include "ylib_list.h"
@@ -327,6 +329,142 @@ TEST(ProcTimedRun, BadArgumentsAreRefused)
         EXPECT_EQ(YLIBCErrorGetCode(), 0x0D00);
         EXPECT_TRUE(log.waitFor(std::string("Invaild Argument (") + c.condition + ")=[0]"));
     }
+}
+
+// ---- The one run -------------------------------------------------------------
+
+using ylib::spawn::Command;
+using ylib::spawn::Result;
+using ylib::spawn::Wait;
+
+TEST(SpawnRun, BufferInputAndCapturedOutputOfAnySize)
+{
+    // Larger than a pipe holds, both ways: neither side may wait for the
+    // other to read.
+    std::string big(3 << 20, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>('a' + i % 26);
+    struct Case {
+        const char *name;
+        std::vector<std::string> argv;
+        std::optional<std::string> input;
+        std::string out;
+        int code;
+    } cases[] = {
+        {"input echoed whole", {"/bin/cat"}, big, big, 0},
+        {"empty input", {"/bin/cat"}, std::string(), "", 0},
+        {"no input: /dev/null", {"/bin/cat"}, std::nullopt, "", 0},
+        {"input never read", {"/bin/sh", "-c", "echo early; exit 7"}, big, "early\n", 7},
+        {"output after a partial read",
+         {"/bin/sh", "-c", "head -c 5; printf '|'; head -c 3"}, std::string("hello world"),
+         "hello| wo", 0},
+        {"missing program", {"/usr/bin/zelk_not_there"}, std::string("x"), "", 255},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Command cmd;
+        cmd.argv = c.argv;
+        if (c.input)
+            cmd.input = *c.input;
+        cmd.capture = true;
+        const Result r = ylib::spawn::Run(cmd);
+        EXPECT_EQ(r.Code(-1), c.code);
+        EXPECT_EQ(r.out.size(), c.out.size());
+        EXPECT_TRUE(r.out == c.out) << r.out.substr(0, 80);
+    }
+}
+
+TEST(SpawnRun, DeadlineStopsTheChildAndItsGroupAndCapturesWhatCameBefore)
+{
+    script("/usr/bin/zelk_hang", "sleep 30 & echo $! > /tmp/hang.pid\necho started\nsleep 30");
+    Command cmd;
+    cmd.argv = {"/usr/bin/zelk_hang"};
+    cmd.setup = ylib::spawn::Detached(nullptr);
+    cmd.capture = true;
+    const auto start = Clock::now();
+    cmd.deadline = start + 1s;
+    const Result r = ylib::spawn::Run(cmd);
+    const double took = secondsSince(start);
+    EXPECT_GE(took, 0.9);
+    EXPECT_LT(took, 20.0) << "the wait ended with the program, not at the deadline";
+    EXPECT_TRUE(r.timedOut);
+    ASSERT_EQ(r.end, Result::End::Collected);
+    EXPECT_TRUE(WIFSIGNALED(r.status));
+    EXPECT_EQ(r.Code(0), -1);
+    EXPECT_EQ(r.out, "started\n");
+    const pid_t grandchild = atoi(readFile("/tmp/hang.pid").c_str());
+    ASSERT_GT(grandchild, 0);
+    EXPECT_TRUE(endsWithin(grandchild, 20000ms)) << "the child's own child outlived the deadline";
+
+    // One that ends in time is not touched.
+    cmd.argv = {"/bin/sh", "-c", "echo done; exit 4"};
+    cmd.deadline = Clock::now() + 40s;
+    const Result quick = ylib::spawn::Run(cmd);
+    EXPECT_FALSE(quick.timedOut);
+    EXPECT_EQ(quick.Code(-1), 4);
+    EXPECT_EQ(quick.out, "done\n");
+}
+
+// Opens and closes the FIFO once its reader is there: the reader's read
+// then ends. false when no reader came within the bound.
+bool letGo(const char *fifo)
+{
+    for (auto until = Clock::now() + 60s; Clock::now() < until; std::this_thread::sleep_for(10ms)) {
+        const int fd = open(fifo, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            close(fd);
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(SpawnRun, LeftRunningStaysOurChildStartedByInitDoesNot)
+{
+    // The program says who its parent is once the caller's start is over.
+    script("/usr/bin/zelk_parent", "read -r _ < /tmp/go.fifo; cut -d' ' -f4 /proc/$$/stat > /tmp/parent.$1");
+    ASSERT_EQ(mkfifo("/tmp/go.fifo", 0600), 0);
+    for (Sigchld disposition : {Sigchld::Default, Sigchld::Ignored}) {
+        SCOPED_TRACE(static_cast<int>(disposition));
+        SigchldSetting setting(disposition);
+        unlink("/tmp/parent.init");
+        Command cmd;
+        cmd.argv = {"/usr/bin/zelk_parent", "init"};
+        cmd.setup = ylib::spawn::Detached(nullptr);
+        cmd.wait = Wait::ByInit;
+        const Result byInit = ylib::spawn::Run(cmd);
+        EXPECT_TRUE(byInit.Started());
+        setting.expectUnchanged();
+        // Nothing of ours is left to collect: the middle child was.
+        errno = 0;
+        EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+        EXPECT_EQ(errno, ECHILD);
+        ASSERT_TRUE(letGo("/tmp/go.fifo"));
+        std::string parent;
+        for (auto until = Clock::now() + 60s; parent.empty() && Clock::now() < until;
+             std::this_thread::sleep_for(10ms)) {
+            struct stat st;
+            if (stat("/tmp/parent.init", &st) == 0 && st.st_size > 0)
+                parent = readFile("/tmp/parent.init");
+        }
+        ASSERT_FALSE(parent.empty());
+        EXPECT_NE(atoi(parent.c_str()), getpid());
+    }
+
+    Command cmd;
+    cmd.argv = {"/usr/bin/zelk_parent", "caller"};
+    cmd.wait = Wait::No;
+    const Result left = ylib::spawn::Run(cmd);
+    ASSERT_TRUE(left.Started());
+    ASSERT_TRUE(letGo("/tmp/go.fifo"));
+    int status = 0;
+    ASSERT_EQ(waitpid(left.pid, &status, 0), left.pid);
+    EXPECT_EQ(atoi(readFile("/tmp/parent.caller").c_str()), getpid());
+
+    // No process made for a program that is not there: the caller may fall
+    // back; with a wait it would answer 255.
+    cmd.argv = {"/usr/bin/zelk_not_there"};
+    EXPECT_FALSE(ylib::spawn::Run(cmd).Started());
 }
 
 // ---- The secret run --------------------------------------------------------

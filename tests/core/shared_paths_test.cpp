@@ -12,6 +12,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/internal/shared_folder.h"
+#include "testing/support/file_state.h"
 #include "testing/support/fixture.h"
 #include "testing/support/mkdir_hold.h"
 #include "testing/support/planting.h"
@@ -192,6 +194,45 @@ TEST(LockFolderRace, LinkSwappedInAfterTheMkdirChangesNoModeOutsideTheFolder)
         EXPECT_EQ(st.st_uid, 0u);
         EXPECT_EQ(st.st_mode & 07777, 0755u);
     }
+}
+
+// What writers that were killed left in a shared folder goes when the next
+// one starts: their temporary files and, where the writer works in a
+// staging folder, that folder with the files it stages. Nothing of a live
+// writer's, of another user's, behind a link or of another name goes.
+TEST(DeadTemporaries, FilesAndStagingFoldersOfGoneWritersAreRemovedAndNothingElse)
+{
+    const pid_t dead = fork();
+    if (dead == 0)
+        _exit(0);
+    ASSERT_GT(dead, 0);
+    ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
+    const std::string d = std::to_string(dead), self = std::to_string(getpid());
+    const std::string file = "/tmp/stage." + d, staged = "/tmp/stage." + d + ".Ab12",
+                      crowded = "/tmp/stage." + d + ".Cd34", live = "/tmp/stage." + self + ".Ef56",
+                      link = "/tmp/stage." + d + ".Gh78", others = "/tmp/stage." + d + ".Ij90",
+                      otherStem = "/tmp/stager." + d + ".Kl12";
+    writeFile(file, "half");
+    for (const std::string &folder : {staged, crowded, live, otherStem})
+        writeFile(folder + "/desc", "staged");
+    writeFile(crowded + "/more", "not staged");
+    writeFile("/root/target/desc", "root's own");
+    ASSERT_EQ(symlink("/root/target", link.c_str()), 0);
+    ASSERT_EQ(runAsOtherUser("mkdir " + others + " && echo x > " + others + "/desc"), 0);
+
+    // Without staged names a folder is no temporary of this writer's.
+    ylib::shared::RemoveDeadTemporaries("/tmp", "stage");
+    EXPECT_FALSE(exists(file));
+    EXPECT_TRUE(exists(staged + "/desc"));
+
+    ylib::shared::RemoveDeadTemporaries("/tmp", "stage", {}, {"desc"});
+    EXPECT_FALSE(exists(staged));
+    EXPECT_TRUE(exists(crowded + "/more")) << "a folder holding more than it stages stays";
+    EXPECT_TRUE(exists(live + "/desc"));
+    EXPECT_TRUE(exists(link));
+    EXPECT_EQ(readFile("/root/target/desc"), "root's own");
+    EXPECT_TRUE(exists(others + "/desc"));
+    EXPECT_TRUE(exists(otherStem + "/desc"));
 }
 
 }  // namespace

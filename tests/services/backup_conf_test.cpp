@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "testing/support/file_state.h"
 #include "testing/support/fixture.h"
 #include "testing/support/log_lines.h"
 #include "testing/support/net_link.h"
@@ -26,16 +27,7 @@ using Section = std::map<std::string, std::string>;
 
 const char *const kHostMac = "box_021A2B3C4D5E";
 
-// The interface and host name the host-MAC id is made of.
-void addHost(const std::string &name = "box")
-{
-    ylib_testing::addVeth({.name = "eth0"});
-    const auto r = ylib_testing::run({"/sbin/ip", "link", "set", "eth0", "address", "02:1a:2b:3c:4d:5e"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    writeFile("/etc/sysconfig/network-scripts/ifcfg-eth0",
-              "DEVICE=eth0\nBOOTPROTO=static\nIPADDR=192.168.1.5\nNETMASK=255.255.255.0\n");
-    ASSERT_EQ(sethostname(name.c_str(), name.size()), 0);
-}
+using ylib_testing::addHost;
 
 // The sections of a file as the writers lay them out: every line that is
 // not empty is a header or "\t<key>=\"<value>\"".
@@ -75,11 +67,7 @@ std::string enciphered(const char *plain)
     return out;
 }
 
-mode_t modeOf(const char *path)
-{
-    struct stat st {};
-    return ::stat(path, &st) == 0 ? st.st_mode & 07777 : 0;
-}
+using ylib_testing::targetModeOf;
 
 TEST(BackupHostMac, HostNameAndFirstInterface)
 {
@@ -237,7 +225,7 @@ TEST(BackupSets, NetworkWriterKeepsWhatItDoesNotWrite)
     daily->bandwidthLimit = 512;
     daily->maxConfVersion = 12;
     ASSERT_EQ(ZELKNetBkpConfSetOne("daily", daily), 0);
-    EXPECT_EQ(modeOf(ZELK_NETBKP_CONF), 0600u) << "the file holds secrets";
+    EXPECT_EQ(targetModeOf(ZELK_NETBKP_CONF), 0600u) << "the file holds secrets";
     std::map<std::string, Section> file = sections(ZELK_NETBKP_CONF);
     ASSERT_EQ(file.size(), 2u);
     const Section &s = file["daily"];
@@ -305,7 +293,7 @@ TEST(BackupSets, LocalAndS3WritersMakePrivateFiles)
     s3.rrs = 1;
     s3.maxConfVersion = 1;
     ASSERT_EQ(ZELKNetBkpS3ConfSetOne(nullptr, &s3), 0);
-    EXPECT_EQ(modeOf(ZELK_NETBKPS3_CONF), 0600u);
+    EXPECT_EQ(targetModeOf(ZELK_NETBKPS3_CONF), 0600u);
     EXPECT_EQ(sections(ZELK_NETBKPS3_CONF)["cloud"],
               (Section{{"accesskey", "AKID"}, {"secretkey", "c2VjcmV0"}, {"bucket_name", "b1"},
                        {"last_bkp_time", ""}, {"bkp_folders", ""}, {"bkp_apps", ""},
@@ -319,7 +307,7 @@ TEST(BackupSets, LocalAndS3WritersMakePrivateFiles)
     local.destType = ZELK_LOCALBKP_DEST_ESATA;
     local.maxConfVersion = 3;
     ASSERT_EQ(ZELKLocalBkpConfSetOne("", &local), 0);
-    EXPECT_EQ(modeOf(ZELK_LOCALBKP_CONF), 0600u);
+    EXPECT_EQ(targetModeOf(ZELK_LOCALBKP_CONF), 0600u);
     EXPECT_EQ(sections(ZELK_LOCALBKP_CONF)["usb copy"],
               (Section{{"dest_type", "esata"}, {"dest_share", "usbshare1"}, {"bkp_folders", ""},
                        {"bkp_apps", ""}, {"last_bkp_time", ""}, {"last_bkp_result", ""},

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "testing/support/file_state.h"
 #include "testing/support/fixture.h"
 #include "testing/support/lock_holder.h"
 #include "testing/support/standin_devices.h"
@@ -29,11 +30,7 @@ namespace standin = ylib_testing::standin;
 const std::string kResolv = ZELK_NET_RESOLV_CONF;
 const std::string kOld = "nameserver\t10.0.0.1\n";
 
-bool exists(const std::string &path)
-{
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
-}
+using ylib_testing::exists;
 
 ino_t inodeOf(const std::string &path)
 {

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "testing/support/file_state.h"
 #include "testing/support/fixture.h"
 #include "testing/support/log_lines.h"
 #include "testing/support/net_link.h"
@@ -43,11 +44,7 @@ ZELKNETLINKAGGR request(const char *bond, int mode, const Strings &slaves)
     return a;
 }
 
-bool exists(const std::string &path)
-{
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
-}
+using ylib_testing::exists;
 
 // The plug-in's own variables, less what every shell has.
 Env pluginArgs(const std::string &action)

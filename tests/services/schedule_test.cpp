@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "testing/support/file_state.h"
 #include "testing/support/fixture.h"
 #include "testing/support/log_lines.h"
 #include "testing/support/standin_services.h"
@@ -48,11 +49,7 @@ std::string cronRefusal()
     return r.status == 0 ? "" : r.out + r.err;
 }
 
-mode_t modeOf(const char *path)
-{
-    struct stat st {};
-    return ::stat(path, &st) == 0 ? st.st_mode & 07777 : 0;
-}
+using ylib_testing::targetModeOf;
 
 TEST(Schedule, WrittenLinesReadBackAndParse)
 {
@@ -78,7 +75,7 @@ TEST(Schedule, WrittenLinesReadBackAndParse)
         ZELKSCHEDULE s = r.schedule;
         ASSERT_EQ(ZELKScheduleSet(&s, 0), 0);
         EXPECT_EQ(readFile(ZELK_CRONTAB), std::string(r.line) + "\n");
-        EXPECT_EQ(modeOf(ZELK_CRONTAB), 0644u);
+        EXPECT_EQ(targetModeOf(ZELK_CRONTAB), 0644u);
         EXPECT_EQ(cronRefusal(), "");
         ZELKSCHEDULE got{};
         ASSERT_EQ(ZELKScheduleGet(s.szCommand, &got), 1);
@@ -160,7 +157,7 @@ TEST(Schedule, RefusedRecordsChangeNothing)
             EXPECT_EQ(ZELKScheduleSetNoHup(&s, append), -1);
         }
         EXPECT_EQ(readFile(ZELK_CRONTAB), before);
-        EXPECT_EQ(modeOf(ZELK_CRONTAB), 0600u);
+        EXPECT_EQ(targetModeOf(ZELK_CRONTAB), 0600u);
     }
     EXPECT_EQ(ZELKScheduleSet(nullptr, 0), -1);
     EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_BAD_PARAM);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "testing/support/byte_compare.h"
+#include "testing/support/file_state.h"
 #include "testing/support/fixture.h"
 #include "zelk_ea.h"
 
@@ -81,12 +82,6 @@ std::string FiveEntrySource()
     return Adouble(0x00010000, {{3, 86, 8}, {4, 341, 5}, {7, 541, 16}, {9, 557, 32}, {2, 589, 10}},
                    {{86, "realname"}, {341, "notes"}, {541, Pattern(16, '0')}, {557, kFinder},
                     {589, kFork10}});
-}
-
-bool Exists(const std::string &path)
-{
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0;
 }
 
 class EaAdouble : public ::testing::Test {
@@ -181,22 +176,22 @@ TEST_F(EaAdouble, RefusedNamesVersionsAndMissingSourcesLeaveNothing)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(EACopyAdouble(c.src.empty() ? nullptr : c.src.c_str(), c.dst.c_str(), c.mode),
                   c.result);
-        EXPECT_EQ(Exists(c.dst), c.written);
+        EXPECT_EQ(exists(c.dst), c.written);
         unlink(c.dst.c_str());
     }
     writeFile(src_, "");
     EXPECT_EQ(EACopyAdouble(src_.c_str(), dst_.c_str(), 0), 0);
-    EXPECT_FALSE(Exists(dst_));
+    EXPECT_FALSE(exists(dst_));
     writeFile(src_, Adouble(0x00030000, {{9, 50, 32}}, {{50, kFinder}}));
     EXPECT_EQ(EACopyAdouble(src_.c_str(), dst_.c_str(), 0), -1);
-    EXPECT_FALSE(Exists(dst_));
+    EXPECT_FALSE(exists(dst_));
     writeFile(src_, "short");
     EXPECT_EQ(EACopyAdouble(src_.c_str(), dst_.c_str(), 0), -5);
-    EXPECT_FALSE(Exists(dst_));
+    EXPECT_FALSE(exists(dst_));
     // A version 1 source whose fork is shorter than it says fails whole.
     writeFile(src_, FiveEntrySource().substr(0, 595));
     EXPECT_EQ(EACopyAdouble(src_.c_str(), dst_.c_str(), 0), -5);
-    EXPECT_FALSE(Exists(dst_));
+    EXPECT_FALSE(exists(dst_));
 }
 
 TEST_F(EaAdouble, AFullVolumeLeavesNoPartialCompanion)
@@ -208,11 +203,11 @@ TEST_F(EaAdouble, AFullVolumeLeavesNoPartialCompanion)
         descs.push_back(id == 9 ? Desc{9, 653, 32} : id == 2 ? Desc{2, 741, 256 * 1024} : Desc{id + 20, 0, 0});
     writeFile(src_, Adouble(0x00020000, descs, {{653, kFinder}, {741, Pattern(256 * 1024, 'A')}}));
     EXPECT_EQ(EACopyAdouble(src_.c_str(), dst.c_str(), 0), -9);
-    EXPECT_FALSE(Exists(dst));
+    EXPECT_FALSE(exists(dst));
     writeFile(src_, Adouble(0x00010000, {{9, 557, 32}, {2, 589, 256 * 1024}},
                             {{557, kFinder}, {589, Pattern(256 * 1024, 'B')}}));
     EXPECT_EQ(EACopyAdouble(src_.c_str(), dst.c_str(), 1), -9);
-    EXPECT_FALSE(Exists(dst));
+    EXPECT_FALSE(exists(dst));
 }
 
 TEST_F(EaAdouble, ALinkAtTheDestinationIsReplacedAndItsTargetKept)
@@ -246,7 +241,7 @@ TEST_F(EaAdouble, ALinkAtTheDestinationIsReplacedAndItsTargetKept)
     ASSERT_EQ(symlink("/etc/zelk-target", src_.c_str()), 0);
     EXPECT_EQ(EACopyAdouble(src_.c_str(), dst_.c_str(), 2), -1);
     EXPECT_EQ(EACopyAdouble(src_.c_str(), dst_.c_str(), 0), -2);
-    EXPECT_FALSE(Exists(dst_));
+    EXPECT_FALSE(exists(dst_));
 }
 
 } // namespace

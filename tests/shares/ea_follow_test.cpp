@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "testing/support/file_state.h"
 #include "testing/support/fixture.h"
 #include "testing/support/index_standins.h"
 #include "testing/support/shares.h"
@@ -30,19 +31,6 @@ using Strings = std::vector<std::string>;
 
 constexpr int kNative = 2;
 constexpr int kFat = 1;
-
-bool Exists(const std::string &path)
-{
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0;
-}
-
-mode_t ModeOf(const std::string &path)
-{
-    struct stat st {};
-    EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
-    return st.st_mode & 07777;
-}
 
 void Be32(std::string &out, uint32_t v)
 {
@@ -94,9 +82,9 @@ TEST_F(EaFollow, ANativeMoveCarriesSideFilesAndThumbnailAndDropsTheSubfolder)
     EXPECT_EQ(readFile("/volume1/b/@eaDir/x@ZelkEAStream"), "stream");
     EXPECT_EQ(readFile("/volume1/b/@eaDir/x@ZelkResource"), TwoEntryResource());
     EXPECT_EQ(readFile("/volume1/b/@eaDir/x/SYNOPHOTO_THUMB_M.jpg"), "thumb");
-    EXPECT_FALSE(Exists("/volume1/b/@eaDir/x/sub"));
+    EXPECT_FALSE(exists("/volume1/b/@eaDir/x/sub"));
     // Nothing but ".cover" was left: the source's "@eaDir" goes with it.
-    EXPECT_FALSE(Exists("/volume1/a/@eaDir"));
+    EXPECT_FALSE(exists("/volume1/a/@eaDir"));
 }
 
 TEST_F(EaFollow, ACopyLeavesTheSourceAndAnEaDirOfAnotherFileStays)
@@ -108,17 +96,17 @@ TEST_F(EaFollow, ACopyLeavesTheSourceAndAnEaDirOfAnotherFileStays)
     writeFile("/volume1/b/@eaDir/x/stale", "old");
     ASSERT_EQ(ZELKEACopy("/volume1/a/x", "/volume1/b/x", 0, 0, kNative, kNative, 0, 0), 0);
     EXPECT_EQ(readFile("/volume1/b/@eaDir/x/SYNOPHOTO_THUMB_M.jpg"), "thumb");
-    EXPECT_EQ(ModeOf("/volume1/b/@eaDir/x/SYNOPHOTO_THUMB_M.jpg"), 0777u);
-    EXPECT_FALSE(Exists("/volume1/b/@eaDir/x/stale"));
+    EXPECT_EQ(modeOf("/volume1/b/@eaDir/x/SYNOPHOTO_THUMB_M.jpg"), 0777u);
+    EXPECT_FALSE(exists("/volume1/b/@eaDir/x/stale"));
     EXPECT_EQ(readFile("/volume1/a/@eaDir/x@ZelkEAStream"), "stream");
-    EXPECT_TRUE(Exists("/volume1/a/@eaDir/x/sub/inner"));
+    EXPECT_TRUE(exists("/volume1/a/@eaDir/x/sub/inner"));
 
     // A move whose source "@eaDir" still holds another file's side folder
     // leaves that folder in place.
     ASSERT_EQ(rename("/volume1/a/x", "/volume1/b/x2"), 0);
     ASSERT_EQ(ZELKEACopy("/volume1/a/x", "/volume1/b/x2", 1, 0, kNative, kNative, 0, 0), 0);
-    EXPECT_FALSE(Exists("/volume1/a/@eaDir/x"));
-    EXPECT_TRUE(Exists("/volume1/a/@eaDir/y"));
+    EXPECT_FALSE(exists("/volume1/a/@eaDir/x"));
+    EXPECT_TRUE(exists("/volume1/a/@eaDir/y"));
     EXPECT_EQ(EARemoveEADir("/volume1/a/@eaDir/y"), -1);
 }
 
@@ -133,7 +121,7 @@ TEST_F(EaFollow, NativeToFatWritesTheTwoEntryCompanionAndRefusesLongNamesQuietly
     // A source without a resource side file: nothing written, success.
     writeFile("/volume1/a/plain", "p");
     ASSERT_EQ(ZELKEACopy("/volume1/a/plain", "/volumeUSB1/usbshare/plain", 0, 0, kNative, kFat, 0, 0), 0);
-    EXPECT_FALSE(Exists("/volumeUSB1/usbshare/._plain"));
+    EXPECT_FALSE(exists("/volumeUSB1/usbshare/._plain"));
 
     // A 254-byte name has no room for "._": logged, and no failure.
     SyslogCapture log;
@@ -156,7 +144,7 @@ TEST_F(EaFollow, FatRenamesReplaceAnotherCompanionAndKeepTheSameOne)
     ZELKEAINDEXOPT none{0, 0};
     EXPECT_EQ(ZELKEARename("/volumeUSB1/usbshare/old", "/volumeUSB1/usbshare/new", kFat, &none), 0);
     EXPECT_EQ(readFile("/volumeUSB1/usbshare/._new"), "old companion");
-    EXPECT_FALSE(Exists("/volumeUSB1/usbshare/._old"));
+    EXPECT_FALSE(exists("/volumeUSB1/usbshare/._old"));
 
     // The same companion under a second name (as a volume that ignores case
     // shows it) is not deleted first.
@@ -174,19 +162,19 @@ TEST_F(EaFollow, NativeRenamesAndRemovalsMoveOrDropEverySidePath)
     ASSERT_EQ(ZELKEARename("/volume1/a/x", "/volume1/a/y", -1, &none), 0);
     for (const char *path : {"/volume1/a/@eaDir/y@ZelkEAStream", "/volume1/a/@eaDir/y@ZelkResource",
                              "/volume1/a/@eaDir/y/sub/inner"})
-        EXPECT_TRUE(Exists(path)) << path;
-    EXPECT_FALSE(Exists("/volume1/a/@eaDir/x"));
+        EXPECT_TRUE(exists(path)) << path;
+    EXPECT_FALSE(exists("/volume1/a/@eaDir/x"));
     // The archive bit marks the renamed file as changed.
     EXPECT_EQ(side_data::dosAttributes("/volume1/a/y") & 2u, 2u);
 
     // Keep resource: everything but the resource side file goes.
     EXPECT_EQ(ZELKEARemoveKeepResource("/volume1/a/y", -1), 0);
-    EXPECT_FALSE(Exists("/volume1/a/@eaDir/y"));
-    EXPECT_FALSE(Exists("/volume1/a/@eaDir/y@ZelkEAStream"));
-    EXPECT_TRUE(Exists("/volume1/a/@eaDir/y@ZelkResource"));
+    EXPECT_FALSE(exists("/volume1/a/@eaDir/y"));
+    EXPECT_FALSE(exists("/volume1/a/@eaDir/y@ZelkEAStream"));
+    EXPECT_TRUE(exists("/volume1/a/@eaDir/y@ZelkResource"));
     // The switch held only for that call.
     EXPECT_EQ(ZELKEARemove("/volume1/a/y", -1, &none), 0);
-    EXPECT_FALSE(Exists("/volume1/a/@eaDir/y@ZelkResource"));
+    EXPECT_FALSE(exists("/volume1/a/@eaDir/y@ZelkResource"));
     // Nothing there to remove is no failure.
     EXPECT_EQ(ZELKEARemove("/volume1/a/nothing", -1, &none), 0);
     EXPECT_EQ(ZELKEARemove(nullptr, -1, &none), -1);

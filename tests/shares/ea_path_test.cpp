@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "testing/support/file_state.h"
 #include "testing/support/fixture.h"
 #include "testing/support/planting.h"
 #include "testing/support/side_data.h"
@@ -236,12 +237,6 @@ TEST(EaPath, FatReservedCharactersOfTheLastComponentBecomeHyphens)
     EXPECT_EQ(ZELKStrReplaceFatReservedChar("/volume1/abc", small, sizeof small), -1);
 }
 
-mode_t ModeOf(const std::string &path)
-{
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
-}
-
 TEST(EaPath, SideFoldersAreMadeOpenToAllWithTheAclOnANewParent)
 {
     side_data::AclTool acl;
@@ -249,8 +244,8 @@ TEST(EaPath, SideFoldersAreMadeOpenToAllWithTheAclOnANewParent)
     makeDir("/volume1/share", 0755);
     const std::string folder = "/volume1/share/@eaDir/a.jpg";
     ASSERT_EQ(EAMkdir(1, folder.c_str()), 0);
-    EXPECT_EQ(ModeOf("/volume1/share/@eaDir"), 0777u);
-    EXPECT_EQ(ModeOf(folder), 0777u);
+    EXPECT_EQ(targetModeOf("/volume1/share/@eaDir"), 0777u);
+    EXPECT_EQ(targetModeOf(folder), 0777u);
     using Calls = std::vector<std::vector<std::string>>;
     EXPECT_EQ(acl.calls(), (Calls{{"-set-eadir-acl", "/volume1/share/@eaDir"}}));
 
@@ -260,7 +255,7 @@ TEST(EaPath, SideFoldersAreMadeOpenToAllWithTheAclOnANewParent)
     // An existing folder keeps its mode and gets no call.
     makeDir("/volume1/share/@eaDir/kept", 0700);
     ASSERT_EQ(EAMkdir(0, "/volume1/share/@eaDir/kept"), 0);
-    EXPECT_EQ(ModeOf("/volume1/share/@eaDir/kept"), 0700u);
+    EXPECT_EQ(targetModeOf("/volume1/share/@eaDir/kept"), 0700u);
     EXPECT_EQ(acl.calls().size(), 1u);
     // Made without its parent, a new "@eaDir" gets the ACL itself; names
     // with a newline or a leading "-" reach the tool whole.
@@ -278,7 +273,7 @@ TEST(EaPath, SideFoldersAreMadeOpenToAllWithTheAclOnANewParent)
     const std::string deepEaDir = deep + "/x/@eaDir";
     ASSERT_GE(deepEaDir.size(), 3985u);
     ASSERT_EQ(EAMkdir(1, (deepEaDir + "/f").c_str()), 0);
-    EXPECT_EQ(ModeOf(deepEaDir), 0777u);
+    EXPECT_EQ(targetModeOf(deepEaDir), 0777u);
     EXPECT_EQ(acl.calls().back(), (std::vector<std::string>{"-set-eadir-acl", deepEaDir}));
 
     YLIBCErrorSetCode(0);

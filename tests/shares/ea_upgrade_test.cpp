@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "testing/support/file_state.h"
 #include "testing/support/fixture.h"
 #include "testing/support/side_data.h"
 #include "testing/support/standin.h"
@@ -28,12 +29,6 @@ const std::string kSide = kEaDir + "/x";
 const std::string kStream = kEaDir + "/x@ZelkEAStream";
 const std::string kResource = kEaDir + "/x@ZelkResource";
 const std::string kCompanion = "/volume1/share/._x";
-
-bool Exists(const std::string &path)
-{
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0;
-}
 
 void SetAccess(const std::string &path, time_t when)
 {
@@ -91,8 +86,8 @@ TEST_F(EaUpgrade, LegacyAttributeFilesMoveIntoTheStream)
     Attrs got = Attributes(kStream);
     std::sort(got.begin(), got.end());
     EXPECT_EQ(got, (Attrs{{"user.comment", "ten bytes!"}, {"user.tag", "t"}}));
-    EXPECT_FALSE(Exists(kSide + "/user.comment"));
-    EXPECT_FALSE(Exists(kSide + "/user.tag"));
+    EXPECT_FALSE(exists(kSide + "/user.comment"));
+    EXPECT_FALSE(exists(kSide + "/user.tag"));
     // The resource is the resource's business; the folder holds it still.
     EXPECT_EQ(readFile(kSide + "/ZELK:Resource"), kMagic + "resource");
     // The stream now exists: nothing more to do, nothing changed.
@@ -100,7 +95,7 @@ TEST_F(EaUpgrade, LegacyAttributeFilesMoveIntoTheStream)
     writeFile(kSide + "/user.late", "late");
     EXPECT_EQ(EAUpgrade(kFile.c_str(), ZELK_EA_SUFFIX_STREAM), 1);
     EXPECT_EQ(readFile(kStream), stream);
-    EXPECT_TRUE(Exists(kSide + "/user.late"));
+    EXPECT_TRUE(exists(kSide + "/user.late"));
 }
 
 TEST_F(EaUpgrade, TheNewerOfCompanionAndLegacyFilesBecomesTheStream)
@@ -126,13 +121,13 @@ TEST_F(EaUpgrade, TheNewerOfCompanionAndLegacyFilesBecomesTheStream)
         ASSERT_EQ(EAUpgrade(kFile.c_str(), ZELK_EA_SUFFIX_STREAM), 0);
         if (c.renamed) {
             EXPECT_EQ(readFile(kStream), mac);
-            EXPECT_FALSE(Exists(kCompanion));
+            EXPECT_FALSE(exists(kCompanion));
             EXPECT_EQ(readFile(kSide + "/user.a"), "legacy");
         } else {
             EXPECT_EQ(Attributes(kStream), (Attrs{{"user.a", "legacy"}}));
             EXPECT_EQ(readFile(kCompanion), mac);
             // Emptied, the side folder goes.
-            EXPECT_FALSE(Exists(kSide));
+            EXPECT_FALSE(exists(kSide));
         }
     }
     // A companion without its main file, or not AppleDouble, is no source.
@@ -142,15 +137,15 @@ TEST_F(EaUpgrade, TheNewerOfCompanionAndLegacyFilesBecomesTheStream)
     writeFile("/volume1/share/y", "main");
     EXPECT_EQ(EAUpgrade("/volume1/share/gone", ZELK_EA_SUFFIX_STREAM), 2);
     EXPECT_EQ(EAUpgrade("/volume1/share/y", ZELK_EA_SUFFIX_STREAM), 2);
-    EXPECT_TRUE(Exists("/volume1/share/._gone"));
-    EXPECT_TRUE(Exists("/volume1/share/._y"));
+    EXPECT_TRUE(exists("/volume1/share/._gone"));
+    EXPECT_TRUE(exists("/volume1/share/._y"));
 }
 
 TEST_F(EaUpgrade, NothingToConvertRemovesAnEmptySideFolder)
 {
     makeDir(kSide, 0777);
     EXPECT_EQ(EAUpgrade(kFile.c_str(), ZELK_EA_SUFFIX_STREAM), 2);
-    EXPECT_FALSE(Exists(kSide));
+    EXPECT_FALSE(exists(kSide));
     EXPECT_EQ(EAUpgrade(kFile.c_str(), ZELK_EA_SUFFIX_RESOURCE), 2);
     EXPECT_EQ(EAUpgrade(kFile.c_str(), "ZELK:Thumb"), 2);
     YLIBCErrorSetCode(0);
@@ -173,7 +168,7 @@ TEST_F(EaUpgrade, LinksInTheWorldWritableSideFolderAreNotFollowed)
     YLIBCErrorSetCode(0);
     EXPECT_EQ(EAUpgrade(kFile.c_str(), ZELK_EA_SUFFIX_STREAM), -1);
     EXPECT_EQ(YLIBCErrorGetCode(), 0x3900);
-    EXPECT_FALSE(Exists(kStream));
+    EXPECT_FALSE(exists(kStream));
     EXPECT_EQ(readFile("/srv/victim/user.a"), "theirs");
     unlink(kSide.c_str());
     writeFile(kSide + "/user.real", "mine");
@@ -181,7 +176,7 @@ TEST_F(EaUpgrade, LinksInTheWorldWritableSideFolderAreNotFollowed)
     EXPECT_EQ(EAUpgrade(kFile.c_str(), ZELK_EA_SUFFIX_STREAM), 0);
     EXPECT_EQ(Attributes(kStream), (Attrs{{"user.real", "mine"}}));
     EXPECT_EQ(readFile("/srv/victim/secret"), "theirs");
-    EXPECT_TRUE(Exists(kSide + "/user.link"));
+    EXPECT_TRUE(exists(kSide + "/user.link"));
 }
 
 // A version 2 resource with Finder information and AFP file information.
@@ -231,7 +226,7 @@ TEST_F(EaUpgrade, TheResourceMovesAndCarriesItsFlagsToTheFile)
         standin::clearTrace();
         ASSERT_EQ(EAUpgrade(kFile.c_str(), ZELK_EA_SUFFIX_RESOURCE), 0);
         EXPECT_EQ(readFile(kResource), c.resource);
-        EXPECT_FALSE(Exists(kSide));
+        EXPECT_FALSE(exists(kSide));
         struct stat st {};
         ASSERT_EQ(stat(kFile.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, c.after);
@@ -247,7 +242,7 @@ TEST_F(EaUpgrade, TheResourceMovesAndCarriesItsFlagsToTheFile)
     unlink(kResource.c_str());
     writeFile(kSide + "/other", "x");
     EXPECT_EQ(EAUpgrade(kFile.c_str(), ZELK_EA_SUFFIX_RESOURCE), 0);
-    EXPECT_TRUE(Exists(kSide + "/other"));
+    EXPECT_TRUE(exists(kSide + "/other"));
     EXPECT_EQ(YLIBCErrorGetCode(), 0x0A00); // "legacy" is too short for a header
 }
 
@@ -261,7 +256,7 @@ TEST_F(EaUpgrade, NamedSideFilesTakeTheirCurrentNames)
         writeFile(side + "/ZELK:Thumb:S", "thumb");
         ASSERT_EQ(EAUpgrade(file.c_str(), "ZELK:Thumb:S"), 0);
         EXPECT_EQ(readFile(side + "/ZELK:Thumb@S"), "thumb");
-        EXPECT_FALSE(Exists(side + "/ZELK:Thumb:S"));
+        EXPECT_FALSE(exists(side + "/ZELK:Thumb:S"));
         writeFile(side + "/ZELK:Thumb:S", "again");
         EXPECT_EQ(EAUpgrade(file.c_str(), "ZELK:Thumb:S"), 1);
         EXPECT_EQ(readFile(side + "/ZELK:Thumb:S"), "again");

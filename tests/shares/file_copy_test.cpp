@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "testing/support/file_state.h"
 #include "testing/support/fixture.h"
 #include "testing/support/side_data.h"
 #include "ylib_error.h"
@@ -26,12 +27,6 @@ using Strings = std::vector<std::string>;
 
 constexpr int kNative = 2;
 constexpr int kFat = 1;
-
-bool Exists(const std::string &path)
-{
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0;
-}
 
 struct stat StatOf(const std::string &path)
 {
@@ -214,11 +209,11 @@ TEST_F(FileCopy, MovesRenameWithinAVolumeAndCopyAcrossVolumes)
     ASSERT_EQ(ZELKFileCopy("/volume1/m/f", "/volume1/m/g", &opt), 0);
     EXPECT_EQ(StatOf("/volume1/m/g").st_ino, inode);
     EXPECT_EQ(StatOf("/volume1/m/g").st_uid, 1024u);
-    EXPECT_FALSE(Exists("/volume1/m/f"));
+    EXPECT_FALSE(exists("/volume1/m/f"));
 
     ASSERT_EQ(ZELKFileCopy("/volume1/m/g", "/volume2/g", &opt), 0);
     EXPECT_EQ(readFile("/volume2/g"), "moved");
-    EXPECT_FALSE(Exists("/volume1/m/g"));
+    EXPECT_FALSE(exists("/volume1/m/g"));
 
     // A move onto an existing name without overwrite leaves both.
     writeFile("/volume1/m/h", "h");
@@ -257,7 +252,7 @@ TEST_F(FileCopy, SelfCopiesFifosAndLinksAreRefusedWithoutHarm)
         EXPECT_EQ(ZELKFileCopy(c.src, c.dst, &opt), c.result);
         EXPECT_EQ(readFile("/volume1/self"), "whole content");
         EXPECT_EQ(readFile("/etc/precious"), "keep");
-        EXPECT_FALSE(Exists("/volume2/out"));
+        EXPECT_FALSE(exists("/volume2/out"));
         if (c.result != 0) {
             ASSERT_FALSE(seen.errors.empty());
             EXPECT_EQ(seen.errors.back().first, c.src);
@@ -275,7 +270,7 @@ TEST_F(FileCopy, FatRefusesFilesOver4GiBBeforeWritingAndCancelsLeaveNothing)
         ZELKCOPYOPT opt = Options();
         EXPECT_EQ(ZELKFileICopy(src, "/volumeUSB1/usbshare/big", &opt, kFat, 0), -1);
         EXPECT_EQ(YLIBCErrorGetCode(), ZELK_COPY_ERR_TOO_LARGE);
-        EXPECT_FALSE(Exists("/volumeUSB1/usbshare/big"));
+        EXPECT_FALSE(exists("/volumeUSB1/usbshare/big"));
         EXPECT_EQ(seen.blocks, 0);
     }
     // The largest a FAT volume holds passes: cancelled after one block, the
@@ -285,7 +280,7 @@ TEST_F(FileCopy, FatRefusesFilesOver4GiBBeforeWritingAndCancelsLeaveNothing)
     ZELKCOPYOPT opt = Options();
     EXPECT_EQ(ZELKFileICopy("/volume1/max", "/volumeUSB1/usbshare/max", &opt, kFat, 0), 0);
     EXPECT_EQ(seen.blocks, 1);
-    EXPECT_FALSE(Exists("/volumeUSB1/usbshare/max"));
+    EXPECT_FALSE(exists("/volumeUSB1/usbshare/max"));
     EXPECT_TRUE(seen.errors.empty());
 }
 
@@ -351,7 +346,7 @@ TEST_F(FileCopy, FilesOf3GiBCrossTheFolderCopySparseAndFatRefusesOver4GiBFirst)
     ASSERT_EQ(seen.errors.size(), 1u);
     EXPECT_EQ(seen.errors[0].first, "/volume1/t/5g");
     EXPECT_EQ(seen.errors[0].second, ZELK_COPY_ERR_TOO_LARGE);
-    EXPECT_FALSE(Exists("/volumeUSB1/usbshare/t/5g"));
+    EXPECT_FALSE(exists("/volumeUSB1/usbshare/t/5g"));
     EXPECT_EQ(StatOf("/volumeUSB1/usbshare/t/hole").st_size, k3G);
     EXPECT_EQ(StatOf("/volumeUSB1/usbshare/t/tail").st_size, k3G);
 }
@@ -365,8 +360,8 @@ TEST_F(FileCopy, ACancelAt3MiBOrAFullVolumeLeavesNoPartialCopy)
     opt.blMove = 1; // across volumes: a copy, and the source must stay
     EXPECT_EQ(ZELKFileCopy("/volume1/five", "/volume2/five", &opt), 0);
     EXPECT_EQ(seen.done, 3u << 20);
-    EXPECT_FALSE(Exists("/volume2/five"));
-    EXPECT_TRUE(Exists("/volume1/five"));
+    EXPECT_FALSE(exists("/volume2/five"));
+    EXPECT_TRUE(exists("/volume1/five"));
 
     // Above 128 MiB the room is checked first; below it a full volume
     // fails the write. Either way nothing stays.
@@ -383,7 +378,7 @@ TEST_F(FileCopy, ACancelAt3MiBOrAFullVolumeLeavesNoPartialCopy)
         EXPECT_EQ(ZELKFileCopy(c.src, "/volume3/out", &full), -1);
         EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_NO_SPACE);
         EXPECT_EQ(seen.blocks, c.blocks);
-        EXPECT_FALSE(Exists("/volume3/out"));
+        EXPECT_FALSE(exists("/volume3/out"));
     }
 }
 
@@ -475,8 +470,8 @@ TEST_F(FileCopy, HiddenFoldersLinksAndFifosAreNotCopiedAndFatNamesAreCleaned)
     // On a native destination the side data follows through its own copy.
     ASSERT_EQ(ZELKFileCopyDirectory("/volume1/t", "/volume2/t", &opt), 0);
     EXPECT_EQ(readFile("/volume2/t/@eaDir/keep@ZelkEAStream"), "stream");
-    EXPECT_FALSE(Exists("/volume2/t/@tmp"));
-    EXPECT_FALSE(Exists("/volume2/t/._keep"));
+    EXPECT_FALSE(exists("/volume2/t/@tmp"));
+    EXPECT_FALSE(exists("/volume2/t/._keep"));
 }
 
 TEST_F(FileCopy, FolderMovesMergeStopOnErrorOrGoOnAndNeverCopyIntoThemselves)
@@ -491,8 +486,8 @@ TEST_F(FileCopy, FolderMovesMergeStopOnErrorOrGoOnAndNeverCopyIntoThemselves)
     EXPECT_EQ(readFile("/volume1/dst/a"), "a");
     EXPECT_EQ(readFile("/volume1/dst/sub/b"), "b");
     EXPECT_EQ(readFile("/volume1/dst/old"), "old");
-    EXPECT_TRUE(Exists("/volume1/src")); // the emptied source stays
-    EXPECT_FALSE(Exists("/volume1/src/a"));
+    EXPECT_TRUE(exists("/volume1/src")); // the emptied source stays
+    EXPECT_FALSE(exists("/volume1/src/a"));
 
     // An entry that fails: a folder where the file is to be replaced.
     writeFile("/volume1/e/bad", "x");
@@ -520,7 +515,7 @@ TEST_F(FileCopy, FolderMovesMergeStopOnErrorOrGoOnAndNeverCopyIntoThemselves)
         SCOPED_TRACE(dst);
         EXPECT_EQ(ZELKFileCopyDirectory("/volume1/e", dst, nullptr), -1);
         EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_BAD_PARAM);
-        EXPECT_FALSE(Exists("/volume1/e/copy"));
+        EXPECT_FALSE(exists("/volume1/e/copy"));
     }
 }
 

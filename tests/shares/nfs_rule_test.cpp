@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "testing/support/file_state.h"
 #include "testing/support/fixture.h"
 #include "testing/support/layer_libs.h"
 #include "testing/support/lock_holder.h"
@@ -71,17 +72,9 @@ std::vector<Rule> rulesOf(const char *file, const char *path, int expected = 1)
     return rules;
 }
 
-bool exists(const char *path)
-{
-    return ::access(path, F_OK) == 0;
-}
+using ylib_testing::targetExists;
 
-mode_t modeOf(const char *path)
-{
-    struct stat st {};
-    EXPECT_EQ(::stat(path, &st), 0) << path;
-    return st.st_mode & 07777;
-}
+using ylib_testing::targetModeOf;
 
 const char kRw[] = "(rw,sync,no_wdelay,no_root_squash,insecure_locks,anonuid=0,anongid=0)";
 
@@ -125,8 +118,8 @@ TEST_F(NfsRules, EachRuleIsWrittenWithItsOptionsInTheFixedOrder)
             std::string("\n/volume1/a\\040b\\011\\042\\043\\134\\001z\xc3\xa9\thost") + row.options;
         EXPECT_EQ(readFile(ZELK_NFS_EXPORTS), expected);
         EXPECT_EQ(readFile(ZELK_NFS_EXPORTS_MAP), expected);
-        EXPECT_EQ(modeOf(ZELK_NFS_EXPORTS), 0600u);
-        EXPECT_EQ(modeOf(ZELK_NFS_EXPORTS_MAP), 0600u);
+        EXPECT_EQ(targetModeOf(ZELK_NFS_EXPORTS), 0600u);
+        EXPECT_EQ(targetModeOf(ZELK_NFS_EXPORTS_MAP), 0600u);
     }
 }
 
@@ -253,7 +246,7 @@ TEST_F(NfsRules, TheFilesChangeOnlyUnderTheExportsLock)
         }
         EXPECT_GE(standin::tracedTimedWaits().totalUs, 2 * 10'000'000u);
         EXPECT_EQ(readFile(ZELK_NFS_EXPORTS), kExports);
-        EXPECT_FALSE(exists(ZELK_NFS_EXPORTS_MAP));
+        EXPECT_FALSE(targetExists(ZELK_NFS_EXPORTS_MAP));
     }
     EXPECT_EQ(ZELKNFSRuleSet("/volume1/docs", rules.get()), 0);
     // A reader needs no lock.
@@ -313,7 +306,7 @@ TEST_F(NfsRules, WithoutTheLibraryOrOneOfItsFunctionsNothingIsReadOrWritten)
         EXPECT_EQ(YLIBCErrorGetCode(), 0x7700);
         EXPECT_TRUE(log.waitFor(row.logged));
         EXPECT_EQ(readFile(ZELK_NFS_EXPORTS), kExports);
-        EXPECT_FALSE(exists(ZELK_NFS_EXPORTS_MAP));
+        EXPECT_FALSE(targetExists(ZELK_NFS_EXPORTS_MAP));
     }
 }
 

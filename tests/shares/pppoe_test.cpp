@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "testing/preload/control.h"
+#include "testing/support/file_state.h"
 #include "testing/support/fixture.h"
 #include "testing/support/standin.h"
 #include "testing/support/standin_services.h"
@@ -36,12 +37,7 @@ ZELKPPPOECONF conf(const char *eth, const char *user, const char *pass)
     return c;
 }
 
-mode_t modeOf(const std::string &path)
-{
-    struct stat st{};
-    EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
-    return st.st_mode & 07777;
-}
+using ylib_testing::modeOf;
 
 std::string infoValue(const char *key)
 {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "testing/support/file_state.h"
 #include "testing/support/fixture.h"
 #include "testing/support/standin.h"
 #include "testing/support/standin_devices.h"
@@ -39,11 +40,7 @@ bool srvmgrFree()
     return true;
 }
 
-bool exists(const std::string &path)
-{
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
-}
+using ylib_testing::exists;
 
 class NetService : public ::testing::Test {
 protected:

@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "testing/support/file_state.h"
 #include "testing/support/fixture.h"
 #include "testing/support/side_data.h"
 #include "testing/support/space_records.h"
@@ -99,18 +100,9 @@ Tree makeShare(const std::string &root, const std::string &tag = "")
     return snapshot(root);
 }
 
-mode_t modeOf(const std::string &path)
-{
-    struct stat st {};
-    EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
-    return st.st_mode & 07777;
-}
+using ylib_testing::modeOf;
 
-bool exists(const std::string &path)
-{
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0;
-}
+using ylib_testing::exists;
 
 std::vector<std::string> entries(const std::string &dir)
 {

@@ -13,6 +13,7 @@
 #include "testing/preload/devices_control.h"
 #include "testing/support/ecryptfs_tools.h"
 #include "testing/support/event_log.h"
+#include "testing/support/file_state.h"
 #include "testing/support/fixture.h"
 #include "testing/support/share_volumes.h"
 #include "testing/support/shares.h"
@@ -32,12 +33,6 @@ std::string Info(const char *key)
     char value[64] = "";
     return YLIBCFileGetKeyValue("/etc/zelkinfo.conf", key, value, sizeof value, 0) > 0 ? value
                                                                                       : "<absent>";
-}
-
-mode_t ModeOf(const std::string &path)
-{
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
 }
 
 struct Appliance {
@@ -68,8 +63,8 @@ TEST(ShareSet, CreationMakesTheFolderAndRefusesWhatItCannotHold)
     writeFile("/volume1/music", "not a folder");
     ASSERT_EQ(Set(nullptr, {.name = "music", .comment = "Songs", .path = "/volume1/music"}), 0)
         << std::hex << YLIBCErrorGetCode();
-    EXPECT_TRUE(S_ISDIR(ModeOf("/volume1/music")));
-    EXPECT_EQ(ModeOf("/volume1/music") & 07777, 0777u);
+    EXPECT_TRUE(isFolder("/volume1/music"));
+    EXPECT_EQ(modeOf("/volume1/music"), 0777u);
     Share music = getShare("music");
     ASSERT_TRUE(music);
     EXPECT_STREQ(music->szComment, "Songs");
@@ -79,7 +74,7 @@ TEST(ShareSet, CreationMakesTheFolderAndRefusesWhatItCannotHold)
     // volume has "writebio" turned off.
     EXPECT_EQ(ShareVolumes::writeBio(1), "1\n");
     ASSERT_EQ(Set(nullptr, {.name = "vault", .path = "/volume1/vault", .flags = 3}), 0);
-    EXPECT_EQ(ModeOf("/volume1/@vault@") & 07777, 0777u);
+    EXPECT_EQ(modeOf("/volume1/@vault@"), 0777u);
     EXPECT_EQ(ShareVolumes::writeBio(1), "0\n");
 
     struct Bad {
@@ -152,7 +147,7 @@ TEST(ShareSet, RenamesAndMovesCarryTheDataAndTheSettings)
         << std::hex << YLIBCErrorGetCode();
     EXPECT_EQ(readFile("/volume2/films/a film.mkv"), "frames");
     EXPECT_EQ(readFile("/volume2/films/\xc3\xa9t\xc3\xa9.txt"), "summer");
-    EXPECT_EQ(ModeOf("/volume2/films") & 07777, 0777u);
+    EXPECT_EQ(modeOf("/volume2/films"), 0777u);
     EXPECT_NE(access("/volume1/films", F_OK), 0);
     EXPECT_EQ(getShare("films")->flags & ZELKSHARE_FLAG_FORBIDDEN, 0u);
     EXPECT_EQ(sambaPaths(), (std::map<std::string, std::string>{{"films", "/volume2/films"},

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "storage/internal/iscsi_lock.h"
+#include "testing/support/file_state.h"
 #include "testing/support/fixture.h"
 #include "testing/support/log_lines.h"
 #include "testing/support/standin.h"
@@ -147,14 +148,8 @@ std::vector<std::string> sectionsOf(const std::string &file)
     return out;
 }
 
-mode_t modeOf(const std::string &path)
-{
-    struct stat st {};
-    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-    return st.st_mode & 07777;
-}
-
-bool exists(const std::string &path) { return ::access(path.c_str(), F_OK) == 0; }
+using ylib_testing::targetExists;
+using ylib_testing::targetModeOf;
 
 std::size_t occurrences(const std::string &text, const std::string &what)
 {
@@ -401,7 +396,7 @@ TEST(IscsiConf, RemovingATargetRemovesOnlyItsOwnAccessLists)
 
     ISCSI_LUN missing = lun(3, "x", "/dev/x");
     EXPECT_EQ(ZELKIscsiConfLUNRemove(&missing), 0);  // no LUN file at all
-    EXPECT_FALSE(exists(kLuns));
+    EXPECT_FALSE(targetExists(kLuns));
 }
 
 TEST(IscsiConf, CraftedFilesLoadOrFailWhole)
@@ -494,7 +489,7 @@ TEST(IscsiConf, AnAddFailsAfterTenSecondsWhileAnotherProcessHoldsTheLock)
     // The whole time limit was given to the wait.
     EXPECT_GE(ylib_testing::standin::tracedTimedWaits().totalUs, 9'500'000u);
     EXPECT_TRUE(ylib_testing::logLineHas(log, {"failed to lock iscsi target, zelkerr=[0x"}));
-    EXPECT_FALSE(exists(kTargets));
+    EXPECT_FALSE(targetExists(kTargets));
     // The holder's death released the lock.
     EXPECT_EQ(ZELKIscsiConfTargetAdd(&t), 0);
     EXPECT_EQ(sectionsOf(kTargets), std::vector<std::string>{"iSCSI_T1"});
@@ -505,12 +500,12 @@ TEST(IscsiConf, TargetFileWithItsSecretsIsForRootAlone)
     makeDir("/usr/zelk/etc");
     ::umask(0);
     addSampleConfiguration();
-    EXPECT_EQ(modeOf(kTargets), 0600u);
+    EXPECT_EQ(targetModeOf(kTargets), 0600u);
     for (const std::string &f : {kLuns, kMappings, kAcls})
-        EXPECT_EQ(modeOf(f), 0644u) << f;
+        EXPECT_EQ(targetModeOf(f), 0644u) << f;
     ISCSI_TARGET t1 = target(1, "alpha-renamed");
     ASSERT_EQ(ZELKIscsiConfTargetAdd(&t1), 0);  // rewritten in place
-    EXPECT_EQ(modeOf(kTargets), 0600u);
+    EXPECT_EQ(targetModeOf(kTargets), 0600u);
     EXPECT_EQ(valueOf(kTargets, "iSCSI_T1", "name"), "alpha-renamed");
 
     // A file left readable by an older writer is narrowed by the next edit.
@@ -519,7 +514,7 @@ TEST(IscsiConf, TargetFileWithItsSecretsIsForRootAlone)
         ASSERT_EQ(::chmod(kTargets.c_str(), 0644), 0);
         ISCSI_TARGET t9 = target(9, "nine");
         EXPECT_EQ(remove ? ZELKIscsiConfTargetRemove(&t9) : ZELKIscsiConfTargetAdd(&t9), 0);
-        EXPECT_EQ(modeOf(kTargets), 0600u);
+        EXPECT_EQ(targetModeOf(kTargets), 0600u);
     }
     ::umask(022);
 }
@@ -571,7 +566,7 @@ TEST(IscsiConf, RefusesTextThatWouldChangeAFilesStructure)
     EXPECT_EQ(ZELKIscsiConfTargetAdd(nullptr), -1);
     EXPECT_EQ(ZELKIscsiConfLUNAdd(nullptr), -1);
     for (const std::string &f : {kTargets, kLuns, kMappings, kAcls})
-        EXPECT_FALSE(exists(f)) << f;
+        EXPECT_FALSE(targetExists(f)) << f;
 }
 
 TEST(IscsiConf, SecretsWithInnerBlanksAndQuotesReadBackUnchanged)

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "testing/support/file_state.h"
 #include "testing/support/fixture.h"
 #include "testing/support/list_items.h"
 #include "testing/support/md_arrays.h"
@@ -37,11 +38,7 @@ struct SpaceListDelete {
 };
 using SpaceList = std::unique_ptr<SPACE_INFO, SpaceListDelete>;
 
-bool exists(const std::string &path)
-{
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
-}
+using ylib_testing::exists;
 
 TEST(SpaceBuildFiles, LiveBuildersAreReadDeadOnesRemoved)
 {

@@ -23,6 +23,7 @@
 #include <libxml/xmlIO.h>
 
 #include "testing/support/byte_compare.h"
+#include "testing/support/file_state.h"
 #include "testing/support/fixture.h"
 #include "testing/support/list_items.h"
 #include "testing/support/log_lines.h"
@@ -65,11 +66,7 @@ void expectWellFormed(const std::string &path)
     EXPECT_EQ(result.status, 0) << path << ": " << result.err;
 }
 
-bool exists(const std::string &path)
-{
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0;
-}
+using ylib_testing::exists;
 
 std::vector<std::string> folderNames(const std::string &folder)
 {

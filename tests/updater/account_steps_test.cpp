@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "testing/support/accounts.h"
+#include "testing/support/file_state.h"
 #include "testing/support/fixture.h"
 #include "updt_steps.h"
 #include "zelk_share.h"
@@ -21,12 +22,6 @@ using namespace ylib_testing;
 using accounts::baseAccountFiles;
 using accounts::inChild;
 using accounts::writeAccountFiles;
-
-mode_t ModeOf(const std::string &path)
-{
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
-}
 
 // What the shadow tools find wrong with the account files.
 std::string AccountChecks()
@@ -95,7 +90,7 @@ TEST(AccountSteps, PasswordFileKeepsLocalAccountsWithTheirHomes)
               "guest:x:1025:100:Guest:/tmp:/bin/sh\n"
               "bob:x:1026:100:Bob:/var/services/homes/bob:/bin/sh\n"
               "carol:x:1023:100::/tmp:/bin/sh\n");
-    EXPECT_EQ(ModeOf("/etc/passwd"), 0644u);
+    EXPECT_EQ(modeOf("/etc/passwd"), 0644u);
     // The remote accounts had no shadow lines; what is left is whole.
     EXPECT_EQ(AccountChecks(), "|");
     // Nothing is left beside the file.
@@ -136,7 +131,7 @@ TEST(AccountSteps, UserMailListHasALinePerUserAboveTheGuest)
                              "# record user misc, format \"user_name:user_privilege:user_mail\"\n"
                              "bob:11:bob@example.com\ncarol:11:\ndave:11:\n";
     EXPECT_EQ(readFile("/etc/zelkuser.conf"), list);
-    EXPECT_EQ(ModeOf("/etc/zelkuser.conf"), 0644u);
+    EXPECT_EQ(modeOf("/etc/zelkuser.conf"), 0644u);
     // The accounts module sees the new list at once.
     EXPECT_EQ(inChild([] {
                   PZELKUSER u = nullptr;
@@ -208,7 +203,7 @@ TEST(AccountSteps, PasswordFilesLoseTheirModeBitsForOthers)
     };
     for (const Case &c : cases) writeFile(c.path, "x\n", c.before);
     EXPECT_EQ(UpdateRemoveShadowWorldRead(), 0);
-    for (const Case &c : cases) EXPECT_EQ(ModeOf(c.path), c.after) << c.path;
+    for (const Case &c : cases) EXPECT_EQ(modeOf(c.path), c.after) << c.path;
 
     // A link at a password file's name is not followed to its target.
     writeFile("/etc/other", "x\n", 0644);
@@ -216,7 +211,7 @@ TEST(AccountSteps, PasswordFilesLoseTheirModeBitsForOthers)
     ASSERT_EQ(symlink("/etc/other", "/etc/shadow"), 0);
     unlink("/usr/zelk/etc/private/smbpasswd");
     EXPECT_EQ(UpdateRemoveShadowWorldRead(), 0);
-    EXPECT_EQ(ModeOf("/etc/other"), 0644u);
+    EXPECT_EQ(modeOf("/etc/other"), 0644u);
 }
 
 TEST(AccountSteps, SambaPasswordFileDropsEntriesOfLowUids)
@@ -252,7 +247,7 @@ TEST(AccountSteps, SambaPasswordFileDropsEntriesOfLowUids)
     unlink("/usr/zelk/etc/private/smbpasswd");
     makeDir("/usr/zelk/etc/private/smbpasswd");
     EXPECT_EQ(UpdateSmbPasswdDropLowUid(), -1);
-    EXPECT_EQ(ModeOf("/usr/zelk/etc/private/smbpasswd") & 0777, 0755u);
+    EXPECT_EQ(modeOf("/usr/zelk/etc/private/smbpasswd") & 0777, 0755u);
     const auto left2 = run({"sh", "-c", "ls /usr/zelk/etc/private | grep '^smbpasswd\\.' || true"});
     EXPECT_EQ(left2.out, "");
     rmdir("/usr/zelk/etc/private/smbpasswd");

@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "testing/support/file_state.h"
 #include "testing/support/fixture.h"
 #include "tests/updater/patch_fixture.h"
 #include "updater.h"
@@ -27,7 +28,7 @@ using namespace patch_fixture;
 // Each of these would leave a file behind if a shell ever saw the name.
 const std::string kOddName = "p q;touch${IFS}/tmp/pwned;$(touch /tmp/pwned2)`touch /tmp/pwned3`&'\"|*";
 
-bool Exists(const std::string &path) { return access(path.c_str(), F_OK) == 0; }
+using ylib_testing::targetExists;
 
 // The names in a folder, sorted; hidden ones too.
 std::vector<std::string> Entries(const std::string &dir)
@@ -46,12 +47,13 @@ std::vector<std::string> Entries(const std::string &dir)
 
 void ExpectNothingRan()
 {
-    for (const char *p : {"/tmp/pwned", "/tmp/pwned2", "/tmp/pwned3"}) EXPECT_FALSE(Exists(p)) << p;
+    for (const char *p : {"/tmp/pwned", "/tmp/pwned2", "/tmp/pwned3"})
+        EXPECT_FALSE(targetExists(p)) << p;
 }
 
 std::string Progress()
 {
-    return Exists(UPDT_PROGRESS_FILE) ? readFile(UPDT_PROGRESS_FILE) : "";
+    return targetExists(UPDT_PROGRESS_FILE) ? readFile(UPDT_PROGRESS_FILE) : "";
 }
 
 TEST(UpgradeFiles, ArchiveAndPackagesMoveOntoTheVolume)
@@ -111,11 +113,11 @@ TEST(UpgradeFiles, ArchiveAndPackagesMoveOntoTheVolume)
         EXPECT_EQ(Progress(), c.progress);
         if (c.result == 0 && c.hasArchive) {
             EXPECT_EQ(readFile(volumePath + "/ZelkUpgrade.tar.gz"), archive);
-            EXPECT_FALSE(Exists(patch + "/hda1.tgz"));
+            EXPECT_FALSE(targetExists(patch + "/hda1.tgz"));
         }
         if (c.result == 0 && c.hasPackages) {
             EXPECT_EQ(Entries(volumePath + "/ZelkUpgradePackages"), std::vector<std::string>{"app one.spk"});
-            EXPECT_FALSE(Exists(patch + "/packages"));
+            EXPECT_FALSE(targetExists(patch + "/packages"));
         }
         EXPECT_EQ(LogHas(log, "Move hda1.tgz to ZelkUpgrade.tar.gz"), c.hasArchive);
         EXPECT_EQ(LogHas(log, "UPDTExecute(/bin/mv -f -- " + patch + "/hda1.tgz " + volumePath +

@@ -189,17 +189,6 @@ TEST(BackupSteps, CrontabEditsParseAndKeepOtherJobs)
     EXPECT_EQ(readFile(ZELK_CRONTAB), jobs);
 }
 
-// The interface and host name the task sets' host-MAC id is made of.
-void AddHost()
-{
-    addVeth({.name = "eth0"});
-    const RunResult r = run({"/sbin/ip", "link", "set", "eth0", "address", "02:1a:2b:3c:4d:5e"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    writeFile("/etc/sysconfig/network-scripts/ifcfg-eth0",
-              "DEVICE=eth0\nBOOTPROTO=static\nIPADDR=192.168.1.5\nNETMASK=255.255.255.0\n");
-    ASSERT_EQ(sethostname("box", 3), 0);
-}
-
 TEST(BackupSteps, TaskSetFilesGetFolderKeysAndServerNames)
 {
     struct Case {
@@ -241,7 +230,7 @@ TEST(BackupSteps, TaskSetFilesGetFolderKeysAndServerNames)
         }
     }
 
-    AddHost();
+    addHost();
     writeFile(ZELK_NETBKP_CONF,
               "[a]\n\tbkp_server=\"*nas\"\n\tbkp_ip=\"10.0.0.2\"\n"
               "[b]\n\tbkp_server=\"10.0.0.3\"\n\tbkp_ip=\"10.0.0.3\"\n"

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "testing/support/file_state.h"
 #include "testing/support/fixture.h"
 #include "updt_steps.h"
 #include "zelk_autoblock.h"
@@ -19,12 +20,6 @@ namespace {
 using namespace ylib_testing;
 
 const std::string kInfo = "/etc/zelkinfo.conf";
-
-bool Exists(const std::string &path)
-{
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0;
-}
 
 TEST(FtpFirewallSteps, PassivePortRangeIsCutTo128Ports)
 {
@@ -63,7 +58,7 @@ TEST(FtpFirewallSteps, WriteOnlySharesBecomeTheThreeDisableKeys)
     struct stat st {};
     ASSERT_EQ(stat(conf.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_FALSE(Exists(conf + ".tmp"));
+    EXPECT_FALSE(exists(conf + ".tmp"));
     EXPECT_EQ(UpdateConvertFTPWriteOnly(), 0);
     EXPECT_EQ(readFile(conf), after) << "second run";
 
@@ -80,7 +75,7 @@ TEST(FtpFirewallSteps, WriteOnlySharesBecomeTheThreeDisableKeys)
     // No configuration: nothing made.
     removeTree(conf);
     EXPECT_EQ(UpdateConvertFTPWriteOnly(), -1);
-    EXPECT_FALSE(Exists(conf + ".tmp"));
+    EXPECT_FALSE(exists(conf + ".tmp"));
 }
 
 std::string OldRecords(const std::vector<std::pair<uint32_t, const char *>> &rows)
@@ -137,8 +132,8 @@ TEST(FtpFirewallSteps, AddressFilesTakeThe44ByteLayoutOnce)
         EXPECT_EQ(UpdateIPsdenyforIPv6(), 0);
         for (const char *path : {"/etc/zelkIPs.deny", "/tmp/login_fail.list"}) {
             SCOPED_TRACE(path);
-            EXPECT_EQ(Exists(path) ? readFile(path) : "-", c.after);
-            EXPECT_FALSE(Exists(std::string(path) + ".updater"));
+            EXPECT_EQ(exists(path) ? readFile(path) : "-", c.after);
+            EXPECT_FALSE(exists(std::string(path) + ".updater"));
         }
     }
     // A leftover of a killed run is replaced, never written through.
@@ -185,7 +180,7 @@ TEST(FtpFirewallSteps, PppoeProfileIsRenamedAndBack)
 {
     writeFile("/etc/firewall/pppoe.conf", "[RULE1]\nports=21\n");
     EXPECT_EQ(UpdateFirewallConf(), 0);
-    EXPECT_FALSE(Exists("/etc/firewall/pppoe.conf"));
+    EXPECT_FALSE(exists("/etc/firewall/pppoe.conf"));
     EXPECT_EQ(readFile("/etc/firewall/ppp0.conf"), "[RULE1]\nports=21\n");
     EXPECT_EQ(UpdateRenamePPP0FirewallConf(), 0);
     EXPECT_EQ(readFile("/etc/firewall/pppoe.conf"), "[RULE1]\nports=21\n");

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "testing/support/byte_compare.h"
+#include "testing/support/file_state.h"
 #include "testing/support/fis_bytes.h"
 #include "testing/support/fixture.h"
 #include "testing/support/kill_sweep.h"
@@ -235,10 +236,7 @@ size_t Count(const std::vector<standin::TraceEntry> &trace, const std::string &d
     }));
 }
 
-bool Exists(const std::string &path)
-{
-    return ::access(path.c_str(), F_OK) == 0;
-}
+using ylib_testing::targetExists;
 
 bool Logged(const SyslogCapture &syslog, const std::string &text)
 {
@@ -344,15 +342,15 @@ TEST(FullUpdate, RewritesEveryChangedPartitionAndKeepsTheRest)
             log.push_back(kUpgradeLine);
         log.push_back("Congratulation!! The update has been completed!!");
         EXPECT_EQ(o.log, log);
-        EXPECT_FALSE(Exists(c.patchDir + "/b@ckup"));
+        EXPECT_FALSE(targetExists(c.patchDir + "/b@ckup"));
         if (c.analysis) {
             EXPECT_EQ(ylib_testing::readFile("/volume1/ZelkUpgrade.tar.gz"), kArchive);
             EXPECT_EQ(ylib_testing::readFile("/volume1/ZelkUpgradePackages/app one.spk"),
                       "package");
-            EXPECT_FALSE(Exists(c.patchDir + "/hda1.tgz"));
+            EXPECT_FALSE(targetExists(c.patchDir + "/hda1.tgz"));
         }
         for (const char *p : {"/tmp/pwned1", "/tmp/pwned2", "/tmp/pwned3"})
-            EXPECT_FALSE(Exists(p)) << p;
+            EXPECT_FALSE(targetExists(p)) << p;
         // Each rewritten partition was unlocked and erased once, the kept
         // ones never.
         const auto trace = standin::trace();
@@ -528,7 +526,7 @@ TEST(FullUpdate, AFailedRewriteRestoresEveryRewrittenPartition)
         EXPECT_EQ(o.log,
                   (std::vector<std::string>{"Start of the update...",
                                             "Failed to accomplish the update! (errno = 20)"}));
-        EXPECT_FALSE(Exists(patchDir + "/b@ckup"));
+        EXPECT_FALSE(targetExists(patchDir + "/b@ckup"));
         const size_t i = ylib_testing::partIndex(board, c.part);
         const std::string dev = "/dev/mtd" + std::to_string(board.parts[i].mtd);
         EXPECT_TRUE(syslog.waitFor(StepFailure(c.step, dev)));
@@ -565,8 +563,8 @@ TEST(FullUpdate, AFailedMoveOfTheArchiveRestoresTheFlash)
     EXPECT_EQ(o.progress.back(), "C -26");
     EXPECT_EQ(o.log, (std::vector<std::string>{"Start of the update...", kUpgradeLine,
                                                "Failed to accomplish the update! (errno = 26)"}));
-    EXPECT_FALSE(Exists(patchDir + "/b@ckup"));
-    EXPECT_FALSE(Exists("/volume1/ZelkUpgrade.tar.gz"));
+    EXPECT_FALSE(targetExists(patchDir + "/b@ckup"));
+    EXPECT_FALSE(targetExists("/volume1/ZelkUpgrade.tar.gz"));
 }
 
 // A partition marked for rewriting without anything to write: an empty
@@ -666,7 +664,7 @@ TEST(FullUpdate, GroupUpdateNeitherBacksUpNorRestores)
     EXPECT_EQ(std::vector<std::string>(o.progress.begin(), o.progress.begin() + head.size()), head)
         << Joined(o.progress);
     EXPECT_EQ(o.progress.back(), "P -20");
-    EXPECT_FALSE(Exists(patchDir + "/b@ckup"));
+    EXPECT_FALSE(targetExists(patchDir + "/b@ckup"));
     EXPECT_TRUE(syslog.waitFor("Failed to accomplish the update! (errno = 20)"));
     EXPECT_FALSE(Logged(syslog, "skip recoverying"));
 }
@@ -851,7 +849,7 @@ TEST(FullUpdate, PlannedLayoutsAreCheckedBeforeTheFirstUnlock)
             EXPECT_EQ(o.progress.back(), "P -20");
             ExpectBoard(c.board, before);
             EXPECT_EQ(FlashChanges(standin::trace()), 0u);
-            EXPECT_FALSE(Exists(patchDir + "/b@ckup"));
+            EXPECT_FALSE(targetExists(patchDir + "/b@ckup"));
             continue;
         }
         ASSERT_EQ(o.status, 0) << o.err;
@@ -870,7 +868,7 @@ TEST(FullUpdate, PlannedLayoutsAreCheckedBeforeTheFirstUnlock)
             Rewrite(want, c.board, i, start, size);
         }
         ExpectBoard(c.board, want);
-        EXPECT_FALSE(Exists(patchDir + "/b@ckup"));
+        EXPECT_FALSE(targetExists(patchDir + "/b@ckup"));
     }
 }
 
@@ -973,8 +971,8 @@ TEST(FullUpdate, AKilledRunThenARetryNeverLosesTheOldFlash)
             EXPECT_EQ(retry.status, 0) << retry.err;
             ExpectBoard(board, NewState(board));
         }
-        EXPECT_FALSE(Exists(patchDir + "/b@ckup"));
-        EXPECT_FALSE(Exists(patchDir + "/b@ckup.tmp"));
+        EXPECT_FALSE(targetExists(patchDir + "/b@ckup"));
+        EXPECT_FALSE(targetExists(patchDir + "/b@ckup.tmp"));
         if (HasFailure())
             break;
     }
@@ -1035,8 +1033,8 @@ TEST(FullUpdate, AKillAtEachDirectoryRewriteThenARerunLeavesTheNewDirectory)
             EXPECT_EQ(Count(trace, fisDev, ZELK_MTD_MODIFY_FIS), rewrites);
             ASSERT_FALSE(rerun.log.empty());
             EXPECT_EQ(rerun.log.back(), "Congratulation!! The update has been completed!!");
-            EXPECT_FALSE(Exists(patchDir + "/b@ckup"));
-            EXPECT_FALSE(Exists(patchDir + "/b@ckup.tmp"));
+            EXPECT_FALSE(targetExists(patchDir + "/b@ckup"));
+            EXPECT_FALSE(targetExists(patchDir + "/b@ckup.tmp"));
             if (HasFailure())
                 return;
         }
@@ -1190,7 +1188,7 @@ TEST(FullUpdate, ADirectoryEntryThatReadsBackWrongFailsTheUpdateAndKeepsTheBacku
                                                    "Failed to accomplish the update! (errno = 20)"}));
         // The flash, directory included, is as it was before the run.
         ExpectBoard(board, before);
-        EXPECT_TRUE(Exists(patchDir + "/b@ckup/mtd_" + c.entry));
+        EXPECT_TRUE(targetExists(patchDir + "/b@ckup/mtd_" + c.entry));
         if (c.bootLoaderHoldsImage) {
             EXPECT_TRUE(ylib_testing::logLineHas(syslog, {"keeping [RedBoot]; its directory entry"}));
         }

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "testing/support/file_state.h"
 #include "testing/support/fixture.h"
 #include "updt_steps.h"
 #include "ylib_fs.h"
@@ -36,12 +37,6 @@ std::vector<std::string> Calls()
     std::vector<std::string> out;
     for (const ProgramCall &c : recordedCalls()) out.push_back(Line(c));
     return out;
-}
-
-mode_t ModeOf(const std::string &path)
-{
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
 const char *kRc = "/usr/zelk/etc/rc.d/S20pgsql.sh";
@@ -70,7 +65,7 @@ TEST(MediaSteps, DatabasesAreDumpedWithSeparateArgumentsIntoPrivateFiles)
         SCOPED_TRACE(db);
         const std::string file = std::string("/volume1/.@pgsql_upgrade/") + db + ".sql";
         EXPECT_EQ(readFile(file), std::string("dump of ") + db + "\n");
-        EXPECT_EQ(ModeOf(file), 0600u);
+        EXPECT_EQ(modeOf(file), 0600u);
     }
     std::vector<std::string> dumps;
     for (const ProgramCall &c : dump.calls()) dumps.push_back(Line(c));
@@ -83,7 +78,7 @@ TEST(MediaSteps, DatabasesAreDumpedWithSeparateArgumentsIntoPrivateFiles)
     // A folder made afresh is closed to others.
     removeTree("/volume1/.@pgsql_upgrade");
     EXPECT_EQ(UpdateBackupPgSqlDB(), 0);
-    EXPECT_EQ(ModeOf("/volume1/.@pgsql_upgrade"), 0700u);
+    EXPECT_EQ(modeOf("/volume1/.@pgsql_upgrade"), 0700u);
 }
 
 // A caller that ignores SIGCHLD would have the kernel reap each dump at its
@@ -140,9 +135,9 @@ TEST(MediaSteps, ThumbnailQueuesAndPhotoSideFolders)
     EXPECT_EQ(readFile("/var/spool/flv_create.queue"), "R:/volume1/photo\n");
 
     EXPECT_EQ(UpdatePhotoEadirPrivilege(), 0);
-    EXPECT_EQ(ModeOf("/volume1/photo/trip/@eaDir"), 0777u);
-    EXPECT_EQ(ModeOf("/volume1/photo/trip/@eaDir/a.jpg/thumb"), 0777u);
-    EXPECT_EQ(ModeOf("/volume1/photo/trip/a.jpg"), 0600u) << "only the side folders open";
+    EXPECT_EQ(modeOf("/volume1/photo/trip/@eaDir"), 0777u);
+    EXPECT_EQ(modeOf("/volume1/photo/trip/@eaDir/a.jpg/thumb"), 0777u);
+    EXPECT_EQ(modeOf("/volume1/photo/trip/a.jpg"), 0600u) << "only the side folders open";
 }
 
 TEST(MediaSteps, PackageMessageFilesBecomeLinks)

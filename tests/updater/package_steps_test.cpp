@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "testing/support/file_state.h"
 #include "testing/support/fixture.h"
 #include "testing/support/share_volumes.h"
 #include "testing/support/shares.h"
@@ -17,12 +18,6 @@
 namespace {
 
 using namespace ylib_testing;
-
-bool Exists(const std::string &path)
-{
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0;
-}
 
 TEST(PackageSteps, CodePagesBecomeLanguageCodes)
 {
@@ -64,7 +59,7 @@ TEST(PackageSteps, ObsoleteFilesAndKeysGo)
     const char *manutil = "/usr/zelk/etc/manutil.conf";
     writeFile(manutil, "x\n");
     EXPECT_EQ(UpdateUnlinkManUtil(), 0);
-    EXPECT_FALSE(Exists(manutil));
+    EXPECT_FALSE(exists(manutil));
     EXPECT_EQ(UpdateUnlinkManUtil(), 0);  // already gone
     makeDir(manutil);
     EXPECT_EQ(UpdateUnlinkManUtil(), -1);
@@ -80,7 +75,7 @@ TEST(PackageSteps, ObsoleteFilesAndKeysGo)
     std::remove("/var/spool/zelkeaupgrade.init");
     makeDir("/var/spool");
     EXPECT_EQ(UpgradeEA(), 0);
-    EXPECT_TRUE(Exists("/var/spool/zelkeaupgrade.init"));
+    EXPECT_TRUE(exists("/var/spool/zelkeaupgrade.init"));
 }
 
 TEST(PackageSteps, RcScriptsOfInstalledPackagesGo)
@@ -95,10 +90,10 @@ TEST(PackageSteps, RcScriptsOfInstalledPackagesGo)
     makeDir("/var/packages/foo");
     writeFile("/var/packages/baz", "a file, not a package folder\n");
     EXPECT_EQ(UpdateRemoveObsoleteRcScripts(), 0);
-    EXPECT_FALSE(Exists("/usr/local/etc/rc.d/foo.sh"));
-    EXPECT_TRUE(Exists("/usr/local/etc/rc.d/bar.sh"));
-    EXPECT_TRUE(Exists("/usr/local/etc/rc.d/baz.sh"));
-    EXPECT_TRUE(Exists("/usr/local/etc/rc.d/foo.conf"));
+    EXPECT_FALSE(exists("/usr/local/etc/rc.d/foo.sh"));
+    EXPECT_TRUE(exists("/usr/local/etc/rc.d/bar.sh"));
+    EXPECT_TRUE(exists("/usr/local/etc/rc.d/baz.sh"));
+    EXPECT_TRUE(exists("/usr/local/etc/rc.d/foo.conf"));
 }
 
 TEST(PackageSteps, RecycleBinSwitchMovesIntoTheShares)
@@ -132,7 +127,7 @@ TEST(PackageSteps, MailServerFilesAreSavedEachOnItsOwn)
     const std::string saved = "/usr/zelk/etc/packages/MailServer/OldConf/";
     for (const char *f : {"aliases", "master.cf", "dovecot.conf"})
         EXPECT_EQ(readFile(saved + f), std::string(f) + " content\n") << f;
-    EXPECT_FALSE(Exists(saved + "main.cf"));
+    EXPECT_FALSE(exists(saved + "main.cf"));
     EXPECT_TRUE(log.waitFor("backup main.cf failed."));
 }
 

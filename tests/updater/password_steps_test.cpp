@@ -100,20 +100,9 @@ std::string SectionKey(const char *file, const char *sec, const char *key)
     return buf;
 }
 
-// The interface and host name the task sets' host-MAC id is made of.
-void AddHost()
-{
-    addVeth({.name = "eth0"});
-    const RunResult r = run({"/sbin/ip", "link", "set", "eth0", "address", "02:1a:2b:3c:4d:5e"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    writeFile("/etc/sysconfig/network-scripts/ifcfg-eth0",
-              "DEVICE=eth0\nBOOTPROTO=static\nIPADDR=192.168.1.5\nNETMASK=255.255.255.0\n");
-    ASSERT_EQ(sethostname("box", 3), 0);
-}
-
 TEST(PasswordSteps, BackupPasswordsReadBackAfterTheReCipher)
 {
-    AddHost();
+    addHost();
     SyslogCapture log;
     const std::string net = Stored("net-secret"), s3 = Stored("s3-secret"),
                       sql = Stored("sql-secret"), rsync = Stored("rsync-secret");

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "testing/support/file_state.h"
 #include "testing/support/fixture.h"
 #include "testing/support/standin.h"
 #include "updt_steps.h"
@@ -19,12 +20,6 @@ const std::string kInfo = "/etc/zelkinfo.conf";
 const std::string kUser = "/usr/zelk/etc/php/user-setting.ini";
 const std::string kOldIni = "/usr/zelk/etc/php.ini";
 const std::string kExt = "/usr/zelk/etc/php/extension.ini";
-
-bool Exists(const std::string &path)
-{
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0;
-}
 
 // The key as PHP's raw ini scanner reads the file.
 std::string PhpRaw(const std::string &key)
@@ -76,7 +71,7 @@ TEST(PhpSteps, OpenBaseDirChainAndASecondRun)
         EXPECT_EQ(UpdateAddEtcDefToOpenBaseDir(), -1);
         EXPECT_EQ(UpdateUsrZelkEtcPreference(), -1);
         EXPECT_EQ(UpdateUnlinkOldPHPConf(), 0);
-        EXPECT_FALSE(Exists(kOldIni));
+        EXPECT_FALSE(exists(kOldIni));
 
         EXPECT_EQ(PhpOpenBaseDir(), "/etc.defaults:/a:/b");
         EXPECT_EQ(PhpRaw("register_globals"), "On");
@@ -134,7 +129,7 @@ TEST(PhpSteps, ExtensionSwitchesAndTheirList)
     removeTree(kExt);
     EXPECT_EQ(UpdateForceEnablePdoPgsql(), 0);
     EXPECT_EQ(UpdateForceEnableCurl(), -1);
-    EXPECT_FALSE(Exists(kExt));
+    EXPECT_FALSE(exists(kExt));
 }
 
 // A power cut after the step must not bring the old list back: the folder
@@ -160,7 +155,7 @@ TEST(PhpSteps, WebServerFilesMoveAndAltPortSitesInheritOnce)
     writeFile("/usr/zelk/apache/conf/server-ca.crt", "CA\n");
     EXPECT_EQ(UpdateMoveServerCACrt(), 0);
     EXPECT_EQ(readFile("/usr/zelk/etc/ssl/ssl.intercrt/server-ca.crt"), "CA\n");
-    EXPECT_FALSE(Exists("/usr/zelk/apache/conf/server-ca.crt"));
+    EXPECT_FALSE(exists("/usr/zelk/apache/conf/server-ca.crt"));
     EXPECT_EQ(UpdateMoveServerCACrt(), 0);
 
     const std::string site = "<VirtualHost *:8081>\nRewriteEngine on\n</VirtualHost>\n";

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "testing/support/file_state.h"
 #include "testing/support/fixture.h"
 #include "testing/support/lock_holder.h"
 #include "testing/support/standin_join.h"
@@ -20,12 +21,6 @@
 namespace {
 
 using namespace ylib_testing;
-
-bool Exists(const std::string &path)
-{
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0;
-}
 
 TEST(StartupChecks, ConfiguredMarkFollowsTheInstallationMarks)
 {
@@ -88,7 +83,7 @@ TEST(StartupChecks, OldLogsStayOnlyOnAPlatformOfTheSameOrderAndAlignment)
         EXPECT_EQ(IsSameMaxAlign(), c.align);
         SyslogCapture log;
         EXPECT_EQ(MigrateCheckZelkLog(), 0);
-        for (const auto &f : kClassLogs) EXPECT_EQ(Exists(f), c.kept) << f;
+        for (const auto &f : kClassLogs) EXPECT_EQ(exists(f), c.kept) << f;
         if (!c.kept) {
             EXPECT_TRUE(log.waitFor("updater_lib:"));
             EXPECT_TRUE(log.waitFor("Clean old syslog file"));
@@ -191,10 +186,10 @@ TEST(StartupChecks, WirelessFilesGoWithoutAPciWirelessCard)
         writeFile(eth0, "DEVICE=eth0\nBRIDGE=br0\nONBOOT=yes\n");
         writeFile("/etc/dhcpd/dhcpd-eth0-eth0.conf", "kept\n");
         EXPECT_EQ(MigrateRemovePciWifiConf(), 0);
-        for (const auto &f : files) EXPECT_EQ(Exists(f), card) << f;
+        for (const auto &f : files) EXPECT_EQ(exists(f), card) << f;
         EXPECT_EQ(readFile(eth0),
                   card ? "DEVICE=eth0\nBRIDGE=br0\nONBOOT=yes\n" : "DEVICE=eth0\nONBOOT=yes\n");
-        EXPECT_TRUE(Exists("/etc/dhcpd/dhcpd-eth0-eth0.conf"));
+        EXPECT_TRUE(exists("/etc/dhcpd/dhcpd-eth0-eth0.conf"));
     }
 }
 

@@ -1,18 +1,12 @@
 #include "updater/internal/program_run.h"
 
-#include "ylib_proc.h"
+#include "core/internal/spawn.h"
 
 namespace updt {
 
 int RunProgram(const std::vector<std::string> &argv)
 {
-    if (argv.empty()) return -1;
-    // The library wants a vector that ends with a null pointer.
-    std::vector<char *> args;
-    args.reserve(argv.size() + 1);
-    for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
-    args.push_back(nullptr);
-    return YLIBCProcExecArgv(argv[0].c_str(), args.data(), 1);
+    return ylib::spawn::RunQuiet(argv);
 }
 
 std::string CommandText(const std::vector<std::string> &argv)

@@ -2,12 +2,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <csignal>
-#include <dirent.h>
 #include <fcntl.h>
 #include <iterator>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/internal/temp_file.h"
@@ -90,7 +87,9 @@ public:
     }
     bool Make()
     {
-        RemoveDeadStagings();
+        // Folders of runs that were killed ("zelk_apachesys.<pid>.XXXXXX",
+        // their writer gone) go with the description in them.
+        ylib::shared::RemoveDeadTemporaries("/tmp", "zelk_apachesys", {}, {kDescName});
         std::string dir = "/tmp/zelk_apachesys." + std::to_string(getpid()) + ".XXXXXX";
         if (mkdtemp(dir.data()) == nullptr)
             return false;
@@ -101,28 +100,6 @@ public:
     const std::string &File() const { return file_.Path(); }
 
 private:
-    // Folders of runs that were killed ("zelk_apachesys.<pid>.XXXXXX", their
-    // writer gone), with the description in them; links and others'
-    // folders are never touched.
-    static void RemoveDeadStagings()
-    {
-        DIR *tmp = opendir("/tmp");
-        if (tmp == nullptr)
-            return;
-        while (const dirent *e = readdir(tmp)) {
-            const pid_t pid = ylib::shared::TemporaryOwner(e->d_name, "zelk_apachesys", {});
-            if (pid == 0 || pid == getpid() || kill(pid, 0) == 0 || errno != ESRCH)
-                continue;
-            const std::string dir = std::string("/tmp/") + e->d_name;
-            struct stat st {};
-            if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
-                continue;
-            unlink((dir + "/" + kDescName).c_str());
-            rmdir(dir.c_str());
-        }
-        closedir(tmp);
-    }
-
     std::string dir_;
     ylib::ScopedTempFile file_;
 };

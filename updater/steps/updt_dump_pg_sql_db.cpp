@@ -6,7 +6,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core/internal/child.h"
 #include "core/internal/fd.h"
 #include "core/internal/spawn.h"
 #include "updater/steps/internal/step_log.h"
@@ -17,21 +16,16 @@ namespace {
 
 // Runs pg_dump with separate arguments and its output in the open file,
 // and waits for it: the file is synced only once the dump is whole. The
-// guard keeps the child ours to collect when the caller ignores SIGCHLD.
+// run's guard keeps the child ours to collect when the caller ignores
+// SIGCHLD.
 void DumpInto(int outFd, const char *db)
 {
-    ylib::child::Argv argv;
-    for (const char *a : {"/usr/zelk/pgsql/bin/pg_dump", "-C", "-o", "-U", "admin", db})
-        argv.Push(a);
-    ylib::child::Argv env;
-    env.Push("PATH=/bin:/sbin:/usr/bin:/usr/sbin");
-    ylib::spawn::Setup setup;
-    setup.out = outFd;
-    setup.err = ylib::spawn::kInherit;
-    setup.envp = env.Get();
-    ylib::child::SigchldGuard guard;
-    ylib::spawn::Child dump("/usr/zelk/pgsql/bin/pg_dump", argv.Get(), setup);
-    (void)dump.WaitResult(-1);
+    ylib::spawn::Command cmd;
+    cmd.argv = {"/usr/zelk/pgsql/bin/pg_dump", "-C", "-o", "-U", "admin", db};
+    cmd.setup.out = outFd;
+    cmd.setup.err = ylib::spawn::kInherit;
+    cmd.env = {"PATH=/bin:/sbin:/usr/bin:/usr/sbin"};
+    (void)ylib::spawn::Run(cmd);
 }
 
 // "<volume>/.@pgsql_upgrade", made 0700 by mkdir(2) and reached without

@@ -1,0 +1,39 @@
+// What the kill sweeps of the account changes share: the folders an
+// account change may touch, what two sound runs of one may differ in, and
+// how the system's own checkers read the result.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "testing/support/kill_sweep.h"
+#include "testing/support/old_tree.h"
+
+namespace ylib_testing::account_sweep {
+
+// "/etc", "/usr/zelk/etc", "/var/services/homes" and "/tmp".
+std::vector<std::string> folders();
+
+// The state without what may differ between two sound runs: the database
+// tables under /tmp (caches of the files, whose layout depends on when
+// they were rebuilt), the hashes of passwords salted afresh in the shadow
+// file, and the change stamps of the Samba password file.
+old_tree::State comparable(old_tree::State state);
+
+// "pwck -r" of passwd and shadow, "grpck -r" of the group file (without its
+// index line, which grpck cannot read) and, with samba, "testparm -s" of the
+// Samba configuration (a third of a second a run: only for changes that
+// write it), each as its exit status and output.
+std::vector<std::function<std::string()>> queries(bool samba);
+
+// A sweep of the account change over the folders above, compared as
+// above, followed by one ordinary user batch (a user "erin" created). The
+// retry's status is not checked: killed after the account files, the retry
+// finds the change made.
+kill_sweep::Sweep sweepOf(std::function<int()> change, bool samba);
+
+// Runs the sweep and prints how many points it killed at and its time.
+kill_sweep::Result runTimed(const kill_sweep::Sweep &sweep);
+
+}  // namespace ylib_testing::account_sweep
