@@ -2,12 +2,16 @@
 
 #include <cstring>
 #include <dirent.h>
+#include <set>
+#include <string>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/internal/atomic_file.h"
 #include "core/internal/log.h"
+#include "core/internal/shared_folder.h"
 
 namespace {
 
@@ -20,6 +24,30 @@ struct HistoryListRelease {
 struct HistoryDirRelease {
     void operator()(DIR *dir) const { closedir(dir); }
 };
+
+constexpr char kCopySuffix[] = ".xml";
+
+// The temporary files of history copies whose writer is gone. Each copy is
+// named by the second it is written in, so a writer killed before its
+// rename leaves a temporary under a name that no later writer makes again:
+// the copy's own writer would never clear it.
+void RemoveDeadCopyTemporaries(const char *szFolder)
+{
+    std::set<std::string> stems;
+    std::unique_ptr<DIR, HistoryDirRelease> dir(opendir(szFolder));
+    if (!dir)
+        return;
+    while (const dirent *entry = readdir(dir.get())) {
+        const std::string name = entry->d_name;
+        const std::size_t suffix = name.find(kCopySuffix);
+        if (name.compare(0, kHistoryPrefixLength, kHistoryPrefix) == 0 &&
+            suffix != std::string::npos && suffix + sizeof kCopySuffix - 1 < name.size())
+            stems.insert(name.substr(0, suffix + sizeof kCopySuffix - 1));
+    }
+    dir.reset();
+    for (const std::string &stem : stems)
+        ylib::shared::RemoveDeadTemporaries(szFolder, stem, ylib::IsTempRandomPart);
+}
 
 }  // namespace
 
@@ -36,6 +64,7 @@ extern "C" int SpaceHistoryPrune(const char *szFolder)
         return -1;
     }
     std::unique_ptr<YLIBSZLIST, HistoryListRelease> names(raw);
+    RemoveDeadCopyTemporaries(szFolder);
     std::unique_ptr<DIR, HistoryDirRelease> dir(opendir(szFolder));
     if (!dir) {
         YLOG_ERR("Failed to opendir '%s', errno=%m", szFolder);
@@ -47,7 +76,7 @@ extern "C" int SpaceHistoryPrune(const char *szFolder)
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
             continue;
         struct stat st {};
-        // Unfinished copies of a writer that was stopped count like the
+        // Unfinished copies of a writer that still runs count like the
         // others; a link is no copy, and pruning never reaches through one.
         if (fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
             std::strlen(name) < kHistoryPrefixLength + 1 ||

@@ -10,7 +10,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/internal/atomic_file.h"
 #include "core/internal/log.h"
+#include "core/internal/shared_folder.h"
 #include "core/internal/fd.h"
 #include "core/internal/fd_io.h"
 #include "core/internal/temp_file.h"
@@ -65,9 +67,11 @@ BootLoaderAnswer CompareBootLoader(const PATCHINFO *pRow, int nMtd)
     if (UPDTGetCksum(szDevice, devCksum, devLength) != 0)
         return {-1, false};
 
-    // The temporary copy, removed on every way out.
+    // The temporary copy, removed on every way out; its name carries the
+    // run's pid, so the next run removes what a killed one left.
+    ylib::shared::RemoveDeadTemporaries("/tmp", "imgbuff", ylib::IsTempRandomPart);
     ylib::ScopedTempFile copy;
-    if (!copy.Make("/tmp/imgbuff.").Valid())
+    if (!copy.Make("/tmp/imgbuff." + std::to_string(getpid()) + ".").Valid())
         return unknown;
     // The copy tool runs from "/", so it gets the image's absolute path.
     std::error_code ec;

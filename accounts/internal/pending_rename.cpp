@@ -32,6 +32,8 @@ KindInfo info_of(PendingKind kind)
     return {"pending_rename", kPendingRenameFile, "#pending user renames", true};
 }
 
+ylib::pending::Place place_of(const KindInfo &k) { return {kPendingRenameDir, k.name}; }
+
 // A change touches at most a few thousand accounts; anything larger is no
 // record of ours.
 constexpr size_t kMaxRecordBytes = 1 << 20;
@@ -41,8 +43,6 @@ bool fits_line(const std::string &name)
     return !name.empty() && name.find_first_of(":\r\n", 0, 3) == std::string::npos &&
            name.find('\0') == std::string::npos;
 }
-
-constexpr ylib::pending::Place kPlace{kPendingRenameDir, "pending_rename"};
 
 }  // namespace
 
@@ -110,6 +110,7 @@ int WritePending(PendingKind kind, const std::vector<PendingRename> &items)
 
 std::vector<PendingRename> ReadPending(PendingKind kind)
 {
+    const KindInfo k = info_of(kind);
     const auto text = ylib::pending::Read(place_of(k), kMaxRecordBytes);
     if (!text)
         return {};

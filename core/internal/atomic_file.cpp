@@ -41,14 +41,16 @@ std::string BaseOf(const std::string &path)
 
 }  // namespace
 
-// The rest of a temporary's name is six letters or digits.
+bool IsTempRandomPart(std::string_view rest)
+{
+    return rest.size() == 6 && std::all_of(rest.begin(), rest.end(), [](char c) {
+               return std::isalnum(static_cast<unsigned char>(c)) != 0;
+           });
+}
+
 void RemoveDeadTemporaries(const std::string &target)
 {
-    shared::RemoveDeadTemporaries(FolderOf(target), BaseOf(target), [](std::string_view rest) {
-        return rest.size() == 6 && std::all_of(rest.begin(), rest.end(), [](char c) {
-                   return std::isalnum(static_cast<unsigned char>(c)) != 0;
-               });
-    });
+    shared::RemoveDeadTemporaries(FolderOf(target), BaseOf(target), IsTempRandomPart);
 }
 
 int AtomicFile::Create(const char *target)

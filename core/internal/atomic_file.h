@@ -73,6 +73,10 @@ int ReplaceFileContent(const char *target, std::string_view content, uid_t owner
 // never replaced or followed); mode 0644. 0, YLIB_ERR_OPEN or YLIB_ERR_WRITE.
 int CreateNewFile(const char *target, std::string_view content);
 
+// Whether rest is the random part of a temporary name ("XXXXXX" filled in:
+// six letters or digits).
+bool IsTempRandomPart(std::string_view rest);
+
 // fsync of the folder that holds path; a failure is only logged (the data
 // itself was synced before and the rename has happened).
 void SyncFolderOf(const std::string &path);

@@ -5,12 +5,17 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <vector>
 
 #include "testing/support/fixture.h"
+#include "testing/support/kill_sweep.h"
 #include "testing/support/loop_disk.h"
 #include "testing/support/lvm_tools.h"
 #include "testing/support/raid_spaces.h"
@@ -114,9 +119,11 @@ void expectWellFormedMap()
     EXPECT_EQ(result.status, 0) << result.err;
 }
 
-TEST(SpaceMapDump, ArraysBecomeSpacesOrJoinTheSpaceOfTheirGroup)
+// The arrays, super blocks, pool and old map of the rebuild tests: a pool
+// on two arrays, a high array on a group of its own, the system arrays,
+// and three arrays whose map records must be kept.
+void InstallPoolAndKeptArrays()
 {
-    RaidSystem system;
     addRaidArray(0, {"sda1", "sdb1"});
     addRaidArray(1, {"sda2", "sdb2"});
     addRaidArray(2, {"sda5", "sdb5"});
@@ -151,7 +158,12 @@ TEST(SpaceMapDump, ArraysBecomeSpacesOrJoinTheSpaceOfTheirGroup)
     writeSpaceBlock({"/dev/sdf"}, {.reference = "/volume6", .arrays = {6}});
     writeOldMap({oldVolume(4, "/volume4"), oldVolume(5, "/volume5"), oldVolume(6, "/volume6"),
                  oldVolume(9, "/volume9")});
+}
 
+TEST(SpaceMapDump, ArraysBecomeSpacesOrJoinTheSpaceOfTheirGroup)
+{
+    RaidSystem system;
+    InstallPoolAndKeptArrays();
     ASSERT_EQ(ZELKSpaceMapFileDump(), 5);
     const std::string u = " normal ";
     EXPECT_EQ(mapSpaces(),
@@ -177,6 +189,73 @@ TEST(SpaceMapDump, ArraysBecomeSpacesOrJoinTheSpaceOfTheirGroup)
                                                        "/dev/vg1/volume_2|backups|",
                                                        "/dev/vg1|pool one|reuse-pool",
                                                        "/dev/vg3/lv||"}));
+}
+
+// The rebuild killed at each of its file replacements, folder creations,
+// owner changes and program starts, then run again: the map, its history
+// copy and the meta status file end as one unbroken rebuild leaves them,
+// and no temporary file stays. The history copies are named by the second
+// they were written in, so they are compared by what they hold.
+TEST(SpaceMapDumpKillSweep, KilledAnywhereThenRunAgainEndsAsAnUnbrokenRebuild)
+{
+    namespace ks = ylib_testing::kill_sweep;
+    RaidSystem system;
+    InstallPoolAndKeptArrays();
+    ks::Sweep sweep;
+    sweep.folders = {ZELK_SPACE_TMP_DIR, ZELK_SPACE_HISTORY_DIR};
+    sweep.operation = [] { return ZELKSpaceMapFileDump() == 5 ? 0 : 1; };
+    sweep.comparable = [](ylib_testing::old_tree::State s) {
+        static const std::regex copy(std::string(ZELK_SPACE_HISTORY_DIR) +
+                                     "/space_history_[0-9]{8}_[0-9]{6}\\.xml");
+        std::set<std::string> copies;
+        for (auto it = s.begin(); it != s.end();) {
+            if (std::regex_match(it->first, copy)) {
+                copies.insert(it->second.body);
+                it = s.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        std::string all;
+        for (const std::string &c : copies)
+            all += c + "----\n";
+        s[std::string(ZELK_SPACE_HISTORY_DIR) + "/space_history_*.xml"].body = all;
+        return s;
+    };
+    // Folder creations of the rebuild's own folders only: the stand-in
+    // tools make folders of their own, and killing them is no power cut.
+    sweep.kinds = {{.call = "rename"}, {.call = "chown"}, {.call = "start", .device = ""}};
+    for (const char *folder : {ZELK_SPACE_TMP_DIR, ZELK_SPACE_LOCK_DIR, ZELK_SPACE_HISTORY_DIR})
+        sweep.kinds.push_back({.call = "mkdir", .device = folder});
+    sweep.maxPoints = ks::defaultMaxPoints();
+    const ks::Result r = ks::run(sweep);
+    EXPECT_EQ(r.differences, "");
+    EXPECT_GT(r.points, 0u);
+    std::printf("%u of %u points\n", r.points, r.counted);
+}
+
+// A history copy's temporary file is named after the second its copy was
+// begun in, which no later rebuild uses again: the next rebuild removes one
+// whose writer is gone and keeps one whose writer still runs.
+TEST(SpaceMapDump, AHistoryTemporaryOfAWriterThatIsGoneIsRemoved)
+{
+    RaidSystem system;
+    standin::setLvmState({});
+    writeOldMap({});
+    const pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    ylib_testing::makeDir(ZELK_SPACE_HISTORY_DIR);
+    const std::string stem = std::string(ZELK_SPACE_HISTORY_DIR) + "/space_history_20200101_000000.xml.";
+    const std::string dead = stem + std::to_string(gone) + ".a1B2c3";
+    const std::string live = stem + "1.a1B2c3";
+    writeFile(dead, "<?xml");
+    writeFile(live, "<?xml");
+    ASSERT_EQ(ZELKSpaceMapFileDump(), 0);
+    EXPECT_NE(access(dead.c_str(), F_OK), 0);
+    EXPECT_EQ(access(live.c_str(), F_OK), 0);
 }
 
 TEST(SpaceMapDump, WithoutAGroupAHighArrayAndAGroupNotListedStandAlone)

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <ostream>
 #include <functional>
 #include <cstdint>
 #include <map>
@@ -22,6 +25,7 @@
 #include "testing/support/file_state.h"
 #include "testing/support/fis_bytes.h"
 #include "testing/support/fixture.h"
+#include "testing/support/kill_sweep.h"
 #include "testing/support/log_lines.h"
 #include "testing/support/progress_records.h"
 #include "testing/support/sim_board.h"
@@ -1036,6 +1040,108 @@ TEST(FullUpdate, AKillAtEachDirectoryRewriteThenARerunLeavesTheNewDirectory)
         }
     }
 }
+
+// The updater killed at the points of one group of kinds of a full
+// update of the retry board (extents moved, partitions rewritten), then
+// the same command again as after a power cut: the flash, the directory,
+// the extents and lock flags the stand-in keeps, the patch folder, the
+// volume and the configuration must end as one unbroken run leaves them,
+// and no temporary file is left. The program
+// starts are those of the updater itself; "write" is a write of a flash
+// device.
+struct FullSweep {
+    const char *name;
+    std::vector<const char *> calls;
+    unsigned spread;  // points kept of each kind; 0: every one
+};
+
+void PrintTo(const FullSweep &p, std::ostream *out) { *out << p.name; }
+
+class FullUpdateKillSweep : public testing::TestWithParam<FullSweep> {};
+
+TEST_P(FullUpdateKillSweep, KilledAnywhereThenRunAgainEndsAsAnUnbrokenRun)
+{
+    namespace ks = ylib_testing::kill_sweep;
+    const FullSweep &p = GetParam();
+    const std::string patchDir = "/tmp/upd@te";
+    const SimBoard board = RetryBoard();
+    Install(board, patchDir);
+    const std::string program = patchDir + "/updater";
+    ASSERT_EQ(::symlink(kUpdater.c_str(), program.c_str()), 0);
+    char real[PATH_MAX];
+    ASSERT_NE(realpath(kUpdater.c_str(), real), nullptr);
+
+    ks::Sweep sweep;
+    sweep.folders = {"/run/standin/mtd", "/tmp", "/volume1", "/var/log", "/etc", "/etc.defaults",
+                     "/usr/zelk"};
+    const std::vector<std::string> args = {program, "-r", "/volume1"};
+    sweep.operation = [args] { return ylib_testing::run(args).status; };
+    // Of the update log, the texts of the last run, the retry's.
+    sweep.comparable = [](ylib_testing::old_tree::State s) {
+        auto &log = s[UPDT_UPDATE_LOG_FILE].body;
+        std::string texts;
+        std::istringstream in(log);
+        for (std::string line; std::getline(in, line);) {
+            const std::string text = line.substr(line.find('\t') + 1);
+            if (text == "Start of the update...")
+                texts.clear();
+            texts += text + "\n";
+        }
+        log = texts;
+        return s;
+    };
+    // What each partition holds, old or new firmware; then the flash is set
+    // back to the old firmware for the next run (the sweep's restore cannot
+    // write it: the stand-in keeps writes to the devices to NOR rules).
+    const BoardState before = OldState(board), after = NewState(board);
+    sweep.queries = {[&board, before, after] {
+        std::string out;
+        for (size_t i = 0; i < board.parts.size(); ++i) {
+            const bool directory = i + 1 == board.parts.size();
+            std::string oldFlash = directory ? ylib_testing::fisDirectory(before.entries) : before.flash[i];
+            std::string newFlash = directory ? ylib_testing::fisDirectory(after.entries) : after.flash[i];
+            if (directory) {
+                oldFlash.resize(board.parts[i].blocks * board.eraseSize, '\xFF');
+                newFlash.resize(board.parts[i].blocks * board.eraseSize, '\xFF');
+            }
+            const std::string flash = standin::mtdFlash(board.parts[i].mtd);
+            out += board.parts[i].name + ": " +
+                   (flash == oldFlash   ? "old"
+                    : flash == newFlash ? "new"
+                                        : "neither; from the new: " + firstDifference(flash, newFlash)) +
+                   "\n";
+            standin::addMtdDevice(board.parts[i].mtd, ylib_testing::oldFlash(board, i), board.eraseSize);
+        }
+        return out;
+    }};
+    sweep.kinds.clear();
+    for (const std::string call : p.calls) {
+        if (call == "start")
+            sweep.kinds.push_back({.call = call, .device = real});
+        else if (call == "ioctl")
+            for (unsigned long request : {MEMUNLOCK, MEMLOCK, MEMERASE, ZELK_MTD_SET_EXTENT,
+                                          ZELK_MTD_MODIFY_FIS})
+                sweep.kinds.push_back({.call = call, .request = request});
+        else
+            sweep.kinds.push_back({.call = call});
+    }
+    const unsigned most = ks::defaultMaxPoints();
+    sweep.maxPoints = most == 0 ? p.spread : p.spread == 0 ? most : std::min(most, p.spread);
+    const ks::Result r = ks::run(sweep);
+    EXPECT_EQ(r.differences, "");
+    EXPECT_GT(r.points, 0u);
+    std::printf("%s: %u of %u points\n", p.name, r.points, r.counted);
+}
+
+// The update as the retry tests run it, with "-r": the analysis, the move
+// of the archive and the configuration upgrade after it are swept
+// elsewhere. The flash's points are spread evenly, the first and the last
+// included, for the suite's time.
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, FullUpdateKillSweep,
+    testing::Values(FullSweep{"files", {"rename", "mkdir", "chown", "start"}, 0},
+                    FullSweep{"flash", {"ioctl", "write"}, 12}),
+    [](const testing::TestParamInfo<FullSweep> &info) { return std::string(info.param.name); });
 
 // A directory entry that reads back otherwise than it was written (the
 // stand-in shows another data length once the entry is rewritten) fails
