@@ -33,6 +33,11 @@ struct PointKind {
 // change itself: what every sweep counts unless told otherwise.
 std::vector<PointKind> defaultKinds();
 
+// The points a sweep kills at in this build: every one normally; under the
+// sanitizers, where each run takes several times as long, the first, the
+// middle and the last.
+unsigned defaultMaxPoints();
+
 // What a sweep runs and compares. The state the folders hold when run()
 // is called is the set-up every run starts from.
 struct Sweep {
@@ -56,7 +61,7 @@ struct Sweep {
     std::vector<PointKind> kinds = defaultKinds();
     // 0: every point; else at most this many, spread evenly over each
     // kind's points, the first and the last included.
-    unsigned maxPoints = 0;
+    unsigned maxPoints = defaultMaxPoints();
 };
 
 struct Result {
@@ -68,10 +73,5 @@ struct Result {
 };
 
 Result run(const Sweep &sweep);
-
-// The points a sweep kills at in this build: every one normally; under the
-// sanitizers, where each run takes several times as long, the first, the
-// middle and the last.
-unsigned defaultMaxPoints();
 
 }  // namespace ylib_testing::kill_sweep
