@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <iterator>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,6 +52,20 @@ std::vector<std::string> untestedSharedPaths(std::string_view module,
             missing.emplace_back(row.path);
     }
     return missing;
+}
+
+std::vector<std::string> notListedOnce(std::string_view module,
+                                       const std::vector<std::string> &tested)
+{
+    std::vector<std::string> stray;
+    for (const std::string &path : tested) {
+        const auto times = std::count_if(
+            std::begin(ylib::shared::kSharedPaths), std::end(ylib::shared::kSharedPaths),
+            [&](const auto &row) { return row.module == module && row.path == path; });
+        if (times != 1)
+            stray.push_back(path);
+    }
+    return stray;
 }
 
 }  // namespace ylib_testing

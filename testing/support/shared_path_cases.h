@@ -28,4 +28,10 @@ ChildEnd endsWithin(const std::function<long()> &operation,
 std::vector<std::string> untestedSharedPaths(std::string_view module,
                                              const std::vector<std::string> &tested);
 
+// The rows of `tested` that the shared list does not hold for the module
+// exactly once: a row naming a path that was renamed, dropped or listed
+// twice.
+std::vector<std::string> notListedOnce(std::string_view module,
+                                       const std::vector<std::string> &tested);
+
 }  // namespace ylib_testing

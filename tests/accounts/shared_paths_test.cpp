@@ -16,6 +16,7 @@
 #include "testing/support/fixture.h"
 #include "testing/support/planting.h"
 #include "testing/support/shared_path_cases.h"
+#include "testing/support/shared_path_table.h"
 #include "zelk_group.h"
 #include "zelk_user.h"
 #include "zelk_wins.h"
@@ -111,7 +112,7 @@ const std::vector<Row> &Rows()
     return rows;
 }
 
-class AccountsSharedPath : public ::testing::TestWithParam<std::tuple<std::size_t, Plant>> {};
+class AccountsSharedPath : public ::testing::TestWithParam<RowAndPlant> {};
 
 TEST_P(AccountsSharedPath, FollowsAndTrustsNothingPlanted)
 {
@@ -133,23 +134,14 @@ TEST_P(AccountsSharedPath, FollowsAndTrustsNothingPlanted)
     EXPECT_EQ(followedOrTrusted(planted), "");
 }
 
-std::string CaseName(const ::testing::TestParamInfo<AccountsSharedPath::ParamType> &info)
-{
-    return plantCaseName(Rows()[std::get<0>(info.param)].name, std::get<1>(info.param));
-}
-
-INSTANTIATE_TEST_SUITE_P(Plants, AccountsSharedPath,
-                         ::testing::Combine(::testing::Range<std::size_t>(0, 8),
-                                            ::testing::ValuesIn(kAllPlants)),
-                         CaseName);
+INSTANTIATE_TEST_SUITE_P(Plants, AccountsSharedPath, everyRowAndPlant(Rows()),
+                         rowAndPlantName(Rows()));
 
 TEST(AccountsSharedPaths, EveryListedPathOfAccountsHasARow)
 {
-    ASSERT_EQ(Rows().size(), 8u);  // the Range above
-    std::vector<std::string> tested;
-    for (const Row &row : Rows())
-        tested.emplace_back(row.listed);
+    const std::vector<std::string> tested = listedIn(Rows());
     EXPECT_EQ(untestedSharedPaths("accounts", tested), std::vector<std::string>{});
+    EXPECT_EQ(notListedOnce("accounts", tested), std::vector<std::string>{});
 }
 
 // A rebuild that was killed leaves its temporary tables: the next rebuild

@@ -18,6 +18,7 @@
 #include "testing/support/mkdir_hold.h"
 #include "testing/support/planting.h"
 #include "testing/support/shared_path_cases.h"
+#include "testing/support/shared_path_table.h"
 #include "ylib_error.h"
 #include "ylib_file.h"
 #include "ylib_lock.h"
@@ -94,7 +95,7 @@ const std::vector<Row> &Rows()
     return rows;
 }
 
-class CoreSharedPath : public ::testing::TestWithParam<std::tuple<std::size_t, Plant>> {};
+class CoreSharedPath : public ::testing::TestWithParam<RowAndPlant> {};
 
 TEST_P(CoreSharedPath, FollowsAndTrustsNothingPlanted)
 {
@@ -114,24 +115,13 @@ TEST_P(CoreSharedPath, FollowsAndTrustsNothingPlanted)
     EXPECT_EQ(followedOrTrusted(planted), "");
 }
 
-std::string CaseName(const ::testing::TestParamInfo<CoreSharedPath::ParamType> &info)
-{
-    return plantCaseName(Rows()[std::get<0>(info.param)].name, std::get<1>(info.param));
-}
-
-INSTANTIATE_TEST_SUITE_P(Plants, CoreSharedPath,
-                         ::testing::Combine(::testing::Range<std::size_t>(0, 5),
-                                            ::testing::ValuesIn(kAllPlants)),
-                         CaseName);
+INSTANTIATE_TEST_SUITE_P(Plants, CoreSharedPath, everyRowAndPlant(Rows()), rowAndPlantName(Rows()));
 
 TEST(CoreSharedPaths, EveryListedPathOfTheCoreHasARow)
 {
-    ASSERT_EQ(Rows().size(), 5u);  // the Range above
-    std::vector<std::string> tested;
-    for (const Row &row : Rows())
-        if (row.listed != nullptr)
-            tested.emplace_back(row.listed);
+    const std::vector<std::string> tested = listedIn(Rows());
     EXPECT_EQ(untestedSharedPaths("core", tested), std::vector<std::string>{});
+    EXPECT_EQ(notListedOnce("core", tested), std::vector<std::string>{});
 }
 
 // The kernel's own guard against following another user's link in a

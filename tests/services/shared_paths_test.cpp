@@ -20,6 +20,7 @@
 #include "testing/support/planting.h"
 #include "testing/support/push.h"
 #include "testing/support/shared_path_cases.h"
+#include "testing/support/shared_path_table.h"
 #include "ylib_file.h"
 #include "ylib_list.h"
 #include "zelk_backup.h"
@@ -191,7 +192,7 @@ const std::vector<Row> &Rows()
     return rows;
 }
 
-class BackupSharedPath : public ::testing::TestWithParam<std::tuple<std::size_t, Plant>> {};
+class BackupSharedPath : public ::testing::TestWithParam<RowAndPlant> {};
 
 TEST_P(BackupSharedPath, FollowsAndTrustsNothingPlanted)
 {
@@ -214,30 +215,17 @@ TEST_P(BackupSharedPath, FollowsAndTrustsNothingPlanted)
     }
 }
 
-std::string CaseName(const ::testing::TestParamInfo<BackupSharedPath::ParamType> &info)
-{
-    return plantCaseName(Rows()[std::get<0>(info.param)].name, std::get<1>(info.param));
-}
-
-INSTANTIATE_TEST_SUITE_P(Plants, BackupSharedPath,
-                         ::testing::Combine(::testing::Range<std::size_t>(0, 8),
-                                            ::testing::ValuesIn(kAllPlants)),
-                         CaseName);
+INSTANTIATE_TEST_SUITE_P(Plants, BackupSharedPath, everyRowAndPlant(Rows()),
+                         rowAndPlantName(Rows()));
 
 // Every services path of the shared list has its row here, but the mail
 // and message temporaries, which the notification tests plant.
 TEST(BackupSharedPaths, EveryServicesPathHasARow)
 {
-    ASSERT_EQ(Rows().size(), 8u);  // the Range above
-    std::vector<std::string> tested;
-    for (const Row &row : Rows())
-        tested.emplace_back(row.listed);
+    const std::vector<std::string> tested = listedIn(Rows());
     EXPECT_EQ(untestedSharedPaths("services", tested),
               (std::vector<std::string>{"/tmp/tempmail.", "/tmp/tempSMS."}));
-    for (const std::string &path : tested) {
-        const std::vector<std::string> all = untestedSharedPaths("services", {});
-        EXPECT_EQ(std::count(all.begin(), all.end(), path), 1) << path << " is not listed";
-    }
+    EXPECT_EQ(notListedOnce("services", tested), std::vector<std::string>{});
 }
 
 }  // namespace

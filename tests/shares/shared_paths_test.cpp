@@ -20,6 +20,7 @@
 #include "testing/support/index_standins.h"
 #include "testing/support/planting.h"
 #include "testing/support/shared_path_cases.h"
+#include "testing/support/shared_path_table.h"
 #include "testing/support/shares.h"
 #include "ylib_error.h"
 #include "zelk_index.h"
@@ -285,7 +286,7 @@ void GiveBait(Planted &planted, const std::string &bait)
     }
 }
 
-class SharesSharedPath : public ::testing::TestWithParam<std::tuple<std::size_t, Plant>> {};
+class SharesSharedPath : public ::testing::TestWithParam<RowAndPlant> {};
 
 TEST_P(SharesSharedPath, FollowsAndTrustsNothingPlanted)
 {
@@ -308,23 +309,14 @@ TEST_P(SharesSharedPath, FollowsAndTrustsNothingPlanted)
     }
 }
 
-std::string CaseName(const ::testing::TestParamInfo<SharesSharedPath::ParamType> &info)
-{
-    return plantCaseName(Rows()[std::get<0>(info.param)].name, std::get<1>(info.param));
-}
-
-INSTANTIATE_TEST_SUITE_P(Plants, SharesSharedPath,
-                         ::testing::Combine(::testing::Range<std::size_t>(0, 12),
-                                            ::testing::ValuesIn(kAllPlants)),
-                         CaseName);
+INSTANTIATE_TEST_SUITE_P(Plants, SharesSharedPath, everyRowAndPlant(Rows()),
+                         rowAndPlantName(Rows()));
 
 TEST(SharesSharedPaths, EveryListedPathOfSharesHasARow)
 {
-    ASSERT_EQ(Rows().size(), 12u);  // the Range above
-    std::vector<std::string> tested;
-    for (const Row &row : Rows())
-        tested.emplace_back(row.listed);
+    const std::vector<std::string> tested = listedIn(Rows());
     EXPECT_EQ(untestedSharedPaths("shares", tested), std::vector<std::string>{});
+    EXPECT_EQ(notListedOnce("shares", tested), std::vector<std::string>{});
 }
 
 // The bait is a database the open would use were it root's own at the live

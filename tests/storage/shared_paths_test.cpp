@@ -20,11 +20,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "testing/shared_paths.h"
 #include "storage/internal/mount_vol.h"
 #include "storage/internal/vspace_layers.h"
 #include "testing/support/fixture.h"
 #include "testing/support/planting.h"
+#include "testing/support/shared_path_table.h"
 #include "testing/support/standin_devices.h"
 #include "testing/support/sys_tree.h"
 #include "ylib_error.h"
@@ -34,6 +34,7 @@
 #include "zelk_ha_lib.h"
 #include "zelk_mount_vol.h"
 #include "zelk_space.h"
+#include "zelk_usb.h"
 #include "zelk_vspace.h"
 
 namespace {
@@ -321,7 +322,7 @@ std::string OwnedAsWanted(const std::string &path, Own own)
     return {};
 }
 
-class SharedPath : public ::testing::TestWithParam<std::tuple<std::size_t, Plant>> {};
+class SharedPath : public ::testing::TestWithParam<ylib_testing::RowAndPlant> {};
 
 TEST_P(SharedPath, PlantedByAnotherUserIsNeitherFollowedNorBelieved)
 {
@@ -334,15 +335,8 @@ TEST_P(SharedPath, PlantedByAnotherUserIsNeitherFollowedNorBelieved)
     EXPECT_EQ(OwnedAsWanted(row.planted, row.own), "");
 }
 
-std::string CaseName(const ::testing::TestParamInfo<SharedPath::ParamType> &info)
-{
-    return plantCaseName(kRows[std::get<0>(info.param)].name, std::get<1>(info.param));
-}
-
-INSTANTIATE_TEST_SUITE_P(Storage, SharedPath,
-                         ::testing::Combine(::testing::Range<std::size_t>(0, std::size(kRows)),
-                                            ::testing::ValuesIn(ylib_testing::kAllPlants)),
-                         CaseName);
+INSTANTIATE_TEST_SUITE_P(Storage, SharedPath, ylib_testing::everyRowAndPlant(kRows),
+                         ylib_testing::rowAndPlantName(kRows));
 
 // The same text in a file of root's own is believed: a row whose operation
 // ignored its file would pass the planting test for nothing.
@@ -363,21 +357,10 @@ TEST(SharedPathRows, TheBaitInARootFileChangesTheAnswer)
 // tested with their readers elsewhere.
 TEST(SharedPathRows, EveryListedStoragePathHasARow)
 {
-    for (const auto &listed : ylib::shared::kSharedPaths) {
-        if (listed.module != "storage" || listed.path == "/tmp/usbtab" ||
-            listed.path == "/tmp/satatab")
-            continue;
-        bool found = false;
-        for (const Row &row : kRows)
-            found = found || listed.path == row.listed;
-        EXPECT_TRUE(found) << listed.path << " has no row";
-    }
-    for (const Row &row : kRows) {
-        bool listedThere = false;
-        for (const auto &listed : ylib::shared::kSharedPaths)
-            listedThere = listedThere || listed.path == row.listed;
-        EXPECT_TRUE(listedThere) << row.listed << " is missing from the list";
-    }
+    const std::vector<std::string> tested = ylib_testing::listedIn(kRows);
+    EXPECT_EQ(ylib_testing::untestedSharedPaths("storage", tested),
+              (std::vector<std::string>{ZELK_USB_TABLE, ZELK_SATA_TABLE}));
+    EXPECT_EQ(ylib_testing::notListedOnce("storage", tested), std::vector<std::string>{});
 }
 
 }  // namespace

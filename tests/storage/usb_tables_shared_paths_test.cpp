@@ -10,6 +10,7 @@
 #include "testing/support/fixture.h"
 #include "testing/support/planting.h"
 #include "testing/support/shared_path_cases.h"
+#include "testing/support/shared_path_table.h"
 #include "zelk_external_disk.h"
 #include "zelk_usb.h"
 
@@ -34,7 +35,7 @@ long UsbNames()
 
 struct Row {
     const char *name;
-    const char *path;
+    const char *listed;  // the shared-list row it covers, and where the plant goes
     std::function<long()> operation;
     long missing;  // the answer for a missing table
 };
@@ -49,12 +50,12 @@ const std::vector<Row> &Rows()
     return rows;
 }
 
-class UsbTablePlant : public ::testing::TestWithParam<std::tuple<std::size_t, Plant>> {};
+class UsbTablePlant : public ::testing::TestWithParam<RowAndPlant> {};
 
 TEST_P(UsbTablePlant, IsNeverWaitedOnOrBelieved)
 {
     const Row &row = Rows()[std::get<0>(GetParam())];
-    Planted planted = plantAsOtherUser(row.path, std::get<1>(GetParam()));
+    Planted planted = plantAsOtherUser(row.listed, std::get<1>(GetParam()));
     // What a believed table would say: a link's target and another user's
     // file both name a disk.
     const std::string table = "sdq=/sys/devices/usb1/1-1/002/003\n";
@@ -63,7 +64,7 @@ TEST_P(UsbTablePlant, IsNeverWaitedOnOrBelieved)
         planted.content = table;
     } else if (planted.kind == Plant::OthersFile) {
         ASSERT_EQ(runAsOtherUser("printf 'sdq=/sys/devices/usb1/1-1/002/003\\n' > " +
-                                 std::string(row.path)),
+                                 std::string(row.listed)),
                   0);
         planted.content = table;
     }
@@ -73,15 +74,7 @@ TEST_P(UsbTablePlant, IsNeverWaitedOnOrBelieved)
     EXPECT_EQ(followedOrTrusted(planted), "");
 }
 
-std::string CaseName(const ::testing::TestParamInfo<UsbTablePlant::ParamType> &info)
-{
-    return plantCaseName(Rows()[std::get<0>(info.param)].name, std::get<1>(info.param));
-}
-
-INSTANTIATE_TEST_SUITE_P(Plants, UsbTablePlant,
-                         ::testing::Combine(::testing::Range<std::size_t>(0, 3),
-                                            ::testing::ValuesIn(kAllPlants)),
-                         CaseName);
+INSTANTIATE_TEST_SUITE_P(Plants, UsbTablePlant, everyRowAndPlant(Rows()), rowAndPlantName(Rows()));
 
 // The same table of root's is read: the refusal above is the planting's.
 TEST(UsbTablePlant, ATableOfRootsIsRead)
@@ -95,11 +88,7 @@ TEST(UsbTablePlant, ATableOfRootsIsRead)
 // The hot-plug tables' rows of the shared list are the ones tested here.
 TEST(UsbTablePlant, BothTablesAreListed)
 {
-    const std::vector<std::string> tested = {ZELK_USB_TABLE, ZELK_SATA_TABLE};
-    std::vector<std::string> others = untestedSharedPaths("storage", tested);
-    for (const std::string &path : tested)
-        EXPECT_EQ(std::count(others.begin(), others.end(), path), 0) << path;
-    EXPECT_EQ(untestedSharedPaths("storage", {}).size(), others.size() + tested.size());
+    EXPECT_EQ(notListedOnce("storage", listedIn(Rows())), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "testing/support/fixture.h"
 #include "testing/support/planting.h"
 #include "testing/support/shared_path_cases.h"
+#include "testing/support/shared_path_table.h"
 #include "testing/support/standin_devices.h"
 #include "updater/internal/user_message.h"
 #include "updt_patchinfo.h"
@@ -118,7 +119,7 @@ const std::vector<Row> &Rows()
     return rows;
 }
 
-class UpdaterSharedPath : public ::testing::TestWithParam<std::tuple<std::size_t, Plant>> {};
+class UpdaterSharedPath : public ::testing::TestWithParam<RowAndPlant> {};
 
 TEST_P(UpdaterSharedPath, FollowsAndTrustsNothingPlanted)
 {
@@ -131,23 +132,14 @@ TEST_P(UpdaterSharedPath, FollowsAndTrustsNothingPlanted)
     EXPECT_EQ(followedOrTrusted(planted), "");
 }
 
-std::string CaseName(const ::testing::TestParamInfo<UpdaterSharedPath::ParamType> &info)
-{
-    return plantCaseName(Rows()[std::get<0>(info.param)].name, std::get<1>(info.param));
-}
-
-INSTANTIATE_TEST_SUITE_P(Plants, UpdaterSharedPath,
-                         ::testing::Combine(::testing::Range<std::size_t>(0, 7),
-                                            ::testing::ValuesIn(kAllPlants)),
-                         CaseName);
+INSTANTIATE_TEST_SUITE_P(Plants, UpdaterSharedPath, everyRowAndPlant(Rows()),
+                         rowAndPlantName(Rows()));
 
 TEST(UpdaterSharedPaths, EveryListedPathOfTheUpdaterHasARow)
 {
-    ASSERT_EQ(Rows().size(), 7u);  // the Range above
-    std::vector<std::string> tested;
-    for (const Row &row : Rows())
-        tested.emplace_back(row.listed);
+    const std::vector<std::string> tested = listedIn(Rows());
     EXPECT_EQ(untestedSharedPaths("updater", tested), std::vector<std::string>{});
+    EXPECT_EQ(notListedOnce("updater", tested), std::vector<std::string>{});
 }
 
 // A process of the other user holding an exclusive flock on path (his own
