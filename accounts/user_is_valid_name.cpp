@@ -1,31 +1,7 @@
-#include <cstring>
-
-#include "core/internal/error_keep.h"
-#include "ylib_unicode.h"
+#include "accounts/internal/account_name.h"
 #include "zelk_user.h"
 
 extern "C" int BlZELKUserIsValidName(const char *szName)
 {
-    if (szName == nullptr || *szName == '\0')
-        return 0;
-    // Names become file names of their own (home folders, lists).
-    if (std::strcmp(szName, ".") == 0 || std::strcmp(szName, "..") == 0)
-        return 0;
-    // A name that is no UTF-8 cannot be upper-cased into its key nor
-    // compared, and the file services would read it otherwise than stored.
-    ylib::ErrorStateKeeper keep;
-    const int chars = YLIBCUnicodeUTF8StrCountChar(szName);
-    if (chars < 1 || chars > 64)
-        return 0;
-    const size_t len = std::strlen(szName);
-    if (szName[0] == ' ' || szName[0] == '-' || szName[len - 1] == ' ')
-        return 0;
-    for (size_t i = 0; i < len; ++i) {
-        const auto c = static_cast<unsigned char>(szName[i]);
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                        c == ' ' || c == '.' || c == '-' || c == '_' || c >= 0x80;
-        if (!ok)
-            return 0;
-    }
-    return 1;
+    return zelk::user::IsValidAccountName(szName, 64) ? 1 : 0;
 }

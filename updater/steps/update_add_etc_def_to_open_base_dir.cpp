@@ -4,22 +4,17 @@
 #include "updater/steps/internal/step_log.h"
 #include "updt_steps.h"
 #include "ylib_error.h"
-#include "ylib_file.h"
 #include "zelk_service.h"
 
 extern "C" int UpdateAddEtcDefToOpenBaseDir(void)
 {
     using namespace updt::steps;
-    char value[4096] = "";
-    if (YLIBCFileGetKeyValue(kPhpUserSettings, "open_basedir", value, sizeof value, 0) <= 0) {
-        STEP_LOG("YLIBCFileGetKeyValue() failed!! szFile=[%s], szKey=[%s], zelkerr=[0x%04X "
-                 "%s:%d]",
-                 kPhpUserSettings, "open_basedir", YLIBCErrorGetCode(), YLIBCErrorGetFile(),
-                 YLIBCErrorGetLine());
+    const std::optional<std::string> value = ReadOpenBaseDir();
+    if (!value) {
         STEP_LOG_ERR_EQ("UpdateAddEtcDefToOpenBaseDir", -1);
         return -1;
     }
-    if (TrimmedText(value).empty()) {
+    if (TrimmedText(*value).empty()) {
         STEP_LOG("%s", "user set open_basedir to empty, skip adding /etc.defaults");
         STEP_LOG_ERR_EQ("UpdateAddEtcDefToOpenBaseDir", 0);
         return 0;

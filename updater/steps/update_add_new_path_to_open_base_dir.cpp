@@ -9,15 +9,11 @@
 extern "C" int UpdateAddNewPathToOpenBaseDir(void)
 {
     using namespace updt::steps;
-    char value[4096] = "";
-    if (YLIBCFileGetKeyValue(kPhpUserSettings, "open_basedir", value, sizeof value, 0) <= 0) {
-        STEP_LOG("YLIBCFileGetKeyValue() failed!! szFile=[%s], szKey=[%s], zelkerr=[0x%04X "
-                 "%s:%d]",
-                 kPhpUserSettings, "open_basedir", YLIBCErrorGetCode(), YLIBCErrorGetFile(),
-                 YLIBCErrorGetLine());
+    const std::optional<std::string> value = ReadOpenBaseDir();
+    if (!value) {
         return -1;
     }
-    std::string next = TrimmedText(value);
+    std::string next = TrimmedText(*value);
     if (next.empty() || next.front() == ';') {
         next.clear();
     } else {

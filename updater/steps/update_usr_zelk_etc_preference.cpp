@@ -10,16 +10,12 @@
 extern "C" int UpdateUsrZelkEtcPreference(void)
 {
     using namespace updt::steps;
-    char value[4096] = "";
-    if (YLIBCFileGetKeyValue(kPhpUserSettings, "open_basedir", value, sizeof value, 0) <= 0) {
-        STEP_LOG("YLIBCFileGetKeyValue() failed!! szFile=[%s], szKey=[%s], zelkerr=[0x%04X "
-                 "%s:%d]",
-                 kPhpUserSettings, "open_basedir", YLIBCErrorGetCode(), YLIBCErrorGetFile(),
-                 YLIBCErrorGetLine());
+    const std::optional<std::string> value = ReadOpenBaseDir();
+    if (!value) {
         YLIBCFileSetKeyValue(kPhpUserSettings, "open_basedir", "", kPhpFormat);
         return -1;
     }
-    const std::string trimmed = TrimmedText(value);
+    const std::string trimmed = TrimmedText(*value);
     if (trimmed.empty() || trimmed.front() == ';')
         return -1;
     // Only an item beside others goes: the folder alone stays, since an

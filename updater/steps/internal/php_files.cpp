@@ -2,6 +2,10 @@
 
 #include <string_view>
 
+#include "updater/steps/internal/step_log.h"
+#include "ylib_error.h"
+#include "ylib_file.h"
+
 namespace updt::steps {
 
 std::string TrimmedText(const std::string &text)
@@ -23,6 +27,19 @@ bool HasPathItem(const std::string &value, const std::string &folder)
             return false;
         start = colon + 1;
     }
+}
+
+std::optional<std::string> ReadOpenBaseDir()
+{
+    char value[4096] = "";
+    if (YLIBCFileGetKeyValue(kPhpUserSettings, "open_basedir", value, sizeof value, 0) <= 0) {
+        STEP_LOG("YLIBCFileGetKeyValue() failed!! szFile=[%s], szKey=[%s], zelkerr=[0x%04X "
+                 "%s:%d]",
+                 kPhpUserSettings, "open_basedir", YLIBCErrorGetCode(), YLIBCErrorGetFile(),
+                 YLIBCErrorGetLine());
+        return std::nullopt;
+    }
+    return std::string(value);
 }
 
 }  // namespace updt::steps

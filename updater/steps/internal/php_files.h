@@ -1,6 +1,7 @@
 // Files of the web server's PHP that the steps read and write.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace updt::steps {
@@ -17,5 +18,9 @@ std::string TrimmedText(const std::string &text);
 
 // true when the ":"-separated value holds the folder as one of its items.
 bool HasPathItem(const std::string &value, const std::string &folder);
+
+// The user settings' "open_basedir" value; none, with the failure logged,
+// when the key cannot be read.
+std::optional<std::string> ReadOpenBaseDir();
 
 }  // namespace updt::steps
