@@ -1,6 +1,8 @@
+#include <cstring>
 #include <unistd.h>
 #include <vector>
 
+#include "core/internal/error_keep.h"
 #include "core/internal/ifname.h"
 #include "core/internal/log.h"
 #include "services/internal/linkaggr.h"
@@ -29,6 +31,22 @@ bool WriteBondFile(const ZELKNETLINKAGGR &aggr, const std::string &path)
     return YLIBCFileSetKeys(path.c_str(), h.set, h.remove, "%s=%s\n") >= 0;
 }
 
+// Whether the port's file already makes it a slave of the bond, whose file
+// is there: the port's own address settings then live in the bond's file
+// alone, which a write repeated after a kill must keep.
+bool AlreadySlaveOf(const char *szSlave, const char *szBond, const std::string &bond)
+{
+    const ylib::ErrorStateKeeper keep;
+    if (::access(bond.c_str(), F_OK) != 0)
+        return false;
+    const std::string port = ylib::linkaggr::Ifcfg(szSlave);
+    char master[32] = "", slave[8] = "";
+    return YLIBCFileGetKeyValue(port.c_str(), "MASTER", master, sizeof master, 0) > 0 &&
+           std::strcmp(master, szBond) == 0 &&
+           YLIBCFileGetKeyValue(port.c_str(), "SLAVE", slave, sizeof slave, 0) > 0 &&
+           std::strcmp(slave, "yes") == 0;
+}
+
 } // namespace
 
 int ZELKNetLinkAggrIfcfgWrite(const ZELKNETLINKAGGR *pAggr)
@@ -45,8 +63,10 @@ int ZELKNetLinkAggrIfcfgWrite(const ZELKNETLINKAGGR *pAggr)
             return -1;
         }
     const std::string bond = ylib::linkaggr::Ifcfg(pAggr->szName);
-    // The bond takes over the first port's address settings.
-    ylib::linkaggr::Copy(ylib::linkaggr::Ifcfg(pAggr->szSlave[0]), bond);
+    // The bond takes over the first port's address settings, unless an
+    // earlier run moved them there already.
+    if (!AlreadySlaveOf(pAggr->szSlave[0], pAggr->szName, bond))
+        ylib::linkaggr::Copy(ylib::linkaggr::Ifcfg(pAggr->szSlave[0]), bond);
 
     std::vector<bool> saved(static_cast<size_t>(pAggr->nSlave), false);
     bool ok = WriteBondFile(*pAggr, bond);

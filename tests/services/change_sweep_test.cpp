@@ -1,8 +1,9 @@
 // The system-service changes that replace more than one file, or one file
-// through a temporary one, killed at each of their fault points (the kill
-// sweep): each retried, followed by one more ordinary change, must end as
-// an unbroken run does. The same sweeps hold the iSCSI target files, the
-// PPPoE settings and the auto-block list, which the services keep too.
+// through a temporary one, or make folders, killed at each of their fault
+// points (the kill sweep): each retried, followed by one more ordinary
+// change, must end as an unbroken run does. The same sweeps hold the iSCSI
+// target files, the PPPoE settings and the auto-block list, which the
+// services keep too.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -47,13 +48,17 @@ int status(bool ok) { return ok ? 0 : 1; }
 // programs and of folders made once outside the swept ones (which a later
 // run no longer makes); a kill at one of the first stops only that
 // program, not the change. So renames, owner changes and the changes' own
-// program starts are swept.
-ks::Result sweep(ks::Sweep s)
+// program starts are swept; a change whose work is making the swept
+// folders is swept at every folder creation too (the default kinds).
+const std::vector<ks::PointKind> kChangeKinds = {
+    {.call = "rename"}, {.call = "chown"}, {.call = "start", .device = ""}};
+
+ks::Result sweep(ks::Sweep s, const std::vector<ks::PointKind> &kinds = kChangeKinds)
 {
     // The changes' own pauses (a link settling, a daemon stopping) wait for
     // nothing here.
     standin::skipPauses();
-    s.kinds = {{.call = "rename"}, {.call = "chown"}, {.call = "start", .device = ""}};
+    s.kinds = kinds;
     const ks::Result r = ks::run(s);
     std::printf("kill sweep: %u of %u points killed at\n", r.points, r.counted);
     return r;
@@ -349,6 +354,60 @@ TEST(LinkAggrKillSweep, RemoveKilledAnywhereEndsAsAnUnbrokenRun)
               [] { return setBond(ZELK_NET_LINKAGGR_ALB, {"eth1", "eth2"}); });
 }
 
+// The bond's file writer and its undo called on their own, not by a bond
+// change: the files alone, from ports with their own address settings.
+TEST(LinkAggrKillSweep, EachFileWriterKilledAnywhereEndsAsAnUnbrokenRun)
+{
+    auto bond = [](int mode, const std::vector<const char *> &slaves) {
+        ZELKNETLINKAGGR a{};
+        std::snprintf(a.szName, sizeof a.szName, "bond0");
+        a.mode = mode;
+        for (const char *slave : slaves)
+            ZELKNetLinkAggrOptSlaveAdd(&a, slave);
+        return a;
+    };
+    auto write = [&](int mode, const std::vector<const char *> &slaves) {
+        const ZELKNETLINKAGGR a = bond(mode, slaves);
+        return status(ZELKNetLinkAggrIfcfgWrite(&a) == 0);
+    };
+    auto undo = [&](const std::vector<const char *> &slaves) {
+        const ZELKNETLINKAGGR a = bond(ZELK_NET_LINKAGGR_ACTIVE_BACKUP, slaves);
+        return status(ZELKNetLinkAggrConfDel(&a) == 0);
+    };
+    struct Case {
+        const char *name;
+        bool written;  // the bond's files are there before
+        std::function<int()> operation, followUp;
+    };
+    // The retry of a write that ended must keep the address settings the
+    // bond took from eth0; the retry of an undo that ended fails, its bond
+    // file gone, and changes nothing.
+    const Case cases[] = {
+        {"write", false, [&] { return write(ZELK_NET_LINKAGGR_ACTIVE_BACKUP, {"eth0", "eth1"}); },
+         [&] { return undo({"eth0", "eth1"}); }},
+        {"undo", true, [&] { return undo({"eth0", "eth1"}); },
+         [&] { return write(ZELK_NET_LINKAGGR_ALB, {"eth1", "eth2"}); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ylib_testing::removeTree(kScripts);
+        writeFile(kScripts + "/ifcfg-eth0", "DEVICE=eth0\nBOOTPROTO=static\nIPADDR=192.168.1.10\n"
+                                            "NETMASK=255.255.255.0\nONBOOT=yes\n");
+        writeFile(kScripts + "/ifcfg-eth1", "DEVICE=eth1\nBOOTPROTO=dhcp\nONBOOT=yes\n");
+        writeFile(kScripts + "/ifcfg-eth2", "DEVICE=eth2\nBOOTPROTO=dhcp\nONBOOT=yes\n", 0600);
+        if (c.written) {
+            ASSERT_EQ(write(ZELK_NET_LINKAGGR_ACTIVE_BACKUP, {"eth0", "eth1"}), 0);
+        }
+        ks::Sweep s;
+        s.folders = {kScripts};
+        s.operation = c.operation;
+        s.followUp = c.followUp;
+        const ks::Result r = sweep(s);
+        EXPECT_EQ(r.differences, "");
+        EXPECT_GT(r.points, 0u);
+    }
+}
+
 // ---- PPPoE: two keys of "pppoe.conf" and the secrets file ----
 
 TEST(PppoeConfKillSweep, SettingsKilledAnywhereEndAsAnUnbrokenRun)
@@ -432,6 +491,40 @@ TEST(DnsSetKillSweep, StaticServerKilledAnywhereEndsAsAnUnbrokenRun)
     const ks::Result r = sweep(s);
     EXPECT_EQ(r.differences, "");
     EXPECT_GT(r.points, 0u);
+}
+
+// ---- Folders made: a service description installed, a work folder ----
+
+TEST(FolderMakerKillSweep, EachKilledAnywhereEndsAsAnUnbrokenRun)
+{
+    struct Case {
+        const char *name;
+        std::string folder;
+        std::function<int()> operation, followUp;
+    };
+    writeFile("/tmp/pkg/web.sc", "[web]\nport=80\n");
+    writeFile("/tmp/pkg/db.sc", "[db]\nport=3306\n");
+    const Case cases[] = {
+        // "/usr/local/etc/services.d" made, then the file copied into it.
+        {"service description", "/usr/local/etc",
+         [] { return status(ZELKServiceConfInstall("/tmp/pkg/web.sc", ZELK_SERVICE_CONF_PLACE_LOCAL) == 0); },
+         [] { return status(ZELKServiceConfInstall("/tmp/pkg/db.sc", ZELK_SERVICE_CONF_PLACE_LOCAL) == 0); }},
+        // Three missing folders, each made below the one before.
+        {"backup folder", "/volume1",
+         [] { return status(ZELKBkpPrepareDir("/volume1/@tmp/bkp/one") == 0); },
+         [] { return status(ZELKBkpPrepareDir("/volume1/@tmp/bkp/two") == 0); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        makeDir(c.folder);
+        ks::Sweep s;
+        s.folders = {c.folder};
+        s.operation = c.operation;
+        s.followUp = c.followUp;
+        const ks::Result r = sweep(s, ks::defaultKinds());
+        EXPECT_EQ(r.differences, "");
+        EXPECT_GT(r.points, 1u);
+    }
 }
 
 // ---- The network-backup server: its allowed users and their secrets ----
