@@ -430,8 +430,7 @@ TEST_P(OldTreeKillSweep, KilledAnywhereTheEventEndsAsAnUnbrokenRunWhenRunAgain)
     sweep.operation = [event = p.event] { return RunEvent(event) == kStatuses[event] ? 0 : 1; };
     sweep.comparable = Comparable;
     sweep.kinds = {kind};
-    const unsigned most = ks::defaultMaxPoints();
-    sweep.maxPoints = most == 0 ? p.spread : p.spread == 0 ? most : std::min(most, p.spread);
+    sweep.maxPoints = p.spread;
     const ks::Result r = ks::run(sweep);
     EXPECT_EQ(r.differences, "");
     std::printf("%s %s: %u of %u points\n", kEvents[p.event], p.call, r.points, r.counted);

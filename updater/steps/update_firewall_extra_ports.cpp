@@ -2,11 +2,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <iterator>
 #include <string>
+#include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
+#include "core/internal/atomic_file.h"
+#include "core/internal/fd.h"
+#include "core/internal/fd_io.h"
 #include "core/internal/temp_file.h"
 #include "core/internal/owned_containers.h"
 #include "core/internal/shared_folder.h"
@@ -54,6 +62,58 @@ constexpr ExtraPort kExtraPorts[] = {
      "surveillance_deck_https_extra"},
 };
 
+constexpr const char *kFirewallDir = "/etc/firewall";
+
+// The regular files of the firewall folder, by name, with their owner.
+std::vector<std::pair<std::string, uid_t>> FirewallFiles()
+{
+    std::vector<std::pair<std::string, uid_t>> files;
+    ylib::UniqueFd dirFd(open(kFirewallDir, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    DIR *dir = dirFd.Valid() ? fdopendir(dirFd.Get()) : nullptr;
+    if (dir == nullptr)
+        return files;
+    const int dfd = dirFd.Release();
+    while (const dirent *e = readdir(dir)) {
+        struct stat st {};
+        if (fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            files.emplace_back(e->d_name, st.st_uid);
+    }
+    closedir(dir);
+    return files;
+}
+
+// sed -i writes a file's new content into "<file>XXXXXX" beside it and
+// renames that over the file: one stopped before its rename leaves the
+// temporary in the firewall folder, where every later rewrite and every
+// reader of the profiles would take it for a profile of its own. Run
+// again, the step removes them: a file named as another file there with
+// six letters or digits added, of the same owner.
+void RemoveKilledRewrites()
+{
+    const auto files = FirewallFiles();
+    for (const auto &[name, owner] : files)
+        for (const auto &[base, baseOwner] : files)
+            if (name.size() == base.size() + 6 && name.compare(0, base.size(), base) == 0 &&
+                owner == baseOwner && ylib::IsTempRandomPart(std::string_view(name).substr(base.size()))) {
+                unlink((std::string(kFirewallDir) + "/" + name).c_str());
+                break;
+            }
+}
+
+// Whether a firewall file still holds name: find takes no notice of a sed
+// that failed, so the rewrite is checked by its result.
+bool NameLeft(const char *name)
+{
+    for (const auto &[file, owner] : FirewallFiles()) {
+        ylib::UniqueFd fd(open((std::string(kFirewallDir) + "/" + file).c_str(),
+                               O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        std::string text;
+        if (!fd.Valid() || !ylib::ReadAll(fd.Get(), text) || text.find(name) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
 // Renames a service in every firewall file; the names are constants.
 bool RenameInFirewallFiles(const char *from, const char *to)
 {
@@ -64,7 +124,7 @@ bool RenameInFirewallFiles(const char *from, const char *to)
                           const_cast<char *>("sed"), const_cast<char *>("-i"),
                           const_cast<char *>(expr.c_str()), const_cast<char *>("{}"),
                           const_cast<char *>(";"), nullptr};
-    return YLIBCProcExecArgv("/bin/busybox", argv, 1) == 0;
+    return YLIBCProcExecArgv("/bin/busybox", argv, 1) == 0 && !NameLeft(from);
 }
 
 bool AnyKeyLeft()
@@ -157,6 +217,7 @@ extern "C" int UpdateFirewallExtraPorts(void)
     }
     // The keys stay until every firewall file was brought over: a run that
     // failed or was stopped on the way does it again.
+    RemoveKilledRewrites();
     bool replaced = true;
     if (!RenameInFirewallFiles("file_deck_extra", "ZELK.QVB.App.FileDeck3.Instance_http")) {
         STEP_LOG("%s", "Fail to replace file_deck_extra");
