@@ -207,7 +207,24 @@ TEST(FtpFirewallSteps, ExtraPortsBecomeServicesOnce)
         EXPECT_EQ(readFile(kInfo), info);
         ASSERT_EQ(run({"cp", "-p", "/tmp/busybox.real", "/bin/busybox"}).status, 0);
     }
+    {
+        // find runs but sed fails: find takes no notice, the step does.
+        const std::string info = readFile(kInfo);
+        ASSERT_EQ(run({"cp", "-p", "/bin/sed", "/tmp/sed.real"}).status, 0);
+        StandinProgram failing("/bin/sed", "exit 4\n");
+        EXPECT_EQ(UpdateFirewallExtraPorts(), 0);
+        EXPECT_EQ(readFile(kInfo), info);
+        ASSERT_EQ(run({"cp", "-p", "/tmp/sed.real", "/bin/sed"}).status, 0);
+    }
+    // What seds stopped before their rename left ("sed" or the file's name,
+    // and six letters or digits; the start of a file with a service
+    // renamed, or nothing) goes; look-alikes stay.
+    writeFile("/etc/firewall/sedK0f9Zq", "[RULE1]\nports=SYS:ZELK.QVB.App.FileDeck3.Instance_http,s");
+    writeFile("/etc/firewall/eth0.confAb12Cd", "", 0600);
+    writeFile("/etc/firewall/sedentary", "[RULE1]\nports=21\n");
+    writeFile("/etc/firewall/eth0.conf.bak", "[RULE2]\nports=22\n");
     EXPECT_EQ(UpdateFirewallExtraPorts(), 0);
+    EXPECT_EQ(run({"/bin/sh", "-c", "ls /etc/firewall"}).out, "eth0.conf\neth0.conf.bak\nsedentary\n");
     const std::string rules =
         "[RULE1]\nports=SYS:ZELK.QVB.App.FileDeck3.Instance_http,smb\n"
         "[RULE3]\nports=SYS:ZELK.QVB.App.FileDeck3.Instance_https,ZELK.QVB.SurveillanceDeck_https\n";

@@ -445,13 +445,12 @@ INSTANTIATE_TEST_SUITE_P(Events, OldTreeKillSweep,
                                          EventSweep{3, "start", 8}),
                          SweepName);
 
-// Killed inside the firewall step's "find -exec sed -i" (at sed's own
-// rename or owner change), the event run again leaves sed's temporary file
-// in /etc/firewall, and, as find ignores sed's failure and the step then
-// removes its keys, the file sed was rewriting keeps the old service name.
-// Not mended yet: these two sweeps report it (renames 108 to 114 of 147,
-// owner changes 64 to 70 and 77 of 93) and run once it is.
-INSTANTIATE_TEST_SUITE_P(DISABLED_ServiceStartFiles, OldTreeKillSweep,
+// The service start's file replacements and owner changes, an even spread
+// of them: among them those inside the firewall step's "find -exec sed -i"
+// (sed's own rename and owner change), after which the event run again
+// must remove sed's temporary file and bring the file sed was rewriting
+// over before the step's keys go.
+INSTANTIATE_TEST_SUITE_P(ServiceStartFiles, OldTreeKillSweep,
                          testing::Values(EventSweep{3, "rename", 24}, EventSweep{3, "chown", 12}),
                          SweepName);
 

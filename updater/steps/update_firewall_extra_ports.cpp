@@ -64,10 +64,25 @@ constexpr ExtraPort kExtraPorts[] = {
 
 constexpr const char *kFirewallDir = "/etc/firewall";
 
-// The regular files of the firewall folder, by name, with their owner.
-std::vector<std::pair<std::string, uid_t>> FirewallFiles()
+// The services the step renames in the firewall files, old name first.
+constexpr const char *kRenames[][2] = {
+    {"file_deck_extra", "ZELK.QVB.App.FileDeck3.Instance_http"},
+    {"file_deck_https_extra", "ZELK.QVB.App.FileDeck3.Instance_https"},
+    {"surveillance_deck_extra", "ZELK.QVB.SurveillanceDeck_http"},
+    {"surveillance_deck_https_extra", "ZELK.QVB.SurveillanceDeck_https"},
+};
+
+struct FirewallFile {
+    std::string name;
+    uid_t owner;
+    std::string text;
+    bool read;
+};
+
+// The regular files of the firewall folder with their owner and text.
+std::vector<FirewallFile> FirewallFiles()
 {
-    std::vector<std::pair<std::string, uid_t>> files;
+    std::vector<FirewallFile> files;
     ylib::UniqueFd dirFd(open(kFirewallDir, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     DIR *dir = dirFd.Valid() ? fdopendir(dirFd.Get()) : nullptr;
     if (dir == nullptr)
@@ -75,42 +90,68 @@ std::vector<std::pair<std::string, uid_t>> FirewallFiles()
     const int dfd = dirFd.Release();
     while (const dirent *e = readdir(dir)) {
         struct stat st {};
-        if (fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-            files.emplace_back(e->d_name, st.st_uid);
+        if (fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        FirewallFile f{e->d_name, st.st_uid, {}, false};
+        const ylib::UniqueFd fd(openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        f.read = fd.Valid() && ylib::ReadAll(fd.Get(), f.text);
+        files.push_back(std::move(f));
     }
     closedir(dir);
     return files;
 }
 
-// sed -i writes a file's new content into "<file>XXXXXX" beside it and
+std::string Renamed(std::string text, std::string_view from, std::string_view to)
+{
+    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// Whether file is what a sed -i of this step stopped before its rename
+// left: named "sed" and six letters or digits (GNU sed) or as another
+// file there of the same owner with six added (busybox sed), and holding
+// the start of that other file with one of the step's services renamed.
+bool LeftByKilledRewrite(const FirewallFile &file, const std::vector<FirewallFile> &files)
+{
+    const std::string_view name(file.name);
+    const bool sedName = name.size() == 9 && name.substr(0, 3) == "sed" &&
+                         ylib::IsTempRandomPart(name.substr(3));
+    for (const FirewallFile &other : files) {
+        if (&other == &file || !other.read || other.owner != file.owner)
+            continue;
+        const bool besideName = name.size() == other.name.size() + 6 &&
+                                name.substr(0, other.name.size()) == other.name &&
+                                ylib::IsTempRandomPart(name.substr(other.name.size()));
+        if (!sedName && !besideName)
+            continue;
+        for (const auto &rename : kRenames)
+            if (Renamed(other.text, rename[0], rename[1]).starts_with(file.text))
+                return true;
+    }
+    return false;
+}
+
+// sed -i writes a file's new content into a temporary file beside it and
 // renames that over the file: one stopped before its rename leaves the
 // temporary in the firewall folder, where every later rewrite and every
 // reader of the profiles would take it for a profile of its own. Run
-// again, the step removes them: a file named as another file there with
-// six letters or digits added, of the same owner.
+// again, the step removes them.
 void RemoveKilledRewrites()
 {
-    const auto files = FirewallFiles();
-    for (const auto &[name, owner] : files)
-        for (const auto &[base, baseOwner] : files)
-            if (name.size() == base.size() + 6 && name.compare(0, base.size(), base) == 0 &&
-                owner == baseOwner && ylib::IsTempRandomPart(std::string_view(name).substr(base.size()))) {
-                unlink((std::string(kFirewallDir) + "/" + name).c_str());
-                break;
-            }
+    const std::vector<FirewallFile> files = FirewallFiles();
+    for (const FirewallFile &f : files)
+        if (f.read && LeftByKilledRewrite(f, files))
+            unlink((std::string(kFirewallDir) + "/" + f.name).c_str());
 }
 
 // Whether a firewall file still holds name: find takes no notice of a sed
 // that failed, so the rewrite is checked by its result.
 bool NameLeft(const char *name)
 {
-    for (const auto &[file, owner] : FirewallFiles()) {
-        ylib::UniqueFd fd(open((std::string(kFirewallDir) + "/" + file).c_str(),
-                               O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-        std::string text;
-        if (!fd.Valid() || !ylib::ReadAll(fd.Get(), text) || text.find(name) != std::string::npos)
+    for (const FirewallFile &f : FirewallFiles())
+        if (!f.read || f.text.find(name) != std::string::npos)
             return true;
-    }
     return false;
 }
 
@@ -219,11 +260,11 @@ extern "C" int UpdateFirewallExtraPorts(void)
     // failed or was stopped on the way does it again.
     RemoveKilledRewrites();
     bool replaced = true;
-    if (!RenameInFirewallFiles("file_deck_extra", "ZELK.QVB.App.FileDeck3.Instance_http")) {
+    if (!RenameInFirewallFiles(kRenames[0][0], kRenames[0][1])) {
         STEP_LOG("%s", "Fail to replace file_deck_extra");
         replaced = false;
     }
-    if (!RenameInFirewallFiles("file_deck_https_extra", "ZELK.QVB.App.FileDeck3.Instance_https")) {
+    if (!RenameInFirewallFiles(kRenames[1][0], kRenames[1][1])) {
         STEP_LOG("%s", "Fail to replace file_deck_https_extra");
         replaced = false;
     }
