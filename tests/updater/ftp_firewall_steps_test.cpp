@@ -197,24 +197,18 @@ TEST(FtpFirewallSteps, ExtraPortsBecomeServicesOnce)
               "[RULE3]\nports=SYS:file_deck_https_extra,surveillance_deck_https_extra\n");
     writeFile(kInfo, "hostname=\"box\"\ncustomizedfiledeck=\"no\"\ncfs_httpsport=\"8443\"\n"
                      "css_enable=\"no\"\nSurveillancePort=\"9000\"\n");
-    {
-        // The firewall files cannot be brought over: every key stays, so
-        // the next run does it again with the same choices.
+    // The firewall files cannot be brought over (busybox fails, or find
+    // runs but sed fails, which find takes no notice of): every key stays,
+    // so the next run does it again with the same choices.
+    for (const std::string program : {"/bin/busybox", "/bin/sed"}) {
+        SCOPED_TRACE(program);
         const std::string info = readFile(kInfo);
-        ASSERT_EQ(run({"cp", "-p", "/bin/busybox", "/tmp/busybox.real"}).status, 0);
-        StandinProgram failing("/bin/busybox", "exit 1\n");
+        const std::string saved = "/tmp/" + program.substr(program.rfind('/') + 1) + ".real";
+        ASSERT_EQ(run({"cp", "-p", program, saved}).status, 0);
+        StandinProgram failing(program, "exit 1\n");
         EXPECT_EQ(UpdateFirewallExtraPorts(), 0);
         EXPECT_EQ(readFile(kInfo), info);
-        ASSERT_EQ(run({"cp", "-p", "/tmp/busybox.real", "/bin/busybox"}).status, 0);
-    }
-    {
-        // find runs but sed fails: find takes no notice, the step does.
-        const std::string info = readFile(kInfo);
-        ASSERT_EQ(run({"cp", "-p", "/bin/sed", "/tmp/sed.real"}).status, 0);
-        StandinProgram failing("/bin/sed", "exit 4\n");
-        EXPECT_EQ(UpdateFirewallExtraPorts(), 0);
-        EXPECT_EQ(readFile(kInfo), info);
-        ASSERT_EQ(run({"cp", "-p", "/tmp/sed.real", "/bin/sed"}).status, 0);
+        ASSERT_EQ(run({"cp", "-p", saved, program}).status, 0);
     }
     // What seds stopped before their rename left ("sed" or the file's name,
     // and six letters or digits; the start of a file with a service
