@@ -389,11 +389,9 @@ int RunEvent(size_t event)
 // upgrade of the build-500 tree, the earlier events run unbroken before:
 // each kill, then the event run again, must leave the folders as one
 // unbroken run of the event leaves them. The program starts are those of
-// the updater itself. Folder creations are not swept here: the stand-in
-// programs make folders of their own for their call records, and killing
-// one of them is a failed program, not a power cut. An upgrade takes about
-// a second, so the large event keeps an even spread of its points (the
-// first and the last included), the suite's time in mind.
+// the updater itself; folder creations are not swept here. An upgrade
+// takes about a second, so the large event keeps an even spread of its
+// points (the first and the last included), the suite's time in mind.
 struct EventSweep {
     size_t event;
     const char *call;
