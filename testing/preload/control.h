@@ -22,6 +22,10 @@
 /* The call a kill rule stopped a process at, "<call> <device>", one line
  * per kill, written just before the signal. */
 #define ZELK_STANDIN_KILLED ZELK_STANDIN_DIR "/killed"
+/* The pid of the keeper of the run of a change going on (testing/support/
+ * kill_sweep): a kill rule that fires in a process below it stops every
+ * process below it (run_tree.h). */
+#define ZELK_STANDIN_RUN ZELK_STANDIN_DIR "/run"
 /* Calls that installed stand-in programs recorded (one folder per call). */
 #define ZELK_STANDIN_CALLS ZELK_STANDIN_DIR "/calls"
 

@@ -3,7 +3,7 @@
  * e.g. the updater) counts each program it starts. Its turn fails nothing
  * with an errno; a kill rule (negative errno) stops the starter at the
  * moment the program would begin, and the program with it, as a power cut
- * or a killed updater would. Checked once, as each program begins. */
+ * or a killed updater would (inside a run, every process of the run). Checked once, as each program begins. */
 #define _GNU_SOURCE
 #include <fcntl.h>
 #include <signal.h>
@@ -29,6 +29,7 @@ __attribute__((constructor)) static void standin_program_start(void)
     if (error >= 0)
         return;
     standin_trace("start", starter, 0, "fault", -1, 0);
-    kill(parent, -error);
+    if (!standin_kill_run(-error))
+        kill(parent, -error);
     kill(getpid(), -error);
 }

@@ -29,6 +29,7 @@
 #include <unistd.h>
 
 #include "control.h"
+#include "run_tree.h"
 #include "standin.h"
 
 static const char *const call_names[STANDIN_CALL_KINDS] = {"ioctl", "fcntl", "syscall",
@@ -205,9 +206,20 @@ static int injected_error_at(const char *call, const char *device, unsigned long
      * process killed with -9 at that moment would, with its counts saved. */
     if (error < 0)
         note_kill(call, device);
-    if (error < 0 && deliver_kill)
+    if (error < 0 && deliver_kill) {
+        standin_kill_run(-error);
         kill(getpid(), -error);
+    }
     return error;
+}
+
+int standin_kill_run(int signal)
+{
+    const pid_t keeper = run_tree_keeper();
+    if (keeper == 0)
+        return 0;
+    run_tree_signal(keeper, getpid(), signal);
+    return 1;
 }
 
 static int injected_error(const char *call, const char *device, unsigned long request)

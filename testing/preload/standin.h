@@ -67,6 +67,12 @@ void standin_trace_rename(const char *from, const char *to, int result, int erro
  * signal number) for the caller to deliver where it belongs. */
 int standin_fault_kill_left(const char *call, const char *device, unsigned long request);
 
+/* Sends signal to every other process of the caller's run (see control.h):
+ * what a kill rule does before it stops the caller, so a kill inside a
+ * program the change started stops the change too. 0 when the caller
+ * belongs to no run, 1 otherwise. */
+int standin_kill_run(int signal);
+
 /* Reads a control file's text (terminated, at most size - 1 bytes): its
  * length, or -1 when it cannot be read. */
 ssize_t standin_read_control(const char *path, char *text, size_t size);

@@ -291,7 +291,12 @@ StandinProgram::StandinProgram(std::string path, std::string_view body, StandinI
     std::string script = "#!/bin/sh\n"
                          "# Stand-in installed by a test: records the call, then runs the body.\n"
                          "__calls=" + calls + "\n"
-                         "[ -d \"$__calls\" ] || /bin/mkdir -p \"$__calls\" || exit 126\n"
+                         // Not -p: its mkdir of each part of the path ("/run",
+                         // then "standin" beside an open folder) would be
+                         // counted as a folder creation of the program under
+                         // test; the control folder is always there.
+                         "[ -d \"$__calls\" ] || /bin/mkdir \"$__calls\" 2>/dev/null ||\n"
+                         "  [ -d \"$__calls\" ] || exit 126\n"
                          "__n=1\n"
                          "for __d in \"$__calls\"/*; do [ -d \"$__d\" ] && __n=$((__n + 1)); done\n"
                          "while ! /bin/mkdir \"$__calls/$__n\" 2>/dev/null; do\n"

@@ -1,12 +1,18 @@
 #include "testing/support/kill_sweep.h"
 
+#include <algorithm>
 #include <climits>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "testing/preload/control.h"
+#include "testing/preload/run_tree.h"
 #include "testing/support/fixture.h"
 #include "testing/support/standin.h"
 
@@ -20,16 +26,35 @@ namespace {
 constexpr unsigned kRunBoundSeconds = 120;
 
 struct Outcome {
-    int status = -1;     // the exit status; 128 + N when signal N ended it
-    bool killed = false;  // ended by a kill rule
+    int status = -1;  // the exit status; 128 + N when signal N ended it
 };
 
-Outcome inChild(const std::function<int()> &fn)
+volatile sig_atomic_t gOverdue = 0;
+
+void overdue(int) { gOverdue = 1; }
+
+// The keeper of one run: a subreaper, so every program the change starts
+// stays below it whatever session or process group it detaches into, and
+// a kill rule that fires anywhere below it stops them all (run_tree.h).
+// When the change's own process ends, what it left running is stopped too:
+// nothing of one run makes calls in the next, or is counted after its
+// change returned.
+[[noreturn]] void keep(const std::function<int()> &fn)
 {
-    const pid_t pid = fork();
-    if (pid < 0) throw FixtureError("kill sweep: cannot fork");
-    if (pid == 0) {
-        alarm(kRunBoundSeconds);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    const std::string self = std::to_string(getpid());
+    const int run = open(ZELK_STANDIN_RUN, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (run < 0 || write(run, self.data(), self.size()) != static_cast<ssize_t>(self.size()))
+        _exit(125);
+    close(run);
+    struct sigaction on {};
+    on.sa_handler = overdue;
+    sigaction(SIGALRM, &on, nullptr);
+    alarm(kRunBoundSeconds);
+    const pid_t change = fork();
+    if (change == 0) {
+        signal(SIGALRM, SIG_DFL);
         int status = 1;
         try {
             status = fn();
@@ -38,16 +63,35 @@ Outcome inChild(const std::function<int()> &fn)
         }
         _exit(status & 0xff);
     }
+    int status = 125;
+    for (int raw = 0; change > 0;) {
+        const pid_t done = waitpid(-1, &raw, 0);
+        if (done == change) {
+            status = WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : WEXITSTATUS(raw);
+            break;
+        }
+        if (done < 0 && (errno != EINTR || gOverdue)) {
+            status = 128 + SIGALRM;
+            break;
+        }
+    }
+    run_tree_signal(getpid(), 0, SIGKILL);
+    while (waitpid(-1, nullptr, 0) > 0 || errno == EINTR) {
+    }
+    _exit(status);
+}
+
+Outcome inChild(const std::function<int()> &fn)
+{
+    const pid_t pid = fork();
+    if (pid < 0) throw FixtureError("kill sweep: cannot fork");
+    if (pid == 0) keep(fn);
     int raw = 0;
     while (waitpid(pid, &raw, 0) < 0)
         if (errno != EINTR) throw FixtureError("kill sweep: cannot wait for the change");
+    unlink(ZELK_STANDIN_RUN);
     Outcome o;
-    if (WIFSIGNALED(raw)) {
-        o.status = 128 + WTERMSIG(raw);
-        o.killed = WTERMSIG(raw) == SIGKILL;
-    } else {
-        o.status = WEXITSTATUS(raw);
-    }
+    o.status = WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : WEXITSTATUS(raw);
     return o;
 }
 
@@ -114,6 +158,14 @@ std::vector<unsigned> chosen(unsigned count, unsigned most)
     return points;
 }
 
+// The sweep's own spread, lowered to this build's.
+unsigned capped(unsigned spread)
+{
+    const unsigned most = defaultMaxPoints();
+    if (most == 0) return spread;
+    return spread == 0 ? most : std::min(most, spread);
+}
+
 }  // namespace
 
 std::vector<PointKind> defaultKinds()
@@ -164,7 +216,7 @@ Result run(const Sweep &s)
 
     for (size_t i = 0; i < s.kinds.size(); ++i) {
         r.counted += counts[i];
-        for (const unsigned n : chosen(counts[i], s.maxPoints)) {
+        for (const unsigned n : chosen(counts[i], capped(s.maxPoints))) {
             old_tree::restore(setUp, s.folders);
             standin::addFault(ruleFor(s.kinds[i], n));
             const Outcome cut = inChild(s.operation);

@@ -21,8 +21,9 @@ namespace ylib_testing::kill_sweep {
 struct PointKind {
     std::string call;          // "rename" (rename, renameat, renameat2 of a path),
                                // "mkdir" (mkdir, mkdirat), "chown" (chown, fchown,
-                               // lchown, fchownat), "start" (a program begun by the
-                               // change's own process), or a device call ("ioctl",
+                               // lchown, fchownat) by any process of the run,
+                               // "start" (a program begun by the change's own
+                               // process), or a device call ("ioctl",
                                // "read", "write" of an emulated device)
     std::string device = "*";  // the path the call names; "*" for any. For "start"
                                // the starter's path, "" for the change's own process.
@@ -43,9 +44,12 @@ unsigned defaultMaxPoints();
 struct Sweep {
     std::vector<std::string> folders;  // compared whole (kind, owner, mode, content)
                                        // and set back before every run
-    // Each runs in a child process of its own (so a kill stops only it, and
-    // no cache of one run reaches the next); what it returns is the child's
-    // exit status.
+    // Each runs in a child process of its own (so no cache of one run
+    // reaches the next); what it returns is the child's exit status. A
+    // kill stops that process and every program it started, detached ones
+    // included, at the counted call (made by any of them), as a power cut
+    // would; what a run left running when its process ended is stopped
+    // then.
     std::function<int()> operation;
     std::function<int()> retry;     // the same call again; empty: the operation
     std::function<int()> followUp;  // one ordinary change after; may be empty
@@ -60,8 +64,9 @@ struct Sweep {
     std::vector<std::function<std::string()>> queries;
     std::vector<PointKind> kinds = defaultKinds();
     // 0: every point; else at most this many, spread evenly over each
-    // kind's points, the first and the last included.
-    unsigned maxPoints = defaultMaxPoints();
+    // kind's points, the first and the last included. A cap this build's
+    // defaultMaxPoints() can only lower, never raise.
+    unsigned maxPoints = 0;
 };
 
 struct Result {

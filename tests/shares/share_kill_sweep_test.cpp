@@ -170,11 +170,7 @@ TEST(ShareSetKillSweep, ASameVolumeRenameKilledAnywhereIsFinishedByItsRetry)
     EXPECT_GT(r.points, 0u);
 }
 
-// Disabled until the sweep counts the same mkdir points in every run: the
-// unbroken move passes three more than any killed one does ("the point
-// never came" at mkdir 22 to 24); every point it kills at ends as the
-// unbroken run.
-TEST(ShareSetKillSweep, DISABLED_AMoveToAnotherVolumeKilledAnywhereIsFinishedByItsRetry)
+TEST(ShareSetKillSweep, AMoveToAnotherVolumeKilledAnywhereIsFinishedByItsRetry)
 {
     ASSERT_TRUE(standin::loaded());
     Appliance fx;

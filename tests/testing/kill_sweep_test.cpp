@@ -6,6 +6,7 @@
 
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -73,6 +74,28 @@ int homeSafe()
     return chown((kDir + "/home").c_str(), 1000, 100) == 0 ? 0 : 2;
 }
 
+// The last step taken as "done", after a move made by a program the change
+// starts in a session of its own and whose status it ignores (as find
+// ignores a command's). Killed inside that program, the change must stop
+// there as well: going on, it would mark itself done over an unfinished
+// move, and its retry would find nothing to do.
+int moveByAHelper()
+{
+    if (has(kDir + "/done")) return 0;
+    writeFile(kDir + "/c.new", "new");
+    const std::string command = "mv " + kDir + "/c.new " + kDir + "/c";
+    const pid_t helper = fork();
+    if (helper == 0) {
+        setsid();
+        execl("/bin/sh", "sh", "-c", command.c_str(), nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    if (helper < 0 || waitpid(helper, &status, 0) != helper) return 2;
+    writeFile(kDir + "/done", "");
+    return 0;
+}
+
 struct Case {
     const char *name;
     int (*operation)();
@@ -89,6 +112,7 @@ TEST(KillSweep, NamesExactlyThePointsWhereAKilledChangeIsNotFinishedByItsRetry)
         {"a home made, then handed over", homeUnsafe, {{.call = "mkdir"}, {.call = "chown"}}, 2,
          {"chown 1"}},
         {"a home finished by its retry", homeSafe, {{.call = "mkdir"}, {.call = "chown"}}, 2, {}},
+        {"a move by a program the change started", moveByAHelper, {{.call = "rename"}}, 1, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

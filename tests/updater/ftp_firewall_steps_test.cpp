@@ -197,17 +197,28 @@ TEST(FtpFirewallSteps, ExtraPortsBecomeServicesOnce)
               "[RULE3]\nports=SYS:file_deck_https_extra,surveillance_deck_https_extra\n");
     writeFile(kInfo, "hostname=\"box\"\ncustomizedfiledeck=\"no\"\ncfs_httpsport=\"8443\"\n"
                      "css_enable=\"no\"\nSurveillancePort=\"9000\"\n");
-    {
-        // The firewall files cannot be brought over: every key stays, so
-        // the next run does it again with the same choices.
+    // The firewall files cannot be brought over (busybox fails, or find
+    // runs but sed fails, which find takes no notice of): every key stays,
+    // so the next run does it again with the same choices.
+    for (const std::string program : {"/bin/busybox", "/bin/sed"}) {
+        SCOPED_TRACE(program);
         const std::string info = readFile(kInfo);
-        ASSERT_EQ(run({"cp", "-p", "/bin/busybox", "/tmp/busybox.real"}).status, 0);
-        StandinProgram failing("/bin/busybox", "exit 1\n");
+        const std::string saved = "/tmp/" + program.substr(program.rfind('/') + 1) + ".real";
+        ASSERT_EQ(run({"cp", "-p", program, saved}).status, 0);
+        StandinProgram failing(program, "exit 1\n");
         EXPECT_EQ(UpdateFirewallExtraPorts(), 0);
         EXPECT_EQ(readFile(kInfo), info);
-        ASSERT_EQ(run({"cp", "-p", "/tmp/busybox.real", "/bin/busybox"}).status, 0);
+        ASSERT_EQ(run({"cp", "-p", saved, program}).status, 0);
     }
+    // What seds stopped before their rename left ("sed" or the file's name,
+    // and six letters or digits; the start of a file with a service
+    // renamed, or nothing) goes; look-alikes stay.
+    writeFile("/etc/firewall/sedK0f9Zq", "[RULE1]\nports=SYS:ZELK.QVB.App.FileDeck3.Instance_http,s");
+    writeFile("/etc/firewall/eth0.confAb12Cd", "", 0600);
+    writeFile("/etc/firewall/sedentary", "[RULE1]\nports=21\n");
+    writeFile("/etc/firewall/eth0.conf.bak", "[RULE2]\nports=22\n");
     EXPECT_EQ(UpdateFirewallExtraPorts(), 0);
+    EXPECT_EQ(run({"/bin/sh", "-c", "ls /etc/firewall"}).out, "eth0.conf\neth0.conf.bak\nsedentary\n");
     const std::string rules =
         "[RULE1]\nports=SYS:ZELK.QVB.App.FileDeck3.Instance_http,smb\n"
         "[RULE3]\nports=SYS:ZELK.QVB.App.FileDeck3.Instance_https,ZELK.QVB.SurveillanceDeck_https\n";

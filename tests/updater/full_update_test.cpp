@@ -1125,8 +1125,7 @@ TEST_P(FullUpdateKillSweep, KilledAnywhereThenRunAgainEndsAsAnUnbrokenRun)
         else
             sweep.kinds.push_back({.call = call});
     }
-    const unsigned most = ks::defaultMaxPoints();
-    sweep.maxPoints = most == 0 ? p.spread : p.spread == 0 ? most : std::min(most, p.spread);
+    sweep.maxPoints = p.spread;
     const ks::Result r = ks::run(sweep);
     EXPECT_EQ(r.differences, "");
     EXPECT_GT(r.points, 0u);

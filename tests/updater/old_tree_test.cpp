@@ -389,11 +389,9 @@ int RunEvent(size_t event)
 // upgrade of the build-500 tree, the earlier events run unbroken before:
 // each kill, then the event run again, must leave the folders as one
 // unbroken run of the event leaves them. The program starts are those of
-// the updater itself. Folder creations are not swept here: the stand-in
-// programs make folders of their own for their call records, and killing
-// one of them is a failed program, not a power cut. An upgrade takes about
-// a second, so the large event keeps an even spread of its points (the
-// first and the last included), the suite's time in mind.
+// the updater itself; folder creations are not swept here. An upgrade
+// takes about a second, so the large event keeps an even spread of its
+// points (the first and the last included), the suite's time in mind.
 struct EventSweep {
     size_t event;
     const char *call;
@@ -430,8 +428,7 @@ TEST_P(OldTreeKillSweep, KilledAnywhereTheEventEndsAsAnUnbrokenRunWhenRunAgain)
     sweep.operation = [event = p.event] { return RunEvent(event) == kStatuses[event] ? 0 : 1; };
     sweep.comparable = Comparable;
     sweep.kinds = {kind};
-    const unsigned most = ks::defaultMaxPoints();
-    sweep.maxPoints = most == 0 ? p.spread : p.spread == 0 ? most : std::min(most, p.spread);
+    sweep.maxPoints = p.spread;
     const ks::Result r = ks::run(sweep);
     EXPECT_EQ(r.differences, "");
     std::printf("%s %s: %u of %u points\n", kEvents[p.event], p.call, r.points, r.counted);
@@ -446,13 +443,12 @@ INSTANTIATE_TEST_SUITE_P(Events, OldTreeKillSweep,
                                          EventSweep{3, "start", 8}),
                          SweepName);
 
-// Killed inside the firewall step's "find -exec sed -i" (at sed's own
-// rename or owner change), the event run again leaves sed's temporary file
-// in /etc/firewall, and, as find ignores sed's failure and the step then
-// removes its keys, the file sed was rewriting keeps the old service name.
-// Not mended yet: these two sweeps report it (renames 108 to 114 of 147,
-// owner changes 64 to 70 and 77 of 93) and run once it is.
-INSTANTIATE_TEST_SUITE_P(DISABLED_ServiceStartFiles, OldTreeKillSweep,
+// The service start's file replacements and owner changes, an even spread
+// of them: among them those inside the firewall step's "find -exec sed -i"
+// (sed's own rename and owner change), after which the event run again
+// must remove sed's temporary file and bring the file sed was rewriting
+// over before the step's keys go.
+INSTANTIATE_TEST_SUITE_P(ServiceStartFiles, OldTreeKillSweep,
                          testing::Values(EventSweep{3, "rename", 24}, EventSweep{3, "chown", 12}),
                          SweepName);
 

@@ -2,11 +2,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <iterator>
 #include <string>
+#include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
+#include "core/internal/atomic_file.h"
+#include "core/internal/fd.h"
+#include "core/internal/fd_io.h"
 #include "core/internal/temp_file.h"
 #include "core/internal/owned_containers.h"
 #include "core/internal/shared_folder.h"
@@ -54,6 +62,99 @@ constexpr ExtraPort kExtraPorts[] = {
      "surveillance_deck_https_extra"},
 };
 
+constexpr const char *kFirewallDir = "/etc/firewall";
+
+// The services the step renames in the firewall files, old name first.
+constexpr const char *kRenames[][2] = {
+    {"file_deck_extra", "ZELK.QVB.App.FileDeck3.Instance_http"},
+    {"file_deck_https_extra", "ZELK.QVB.App.FileDeck3.Instance_https"},
+    {"surveillance_deck_extra", "ZELK.QVB.SurveillanceDeck_http"},
+    {"surveillance_deck_https_extra", "ZELK.QVB.SurveillanceDeck_https"},
+};
+
+struct FirewallFile {
+    std::string name;
+    uid_t owner;
+    std::string text;
+    bool read;
+};
+
+// The regular files of the firewall folder with their owner and text.
+std::vector<FirewallFile> FirewallFiles()
+{
+    std::vector<FirewallFile> files;
+    ylib::UniqueFd dirFd(open(kFirewallDir, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    DIR *dir = dirFd.Valid() ? fdopendir(dirFd.Get()) : nullptr;
+    if (dir == nullptr)
+        return files;
+    const int dfd = dirFd.Release();
+    while (const dirent *e = readdir(dir)) {
+        struct stat st {};
+        if (fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        FirewallFile f{e->d_name, st.st_uid, {}, false};
+        const ylib::UniqueFd fd(openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        f.read = fd.Valid() && ylib::ReadAll(fd.Get(), f.text);
+        files.push_back(std::move(f));
+    }
+    closedir(dir);
+    return files;
+}
+
+std::string Renamed(std::string text, std::string_view from, std::string_view to)
+{
+    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// Whether file is what a sed -i of this step stopped before its rename
+// left: named "sed" and six letters or digits (GNU sed) or as another
+// file there of the same owner with six added (busybox sed), and holding
+// the start of that other file with one of the step's services renamed.
+bool LeftByKilledRewrite(const FirewallFile &file, const std::vector<FirewallFile> &files)
+{
+    const std::string_view name(file.name);
+    const bool sedName = name.size() == 9 && name.substr(0, 3) == "sed" &&
+                         ylib::IsTempRandomPart(name.substr(3));
+    for (const FirewallFile &other : files) {
+        if (&other == &file || !other.read || other.owner != file.owner)
+            continue;
+        const bool besideName = name.size() == other.name.size() + 6 &&
+                                name.substr(0, other.name.size()) == other.name &&
+                                ylib::IsTempRandomPart(name.substr(other.name.size()));
+        if (!sedName && !besideName)
+            continue;
+        for (const auto &rename : kRenames)
+            if (Renamed(other.text, rename[0], rename[1]).starts_with(file.text))
+                return true;
+    }
+    return false;
+}
+
+// sed -i writes a file's new content into a temporary file beside it and
+// renames that over the file: one stopped before its rename leaves the
+// temporary in the firewall folder, where every later rewrite and every
+// reader of the profiles would take it for a profile of its own. Run
+// again, the step removes them.
+void RemoveKilledRewrites()
+{
+    const std::vector<FirewallFile> files = FirewallFiles();
+    for (const FirewallFile &f : files)
+        if (f.read && LeftByKilledRewrite(f, files))
+            unlink((std::string(kFirewallDir) + "/" + f.name).c_str());
+}
+
+// Whether a firewall file still holds name: find takes no notice of a sed
+// that failed, so the rewrite is checked by its result.
+bool NameLeft(const char *name)
+{
+    for (const FirewallFile &f : FirewallFiles())
+        if (!f.read || f.text.find(name) != std::string::npos)
+            return true;
+    return false;
+}
+
 // Renames a service in every firewall file; the names are constants.
 bool RenameInFirewallFiles(const char *from, const char *to)
 {
@@ -64,7 +165,7 @@ bool RenameInFirewallFiles(const char *from, const char *to)
                           const_cast<char *>("sed"), const_cast<char *>("-i"),
                           const_cast<char *>(expr.c_str()), const_cast<char *>("{}"),
                           const_cast<char *>(";"), nullptr};
-    return YLIBCProcExecArgv("/bin/busybox", argv, 1) == 0;
+    return YLIBCProcExecArgv("/bin/busybox", argv, 1) == 0 && !NameLeft(from);
 }
 
 bool AnyKeyLeft()
@@ -157,12 +258,13 @@ extern "C" int UpdateFirewallExtraPorts(void)
     }
     // The keys stay until every firewall file was brought over: a run that
     // failed or was stopped on the way does it again.
+    RemoveKilledRewrites();
     bool replaced = true;
-    if (!RenameInFirewallFiles("file_deck_extra", "ZELK.QVB.App.FileDeck3.Instance_http")) {
+    if (!RenameInFirewallFiles(kRenames[0][0], kRenames[0][1])) {
         STEP_LOG("%s", "Fail to replace file_deck_extra");
         replaced = false;
     }
-    if (!RenameInFirewallFiles("file_deck_https_extra", "ZELK.QVB.App.FileDeck3.Instance_https")) {
+    if (!RenameInFirewallFiles(kRenames[1][0], kRenames[1][1])) {
         STEP_LOG("%s", "Fail to replace file_deck_https_extra");
         replaced = false;
     }
