@@ -262,7 +262,7 @@ void collect(const std::string &path, State &out, dev_t device)
         e.body = linkTarget(path);
     } else if (S_ISDIR(st.st_mode)) {
         e.kind = 'd';
-        out[path] = e;
+        out.insert_or_assign(path, e);
         DIR *d = opendir(path.c_str());
         if (d == nullptr) return;
         std::vector<std::string> names;
@@ -278,7 +278,7 @@ void collect(const std::string &path, State &out, dev_t device)
     } else {
         e.kind = '?';
     }
-    out[path] = e;
+    out.insert_or_assign(path, std::move(e));
 }
 
 }  // namespace
@@ -295,7 +295,11 @@ State state(const std::vector<std::string> &folders)
 
 void restore(const State &saved, const std::vector<std::string> &folders)
 {
-    const State now = state(folders);
+    restore(saved, state(folders));
+}
+
+void restore(const State &saved, const State &now)
+{
     // Deepest paths first, so a folder is empty when its turn comes.
     for (auto it = now.rbegin(); it != now.rend(); ++it) {
         const auto want = saved.find(it->first);
@@ -325,23 +329,31 @@ void restore(const State &saved, const std::vector<std::string> &folders)
 
 std::string stateDifferences(const State &want, const State &got)
 {
-    const auto describe = [](const State &s, const std::string &path) {
-        const auto it = s.find(path);
-        if (it == s.end()) return std::string("none");
-        const Entry &e = it->second;
+    const auto describe = [](const Entry *e) {
+        if (e == nullptr) return std::string("none");
         std::ostringstream o;
-        o << e.kind << " " << std::oct << e.mode << std::dec << " " << e.uid << ":" << e.gid;
-        if (e.kind != 'd') o << " [" << e.body.substr(0, 2000) << "]";
+        o << e->kind << " " << std::oct << e->mode << std::dec << " " << e->uid << ":" << e->gid;
+        if (e->kind != 'd') o << " [" << e->body.substr(0, 2000) << "]";
         return o.str();
     };
-    std::set<std::string> paths;
-    for (const auto &[p, e] : want) paths.insert(p);
-    for (const auto &[p, e] : got) paths.insert(p);
+    const auto line = [&](const std::string &path, const Entry *a, const Entry *b) {
+        return path + ":\n  want " + describe(a) + "\n  got  " + describe(b) + "\n";
+    };
+    // Both are ordered by path: one pass over the two side by side.
     std::string out;
-    for (const auto &p : paths) {
-        const auto a = want.find(p), b = got.find(p);
-        if (a != want.end() && b != got.end() && a->second == b->second) continue;
-        out += p + ":\n  want " + describe(want, p) + "\n  got  " + describe(got, p) + "\n";
+    auto a = want.begin(), b = got.begin();
+    while (a != want.end() || b != got.end()) {
+        if (b == got.end() || (a != want.end() && a->first < b->first)) {
+            out += line(a->first, &a->second, nullptr);
+            ++a;
+        } else if (a == want.end() || b->first < a->first) {
+            out += line(b->first, nullptr, &b->second);
+            ++b;
+        } else {
+            if (!(a->second == b->second)) out += line(a->first, &a->second, &b->second);
+            ++a;
+            ++b;
+        }
     }
     return out;
 }
