@@ -3,6 +3,7 @@
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -12,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/internal/fd.h"
 #include "testing/support/fixture.h"
 
 namespace ylib_testing::old_tree {
@@ -244,37 +246,73 @@ std::string snapshot(const std::string &loadedDir, const std::string &expectedDi
 
 namespace {
 
+// The whole content of an open file. pread, not read: the stand-in layer
+// looks at every read() (to count it against device faults), which a walk
+// of whole folders must neither pay for nor count.
+std::string contentOf(int fd, const std::string &path, off_t size)
+{
+    std::string body;
+    body.reserve(static_cast<size_t>(size > 0 ? size : 0));
+    char buf[65536];
+    for (off_t at = 0;;) {
+        const ssize_t got = pread(fd, buf, sizeof buf, at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) throw FixtureError("read " + path + ": " + std::strerror(errno));
+        if (got == 0) return body;
+        body.append(buf, static_cast<size_t>(got));
+        at += got;
+    }
+}
+
 // A folder is walked on its own file system only: a folder mounted inside
 // it (the build tree the throw-away root binds in when it lies below /tmp)
 // is no part of the tree and is never saved, compared or restored. Only
 // folders are told apart by device: the throw-away root's overlay gives its
-// files the device of the layer they lie in, not the overlay's.
-void collect(const std::string &path, State &out, dev_t device)
+// files the device of the layer they lie in, not the overlay's. Each entry
+// is named relative to its open folder, so no path is looked up whole
+// again.
+void collect(int dirFd, const char *name, const std::string &path, State &out, dev_t device)
 {
     struct stat st {};
-    if (lstat(path.c_str(), &st) != 0 || (S_ISDIR(st.st_mode) && st.st_dev != device)) return;
+    if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        (S_ISDIR(st.st_mode) && st.st_dev != device))
+        return;
     Entry e;
     e.mode = st.st_mode & 07777;
     e.uid = st.st_uid;
     e.gid = st.st_gid;
     if (S_ISLNK(st.st_mode)) {
         e.kind = 'l';
-        e.body = linkTarget(path);
+        char buf[4096];
+        const ssize_t n = readlinkat(dirFd, name, buf, sizeof buf);
+        if (n > 0) e.body.assign(buf, static_cast<size_t>(n));
     } else if (S_ISDIR(st.st_mode)) {
         e.kind = 'd';
         out.insert_or_assign(path, e);
-        DIR *d = opendir(path.c_str());
-        if (d == nullptr) return;
+        const int fd = openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        DIR *d = fd < 0 ? nullptr : fdopendir(fd);
+        if (d == nullptr) {
+            if (fd >= 0) close(fd);
+            return;
+        }
         std::vector<std::string> names;
         while (const dirent *de = readdir(d)) {
-            const std::string name = de->d_name;
-            if (name != "." && name != "..") names.push_back(name);
+            const std::string entry = de->d_name;
+            if (entry != "." && entry != "..") names.push_back(entry);
+        }
+        try {
+            for (const auto &entry : names)
+                collect(dirfd(d), entry.c_str(), path + "/" + entry, out, device);
+        } catch (...) {
+            closedir(d);
+            throw;
         }
         closedir(d);
-        for (const auto &name : names) collect(path + "/" + name, out, device);
         return;
     } else if (S_ISREG(st.st_mode)) {
-        e.body = readFile(path);
+        const ylib::UniqueFd fd(openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (!fd.Valid()) throw FixtureError("open " + path + ": " + std::strerror(errno));
+        e.body = contentOf(fd.Get(), path, st.st_size);
     } else {
         e.kind = '?';
     }
@@ -288,7 +326,7 @@ State state(const std::vector<std::string> &folders)
     State out;
     for (const auto &f : folders) {
         struct stat st {};
-        if (lstat(f.c_str(), &st) == 0) collect(f, out, st.st_dev);
+        if (lstat(f.c_str(), &st) == 0) collect(AT_FDCWD, f.c_str(), f, out, st.st_dev);
     }
     return out;
 }
