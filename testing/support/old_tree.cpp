@@ -247,8 +247,8 @@ std::string snapshot(const std::string &loadedDir, const std::string &expectedDi
 namespace {
 
 // The whole content of an open file. pread, not read: the stand-in layer
-// looks at every read() (to count it against device faults), which a walk
-// of whole folders must neither pay for nor count.
+// looks up the file behind every read() (to tell a device's reads apart),
+// which a walk of whole folders need not pay for.
 std::string contentOf(int fd, const std::string &path, off_t size)
 {
     std::string body;
