@@ -114,19 +114,22 @@ standin::Fault ruleFor(const PointKind &k, unsigned nth)
     return f;
 }
 
-// What one run leaves: the folders as the caller compares them, and the
-// queries' answers.
+// What one run leaves: the queries' answers and the folders as the
+// caller compares them.
 struct Ending {
     old_tree::State files;
     std::vector<std::string> answers;
 };
 
-Ending ending(const Sweep &s)
+// The queries run first, as a query may write in the folders (a flash set
+// back for the next run): the folders are read last, so what is read is
+// what they hold when the next set-back starts from it (`now`).
+Ending ending(const Sweep &s, old_tree::State &now)
 {
     Ending e;
-    e.files = old_tree::state(s.folders);
-    if (s.comparable) e.files = s.comparable(std::move(e.files));
     for (const auto &q : s.queries) e.answers.push_back(q());
+    now = old_tree::state(s.folders);
+    e.files = s.comparable ? s.comparable(now) : now;
     return e;
 }
 
@@ -212,12 +215,15 @@ Result run(const Sweep &s)
     if (first.status != 0)
         r.differences += "the unbroken run ended with status " + std::to_string(first.status) + "\n";
     rest();
-    const Ending whole = ending(s);
+    // What the folders hold now: each run's ending reads them once, both
+    // for comparing and for the set-back before the next run.
+    old_tree::State now;
+    const Ending whole = ending(s, now);
 
     for (size_t i = 0; i < s.kinds.size(); ++i) {
         r.counted += counts[i];
         for (const unsigned n : chosen(counts[i], capped(s.maxPoints))) {
-            old_tree::restore(setUp, s.folders);
+            old_tree::restore(setUp, now);
             standin::addFault(ruleFor(s.kinds[i], n));
             const Outcome cut = inChild(s.operation);
             const std::vector<std::string> where = standin::kills();
@@ -226,18 +232,19 @@ Result run(const Sweep &s)
             if (where.empty()) {
                 r.differences += "killed at " + point + ": the point never came (status " +
                                  std::to_string(cut.status) + ")\n";
+                now = old_tree::state(s.folders);
                 continue;
             }
             ++r.points;
             const Outcome again = rest();
-            std::string d = differences(whole, ending(s));
+            std::string d = differences(whole, ending(s, now));
             if (s.retryStatus && again.status != *s.retryStatus)
                 d += "the retry ended with status " + std::to_string(again.status) + ", not " +
                      std::to_string(*s.retryStatus) + "\n";
             if (!d.empty()) r.differences += "killed at " + point + " (" + where.front() + "):\n" + d;
         }
     }
-    old_tree::restore(setUp, s.folders);
+    old_tree::restore(setUp, now);
     return r;
 }
 

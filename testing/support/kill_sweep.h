@@ -60,7 +60,9 @@ struct Sweep {
     // caches rebuilt from the files); empty: nothing.
     std::function<old_tree::State(old_tree::State)> comparable;
     // Further outputs compared after the follow-up, run in the test's own
-    // process (testparm -s, pwck -r, a query of the library).
+    // process (testparm -s, pwck -r, a query of the library). They run
+    // before the folders are read: what one writes in them is compared
+    // and set back with the rest.
     std::vector<std::function<std::string()>> queries;
     std::vector<PointKind> kinds = defaultKinds();
     // 0: every point; else at most this many, spread evenly over each

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -12,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/internal/fd.h"
 #include "testing/support/fixture.h"
 
 namespace ylib_testing::old_tree {
@@ -244,41 +246,77 @@ std::string snapshot(const std::string &loadedDir, const std::string &expectedDi
 
 namespace {
 
+// The whole content of an open file. pread, not read: the stand-in layer
+// looks up the file behind every read() (to tell a device's reads apart),
+// which a walk of whole folders need not pay for.
+std::string contentOf(int fd, const std::string &path, off_t size)
+{
+    std::string body;
+    body.reserve(static_cast<size_t>(size > 0 ? size : 0));
+    char buf[65536];
+    for (off_t at = 0;;) {
+        const ssize_t got = pread(fd, buf, sizeof buf, at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) throw FixtureError("read " + path + ": " + std::strerror(errno));
+        if (got == 0) return body;
+        body.append(buf, static_cast<size_t>(got));
+        at += got;
+    }
+}
+
 // A folder is walked on its own file system only: a folder mounted inside
 // it (the build tree the throw-away root binds in when it lies below /tmp)
 // is no part of the tree and is never saved, compared or restored. Only
 // folders are told apart by device: the throw-away root's overlay gives its
-// files the device of the layer they lie in, not the overlay's.
-void collect(const std::string &path, State &out, dev_t device)
+// files the device of the layer they lie in, not the overlay's. Each entry
+// is named relative to its open folder, so no path is looked up whole
+// again.
+void collect(int dirFd, const char *name, const std::string &path, State &out, dev_t device)
 {
     struct stat st {};
-    if (lstat(path.c_str(), &st) != 0 || (S_ISDIR(st.st_mode) && st.st_dev != device)) return;
+    if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        (S_ISDIR(st.st_mode) && st.st_dev != device))
+        return;
     Entry e;
     e.mode = st.st_mode & 07777;
     e.uid = st.st_uid;
     e.gid = st.st_gid;
     if (S_ISLNK(st.st_mode)) {
         e.kind = 'l';
-        e.body = linkTarget(path);
+        char buf[4096];
+        const ssize_t n = readlinkat(dirFd, name, buf, sizeof buf);
+        if (n > 0) e.body.assign(buf, static_cast<size_t>(n));
     } else if (S_ISDIR(st.st_mode)) {
         e.kind = 'd';
-        out[path] = e;
-        DIR *d = opendir(path.c_str());
-        if (d == nullptr) return;
+        out.insert_or_assign(path, e);
+        const int fd = openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        DIR *d = fd < 0 ? nullptr : fdopendir(fd);
+        if (d == nullptr) {
+            if (fd >= 0) close(fd);
+            return;
+        }
         std::vector<std::string> names;
         while (const dirent *de = readdir(d)) {
-            const std::string name = de->d_name;
-            if (name != "." && name != "..") names.push_back(name);
+            const std::string entry = de->d_name;
+            if (entry != "." && entry != "..") names.push_back(entry);
+        }
+        try {
+            for (const auto &entry : names)
+                collect(dirfd(d), entry.c_str(), path + "/" + entry, out, device);
+        } catch (...) {
+            closedir(d);
+            throw;
         }
         closedir(d);
-        for (const auto &name : names) collect(path + "/" + name, out, device);
         return;
     } else if (S_ISREG(st.st_mode)) {
-        e.body = readFile(path);
+        const ylib::UniqueFd fd(openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (!fd.Valid()) throw FixtureError("open " + path + ": " + std::strerror(errno));
+        e.body = contentOf(fd.Get(), path, st.st_size);
     } else {
         e.kind = '?';
     }
-    out[path] = e;
+    out.insert_or_assign(path, std::move(e));
 }
 
 }  // namespace
@@ -288,14 +326,18 @@ State state(const std::vector<std::string> &folders)
     State out;
     for (const auto &f : folders) {
         struct stat st {};
-        if (lstat(f.c_str(), &st) == 0) collect(f, out, st.st_dev);
+        if (lstat(f.c_str(), &st) == 0) collect(AT_FDCWD, f.c_str(), f, out, st.st_dev);
     }
     return out;
 }
 
 void restore(const State &saved, const std::vector<std::string> &folders)
 {
-    const State now = state(folders);
+    restore(saved, state(folders));
+}
+
+void restore(const State &saved, const State &now)
+{
     // Deepest paths first, so a folder is empty when its turn comes.
     for (auto it = now.rbegin(); it != now.rend(); ++it) {
         const auto want = saved.find(it->first);
@@ -325,23 +367,31 @@ void restore(const State &saved, const std::vector<std::string> &folders)
 
 std::string stateDifferences(const State &want, const State &got)
 {
-    const auto describe = [](const State &s, const std::string &path) {
-        const auto it = s.find(path);
-        if (it == s.end()) return std::string("none");
-        const Entry &e = it->second;
+    const auto describe = [](const Entry *e) {
+        if (e == nullptr) return std::string("none");
         std::ostringstream o;
-        o << e.kind << " " << std::oct << e.mode << std::dec << " " << e.uid << ":" << e.gid;
-        if (e.kind != 'd') o << " [" << e.body.substr(0, 2000) << "]";
+        o << e->kind << " " << std::oct << e->mode << std::dec << " " << e->uid << ":" << e->gid;
+        if (e->kind != 'd') o << " [" << e->body.substr(0, 2000) << "]";
         return o.str();
     };
-    std::set<std::string> paths;
-    for (const auto &[p, e] : want) paths.insert(p);
-    for (const auto &[p, e] : got) paths.insert(p);
+    const auto line = [&](const std::string &path, const Entry *a, const Entry *b) {
+        return path + ":\n  want " + describe(a) + "\n  got  " + describe(b) + "\n";
+    };
+    // Both are ordered by path: one pass over the two side by side.
     std::string out;
-    for (const auto &p : paths) {
-        const auto a = want.find(p), b = got.find(p);
-        if (a != want.end() && b != got.end() && a->second == b->second) continue;
-        out += p + ":\n  want " + describe(want, p) + "\n  got  " + describe(got, p) + "\n";
+    auto a = want.begin(), b = got.begin();
+    while (a != want.end() || b != got.end()) {
+        if (b == got.end() || (a != want.end() && a->first < b->first)) {
+            out += line(a->first, &a->second, nullptr);
+            ++a;
+        } else if (a == want.end() || b->first < a->first) {
+            out += line(b->first, nullptr, &b->second);
+            ++b;
+        } else {
+            if (!(a->second == b->second)) out += line(a->first, &a->second, &b->second);
+            ++a;
+            ++b;
+        }
     }
     return out;
 }

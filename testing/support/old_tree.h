@@ -59,6 +59,10 @@ State state(const std::vector<std::string> &folders);
 // differs is written back.
 void restore(const State &saved, const std::vector<std::string> &folders);
 
+// The same from what the folders hold now, as state() read them after
+// their last change: they are not read again.
+void restore(const State &saved, const State &now);
+
 // The paths whose entries differ, each with both entries (content cut
 // short), one per line; empty when the states are the same.
 std::string stateDifferences(const State &want, const State &got);

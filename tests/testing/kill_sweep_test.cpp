@@ -96,6 +96,21 @@ int moveByAHelper()
     return 0;
 }
 
+// A sweep of the operation over the folder holding "a" and "b", both
+// "old".
+ks::Sweep overTwoFiles(int (*operation)(), std::vector<ks::PointKind> kinds)
+{
+    ylib_testing::removeTree(kDir);
+    ylib_testing::makeDir(kDir, 0755);
+    writeFile(kDir + "/a", "old");
+    writeFile(kDir + "/b", "old");
+    ks::Sweep s;
+    s.folders = {kDir};
+    s.operation = operation;
+    s.kinds = std::move(kinds);
+    return s;
+}
+
 struct Case {
     const char *name;
     int (*operation)();
@@ -116,15 +131,9 @@ TEST(KillSweep, NamesExactlyThePointsWhereAKilledChangeIsNotFinishedByItsRetry)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ylib_testing::removeTree(kDir);
-        ASSERT_EQ(mkdir(kDir.c_str(), 0755), 0);
-        writeFile(kDir + "/a", "old");
-        writeFile(kDir + "/b", "old");
-        ks::Sweep s;
-        s.folders = {kDir};
-        s.operation = c.operation;
-        s.kinds = c.kinds;
+        ks::Sweep s = overTwoFiles(c.operation, c.kinds);
         s.retryStatus = std::nullopt;
+        const ylib_testing::old_tree::State setUp = ylib_testing::old_tree::state({kDir});
         const ks::Result r = ks::run(s);
         EXPECT_EQ(r.counted, c.counted);
         EXPECT_EQ(r.points, c.counted);
@@ -135,24 +144,36 @@ TEST(KillSweep, NamesExactlyThePointsWhereAKilledChangeIsNotFinishedByItsRetry)
             named.push_back(r.differences.substr(at, end - at));
         }
         EXPECT_EQ(named, c.faultyPoints) << r.differences;
-        // The sweep leaves the folders as it found them.
-        EXPECT_EQ(readFile(kDir + "/a"), "old");
-        EXPECT_FALSE(has(kDir + "/home"));
+        // The sweep leaves the folders as it found them, what the last
+        // killed run left (a temporary, a home) gone.
+        EXPECT_EQ(ylib_testing::old_tree::stateDifferences(setUp, ylib_testing::old_tree::state({kDir})),
+                  "");
     }
+}
+
+// A query may write in the compared folders (as a flash is set back for
+// the next run): what it wrote is set back too, so every run starts from
+// the set-up and a sound change shows no difference.
+TEST(KillSweep, WhatAQueryWritesInTheFoldersIsSetBackBeforeTheNextRun)
+{
+    ks::Sweep s = overTwoFiles(renameSafe, {{.call = "rename"}});
+    s.retryStatus = std::nullopt;
+    s.queries = {[] {
+        const std::string log = has(kDir + "/log") ? readFile(kDir + "/log") : "";
+        writeFile(kDir + "/log", log + "checked\n");
+        return log;
+    }};
+    const ks::Result r = ks::run(s);
+    EXPECT_EQ(r.points, 3u);
+    EXPECT_EQ(r.differences, "");
+    EXPECT_FALSE(has(kDir + "/log"));
 }
 
 // What differs is shown, and a retry that fails where it must succeed is a
 // difference of its own.
 TEST(KillSweep, ShowsWhatDiffersAndARetryThatFails)
 {
-    ylib_testing::removeTree(kDir);
-    ASSERT_EQ(mkdir(kDir.c_str(), 0755), 0);
-    writeFile(kDir + "/a", "old");
-    writeFile(kDir + "/b", "old");
-    ks::Sweep s;
-    s.folders = {kDir};
-    s.operation = renameUnsafe;
-    s.kinds = {{.call = "rename"}};
+    ks::Sweep s = overTwoFiles(renameUnsafe, {{.call = "rename"}});
     s.queries = {[] { return readFile(kDir + "/b"); }};
     const ks::Result r = ks::run(s);
     EXPECT_NE(r.differences.find("killed at rename 2 (rename " + kDir + "/b.tmp):"),
