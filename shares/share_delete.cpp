@@ -16,6 +16,7 @@
 #include "shares/internal/pending_change.h"
 #include "shares/internal/share_delete.h"
 #include "shares/internal/share_set.h"
+#include "shares/internal/share_set_batch.h"
 #include "shares/share_db.h"
 #include "ylib_file.h"
 #include "ylib_fs.h"
@@ -520,9 +521,13 @@ int DeleteUnderLock(std::vector<Item> &items, PYLIBMRESULT r, bool cleanData,
 
 // A killed batch may have written the configuration and died before its
 // database was closed: the database is built afresh from the
-// configuration, as its time may not tell the two apart.
+// configuration, as its time may not tell the two apart. A batch of share
+// changes keeps changes in the database that the configuration does not
+// hold yet: its database stays.
 void RebuildForPending()
 {
+    if (zelk::share::set::ShareSetBatch::Current() != nullptr)
+        return;
     const ylib::ErrorStateKeeper keep;
     if (YLIBCFileLock(YLIB_LOCK_SMB | YLIB_LOCK_EX | YLIB_LOCK_NB, 5) != 0) {
         YLOG_ERR("Cannot lock smb.conf.");

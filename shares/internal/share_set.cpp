@@ -686,7 +686,8 @@ bool FinishPendingChange(const char *szOldName, const ZELKSHARE *pShare)
         // The killed change may have written the configuration and died
         // before its database was closed: the database is built afresh
         // from the configuration, as its time may not tell them apart.
-        ZELKShareDBRebuild();
+        // A batch's database holds changes the configuration does not yet.
+        if (ShareSetBatch::Current() == nullptr) ZELKShareDBRebuild();
         ShareDb db(ZELKShareDBOpen());
         if (db) {
             FinishUnderLock(db.get(), *pending);
