@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -11,8 +13,10 @@
 #include "core/internal/log.h"
 #include "core/internal/plugin_run.h"
 #include "core/internal/spawn.h"
+#include "shares/internal/pending_change.h"
 #include "shares/internal/share_delete.h"
 #include "shares/internal/share_set.h"
+#include "shares/internal/share_set_batch.h"
 #include "shares/share_db.h"
 #include "ylib_file.h"
 #include "ylib_fs.h"
@@ -37,6 +41,7 @@ namespace {
 
 using zelk::share::ShareBlock;
 using zelk::share::del::SHARE_DELETE_PLUGIN_DATA;
+using zelk::share::set::PendingDeletion;
 
 constexpr int kPending = YLIB_ERR_COMMAND;  // 0x2A00: not done (yet)
 constexpr int kDestFolderSize = 492;
@@ -51,6 +56,17 @@ struct Item {
     std::string name;
     ZELKSHARE substitute{};
     const ZELKSHARE *record = nullptr;  // found, substitute, or nullptr for a missing name
+};
+
+// A share of a killed batch that the batch now running finishes: still
+// stored (it is deleted as recorded), or gone from the configuration (what
+// came after the configuration was written is left: the copy destinations
+// and the removal of its data).
+struct Left {
+    ShareBlock found;
+    zelk::share::set::ShareFields recorded;
+    bool cleanData = false;
+    int result = kPending;
 };
 
 // The copy-button destinations of the kinds this board has ("" without).
@@ -318,7 +334,8 @@ void ResetDestinations(const Destinations &dest, PYLIBMRESULT r)
         if (k.deleted &&
             USBCopyResetShareFolder(k.kind, k.folder.c_str(), k.folder.c_str()) <= 0) {
             YLOG_ERR("Failed to reset share folder: %s", k.folder.c_str());
-            YLIBCMResultSetPluginError(r);
+            if (r != nullptr)
+                YLIBCMResultSetPluginError(r);
         }
     }
 }
@@ -337,11 +354,72 @@ bool ReadDestination(const char *supportKey, int kind, std::string &folder, cons
     return true;
 }
 
-// Everything between the plug-ins' two runs: -1 or 0 (before the plug-in flag
-// and the items decide the batch's result).
-int DeleteUnderLock(std::vector<Item> &items, PYLIBMRESULT r, bool cleanData)
+// The shares of the killed batch that this one does not delete itself, as
+// the database now has them.
+std::vector<Left> LeftOver(PZELKSHAREDB db, const PendingDeletion &pending,
+                           const std::vector<Item> &items)
 {
-    int *results = r->coreError;
+    const ylib::ErrorStateKeeper keep;
+    std::vector<Left> left;
+    for (const PendingDeletion::Share &s : pending.shares) {
+        PZELKSHARE raw = nullptr;
+        const bool stored = ZELKShareDBGet(db, s.share.name.c_str(), &raw) == 0;
+        ShareBlock found(raw);
+        const bool named = std::any_of(items.begin(), items.end(), [&](const Item &item) {
+            return item.found &&
+                   YLIBCUnicodeUTF8StrCaseCmp(item.name.c_str(), s.share.name.c_str()) == 0;
+        });
+        if (stored && named)
+            continue;
+        if (!stored && YLIBCErrorGetCode() != ZELK_ERR_SHARE_NOT_FOUND) {
+            YLOG_ERR("Fail to get share info of %s", s.share.name.c_str());
+            continue;
+        }
+        left.push_back(Left{stored ? std::move(found) : ShareBlock(), s.share, s.cleanData});
+    }
+    return left;
+}
+
+// The record of what this batch deletes, written before its first file
+// changes.
+PendingDeletion RecordOf(const std::vector<Item> &items, const int *results, bool cleanData,
+                         const std::vector<Left> &left)
+{
+    using zelk::share::set::ShareFields;
+    PendingDeletion p;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (results[i] == kPending && items[i].found)
+            p.shares.push_back({ShareFields::Of(*items[i].found), cleanData});
+    for (const Left &l : left)
+        p.shares.push_back({l.found ? ShareFields::Of(*l.found) : l.recorded, l.cleanData});
+    return p;
+}
+
+// A share of the killed batch gone from the configuration: its copy
+// destinations and its data left in "@tmp" are dealt with as its batch
+// would have.
+void FinishGone(const ZELKSHARE &share, bool cleanData, Destinations &dest,
+                std::vector<std::string> &removal, bool &removeData)
+{
+    if (!dest.sd.empty() && dest.sd == share.szName)
+        dest.sdDeleted = true;
+    if (!dest.usb.empty() && dest.usb == share.szName)
+        dest.usbDeleted = true;
+    if (!cleanData)
+        return;
+    for (const std::string &path : zelk::share::del::MovedAside(share.szPath)) {
+        removal.push_back(path);
+        removeData = true;
+    }
+}
+
+// Everything between the plug-ins' two runs: -1 or 0 (before the plug-in flag
+// and the items decide the batch's result). A killed batch's record
+// (pending) is finished on the way; r is nullptr when only that is done.
+int DeleteUnderLock(std::vector<Item> &items, PYLIBMRESULT r, bool cleanData,
+                    const PendingDeletion *pending)
+{
+    int *results = r != nullptr ? r->coreError : nullptr;
     // The settings file may be left as it is below: what a writer of it
     // killed before its rename left goes now.
     ylib::RemoveDeadTemporaries(YLIB_INFO_CONF);
@@ -363,6 +441,7 @@ int DeleteUnderLock(std::vector<Item> &items, PYLIBMRESULT r, bool cleanData)
     }
     int rc = 0;
     int deleted = 0;
+    bool recorded = false, dumpFailed = false;
     {
         zelk::share::ShareDb db(ZELKShareDBOpen());
         if (!db) {
@@ -370,30 +449,50 @@ int DeleteUnderLock(std::vector<Item> &items, PYLIBMRESULT r, bool cleanData)
             YLIB_SET_ERR(YLIB_ERR_OPEN);
             rc = -1;
         } else {
+            std::vector<Left> left =
+                pending != nullptr ? LeftOver(db.get(), *pending, items) : std::vector<Left>{};
+            const PendingDeletion record = RecordOf(items, results, cleanData, left);
+            // Killed anywhere from here to the start of the removal, the
+            // next share change finishes the batch.
+            recorded = !record.shares.empty() &&
+                       zelk::share::set::WritePendingDeletion(record) == 0;
             const bool mapExists = YLIBCFileExist(ZELK_SHARE_MAP_FILE) == 1;
             YLIBCErrorSetCode(0);
+            int own = 0;
             for (std::size_t i = 0; i < items.size(); ++i) {
                 if (results[i] != kPending || !items[i].found)
                     continue;
                 if (DeleteOne(db.get(), *items[i].found, results[i], cleanData, mapExists, nfs,
                               dest, removal, removeData, dump))
-                    ++deleted;
+                    ++own;
             }
-            if (deleted == 0) {
+            for (Left &l : left) {
+                if (!l.found) {
+                    ZELKSHARE gone = l.recorded.Record();
+                    FinishGone(gone, l.cleanData, dest, removal, removeData);
+                    ++deleted;
+                } else if (DeleteOne(db.get(), *l.found, l.result, l.cleanData, mapExists, nfs,
+                                     dest, removal, removeData, dump)) {
+                    ++deleted;
+                }
+            }
+            deleted += own;
+            if (own == 0 && results != nullptr) {
                 if (YLIBCErrorGetCode() == 0)
                     YLIB_SET_ERR(ZELK_ERR_SHARE_NOT_FOUND);
                 rc = -1;
             }
             if (dump && ZELKShareDBDump(db.get()) != 0) {
-                for (std::size_t i = 0; i < items.size(); ++i)
+                for (std::size_t i = 0; results != nullptr && i < items.size(); ++i)
                     results[i] = kPending;
                 // The Samba configuration still holds the shares: the next
                 // open rebuilds the database from it, so the two agree
-                // again.
+                // again, and the record stays for the next change.
                 const ylib::ErrorStateKeeper keep;
                 YLIBCBdbConfSyncTimeSet(db->pBdb, 0);
                 rc = -1;
                 deleted = 0;
+                dumpFailed = true;
             }
             if (rc == 0 && ZELKShareDBClose(db.release()) != 0)
                 rc = -1;
@@ -410,16 +509,55 @@ int DeleteUnderLock(std::vector<Item> &items, PYLIBMRESULT r, bool cleanData)
     if (removeData && deleted > 0 && !StartDetached(std::move(removal))) {
         YLOG_ERR("Remove shares failed. errno=%d/%m", errno);
         YLIB_SET_ERR(ZELK_ERR_SHARE_CLEAN);
-        YLIBCMResultSetPluginError(r);
+        if (r != nullptr)
+            YLIBCMResultSetPluginError(r);
+    }
+    if ((recorded || pending != nullptr) && !dumpFailed) {
+        const ylib::ErrorStateKeeper keep;
+        zelk::share::set::RemovePendingDeletion();
     }
     return rc;
 }
 
+// A killed batch may have written the configuration and died before its
+// database was closed: the database is built afresh from the
+// configuration, as its time may not tell the two apart. A batch of share
+// changes keeps changes in the database that the configuration does not
+// hold yet: its database stays.
+void RebuildForPending()
+{
+    if (zelk::share::set::ShareSetBatch::Current() != nullptr)
+        return;
+    const ylib::ErrorStateKeeper keep;
+    if (YLIBCFileLock(YLIB_LOCK_SMB | YLIB_LOCK_EX | YLIB_LOCK_NB, 5) != 0) {
+        YLOG_ERR("Cannot lock smb.conf.");
+        return;
+    }
+    ZELKShareDBRebuild();
+    YLIBCFileUnlock(YLIB_LOCK_SMB);
+}
+
+// The killed batch finished on its own, without the plug-ins.
+void FinishAlone(const PendingDeletion &pending)
+{
+    const ylib::ErrorStateKeeper keep;
+    std::vector<Item> none;
+    DeleteUnderLock(none, nullptr, false, &pending);
+}
+
 int Delete(const char *const *rgszName, int cName, bool cleanData, PYLIBMRESULT r)
 {
+    const std::optional<PendingDeletion> pending = zelk::share::set::ReadPendingDeletion();
+    if (pending)
+        RebuildForPending();
     std::vector<Item> items(static_cast<std::size_t>(cName));
-    if (LookUp(rgszName, items, r->coreError) <= 0)
+    if (LookUp(rgszName, items, r->coreError) <= 0) {
+        // Nothing of this batch to delete: the killed one is finished all the
+        // same.
+        if (pending)
+            FinishAlone(*pending);
         return -1;
+    }
     std::vector<const ZELKSHARE *> records;
     records.reserve(items.size());
     for (const Item &item : items)
@@ -429,7 +567,7 @@ int Delete(const char *const *rgszName, int cName, bool cleanData, PYLIBMRESULT 
     if (!plugins.Init(r->coreError, records, cleanData ? 1 : 0))
         return -1;
     plugins.Pre();
-    DeleteUnderLock(items, r, cleanData);
+    DeleteUnderLock(items, r, cleanData, pending ? &*pending : nullptr);
     int result = -1;
     if (YLIBCMResultPluginSuccess(r) == 1) {
         for (int i = 0; i < cName; ++i)
@@ -441,6 +579,19 @@ int Delete(const char *const *rgszName, int cName, bool cleanData, PYLIBMRESULT 
 }
 
 }  // namespace
+
+namespace zelk::share::del {
+
+void FinishPendingDeletion()
+{
+    const std::optional<PendingDeletion> pending = zelk::share::set::ReadPendingDeletion();
+    if (!pending)
+        return;
+    RebuildForPending();
+    FinishAlone(*pending);
+}
+
+}  // namespace zelk::share::del
 
 extern "C" int ZELKShareDelete(const char *const *rgszName, int cName, int blCleanData,
                                PYLIBMRESULT *ppMResult)

@@ -5,6 +5,7 @@
 #include "core/internal/first_failure.h"
 #include "core/internal/log.h"
 #include "core/internal/plugin_run.h"
+#include "shares/internal/share_delete.h"
 #include "shares/internal/share_set.h"
 #include "shares/internal/share_set_batch.h"
 #include "shares/share_db.h"
@@ -225,10 +226,11 @@ extern "C" int ZELKShareSet(const char *szOldName, PZELKSHARE pShare, ZELKCOPYOP
         YLIB_SET_ERR(ZELK_ERR_SHARE_BAD_NAME);
         return -1;
     }
-    // A change killed part-way is finished before anything else; when it
-    // was this very change, what is left is a change of the share as it
-    // now is, which finds its data in place.
+    // A change or deletion killed part-way is finished before anything
+    // else; when it was this very change, what is left is a change of the
+    // share as it now is, which finds its data in place.
     if (zelk::share::set::FinishPendingChange(szOldName, pShare)) szOldName = pShare->szName;
+    zelk::share::del::FinishPendingDeletion();
     ShareBlock old;
     if (szOldName != nullptr) {
         PZELKSHARE raw = nullptr;

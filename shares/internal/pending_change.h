@@ -5,16 +5,20 @@
 // and the stored record when the configuration does not hold them yet, the
 // follow-ups in any case), so that the exports, copy destinations, FTP
 // root, default share and share map never name a share that is not there.
+// A deletion batch keeps a record of its own the same way, so that the
+// copy destinations never name a deleted share and its data never stays
+// in "@tmp".
 //
-// Place: "/usr/zelk/etc/share_set/pending_change", in a folder of root's,
-// mode 0700. Form: the line "#pending share change", then one "key=value"
-// line per field, the texts in hexadecimal (a share name or path may hold
-// any byte but NUL).
+// Place: "/usr/zelk/etc/share_set/pending_change" and ".../pending_delete",
+// in a folder of root's, mode 0700. Form: the line "#pending share change"
+// (or "#pending share deletion"), then one "key=value" line per field, the
+// texts in hexadecimal (a share name or path may hold any byte but NUL).
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "zelk_share.h"
 
@@ -22,6 +26,7 @@ namespace zelk::share::set {
 
 inline constexpr const char *kPendingChangeDir = "/usr/zelk/etc/share_set";
 inline constexpr const char *kPendingChangeFile = "/usr/zelk/etc/share_set/pending_change";
+inline constexpr const char *kPendingDeletionFile = "/usr/zelk/etc/share_set/pending_delete";
 
 // A share record held by its own texts.
 struct ShareFields {
@@ -53,5 +58,25 @@ int WritePendingChange(const PendingChange &change);
 // (logged).
 std::optional<PendingChange> ReadPendingChange();
 void RemovePendingChange();
+
+// The shares a deletion batch deletes: name, path and flags as stored
+// before, and whether the data goes too.
+struct PendingDeletion {
+    struct Share {
+        ShareFields share;  // only the name, the path and the flags are kept
+        bool cleanData = false;
+        bool operator==(const Share &) const = default;
+    };
+    std::vector<Share> shares;
+    bool operator==(const PendingDeletion &) const = default;
+};
+
+std::string PendingDeletionText(const PendingDeletion &deletion);
+std::optional<PendingDeletion> ParsePendingDeletion(const std::string &text);
+// 0; -1 (logged).
+int WritePendingDeletion(const PendingDeletion &deletion);
+// nullopt when there is none or it cannot be trusted (logged).
+std::optional<PendingDeletion> ReadPendingDeletion();
+void RemovePendingDeletion();
 
 }  // namespace zelk::share::set

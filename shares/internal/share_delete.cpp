@@ -30,20 +30,39 @@ bool FolderOfOurs(const struct stat &st)
     return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 022) == 0;
 }
 
-// "<name>.<digits>": the name a move into "@tmp" gives a folder.
-bool MovedName(std::string_view entry, std::string_view name)
+// Takes the digits (at least one) at the start of text.
+bool TakeDigits(std::string_view &text)
 {
-    if (entry.size() < name.size() + 2 || !entry.starts_with(name) || entry[name.size()] != '.')
+    std::size_t n = 0;
+    while (n < text.size() && text[n] >= '0' && text[n] <= '9')
+        ++n;
+    text.remove_prefix(n);
+    return n > 0;
+}
+
+// "<name>.<digits>", or "<name><suffix><digits>.<digits>" with a stamped
+// suffix: the name a move into "@tmp" gives a folder.
+bool MovedName(std::string_view entry, std::string_view name, std::string_view stampedSuffix)
+{
+    if (!entry.starts_with(name))
         return false;
-    for (const char c : entry.substr(name.size() + 1))
-        if (c < '0' || c > '9')
+    entry.remove_prefix(name.size());
+    if (!stampedSuffix.empty()) {
+        if (!entry.starts_with(stampedSuffix))
             return false;
-    return true;
+        entry.remove_prefix(stampedSuffix.size());
+        if (!TakeDigits(entry))
+            return false;
+    }
+    if (!entry.starts_with('.'))
+        return false;
+    entry.remove_prefix(1);
+    return TakeDigits(entry) && entry.empty();
 }
 
 }  // namespace
 
-std::vector<std::string> MovedAside(const std::string &sharePath)
+std::vector<std::string> MovedAside(const std::string &sharePath, std::string_view stampedSuffix)
 {
     std::vector<std::string> found;
     if (!zelk::share::IsNormalVolumePath(sharePath.c_str()))
@@ -74,7 +93,7 @@ std::vector<std::string> MovedAside(const std::string &sharePath)
     while (const dirent *entry = readdir(list)) {
         struct stat st {};
         // The share's own folder keeps the mode it had (0777 for most).
-        if (MovedName(entry->d_name, rest) &&
+        if (MovedName(entry->d_name, rest, stampedSuffix) &&
             fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
             st.st_uid == geteuid())
             found.push_back(shown + "/" + entry->d_name);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ylib_plugin.h"
@@ -29,9 +30,19 @@ int ShareDeletePluginArgsSet(PLUGIN_COMMON_DATA *pPlugin, const SHARE_DELETE_PLU
 // The folders that an earlier deletion of the share at sharePath moved
 // aside into "@tmp" of its volume ("<volume>/@tmp/<parents>/<name>.<seconds>")
 // and never removed: a deletion killed between the move and the removal of
-// the record leaves the share's path free and its data there. Reached by
-// descriptor, only through folders of ours that others cannot write, and
-// only folders of ours are named; empty when there are none.
-std::vector<std::string> MovedAside(const std::string &sharePath);
+// the record leaves the share's path free and its data there. With a
+// stamped suffix, the folders moved aside from "<path><suffix><seconds>"
+// ("<name><suffix><seconds>.<seconds>": an encryption's renamed plain
+// folder). Reached by descriptor, only through folders of ours that others
+// cannot write, and only folders of ours are named; empty when there are
+// none.
+std::vector<std::string> MovedAside(const std::string &sharePath,
+                                    std::string_view stampedSuffix = {});
+
+// Finishes a deletion batch that was killed part-way, as recorded: the
+// shares it had not yet deleted are deleted (without the plug-ins), and
+// for those gone from the configuration the copy destinations are reset
+// and the data left in "@tmp" removed. Nothing when there is no record.
+void FinishPendingDeletion();
 
 }  // namespace zelk::share::del

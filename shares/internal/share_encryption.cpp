@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include "core/internal/shared_folder.h"
 #include "shares/share_db.h"
 #include "ylib_file.h"
+#include "ylib_fs.h"
 #include "ylib_info.h"
 #include "ylib_proc.h"
 #include "ylib_unicode.h"
@@ -301,6 +303,21 @@ int Unwrap(const std::string &keyPath, const Secret &wrap, Secret &out)
     return 0;
 }
 
+// Whether text is what Md5Crypt gives under this wrapping pass phrase:
+// "$1$", its salt, "$" and 22 characters of crypt's alphabet.
+bool HashedForm(const char *text, const Secret &wrap)
+{
+    const Secret probe = Md5Crypt("", wrap.CStr());
+    const std::size_t saltEnd = probe.Text().rfind('$');
+    if (saltEnd == std::string::npos) return false;
+    const std::string_view t(text);
+    const std::string_view head(probe.Text().data(), saltEnd + 1);
+    if (t.size() != probe.Text().size() || !t.starts_with(head)) return false;
+    return t.substr(head.size()).find_first_not_of(
+               "./0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") ==
+           std::string_view::npos;
+}
+
 bool FormSize(int keyAction, off_t &size)
 {
     if (keyAction == ZELK_SHARE_KEY_PLAIN) size = 32;
@@ -415,12 +432,17 @@ int KeySave(ZELKSHAREENC &req)
     Secret wrap = KeyPathAndWrapPass(req);
     if (wrap.Empty()) return -1;
     Secret content;
+    bool wrapped = false;  // the key file holds the content already
     switch (req.keyAction) {
     case ZELK_SHARE_KEY_PLAIN: content.Text() = req.szPassphrase; break;
     case ZELK_SHARE_KEY_HASHED: content = Md5Crypt(req.szPassphrase, wrap.CStr()); break;
     case ZELK_SHARE_KEY_FROM_KEY:
         if (KeyVerify(req) != 0) return -1;
-        content = Md5Crypt(req.szPassphrase, wrap.CStr());
+        // A save of this kind stopped after its wrap left the key file in
+        // the hashed form: hashed again, no pass phrase would open the share
+        // any more. Only the backup is left to keep.
+        wrapped = HashedForm(req.szPassphrase, wrap);
+        content = wrapped ? Secret(req.szPassphrase) : Md5Crypt(req.szPassphrase, wrap.CStr());
         break;
     default: {
         content.Text() = req.szPassphrase;
@@ -453,26 +475,33 @@ int KeySave(ZELKSHAREENC &req)
             return -1;
         }
     }
-    Secret input;
-    input.Text() = content.Text() + "\n" + wrap.Text() + "\n";
-    const int rc = RunKeyTool(kWrapTool, req.szKeyPath, input);
-    if (!StartedOk(rc)) {
-        YLOG_ERR("wrap key failed.");
-        YLIB_SET_ERR(YLIB_ERR_COMMAND);
-        return -1;
-    }
-    // A tool that failed, or a file that is not what a wrap of this content
-    // gives, is no key: reporting it saved would lock the data away.
-    const std::optional<off_t> size = RegularSize(req.szKeyPath);
-    if (rc != 0 || !size || *size != WrappedSize(content)) {
-        YLOG_ERR("wrap key failed. ret=%d", rc);
-        YLIB_SET_ERR(YLIB_ERR_WRITE);
-        return -1;
+    if (!wrapped) {
+        Secret input;
+        input.Text() = content.Text() + "\n" + wrap.Text() + "\n";
+        const int rc = RunKeyTool(kWrapTool, req.szKeyPath, input);
+        if (!StartedOk(rc)) {
+            YLOG_ERR("wrap key failed.");
+            YLIB_SET_ERR(YLIB_ERR_COMMAND);
+            return -1;
+        }
+        // A tool that failed, or a file that is not what a wrap of this
+        // content gives, is no key: reporting it saved would lock the data
+        // away.
+        const std::optional<off_t> size = RegularSize(req.szKeyPath);
+        if (rc != 0 || !size || *size != WrappedSize(content)) {
+            YLOG_ERR("wrap key failed. ret=%d", rc);
+            YLIB_SET_ERR(YLIB_ERR_WRITE);
+            return -1;
+        }
     }
     if (req.keyAction == ZELK_SHARE_KEY_EXPORTED) return 0;
 
     const std::optional<Backup> backup = FindBackup(req.szName);
-    if (backup) {
+    if (!backup && wrapped) {
+        // The stopped save removed the old backup and made no new one.
+        CopyKey(req.szKeyPath, NewBackupPath(req.szName));
+        YLOG_ERR("share[%s] restore key file", req.szName);
+    } else if (backup) {
         if ((req.keyAction == ZELK_SHARE_KEY_FROM_KEY && backup->size == 32) ||
             (req.keyAction == ZELK_SHARE_KEY_PLAIN && backup->size == 64)) {
             unlink(backup->path.c_str());
@@ -541,6 +570,11 @@ int Unlock(ZELKSHAREENC &req)
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return -1;
     }
+    // An unlock killed after its mount and before the record was stored
+    // left the plain view mounted: it goes first, so this mount is the
+    // only one and a lock leaves no plain view behind.
+    if (ZELKFSHasMountPoint(share->szPath) == 1)
+        YLIBCProcExec("/bin/umount", "-fk", share->szPath, nullptr);
     Secret input;
     input.Text() = std::string("passphrase_passwd=") + req.szPassphrase + "\n";
     const char *argv[] = {kMountTool, req.szEncPath, share->szPath, "-o", options, nullptr};

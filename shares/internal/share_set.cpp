@@ -240,9 +240,9 @@ struct UpdatePlan {
     ZELKCOPYOPT resumeOpt{};
     ZELKCOPYOPT *progress = nullptr;
     Moved moved = Moved::None;
-    // A copy with nothing to copy: a locked share has no plain folder, or a
+    // A copy with nothing to copy: a locked share has no plain folder, a
     // move stopped after it put the data in place and before the new record
-    // was stored.
+    // was stored, or an encryption stopped after its copy.
     bool noData = false;
     // A rename stopped after the folder moved and before the new record
     // was stored: only the record is left to store. For a copy: the data
@@ -304,20 +304,23 @@ int PlanUpdate(PZELKSHAREDB pDb, const char *szOldName, PZELKSHARE pShare, ZELKC
     // instead of storing a mounted share whose data never arrived.
     // Stopped before its plain folder was renamed aside (no encrypted
     // folder made yet), it starts afresh: only an encryption stores a share
-    // locked and forbidden.
+    // locked and forbidden. Stopped once "_bkp" had left (all its data
+    // copied in), only the mount and what follows it are left.
     std::string resumeFrom;
-    bool restart = false;
+    bool stopped = false, restart = false;
     if (toMounted && plan.newPath == plan.oldPath && oldEnc == ZELKSHARE_FLAG_ENC_LOCKED &&
         (old.flags & ZELKSHARE_FLAG_FORBIDDEN) != 0) {
+        stopped = true;
         resumeFrom = InterruptedEncryptionSource(plan.oldPath);
         restart = resumeFrom.empty() && ZELKShareCheckFolderState(plan.oldPath.c_str()) == 1 &&
                   !LowerFolderMade(plan.old.get());
     }
-    plan.resume = !resumeFrom.empty();
-    plan.encrypt = (oldEnc == 0 && toMounted) || plan.resume || restart;
+    plan.resume = stopped && !restart;
+    plan.encrypt = (oldEnc == 0 && toMounted) || stopped;
 
     if (plan.resume) {
-        plan.source = resumeFrom;
+        plan.noData = resumeFrom.empty();
+        if (!plan.noData) plan.source = resumeFrom;
         plan.step = ZELK_SHARE_MOVE_INTO_ENCRYPTED;
         // Files the stopped copy left half-written are written again.
         plan.resumeOpt = pProgress != nullptr ? *pProgress : ZELKCOPYOPT{};
@@ -385,6 +388,12 @@ int MoveData(PZELKSHAREDB pDb, const char *szOldName, PZELKSHARE pShare, UpdateP
         // the only one: a lock must leave no plain view behind.
         YLIBCProcExec("/bin/umount", "-fk", plan.oldPath.c_str(), nullptr);
         if (UnlockNewlyEncrypted(pShare) != 0) return -1;
+        // The plain data a stopped run had moved aside into "@tmp" after
+        // copying it in, and not yet removed there.
+        const ylib::ErrorStateKeeper keep;
+        for (const std::string &aside : zelk::share::del::MovedAside(plan.oldPath, "_bkp"))
+            if (SHAREIRemoveDir(aside.c_str(), 0) < 0)
+                YLOG_ERR("Failed to remove the dir which path=%s and type = [0]", aside.c_str());
     } else if (plan.encrypt) {
         if (ShareCheckAndSetWriteBio(plan.newPath.c_str()) != 0)
             YLOG_ERR("Failed to Check and Set write bio of share[%s]", pShare->szName);
@@ -674,6 +683,11 @@ bool FinishPendingChange(const char *szOldName, const ZELKSHARE *pShare)
     }
     bool finished = false;
     {
+        // The killed change may have written the configuration and died
+        // before its database was closed: the database is built afresh
+        // from the configuration, as its time may not tell them apart.
+        // A batch's database holds changes the configuration does not yet.
+        if (ShareSetBatch::Current() == nullptr) ZELKShareDBRebuild();
         ShareDb db(ZELKShareDBOpen());
         if (db) {
             FinishUnderLock(db.get(), *pending);

@@ -106,7 +106,7 @@ elif MODE == 'umount':
 
 std::string Body(const std::string &mode)
 {
-    return "exec /usr/bin/python3 '" + kHelper + "' '" + kDir + "' " + mode + " \"$@\"\n";
+    return "exec /usr/bin/python3 -I -S '" + kHelper + "' '" + kDir + "' " + mode + " \"$@\"\n";
 }
 
 }  // namespace
@@ -121,7 +121,7 @@ Tools installTools()
         "  *) [ -z \"$__point\" ] || exit 1; __point=$1; shift ;; esac\n"
         "done\n"
         "[ -n \"$__point\" ] || exit 1\n"
-        "/usr/bin/python3 '" + kHelper + "' '" + kDir + "' umount \"$__point\"\n"
+        "/usr/bin/python3 -I -S '" + kHelper + "' '" + kDir + "' umount \"$__point\"\n"
         "exit 0\n";
     return Tools{
         StandinProgram("/usr/zelk/sbin/ecryptfs-wrap-passphrase", Body("wrap"), StandinInput::Private),

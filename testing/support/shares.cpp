@@ -6,9 +6,14 @@
 #include <utime.h>
 
 #include "accounts/internal/group_db_internal.h"
+#include "shares/internal/pending_change.h"
+#include "testing/preload/devices_control.h"
 #include "testing/support/accounts.h"
 #include "testing/support/fixture.h"
+#include "testing/support/layer_libs.h"
+#include "testing/support/standin.h"
 #include "zelk_group.h"
+#include "zelk_nfs.h"
 
 namespace ylib_testing::shares {
 
@@ -151,5 +156,35 @@ std::map<std::string, std::string> sambaPaths()
     }
     return out;
 }
+
+DocsAppliance::DocsAppliance()
+{
+    removeTree(ZELK_SHARE_DB_PATH);
+    removeTree(ZELK_SHARE_ENC_KEY_DIR);
+    removeTree(zelk::share::set::kPendingChangeDir);
+    writeFile(ZELK_STANDIN_NO_PAUSE, "");
+    writeShareAccounts({"alice"});
+    writeFile("/etc.defaults/zelkinfo.conf",
+              readFile("/etc.defaults/zelkinfo.conf") + "supportNFS=\"yes\"\nusbcopy=\"yes\"\n");
+    standin::installLayerLib(standin::LayerLib::Exportent);
+    writeSmbConf("[global]\n\tworkgroup=WORKGROUP\n[docs]\n\tpath=/volume1/docs\n\tcomment=Texts\n"
+                 "[public]\n\tpath=/volume1/public\n");
+    shiftMtime(ZELK_SMB_CONF, -10);
+    writeFile("/etc/zelkinfo.conf", "hostname=\"box\"\nusbcopyfolder=\"docs\"\n"
+                                    "ftpanonymousroot=\"docs\"\ndefshare=\"docs\"\n");
+    const std::string rule = std::string("\n/volume1/docs\t10.1.0.1") + kDocsNfsOptions +
+                             "\t10.1.0.2" + kDocsNfsOptions;
+    writeFile(ZELK_NFS_EXPORTS, rule, 0600);
+    writeFile(ZELK_NFS_EXPORTS_MAP, rule, 0600);
+    makeDir("/volume1/public", 0777);
+    writeFile("/volume1/docs/a letter.txt", "dear");
+    writeFile("/volume1/docs/sub/\xc3\xa9t\xc3\xa9", "summer");
+    makeDir("/var/lib/nfs");
+    makeDir(ZELK_STANDIN_DOS);
+    Share built = getShare("docs");
+    standin::clearFaults();
+}
+
+DocsAppliance::~DocsAppliance() { standin::clearFaults(); }
 
 }  // namespace ylib_testing::shares

@@ -1,7 +1,8 @@
 // Fixtures of the share tests: an appliance whose account files hold the
 // given users and whose group tables hold the given groups, the Samba
-// configuration, and moving a file's time so that a staleness check sees a
-// change whatever the clock's resolution.
+// configuration, moving a file's time so that a staleness check sees a
+// change whatever the clock's resolution, and the appliance whose "docs"
+// the share-change kill tests change.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/support/fixture.h"
+#include "testing/support/share_volumes.h"
 #include "zelk_share.h"
 
 namespace ylib_testing::shares {
@@ -63,5 +66,28 @@ SambaSections testparmSections(const std::string &printed);
 // Every share's path as Samba's testparm reads the configuration (a
 // FixtureError when testparm refuses the file).
 std::map<std::string, std::string> sambaPaths();
+
+// The options of docs' NFS rule for each of its hosts.
+inline constexpr const char *kDocsNfsOptions =
+    "(rw,sync,no_wdelay,no_root_squash,insecure_locks,anonuid=0,anongid=0)";
+
+// "docs" on /volume1 (a file and one in a folder) with an NFS rule for the
+// hosts 10.1.0.1 and 10.1.0.2 in both export files, named as the USB copy
+// destination, the anonymous FTP root and the default share; an empty
+// "public" beside it; an empty /volume2; no key, no pending change. The
+// Samba configuration was written long before (a configuration a change
+// writes is newer), and the share and account tables are built from it,
+// as on a running box. The ACL tool does nothing; pauses end at once.
+class DocsAppliance {
+public:
+    DocsAppliance();
+    ~DocsAppliance();
+    DocsAppliance(const DocsAppliance &) = delete;
+    DocsAppliance &operator=(const DocsAppliance &) = delete;
+
+private:
+    ShareVolumes volumes_{{{.number = 1}, {.number = 2}}};
+    StandinProgram acl_{"/usr/zelk/bin/zelkacltool", "exit 0\n"};
+};
 
 }  // namespace ylib_testing::shares

@@ -11,12 +11,14 @@
 #include <memory>
 #include <map>
 #include <string>
+#include <tuple>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
+#include "shares/internal/pending_change.h"
 #include "testing/preload/control.h"
 #include "testing/support/fixture.h"
 #include "testing/support/layer_libs.h"
@@ -454,6 +456,52 @@ TEST(ShareDelete, AKilledCleanDeletionIsFinishedByTheNext)
         EXPECT_EQ(ZELKShareGet("music", &gone), -1);
         ZELKShareFree(gone);
         s2s.reset();
+    }
+}
+
+// The record a batch keeps while it runs: every share with its name, path,
+// flags and whether its data goes, and no text but a whole record of it.
+TEST(ShareDelete, TheBatchRecordHoldsItsSharesAndNothingElse)
+{
+    using zelk::share::set::PendingDeletion;
+    PendingDeletion batch;
+    for (const auto &[name, path, flags, clean] :
+         {std::tuple{"docs", "/volume1/docs", 2u, true},
+          std::tuple{"my files\n=", "/volume1/my files\n=", 0u, false}}) {
+        PendingDeletion::Share s;
+        s.share.name = name;
+        s.share.path = path;
+        s.share.flags = flags;
+        s.cleanData = clean;
+        batch.shares.push_back(s);
+    }
+    const std::string text = zelk::share::set::PendingDeletionText(batch);
+    EXPECT_EQ(zelk::share::set::ParsePendingDeletion(text), batch);
+    EXPECT_EQ(zelk::share::set::ParsePendingDeletion(
+                  zelk::share::set::PendingDeletionText(PendingDeletion{})),
+              PendingDeletion{});
+
+    const auto replaced = [&](const std::string &from, const std::string &to) {
+        std::string t = text;
+        const std::size_t at = t.find(from);
+        return at == std::string::npos ? std::string("<not there>") : t.replace(at, from.size(), to);
+    };
+    const struct {
+        const char *what;
+        std::string text;
+    } refused[] = {
+        {"cut short", text.substr(0, text.size() - 1)},
+        {"another header", replaced("#pending share deletion", "#pending share change")},
+        {"a share fewer than counted", replaced("count=2", "count=3")},
+        {"a share more than counted", replaced("count=2", "count=1")},
+        {"no data switch", replaced("1.clean=0\n", "")},
+        {"a data switch neither 0 nor 1", replaced("0.clean=1", "0.clean=2")},
+        {"a name not in hexadecimal", replaced("0.name=", "0.name=zz")},
+        {"a key twice", text + "0.clean=1\n"},
+    };
+    for (const auto &r : refused) {
+        SCOPED_TRACE(r.what);
+        EXPECT_EQ(zelk::share::set::ParsePendingDeletion(r.text), std::nullopt);
     }
 }
 

@@ -129,6 +129,15 @@ TEST(ShareEncryption, KeyFormsSaveVerifyAndBackups)
     EXPECT_EQ(ecr::unwrapKeyFile(key, WrapOf("docs")), ecr::md5Crypt(kPass, WrapOf("docs").substr(3, 8)));
     ASSERT_EQ(BackupsOf("docs").size(), 1u);
     EXPECT_EQ(SizeOf(BackupsOf("docs")[0]), 64);
+    // Asked again, as after a save stopped between its wrap and its backup,
+    // it keeps the hashed key as it is and makes the backup that is missing.
+    const std::string hashedKey = readFile(key);
+    unlink(BackupsOf("docs")[0].c_str());
+    ZELKSHAREENC resaved = Request("docs", ZELK_SHARE_KEY_FROM_KEY);
+    ASSERT_EQ(ZELKShareEncryptionAction(ZELK_SHARE_ENC_KEY_SAVE, &resaved), 0);
+    EXPECT_EQ(readFile(key), hashedKey);
+    ASSERT_EQ(BackupsOf("docs").size(), 1u);
+    EXPECT_EQ(readFile(BackupsOf("docs")[0]), hashedKey);
     ZELKSHAREENC h3 = Request("docs", ZELK_SHARE_KEY_HASHED, kPass);
     EXPECT_EQ(ZELKShareEncryptionAction(ZELK_SHARE_ENC_KEY_CHECK, &h3), 0);
 

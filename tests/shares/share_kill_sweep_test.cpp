@@ -12,14 +12,12 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
-#include "shares/internal/pending_change.h"
-#include "testing/preload/devices_control.h"
+#include "shares/internal/share_delete.h"
+#include "testing/preload/control.h"
 #include "testing/support/ecryptfs_tools.h"
 #include "testing/support/fixture.h"
 #include "testing/support/kill_sweep.h"
-#include "testing/support/layer_libs.h"
 #include "testing/support/nfs_tools.h"
-#include "testing/support/share_volumes.h"
 #include "testing/support/shares.h"
 #include "testing/support/standin.h"
 #include "ylib_mresult.h"
@@ -38,9 +36,7 @@ using namespace ylib_testing::shares;
 // The stand-in's store of archive bits: set back with the folders, so
 // every run finds the bits of the set-up and no bit a run before left on a
 // reused inode.
-constexpr const char *kArchiveBits = "/run/standin/dos";
-
-constexpr const char *kRw = "(rw,sync,no_wdelay,no_root_squash,insecure_locks,anonuid=0,anongid=0)";
+constexpr const char *kArchiveBits = ZELK_STANDIN_DOS;
 
 int Set(const char *oldName, const ShareSpec &spec)
 {
@@ -51,43 +47,36 @@ int Set(const char *oldName, const ShareSpec &spec)
 // The change after every run: another share's comment.
 int Unrelated() { return Set("public", {.name = "public", .comment = "Open", .path = "/volume1/public"}); }
 
-// "docs" on /volume1 with an NFS rule for two hosts in both export files,
-// named as the USB copy destination, the anonymous FTP root and the
-// default share; "public" beside it; an empty /volume2.
-struct Appliance {
-    ShareVolumes volumes{{{.number = 1}, {.number = 2}}};
-    StandinProgram acl{"/usr/zelk/bin/zelkacltool", "exit 0\n"};
-    Appliance()
-    {
-        removeTree(ZELK_SHARE_DB_PATH);
-        removeTree(ZELK_SHARE_ENC_KEY_DIR);
-        writeFile(ZELK_STANDIN_NO_PAUSE, "");
-        writeShareAccounts({"alice"});
-        writeFile("/etc.defaults/zelkinfo.conf", readFile("/etc.defaults/zelkinfo.conf") +
-                                                     "supportNFS=\"yes\"\nusbcopy=\"yes\"\n");
-        standin::installLayerLib(standin::LayerLib::Exportent);
-        writeSmbConf("[global]\n\tworkgroup=WORKGROUP\n[docs]\n\tpath=/volume1/docs\n\tcomment=Texts\n"
-                     "[public]\n\tpath=/volume1/public\n");
-        shiftMtime(ZELK_SMB_CONF, -10);
-        writeFile("/etc/zelkinfo.conf", "hostname=\"box\"\nusbcopyfolder=\"docs\"\n"
-                                        "ftpanonymousroot=\"docs\"\ndefshare=\"docs\"\n");
-        const std::string rule = std::string("\n/volume1/docs\t10.1.0.1") + kRw + "\t10.1.0.2" + kRw;
-        writeFile(ZELK_NFS_EXPORTS, rule, 0600);
-        writeFile(ZELK_NFS_EXPORTS_MAP, rule, 0600);
-        makeDir("/volume1/public", 0777);
-        writeFile("/volume1/docs/a letter.txt", "dear");
-        writeFile("/volume1/docs/sub/\xc3\xa9t\xc3\xa9", "summer");
-        makeDir("/var/lib/nfs");
-        makeDir(kArchiveBits);
-        // The account and share tables are built before the sweep, as on
-        // a running box: each run then starts from tables that hold.
-        PZELKSHARE raw = nullptr;
-        ZELKShareGet("docs", &raw);
-        ZELKShareFree(raw);
-        standin::clearFaults();
-    }
-    ~Appliance() { standin::clearFaults(); }
-};
+// docs' key file in the plain form of the pass phrase "s3cret"; false
+// when it could not be saved.
+bool SaveDocsKey()
+{
+    ZELKSHAREENC save{};
+    std::snprintf(save.szName, sizeof save.szName, "docs");
+    std::snprintf(save.szPassphrase, sizeof save.szPassphrase, "s3cret");
+    save.keyAction = ZELK_SHARE_KEY_PLAIN;
+    return ZELKShareEncryptionAction(ZELK_SHARE_ENC_KEY_SAVE, &save) == 0;
+}
+
+int Encrypt() { return Set("docs", {.name = "docs", .comment = "Texts", .path = "/volume1/docs", .flags = 2}); }
+
+// The stand-in mount is a bind of the lower folder: undone after each run,
+// so every run starts from the folders as they were set up.
+int UnrelatedUnmounted()
+{
+    const int rc = Unrelated();
+    umount2("/volume1/docs", MNT_DETACH);
+    return rc;
+}
+
+// docs encrypted with that key (the key file left in the form that checks
+// a typed pass phrase) and stored unlocked; the stand-in's mount undone.
+bool EncryptDocs()
+{
+    if (!SaveDocsKey() || Encrypt() != 0) return false;
+    umount2("/volume1/docs", MNT_DETACH);
+    return true;
+}
 
 // What may differ between two sound runs: key backup names, the share database in /tmp is a
 // cache rebuilt from the Samba configuration, lock files are made on
@@ -160,7 +149,7 @@ ks::Result timed(const ks::Sweep &s, const char *what)
 TEST(ShareSetKillSweep, ASameVolumeRenameKilledAnywhereIsFinishedByItsRetry)
 {
     ASSERT_TRUE(standin::loaded());
-    Appliance fx;
+    DocsAppliance fx;
     ks::Sweep s = sweepOf([] {
         return Set("docs", {.name = "papers", .comment = "Texts", .path = "/volume1/papers"});
     });
@@ -173,7 +162,7 @@ TEST(ShareSetKillSweep, ASameVolumeRenameKilledAnywhereIsFinishedByItsRetry)
 TEST(ShareSetKillSweep, AMoveToAnotherVolumeKilledAnywhereIsFinishedByItsRetry)
 {
     ASSERT_TRUE(standin::loaded());
-    Appliance fx;
+    DocsAppliance fx;
     const ks::Result r = timed(sweepOf([] {
         return Set("docs", {.name = "docs", .comment = "Texts", .path = "/volume2/docs"});
     }), "move to another volume");
@@ -184,7 +173,7 @@ TEST(ShareSetKillSweep, AMoveToAnotherVolumeKilledAnywhereIsFinishedByItsRetry)
 TEST(ShareSetKillSweep, ACreationKilledAnywhereIsFinishedByItsRetry)
 {
     ASSERT_TRUE(standin::loaded());
-    Appliance fx;
+    DocsAppliance fx;
     ks::Sweep s = sweepOf([] { return Set(nullptr, {.name = "music", .path = "/volume2/music"}); });
     // Asked again, a creation that got as far as the record finds its share.
     s.retry = [] {
@@ -198,29 +187,14 @@ TEST(ShareSetKillSweep, ACreationKilledAnywhereIsFinishedByItsRetry)
     EXPECT_GT(r.points, 0u);
 }
 
-// Disabled: still fails from the removal of the renamed plain folder on
-// (rename of "_bkp" into "@tmp" and after): the retry leaves the key in its
-// plain form and the "_bkp" folder; it also takes three minutes.
-TEST(ShareSetKillSweep, DISABLED_AnEncryptionKilledAnywhereIsFinishedByItsRetry)
+TEST(ShareSetKillSweep, AnEncryptionKilledAnywhereIsFinishedByItsRetry)
 {
     ASSERT_TRUE(standin::loaded());
-    Appliance fx;
+    DocsAppliance fx;
     const ecr::Tools tools = ecr::installTools();
-    ZELKSHAREENC save{};
-    std::snprintf(save.szName, sizeof save.szName, "docs");
-    std::snprintf(save.szPassphrase, sizeof save.szPassphrase, "s3cret");
-    save.keyAction = ZELK_SHARE_KEY_PLAIN;
-    ASSERT_EQ(ZELKShareEncryptionAction(ZELK_SHARE_ENC_KEY_SAVE, &save), 0);
-    ks::Sweep s = sweepOf([] {
-        return Set("docs", {.name = "docs", .comment = "Texts", .path = "/volume1/docs", .flags = 2});
-    });
-    // The stand-in mount is a bind of the lower folder: undone after each
-    // run, so every run starts from the plain folder.
-    s.followUp = [] {
-        const int rc = Unrelated();
-        umount2("/volume1/docs", MNT_DETACH);
-        return rc;
-    };
+    ASSERT_TRUE(SaveDocsKey());
+    ks::Sweep s = sweepOf(Encrypt);
+    s.followUp = UnrelatedUnmounted;
     const ks::Result r = timed(s, "encryption");
     EXPECT_EQ(r.differences, "");
     EXPECT_GT(r.points, 0u);
@@ -229,15 +203,9 @@ TEST(ShareSetKillSweep, DISABLED_AnEncryptionKilledAnywhereIsFinishedByItsRetry)
 TEST(ShareKillSweep, ALockKilledAnywhereIsFinishedByItsRetry)
 {
     ASSERT_TRUE(standin::loaded());
-    Appliance fx;
+    DocsAppliance fx;
     const ecr::Tools tools = ecr::installTools();
-    ZELKSHAREENC save{};
-    std::snprintf(save.szName, sizeof save.szName, "docs");
-    std::snprintf(save.szPassphrase, sizeof save.szPassphrase, "s3cret");
-    save.keyAction = ZELK_SHARE_KEY_PLAIN;
-    ASSERT_EQ(ZELKShareEncryptionAction(ZELK_SHARE_ENC_KEY_SAVE, &save), 0);
-    ASSERT_EQ(Set("docs", {.name = "docs", .comment = "Texts", .path = "/volume1/docs", .flags = 2}), 0);
-    umount2("/volume1/docs", MNT_DETACH);
+    ASSERT_TRUE(EncryptDocs());
     ks::Sweep s = sweepOf([] {
         ZELKSHAREENC req{};
         std::snprintf(req.szName, sizeof req.szName, "docs");
@@ -248,15 +216,35 @@ TEST(ShareKillSweep, ALockKilledAnywhereIsFinishedByItsRetry)
     EXPECT_GT(r.points, 0u);
 }
 
-// Disabled: a deletion killed after it wrote the configuration and before
-// it reset the copy destination and started the removal of the data in
-// "@tmp" leaves the destination naming the deleted share and the data in
-// "@tmp"; the deletion has no record of its own yet for the next change to
-// finish.
-TEST(ShareKillSweep, DISABLED_ADeletionKilledAnywhereIsFinishedByItsRetry)
+// The unlock makes the mount point, mounts and stores the share unlocked.
+TEST(ShareKillSweep, AnUnlockKilledAnywhereIsFinishedByItsRetry)
 {
     ASSERT_TRUE(standin::loaded());
-    Appliance fx;
+    DocsAppliance fx;
+    const ecr::Tools tools = ecr::installTools();
+    ASSERT_TRUE(EncryptDocs());
+    ZELKSHAREENC lock{};
+    std::snprintf(lock.szName, sizeof lock.szName, "docs");
+    ASSERT_EQ(ZELKShareEncryptionAction(ZELK_SHARE_ENC_LOCK, &lock), 0);
+    ks::Sweep s = sweepOf([] {
+        ZELKSHAREENC req{};
+        std::snprintf(req.szName, sizeof req.szName, "docs");
+        std::snprintf(req.szPassphrase, sizeof req.szPassphrase, "s3cret");
+        req.keyAction = ZELK_SHARE_KEY_HASHED;
+        return ZELKShareEncryptionAction(ZELK_SHARE_ENC_UNLOCK, &req) == 0 ? 0 : 1;
+    });
+    s.followUp = UnrelatedUnmounted;
+    const ks::Result r = timed(s, "encryption unlock");
+    EXPECT_EQ(r.differences, "");
+    EXPECT_GT(r.points, 0u);
+}
+
+// The deletion moves the data into "@tmp", writes the configuration,
+// resets the copy destination and starts the removal of the data.
+TEST(ShareKillSweep, ADeletionKilledAnywhereIsFinishedByItsRetry)
+{
+    ASSERT_TRUE(standin::loaded());
+    DocsAppliance fx;
     ks::Sweep s = sweepOf([] {
         const char *names[] = {"docs"};
         PYLIBMRESULT result = YLIBCMResultAlloc();
@@ -267,6 +255,16 @@ TEST(ShareKillSweep, DISABLED_ADeletionKilledAnywhereIsFinishedByItsRetry)
     // Asked again, a deletion that got as far as the configuration finds
     // no share left to delete.
     s.retryStatus = std::nullopt;
+    // The removal goes on in the background after the deletion returned:
+    // what is compared is what it leaves.
+    s.followUp = [] {
+        const int rc = Unrelated();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!zelk::share::del::MovedAside("/volume1/docs").empty() &&
+               std::chrono::steady_clock::now() < until)
+            usleep(10000);
+        return rc;
+    };
     const ks::Result r = timed(s, "deletion");
     EXPECT_EQ(r.differences, "");
     EXPECT_GT(r.points, 0u);
@@ -275,7 +273,7 @@ TEST(ShareKillSweep, DISABLED_ADeletionKilledAnywhereIsFinishedByItsRetry)
 TEST(NfsRuleKillSweep, ASetKilledAnywhereIsFinishedByItsRetry)
 {
     ASSERT_TRUE(standin::loaded());
-    Appliance fx;
+    DocsAppliance fx;
     ks::Sweep s = sweepOf([] {
         ZELKNFSRULES rules{};
         ZELKNFSRULE rule{};

@@ -12,11 +12,8 @@
 #include <unistd.h>
 
 #include "shares/internal/pending_change.h"
-#include "testing/preload/devices_control.h"
 #include "testing/support/fixture.h"
-#include "testing/support/layer_libs.h"
 #include "testing/support/nfs_tools.h"
-#include "testing/support/share_volumes.h"
 #include "testing/support/shares.h"
 #include "testing/support/standin.h"
 #include "ylib_error.h"
@@ -29,8 +26,6 @@ namespace standin = ylib_testing::standin;
 namespace nfs = ylib_testing::nfs;
 using namespace ylib_testing;
 using namespace ylib_testing::shares;
-
-constexpr const char *kRw = "(rw,sync,no_wdelay,no_root_squash,insecure_locks,anonuid=0,anongid=0)";
 
 // Runs the call in a child; its exit status, or 128+signal.
 int inChild(const std::function<int()> &call)
@@ -54,37 +49,6 @@ int Rename() { return Set("docs", {.name = "papers", .comment = "Texts", .path =
 // A change of another share.
 int Unrelated() { return Set("public", {.name = "public", .comment = "Open", .path = "/volume1/public"}); }
 
-// "docs" with an NFS rule for two hosts in both export files, named as the
-// USB copy destination, the anonymous FTP root and the default share.
-struct Appliance {
-    ShareVolumes volumes{{{.number = 1}}};
-    StandinProgram acl{"/usr/zelk/bin/zelkacltool", "exit 0\n"};
-    Appliance()
-    {
-        removeTree(ZELK_SHARE_DB_PATH);
-        removeTree(zelk::share::set::kPendingChangeDir);
-        writeFile(ZELK_STANDIN_NO_PAUSE, "");
-        writeShareAccounts({"alice"});
-        writeFile("/etc.defaults/zelkinfo.conf", readFile("/etc.defaults/zelkinfo.conf") +
-                                                     "supportNFS=\"yes\"\nusbcopy=\"yes\"\n");
-        standin::installLayerLib(standin::LayerLib::Exportent);
-        writeSmbConf("[global]\n\tworkgroup=WORKGROUP\n[docs]\n\tpath=/volume1/docs\n\tcomment=Texts\n"
-                     "[public]\n\tpath=/volume1/public\n");
-        // Built long before: a configuration the killed change wrote is newer.
-        shiftMtime(ZELK_SMB_CONF, -10);
-        writeFile("/etc/zelkinfo.conf", "hostname=\"box\"\nusbcopyfolder=\"docs\"\n"
-                                        "ftpanonymousroot=\"docs\"\ndefshare=\"docs\"\n");
-        const std::string rule = std::string("\n/volume1/docs\t10.1.0.1") + kRw + "\t10.1.0.2" + kRw;
-        writeFile(ZELK_NFS_EXPORTS, rule, 0600);
-        writeFile(ZELK_NFS_EXPORTS_MAP, rule, 0600);
-        makeDir("/volume1/public", 0777);
-        writeFile("/volume1/docs/a letter.txt", "dear");
-        writeFile("/volume1/docs/sub/\xc3\xa9t\xc3\xa9", "summer");
-        standin::clearFaults();
-    }
-    ~Appliance() { standin::clearFaults(); }
-};
-
 // Everything the rename and the change after it may touch, byte for byte
 // (what Samba and exportfs read of them is checked once, on the unbroken
 // run's files).
@@ -105,7 +69,7 @@ TEST(ShareRenameKilled, TheRetryOrTheNextChangeEndsAsAnUnbrokenRename)
     ASSERT_TRUE(standin::loaded());
     std::map<std::string, std::string> expected, unchanged;
     {
-        Appliance fx;
+        DocsAppliance fx;
         ASSERT_EQ(inChild(Rename), 0);
         ASSERT_EQ(inChild(Unrelated), 0);
         expected = outcome();
@@ -120,7 +84,7 @@ TEST(ShareRenameKilled, TheRetryOrTheNextChangeEndsAsAnUnbrokenRename)
         }
     }
     {
-        Appliance fx;
+        DocsAppliance fx;
         ASSERT_EQ(inChild(Unrelated), 0);
         unchanged = outcome();
     }
@@ -135,7 +99,7 @@ TEST(ShareRenameKilled, TheRetryOrTheNextChangeEndsAsAnUnbrokenRename)
         for (unsigned k = 1; !finished && k < 40; ++k) {
             SCOPED_TRACE((retried ? "retried, killed at rename " : "not retried, killed at rename ") +
                          std::to_string(k));
-            Appliance fx;
+            DocsAppliance fx;
             standin::addFault({.call = "rename", .nth = k, .error = -SIGKILL});
             const int status = inChild(Rename);
             standin::clearFaults();
@@ -169,13 +133,14 @@ TEST(ShareRenameKilled, TheRetryOrTheNextChangeEndsAsAnUnbrokenRename)
 TEST(ShareRenameKilled, EachExportFileIsMovedOnItsOwn)
 {
     ASSERT_TRUE(standin::loaded());
-    Appliance fx;
+    DocsAppliance fx;
     makeDir("/volume1/papers", 0777);
     standin::addFault({.call = "rename", .nth = 2, .error = -SIGKILL});
     EXPECT_EQ(inChild([] { return ZELKNFSRuleChangePath(ZELK_NFS_EXPORTS, "/volume1/docs", "/volume1/papers"); }),
               128 + SIGKILL);
     standin::clearFaults();
-    const std::string moved = std::string("\n/volume1/papers\t10.1.0.2") + kRw + "\t10.1.0.1" + kRw;
+    const std::string moved =
+        std::string("\n/volume1/papers\t10.1.0.2") + kDocsNfsOptions + "\t10.1.0.1" + kDocsNfsOptions;
     EXPECT_EQ(readFile(ZELK_NFS_EXPORTS), moved);
     EXPECT_NE(readFile(ZELK_NFS_EXPORTS_MAP), moved);
     EXPECT_NE(run({"sh", "-c", "ls -a /etc | grep -E '^exports_map[.]'"}).out, "");
