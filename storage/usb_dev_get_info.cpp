@@ -39,6 +39,9 @@ struct UsbListedDevice {
 std::vector<std::string_view> UsbLineTokens(std::string_view line, std::string_view delims)
 {
     std::vector<std::string_view> tokens;
+    // The list's lines hold up to about twenty fields: one block for them,
+    // not one per doubling (a listing reads the list once per disk).
+    tokens.reserve(24);
     std::size_t pos = 0;
     while (pos < line.size()) {
         const std::size_t start = line.find_first_not_of(delims, pos);

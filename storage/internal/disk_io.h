@@ -6,11 +6,17 @@
 #include <cstddef>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "zelk_disk.h"
+
+namespace ylib::extvol {
+struct MountLine;
+}
 
 namespace ylib::disk {
 
@@ -23,9 +29,10 @@ struct DeviceSize {
 DeviceSize QueryDeviceSize(const char *szDevPath);
 
 // While one lives on a thread, a device's size and its first sector are read
-// from the device once, and so is the text of each hot-plug table that names
-// the disks' GUIDs: a listing asks about each disk several times, and none
-// of these changes while it runs. Only answers that worked are kept, so a
+// from the device once, and so is the text of each hot-plug table and
+// postfix map (and, beside a mount table snapshot, the table's lines): a
+// listing asks about each disk several times, and none of these changes
+// while it runs. Only answers that worked are kept, so a
 // failure is met, logged and reported each time as without it. One made
 // inside another leaves the outer one in charge.
 class DiskReadCache {
@@ -42,6 +49,8 @@ public:
     std::map<std::string, unsigned long long, std::less<>> sizes;
     std::map<std::string, Sector, std::less<>> firstSectors;
     std::map<std::string, std::string, std::less<>> tableTexts;
+    // The mount table's lines, made once (see extvol::MountLinesRead).
+    std::shared_ptr<const std::vector<extvol::MountLine>> mountLines;
 
 private:
     bool inCharge_ = false;

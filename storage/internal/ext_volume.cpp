@@ -7,6 +7,7 @@
 #include "core/internal/error_keep.h"
 #include "core/internal/log.h"
 #include "core/internal/mount_table.h"
+#include "storage/internal/disk_io.h"
 #include "storage/internal/disk_port.h"
 #include "storage/internal/postfix_files.h"
 #include "storage/internal/usb_text.h"
@@ -14,14 +15,22 @@
 
 namespace ylib::extvol {
 
-std::optional<std::vector<MountLine>> MountLinesRead()
+MountLines MountLinesRead()
 {
+    // The snapshot makes every reading of the table the same one.
+    ylib::disk::DiskReadCache *cache =
+        ylib::fs::MountTableSnapshot::Current() != nullptr ? ylib::disk::DiskReadCache::Current()
+                                                           : nullptr;
+    if (cache != nullptr && cache->mountLines)
+        return cache->mountLines;
     ylib::fs::MountTable table;
     if (!table.IsOpen())
-        return std::nullopt;
-    std::vector<MountLine> lines;
+        return nullptr;
+    auto lines = std::make_shared<std::vector<MountLine>>();
     while (const struct mntent *m = table.Next())
-        lines.push_back({m->mnt_fsname, m->mnt_dir, m->mnt_type, m->mnt_opts});
+        lines->push_back({m->mnt_fsname, m->mnt_dir, m->mnt_type, m->mnt_opts});
+    if (cache != nullptr)
+        cache->mountLines = lines;
     return lines;
 }
 
@@ -36,7 +45,7 @@ int32_t DiskReadStatus(const char *szName, bool blSize)
     return EXT_DISK_STATUS_NORMAL;
 }
 
-std::optional<std::vector<MountLine>> VolInfoStart(const char *szName, EXT_DISK_VOL_INFO *pInfo)
+MountLines VolInfoStart(const char *szName, EXT_DISK_VOL_INFO *pInfo)
 {
     std::memset(pInfo, 0, sizeof *pInfo);
     pInfo->status = DiskReadStatus(szName, true);
@@ -84,7 +93,7 @@ bool MountSizesGet(const std::string &point, uint64_t *pTotalMB, uint64_t *pUsed
     *pTotalMB = 0;
     *pUsedMB = 0;
     struct statfs st {};
-    if (::statfs(point.c_str(), &st) != 0)
+    if (ylib::fs::StatFs(point.c_str(), st) != 0)
         return false;
     const unsigned long long block = ylib::fs::BlockSize(st);
     const auto toMiB = [](unsigned long long bytes) -> uint64_t {

@@ -371,6 +371,38 @@ TEST(MountVolAll, InternalUsbAndESataVolumesInListOrder)
     EXPECT_EQ(VolList(ZELKMountVolAllEnum(nullptr, ZELK_VOL_ENUM_SATA)), nullptr);
 }
 
+// A listing reads the mount table, the file systems' room and the hot-plug
+// tables once for all its volumes; the next listing reads them anew.
+TEST(MountVolAll, EachListingReadsRoomAndTablesAnew)
+{
+    InternalVolumes internal;
+    ExternalVolumes external(internal.sys());
+    auto availOf = [](const ZELKVOLINFOLIST *n, const char *point) -> std::uint64_t {
+        for (; n != nullptr; n = n->pNext)
+            if (std::string(n->szMountPath) == point)
+                return n->ullAvailSize;
+        return 0;
+    };
+    VolList before(ZELKMountVolAllEnum(nullptr, 0xF));
+    ASSERT_NE(availOf(before.get(), "/volume1"), 0u);
+    ASSERT_NE(availOf(before.get(), "/volumeUSB1/usbshare"), 0u);
+
+    writeFile("/volume1/more", std::string(2 * kMiB, 'x'));
+    writeFile("/volumeUSB1/usbshare/more", std::string(2 * kMiB, 'x'));
+    // The kernel's list no longer has device 3: sdr is no USB disk of it.
+    writeFile(ZELK_USB_TABLE, "sdq=/proc/bus/usb/001/002\nsdr=/proc/bus/usb/001/009\n"
+                              "sds=/proc/bus/usb/001/004\n");
+    VolList after(ZELKMountVolAllEnum(nullptr, 0xF));
+    EXPECT_EQ(availOf(after.get(), "/volume1"), availOf(before.get(), "/volume1") - 2 * kMiB);
+    EXPECT_EQ(availOf(after.get(), "/volumeUSB1/usbshare"),
+              availOf(before.get(), "/volumeUSB1/usbshare") - 2 * kMiB);
+    EXPECT_NE(availOf(before.get(), "/volumeUSB2/usbshare"), 0u);
+    EXPECT_EQ(mountPaths(after.get()),
+              std::vector<std::string>({"/volumeSATA1/satashare", "/volumeUSB1/usbshare",
+                                        "/volume1", "/volume2", "/volume3", "/volume4",
+                                        "/volume5"}));
+}
+
 TEST(MountVolAll, ABackupDiskEndsTheESataListing)
 {
     ylib_testing::SysTree sys;
