@@ -1,5 +1,7 @@
 #include "zelk_usb.h"
 
+#include <array>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -38,19 +40,26 @@ struct UsbListedDevice {
 
 std::vector<std::string_view> UsbLineTokens(std::string_view line, std::string_view delims)
 {
+    // A table of the delimiters: the list is read once per disk of a
+    // listing, and a search of the delimiter text per character was a tenth
+    // of the whole listing.
+    std::array<bool, 256> isDelim {};
+    for (const char c : delims)
+        isDelim[static_cast<unsigned char>(c)] = true;
+    const auto delim = [&](char c) { return isDelim[static_cast<unsigned char>(c)]; };
     std::vector<std::string_view> tokens;
-    // The list's lines hold up to about twenty fields: one block for them,
-    // not one per doubling (a listing reads the list once per disk).
+    // The list's lines hold up to about twenty fields: one block for them.
     tokens.reserve(24);
     std::size_t pos = 0;
     while (pos < line.size()) {
-        const std::size_t start = line.find_first_not_of(delims, pos);
-        if (start == std::string_view::npos)
+        while (pos < line.size() && delim(line[pos]))
+            ++pos;
+        if (pos == line.size())
             break;
-        const std::size_t end = line.find_first_of(delims, start);
-        const std::size_t stop = end == std::string_view::npos ? line.size() : end;
-        tokens.push_back(line.substr(start, stop - start));
-        pos = stop;
+        const std::size_t start = pos;
+        while (pos < line.size() && !delim(line[pos]))
+            ++pos;
+        tokens.push_back(line.substr(start, pos - start));
     }
     return tokens;
 }
