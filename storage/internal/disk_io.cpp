@@ -9,6 +9,7 @@
 #include <sys/ioctl.h>
 
 #include "core/internal/fd.h"
+#include "core/internal/mount_table.h"
 
 namespace ylib::disk {
 
@@ -16,12 +17,19 @@ namespace {
 thread_local DiskReadCache *tCurrentDiskCache = nullptr;
 } // namespace
 
-DiskReadCache::DiskReadCache()
+DiskReadCache::DiskReadCache() : mounts_(fs::MountTableSnapshot::Current())
 {
     if (tCurrentDiskCache != nullptr)
         return;
     tCurrentDiskCache = this;
     inCharge_ = true;
+}
+
+bool DiskReadCache::UnderItsSnapshot() const
+{
+    // That snapshot was made before this cache, so it outlives it: while it
+    // is in charge, no other one is.
+    return mounts_ != nullptr && mounts_ == fs::MountTableSnapshot::Current();
 }
 
 DiskReadCache::~DiskReadCache()

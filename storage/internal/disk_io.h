@@ -17,6 +17,9 @@
 namespace ylib::extvol {
 struct MountLine;
 }
+namespace ylib::fs {
+class MountTableSnapshot;
+}
 
 namespace ylib::disk {
 
@@ -51,9 +54,14 @@ public:
     std::map<std::string, std::string, std::less<>> tableTexts;
     // The mount table's lines, made once (see extvol::MountLinesRead).
     std::shared_ptr<const std::vector<extvol::MountLine>> mountLines;
+    // Whether the mount table snapshot that was in charge when this cache
+    // was made still is: only its lines may be kept here. A snapshot made
+    // later, inside the cache's life, is another reading of the table.
+    bool UnderItsSnapshot() const;
 
 private:
     bool inCharge_ = false;
+    const fs::MountTableSnapshot *mounts_ = nullptr;
 };
 
 // The first line of a file, at most maxChars characters (the newline kept

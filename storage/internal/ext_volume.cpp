@@ -18,9 +18,9 @@ namespace ylib::extvol {
 MountLines MountLinesRead()
 {
     // The snapshot makes every reading of the table the same one.
-    ylib::disk::DiskReadCache *cache =
-        ylib::fs::MountTableSnapshot::Current() != nullptr ? ylib::disk::DiskReadCache::Current()
-                                                           : nullptr;
+    ylib::disk::DiskReadCache *cache = ylib::disk::DiskReadCache::Current();
+    if (cache != nullptr && !cache->UnderItsSnapshot())
+        cache = nullptr;
     if (cache != nullptr && cache->mountLines)
         return cache->mountLines;
     ylib::fs::MountTable table;

@@ -23,8 +23,8 @@ struct MountLine {
 using MountLines = std::shared_ptr<const std::vector<MountLine>>;
 
 // Every line of the mount table but "aufs" ones, in table order; nothing
-// when the table cannot be opened (errno tells why). While a listing holds
-// both a mount table snapshot and a DiskReadCache, the lines are made once
+// when the table cannot be opened (errno tells why). Inside a listing's
+// DiskReadCache, made under a mount table snapshot, the lines are made once
 // for all its disks (each disk asks for them twice, and copying every line
 // was a quarter of a large listing's work).
 MountLines MountLinesRead();
