@@ -20,6 +20,9 @@ struct MountLine;
 namespace ylib::fs {
 class MountTableSnapshot;
 }
+namespace ylib::usb {
+struct ListedDevices;
+}
 
 namespace ylib::disk {
 
@@ -33,7 +36,8 @@ DeviceSize QueryDeviceSize(const char *szDevPath);
 
 // While one lives on a thread, a device's size and its first sector are read
 // from the device once, and so is the text of each hot-plug table and
-// postfix map (and, beside a mount table snapshot, the table's lines): a
+// postfix map and of the USB device list (and, beside a mount table
+// snapshot, the table's lines): a
 // listing asks about each disk several times, and none of these changes
 // while it runs. Only answers that worked are kept, so a
 // failure is met, logged and reported each time as without it. One made
@@ -54,6 +58,12 @@ public:
     std::map<std::string, std::string, std::less<>> tableTexts;
     // The mount table's lines, made once (see extvol::MountLinesRead).
     std::shared_ptr<const std::vector<extvol::MountLine>> mountLines;
+    // The kernel's USB device list, read and parsed once (see
+    // ZELKUSBDevGetInfo): each USB disk of a listing is looked up in it.
+    std::shared_ptr<const usb::ListedDevices> usbDevices;
+    // Whether the share map was there when first asked: each USB partition
+    // looks its share up in it, and most appliances have none.
+    std::optional<bool> shareMapThere;
     // Whether the mount table snapshot that was in charge when this cache
     // was made still is: only its lines may be kept here. A snapshot made
     // later, inside the cache's life, is another reading of the table.

@@ -11,7 +11,9 @@
 #include "storage/internal/disk_port.h"
 #include "storage/internal/postfix_files.h"
 #include "storage/internal/usb_text.h"
+#include "ylib_file.h"
 #include "zelk_disk.h"
+#include "zelk_share.h"
 
 namespace ylib::extvol {
 
@@ -119,6 +121,13 @@ ShareRecord GuidShareGet(const std::string &guid, std::string_view point)
     ylib::ErrorStateKeeper keep;
     if (guid.empty())
         return nullptr;
+    // Without a map there is no record; a listing asks whether there is one once.
+    if (ylib::disk::DiskReadCache *cache = ylib::disk::DiskReadCache::Current()) {
+        if (!cache->shareMapThere)
+            cache->shareMapThere = YLIBCFileExist(ZELK_SHARE_MAP_FILE) == 1;
+        if (!*cache->shareMapThere)
+            return nullptr;
+    }
     std::string key = guid + '|';
     const std::size_t dash = point.rfind('-');
     if (dash != std::string_view::npos)

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <sys/mount.h>
@@ -306,6 +307,15 @@ public:
         };
     }
 
+    // The kernel's list from now on names only these devices.
+    static void listUsbDevices(std::initializer_list<int> devs)
+    {
+        std::string devices;
+        for (int dev : devs)
+            devices += usbDevice(dev);
+        writeFile("/proc/bus/usb/devices", devices, 0444);
+    }
+
 private:
     static std::string usbDevice(int dev)
     {
@@ -401,6 +411,13 @@ TEST(MountVolAll, EachListingReadsRoomAndTablesAnew)
               std::vector<std::string>({"/volumeSATA1/satashare", "/volumeUSB1/usbshare",
                                         "/volume1", "/volume2", "/volume3", "/volume4",
                                         "/volume5"}));
+
+    // Nor device 2 any longer: sdq's volume goes as well.
+    ExternalVolumes::listUsbDevices({3, 4});
+    VolList gone(ZELKMountVolAllEnum(nullptr, 0xF));
+    EXPECT_EQ(mountPaths(gone.get()),
+              std::vector<std::string>({"/volumeSATA1/satashare", "/volume1", "/volume2",
+                                        "/volume3", "/volume4", "/volume5"}));
 }
 
 TEST(MountVolAll, ABackupDiskEndsTheESataListing)
