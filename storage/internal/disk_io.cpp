@@ -43,6 +43,25 @@ DiskReadCache *DiskReadCache::Current()
     return tCurrentDiskCache;
 }
 
+UniqueFd OpenDevice(const char *szDevPath)
+{
+    DiskReadCache *cache = DiskReadCache::Current();
+    if (cache != nullptr && cache->missingDevices.contains(std::string_view(szDevPath))) {
+        errno = ENOENT;
+        return UniqueFd();
+    }
+    UniqueFd fd(::open(szDevPath, O_RDONLY | O_CLOEXEC));
+    if (!fd.Valid() && errno == ENOENT && cache != nullptr) {
+        try {
+            cache->missingDevices.emplace(szDevPath);
+        } catch (const std::bad_alloc &) {
+            // Not kept: the next question looks again.
+        }
+        errno = ENOENT;
+    }
+    return fd;
+}
+
 DeviceSize QueryDeviceSize(const char *szDevPath)
 {
     DeviceSize result;
@@ -55,7 +74,7 @@ DeviceSize QueryDeviceSize(const char *szDevPath)
             return result;
         }
     }
-    UniqueFd fd(::open(szDevPath, O_RDONLY | O_CLOEXEC));
+    UniqueFd fd = OpenDevice(szDevPath);
     if (!fd.Valid()) {
         result.error = errno;
         return result;

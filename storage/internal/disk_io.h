@@ -8,10 +8,12 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/internal/fd.h"
 #include "zelk_disk.h"
 
 namespace ylib::extvol {
@@ -33,6 +35,10 @@ struct DeviceSize {
     unsigned long long bytes = 0;
 };
 DeviceSize QueryDeviceSize(const char *szDevPath);
+
+// The device opened read-only (close-on-exec). While a cache is in charge,
+// a device found missing is not looked for again: errno is ENOENT as then.
+UniqueFd OpenDevice(const char *szDevPath);
 
 // While one lives on a thread, a device's size and its first sector are read
 // from the device once, and so is the text of each hot-plug table and
@@ -64,6 +70,9 @@ public:
     // Whether the share map was there when first asked: each USB partition
     // looks its share up in it, and most appliances have none.
     std::optional<bool> shareMapThere;
+    // Devices whose open found no such node: the array and size questions
+    // both open a volume's device, and the answer is the same.
+    std::set<std::string, std::less<>> missingDevices;
     // Whether the mount table snapshot that was in charge when this cache
     // was made still is: only its lines may be kept here. A snapshot made
     // later, inside the cache's life, is another reading of the table.

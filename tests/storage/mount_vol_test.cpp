@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "storage/internal/disk_io.h"
 #include "testing/support/fixture.h"
 #include "testing/support/md_arrays.h"
 #include "testing/support/shares.h"
@@ -418,6 +419,21 @@ TEST(MountVolAll, EachListingReadsRoomAndTablesAnew)
     EXPECT_EQ(mountPaths(gone.get()),
               std::vector<std::string>({"/volumeSATA1/satashare", "/volume1", "/volume2",
                                         "/volume3", "/volume4", "/volume5"}));
+}
+
+// A listing's arrays and sizes both open a volume's device; one that is
+// not there is looked for once in a listing, and again in the next.
+TEST(MountVolAll, AMissingDeviceIsMissingForOneListingOnly)
+{
+    unsigned long long bytes = 0;
+    {
+        const ylib::disk::DiskReadCache listing;
+        EXPECT_EQ(ZELKSpaceDeviceSizeGet("/dev/sdz", &bytes), -1);
+        standin::addDisk("sdz", 16 * kMiB);
+        EXPECT_EQ(ZELKSpaceDeviceSizeGet("/dev/sdz", &bytes), -1);
+    }
+    ASSERT_EQ(ZELKSpaceDeviceSizeGet("/dev/sdz", &bytes), 0);
+    EXPECT_EQ(bytes, 16 * kMiB);
 }
 
 TEST(MountVolAll, ABackupDiskEndsTheESataListing)
