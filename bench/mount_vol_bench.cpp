@@ -12,6 +12,10 @@
 // It mounts volumes and writes the hot-plug tables at their real paths, so
 // it runs only inside a throw-away root:
 //   build/testing/sandbox_run build/bench/mount_vol_bench
+// With "--list-once" it builds the same root and lists twice, untimed, for a
+// tracer or profiler: the second listing follows a line "listing" on the
+// standard error (valgrind --tool=callgrind
+// --toggle-collect=ZELKMountVolAllEnum counts both).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -164,7 +168,7 @@ int CountNodes(const ZELKVOLINFOLIST *head)
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
     struct stat st {};
     if (stat("/run/standin", &st) != 0) {
@@ -173,6 +177,14 @@ int main()
     }
     BenchRoot root;
     BuildBenchRoot(root);
+    if (argc == 2 && std::string(argv[1]) == "--list-once") {
+        ZELKMountVolInfoFree(ZELKMountVolAllEnum(nullptr, 0xF));
+        std::fputs("listing\n", stderr);
+        ZELKVOLINFOLIST *list = ZELKMountVolAllEnum(nullptr, 0xF);
+        const int found = CountNodes(list);
+        ZELKMountVolInfoFree(list);
+        return found == kInternal + kDisks * kPartsPerDisk ? 0 : 1;
+    }
 
     int listed = 0, writable = 0;
     const auto listVolumes = [&] {

@@ -33,7 +33,7 @@ FS_INFO *Describe(const char *szItem, const struct mntent *m, bool &allocFailed)
     info->rwMode = ylib::fs::OptionsBeginWith(m, "ro") ? ZELK_FS_MODE_RO : ZELK_FS_MODE_RW;
     const bool ext4 = strcmp(m->mnt_type, "ext4") == 0;
     struct statfs st;
-    if (statfs(szItem, &st) != 0) {
+    if (ylib::fs::StatFs(szItem, st) != 0) {
         YLOG_ERR("Failed to statfs %s", szItem);
         free(info);
         return nullptr;

@@ -2,8 +2,13 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string>
 
+#include "core/internal/conf_pair.h"
+#include "core/internal/conf_result.h"
 #include "core/internal/log.h"
 #include "storage/internal/postfix_files.h"
 #include "core/internal/owned_containers.h"
@@ -25,10 +30,26 @@ extern "C" int ZELKDiskGUIDGetPostfixNumber(const char *szGUID, int *pNumber, in
         YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
         return -1;
     }
-    if (ylib::WithBlockAddress(pairs, [&](YLIBSZHASH **raw) {
-            return YLIBCFileGetPair(map, raw);
-        }) < 0)
+    // A listing asks this of each of its disks: the map is read once, and
+    // its pairs taken from the text as the pair reader takes them from the file.
+    std::optional<std::string> own;
+    const std::string *text = ylib::port::HotplugTableText(map, own);
+    if (text == nullptr || text->empty())
         return -1;
+    ylib::UniqueFile fp(fmemopen(const_cast<char *>(text->data()), text->size(), "r"));
+    if (!fp) {
+        YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
+        return -1;
+    }
+    ylib::conf::LineReader lines(fp.Get());
+    const int rc = ylib::WithBlockAddress(pairs, [&](YLIBSZHASH **raw) {
+        return ylib::conf::ReadPairs(lines, raw, true, false);
+    });
+    if (rc != 0) {
+        if (rc > 0)
+            YLIB_SET_ERR(rc);
+        return -1;
+    }
     for (int i = 0; i < pairs->nBucket; ++i) {
         const YLIBSZHASH_BUCKET &bucket = pairs->bucket[i];
         if (!bucket.key || !bucket.value || std::strcmp(bucket.value, szGUID) != 0)

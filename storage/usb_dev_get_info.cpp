@@ -1,10 +1,13 @@
 #include "zelk_usb.h"
 
+#include <array>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -12,10 +15,11 @@
 
 #include "core/internal/fd.h"
 #include "core/internal/log.h"
+#include "storage/internal/disk_io.h"
 #include "storage/internal/tool_run.h"
 #include "storage/internal/usb_text.h"
 
-namespace {
+namespace ylib::usb {
 
 // What the device list tells of one device, gathered line by line.
 struct UsbListedDevice {
@@ -36,18 +40,41 @@ struct UsbListedDevice {
     std::string serial;
 };
 
+// The devices a lookup may find, in list order: each device as it stood at
+// an interface line, then the device the list's last lines left.
+struct ListedDevices {
+    std::vector<UsbListedDevice> candidates;
+};
+
+} // namespace ylib::usb
+
+namespace {
+
+using ylib::usb::ListedDevices;
+using ylib::usb::UsbListedDevice;
+
 std::vector<std::string_view> UsbLineTokens(std::string_view line, std::string_view delims)
 {
+    // A table of the delimiters: the list is read once per disk of a
+    // listing, and a search of the delimiter text per character was a tenth
+    // of the whole listing.
+    std::array<bool, 256> isDelim {};
+    for (const char c : delims)
+        isDelim[static_cast<unsigned char>(c)] = true;
+    const auto delim = [&](char c) { return isDelim[static_cast<unsigned char>(c)]; };
     std::vector<std::string_view> tokens;
+    // The list's lines hold up to about twenty fields: one block for them.
+    tokens.reserve(24);
     std::size_t pos = 0;
     while (pos < line.size()) {
-        const std::size_t start = line.find_first_not_of(delims, pos);
-        if (start == std::string_view::npos)
+        while (pos < line.size() && delim(line[pos]))
+            ++pos;
+        if (pos == line.size())
             break;
-        const std::size_t end = line.find_first_of(delims, start);
-        const std::size_t stop = end == std::string_view::npos ? line.size() : end;
-        tokens.push_back(line.substr(start, stop - start));
-        pos = stop;
+        const std::size_t start = pos;
+        while (pos < line.size() && !delim(line[pos]))
+            ++pos;
+        tokens.push_back(line.substr(start, pos - start));
     }
     return tokens;
 }
@@ -92,9 +119,9 @@ std::string UsbBoundedText(std::string_view text)
     return std::string(text.substr(0, kUsbTextMax));
 }
 
-// Reads one line of the list into dev; true when the line is an interface
-// line of the wanted device (the device is found).
-bool UsbTakeLine(const std::string &line, UsbListedDevice &dev, int wantBus, int wantDev)
+// Reads one line of the list into dev; at an interface line of a listed
+// device, the device as it stands is a candidate.
+void UsbTakeLine(const std::string &line, UsbListedDevice &dev, ListedDevices &found)
 {
     const std::string_view text(line);
     const char kind = text.empty() ? '\0' : text[0];
@@ -102,7 +129,7 @@ bool UsbTakeLine(const std::string &line, UsbListedDevice &dev, int wantBus, int
         const std::vector<std::string_view> tokens = UsbLineTokens(text, " \t\n()=");
         if (tokens.empty()) {
             YLOG_ERR("fail to parse the line. [%s]", line.c_str());
-            return false;
+            return;
         }
         if (kind == 'T') {
             // A new device: nothing of the one before it may stay.
@@ -120,11 +147,11 @@ bool UsbTakeLine(const std::string &line, UsbListedDevice &dev, int wantBus, int
             dev.devClass = UsbNumber(UsbFieldValue(tokens, "Cls").substr(0, 2), 16);
             dev.subClass = UsbNumber(UsbFieldValue(tokens, "Sub"), 16);
             dev.driver = UsbBoundedText(UsbFieldValue(tokens, "Driver"));
-            if (dev.listed && dev.bus == wantBus && dev.dev == wantDev)
-                return true;
+            if (dev.listed)
+                found.candidates.push_back(dev);
             dev = UsbListedDevice{};
         }
-        return false;
+        return;
     }
     std::string_view key;
     std::string_view value;
@@ -139,7 +166,6 @@ bool UsbTakeLine(const std::string &line, UsbListedDevice &dev, int wantBus, int
         else if (key == "SerialNumber")
             dev.serial = UsbBoundedText(value);
     }
-    return false;
 }
 
 // The getline buffer, released on every way out.
@@ -151,6 +177,32 @@ struct UsbLineBuffer {
     UsbLineBuffer &operator=(const UsbLineBuffer &) = delete;
     ~UsbLineBuffer() { std::free(raw); }
 };
+
+// The kernel's device list, read once while a disk read cache is in charge
+// (each USB disk of a listing is looked up in it); NULL when it cannot be
+// opened. Throws bad_alloc.
+std::shared_ptr<const ListedDevices> UsbListedDevicesRead()
+{
+    ylib::disk::DiskReadCache *cache = ylib::disk::DiskReadCache::Current();
+    if (cache != nullptr && cache->usbDevices)
+        return cache->usbDevices;
+    ylib::UniqueFile list(std::fopen(ZELK_USB_DEVICE_LIST, "re"));
+    if (!list.Get())
+        return nullptr;
+    auto found = std::make_shared<ListedDevices>();
+    UsbListedDevice dev;
+    UsbLineBuffer buffer;
+    std::string line;
+    while (getline(&buffer.raw, &buffer.cap, list.Get()) >= 0) {
+        line.assign(buffer.raw);
+        UsbTakeLine(line, dev, *found);
+    }
+    if (dev.listed)
+        found->candidates.push_back(dev);
+    if (cache != nullptr)
+        cache->usbDevices = found;
+    return found;
+}
 
 int UsbTypeOfName(const char *name)
 {
@@ -186,29 +238,30 @@ extern "C" int ZELKUSBDevGetInfo(const char *szName, USB_DEV_INFO *pInfo)
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return -1;
     }
-    ylib::UniqueFile list(std::fopen(ZELK_USB_DEVICE_LIST, "re"));
-    if (!list.Get()) {
-        YLIB_SET_ERR(YLIB_ERR_OPEN);
-        return -1;
-    }
-    UsbListedDevice dev;
-    bool found = false;
+    std::shared_ptr<const ListedDevices> listed;
     try {
-        UsbLineBuffer buffer;
-        std::string line;
-        while (!found && getline(&buffer.raw, &buffer.cap, list.Get()) >= 0) {
-            line.assign(buffer.raw);
-            found = UsbTakeLine(line, dev, wantBus, wantDev);
-        }
+        listed = UsbListedDevicesRead();
     } catch (const std::bad_alloc &) {
         YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
         return -1;
     }
+    if (!listed) {
+        YLIB_SET_ERR(YLIB_ERR_OPEN);
+        return -1;
+    }
     // Numbers 0 match no device the list has not named.
-    if (!found && !(dev.listed && dev.bus == wantBus && dev.dev == wantDev)) {
+    const UsbListedDevice *match = nullptr;
+    for (const UsbListedDevice &candidate : listed->candidates) {
+        if (candidate.bus == wantBus && candidate.dev == wantDev) {
+            match = &candidate;
+            break;
+        }
+    }
+    if (match == nullptr) {
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return -1;
     }
+    const UsbListedDevice &dev = *match;
 
     pInfo->type = UsbTypeOfName(szName);
     pInfo->busNum = dev.bus;

@@ -3,9 +3,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <syslog.h>
 
+#include "core/internal/key_value_read.h"
 #include "core/internal/log.h"
+#include "storage/internal/postfix_files.h"
 #include "ylib_file.h"
 
 namespace {
@@ -37,11 +41,23 @@ extern "C" int ZELKUSBIGetNumByName(const char *szName, int *pBusNum, int *pDevN
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return -1;
     }
+    // A listing asks this of each of its disks: the table is read once.
+    std::optional<std::string> own;
+    const std::string *table = ylib::port::HotplugTableText(ZELK_USB_TABLE, own);
+    std::string found;
+    const ylib::conf::KeyRead got =
+        table == nullptr ? ylib::conf::KeyRead::kReadFailed
+                         : ylib::conf::FindKeyValueInText(*table, szName, 0, found);
     char szValue[256] = {};
-    if (YLIBCFileGetKeyValue(ZELK_USB_TABLE, szName, szValue, sizeof szValue, 0) <= 0) {
+    if (got == ylib::conf::KeyRead::kAbsent)
+        YLIB_SET_ERR(YLIB_ERR_NOT_FOUND);
+    else if (got == ylib::conf::KeyRead::kFound && found.size() >= sizeof szValue)
+        YLIB_SET_ERR(YLIB_ERR_BUFFER_SMALL);
+    if (got != ylib::conf::KeyRead::kFound || found.size() >= sizeof szValue) {
         syslog(LOG_ERR, "%s(%d): fail to get the value for key [%s]", __func__, __LINE__, szName);
         return -1;
     }
+    std::memcpy(szValue, found.c_str(), found.size() + 1);
     char szCut[256];
     std::memcpy(szCut, szValue, sizeof szCut);
     int dev = 0;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string_view>
 #include <utility>
 
 #include "ylib_fs.h"
@@ -131,6 +132,28 @@ struct mntent *MountTable::Next()
             return m;
     }
     return nullptr;
+}
+
+int StatFs(const char *szPoint, struct statfs &st)
+{
+    const MountTableSnapshot *snapshot = MountTableSnapshot::Current();
+    if (snapshot != nullptr) {
+        const auto known = snapshot->statfs_.find(std::string_view(szPoint));
+        if (known != snapshot->statfs_.end()) {
+            st = known->second;
+            return 0;
+        }
+    }
+    if (::statfs(szPoint, &st) != 0)
+        return -1;
+    if (snapshot != nullptr) {
+        try {
+            snapshot->statfs_.emplace(szPoint, st);
+        } catch (const std::bad_alloc &) {
+            // Kept or not, this answer stands; the next one asks again.
+        }
+    }
+    return 0;
 }
 
 bool OptionsBeginWith(const struct mntent *m, const char *two)

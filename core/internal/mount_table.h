@@ -4,6 +4,7 @@
 
 #include <mntent.h>
 #include <cstddef>
+#include <map>
 #include <string>
 #include <sys/statfs.h>
 #include <vector>
@@ -53,6 +54,7 @@ public:
 
 private:
     friend class MountTable;
+    friend int StatFs(const char *szPoint, struct statfs &st);
     // One line as the C library's reader gave it (in a line buffer of the
     // tables' size), its strings laid one after another with their NULs.
     struct Line {
@@ -61,8 +63,16 @@ private:
         int freq, passno;
     };
     std::vector<Line> lines_;
+    // statfs answers that worked, by mount point.
+    mutable std::map<std::string, struct statfs, std::less<>> statfs_;
     bool inCharge_ = false;
 };
+
+// statfs(2) of a mount point. While a snapshot is in charge on the thread, a
+// point that answered is asked once: a listing measures each file system for
+// its sizes and again for its record, and both must tell the same. A failed
+// query is made again each time, errno set as by statfs itself.
+int StatFs(const char *szPoint, struct statfs &st);
 
 // Mount options that begin with the two letters.
 bool OptionsBeginWith(const struct mntent *m, const char *two);

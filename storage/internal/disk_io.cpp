@@ -9,6 +9,7 @@
 #include <sys/ioctl.h>
 
 #include "core/internal/fd.h"
+#include "core/internal/mount_table.h"
 
 namespace ylib::disk {
 
@@ -16,12 +17,19 @@ namespace {
 thread_local DiskReadCache *tCurrentDiskCache = nullptr;
 } // namespace
 
-DiskReadCache::DiskReadCache()
+DiskReadCache::DiskReadCache() : mounts_(fs::MountTableSnapshot::Current())
 {
     if (tCurrentDiskCache != nullptr)
         return;
     tCurrentDiskCache = this;
     inCharge_ = true;
+}
+
+bool DiskReadCache::UnderItsSnapshot() const
+{
+    // That snapshot was made before this cache, so it outlives it: while it
+    // is in charge, no other one is.
+    return mounts_ != nullptr && mounts_ == fs::MountTableSnapshot::Current();
 }
 
 DiskReadCache::~DiskReadCache()
@@ -33,6 +41,25 @@ DiskReadCache::~DiskReadCache()
 DiskReadCache *DiskReadCache::Current()
 {
     return tCurrentDiskCache;
+}
+
+UniqueFd OpenDevice(const char *szDevPath)
+{
+    DiskReadCache *cache = DiskReadCache::Current();
+    if (cache != nullptr && cache->missingDevices.contains(std::string_view(szDevPath))) {
+        errno = ENOENT;
+        return UniqueFd();
+    }
+    UniqueFd fd(::open(szDevPath, O_RDONLY | O_CLOEXEC));
+    if (!fd.Valid() && errno == ENOENT && cache != nullptr) {
+        try {
+            cache->missingDevices.emplace(szDevPath);
+        } catch (const std::bad_alloc &) {
+            // Not kept: the next question looks again.
+        }
+        errno = ENOENT;
+    }
+    return fd;
 }
 
 DeviceSize QueryDeviceSize(const char *szDevPath)
@@ -47,7 +74,7 @@ DeviceSize QueryDeviceSize(const char *szDevPath)
             return result;
         }
     }
-    UniqueFd fd(::open(szDevPath, O_RDONLY | O_CLOEXEC));
+    UniqueFd fd = OpenDevice(szDevPath);
     if (!fd.Valid()) {
         result.error = errno;
         return result;

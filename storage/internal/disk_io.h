@@ -6,11 +6,25 @@
 #include <cstddef>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "core/internal/fd.h"
 #include "zelk_disk.h"
+
+namespace ylib::extvol {
+struct MountLine;
+}
+namespace ylib::fs {
+class MountTableSnapshot;
+}
+namespace ylib::usb {
+struct ListedDevices;
+}
 
 namespace ylib::disk {
 
@@ -22,10 +36,16 @@ struct DeviceSize {
 };
 DeviceSize QueryDeviceSize(const char *szDevPath);
 
+// The device opened read-only (close-on-exec). While a cache is in charge,
+// a device found missing is not looked for again: errno is ENOENT as then.
+UniqueFd OpenDevice(const char *szDevPath);
+
 // While one lives on a thread, a device's size and its first sector are read
-// from the device once, and so is the text of each hot-plug table that names
-// the disks' GUIDs: a listing asks about each disk several times, and none
-// of these changes while it runs. Only answers that worked are kept, so a
+// from the device once, and so is the text of each hot-plug table and
+// postfix map and of the USB device list (and, beside a mount table
+// snapshot, the table's lines): a
+// listing asks about each disk several times, and none of these changes
+// while it runs. Only answers that worked are kept, so a
 // failure is met, logged and reported each time as without it. One made
 // inside another leaves the outer one in charge.
 class DiskReadCache {
@@ -42,9 +62,25 @@ public:
     std::map<std::string, unsigned long long, std::less<>> sizes;
     std::map<std::string, Sector, std::less<>> firstSectors;
     std::map<std::string, std::string, std::less<>> tableTexts;
+    // The mount table's lines, made once (see extvol::MountLinesRead).
+    std::shared_ptr<const std::vector<extvol::MountLine>> mountLines;
+    // The kernel's USB device list, read and parsed once (see
+    // ZELKUSBDevGetInfo): each USB disk of a listing is looked up in it.
+    std::shared_ptr<const usb::ListedDevices> usbDevices;
+    // Whether the share map was there when first asked: each USB partition
+    // looks its share up in it, and most appliances have none.
+    std::optional<bool> shareMapThere;
+    // Devices whose open found no such node: the array and size questions
+    // both open a volume's device, and the answer is the same.
+    std::set<std::string, std::less<>> missingDevices;
+    // Whether the mount table snapshot that was in charge when this cache
+    // was made still is: only its lines may be kept here. A snapshot made
+    // later, inside the cache's life, is another reading of the table.
+    bool UnderItsSnapshot() const;
 
 private:
     bool inCharge_ = false;
+    const fs::MountTableSnapshot *mounts_ = nullptr;
 };
 
 // The first line of a file, at most maxChars characters (the newline kept

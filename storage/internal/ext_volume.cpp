@@ -7,21 +7,32 @@
 #include "core/internal/error_keep.h"
 #include "core/internal/log.h"
 #include "core/internal/mount_table.h"
+#include "storage/internal/disk_io.h"
 #include "storage/internal/disk_port.h"
 #include "storage/internal/postfix_files.h"
 #include "storage/internal/usb_text.h"
+#include "ylib_file.h"
 #include "zelk_disk.h"
+#include "zelk_share.h"
 
 namespace ylib::extvol {
 
-std::optional<std::vector<MountLine>> MountLinesRead()
+MountLines MountLinesRead()
 {
+    // The snapshot makes every reading of the table the same one.
+    ylib::disk::DiskReadCache *cache = ylib::disk::DiskReadCache::Current();
+    if (cache != nullptr && !cache->UnderItsSnapshot())
+        cache = nullptr;
+    if (cache != nullptr && cache->mountLines)
+        return cache->mountLines;
     ylib::fs::MountTable table;
     if (!table.IsOpen())
-        return std::nullopt;
-    std::vector<MountLine> lines;
+        return nullptr;
+    auto lines = std::make_shared<std::vector<MountLine>>();
     while (const struct mntent *m = table.Next())
-        lines.push_back({m->mnt_fsname, m->mnt_dir, m->mnt_type, m->mnt_opts});
+        lines->push_back({m->mnt_fsname, m->mnt_dir, m->mnt_type, m->mnt_opts});
+    if (cache != nullptr)
+        cache->mountLines = lines;
     return lines;
 }
 
@@ -36,7 +47,7 @@ int32_t DiskReadStatus(const char *szName, bool blSize)
     return EXT_DISK_STATUS_NORMAL;
 }
 
-std::optional<std::vector<MountLine>> VolInfoStart(const char *szName, EXT_DISK_VOL_INFO *pInfo)
+MountLines VolInfoStart(const char *szName, EXT_DISK_VOL_INFO *pInfo)
 {
     std::memset(pInfo, 0, sizeof *pInfo);
     pInfo->status = DiskReadStatus(szName, true);
@@ -84,7 +95,7 @@ bool MountSizesGet(const std::string &point, uint64_t *pTotalMB, uint64_t *pUsed
     *pTotalMB = 0;
     *pUsedMB = 0;
     struct statfs st {};
-    if (::statfs(point.c_str(), &st) != 0)
+    if (ylib::fs::StatFs(point.c_str(), st) != 0)
         return false;
     const unsigned long long block = ylib::fs::BlockSize(st);
     const auto toMiB = [](unsigned long long bytes) -> uint64_t {
@@ -110,6 +121,13 @@ ShareRecord GuidShareGet(const std::string &guid, std::string_view point)
     ylib::ErrorStateKeeper keep;
     if (guid.empty())
         return nullptr;
+    // Without a map there is no record; a listing asks whether there is one once.
+    if (ylib::disk::DiskReadCache *cache = ylib::disk::DiskReadCache::Current()) {
+        if (!cache->shareMapThere)
+            cache->shareMapThere = YLIBCFileExist(ZELK_SHARE_MAP_FILE) == 1;
+        if (!*cache->shareMapThere)
+            return nullptr;
+    }
     std::string key = guid + '|';
     const std::size_t dash = point.rfind('-');
     if (dash != std::string_view::npos)

@@ -20,9 +20,14 @@ struct MountLine {
     std::string device, point, type, options;
 };
 
+using MountLines = std::shared_ptr<const std::vector<MountLine>>;
+
 // Every line of the mount table but "aufs" ones, in table order; nothing
-// when the table cannot be opened (errno tells why).
-std::optional<std::vector<MountLine>> MountLinesRead();
+// when the table cannot be opened (errno tells why). Inside a listing's
+// DiskReadCache, made under a mount table snapshot, the lines are made once
+// for all its disks (each disk asks for them twice, and copying every line
+// was a quarter of a large listing's work).
+MountLines MountLinesRead();
 
 // EXT_DISK_STATUS_CRASHED when the disk cannot be sized (when blSize asks
 // for it) or its sector 0 cannot be read, else EXT_DISK_STATUS_NORMAL. The
@@ -32,7 +37,7 @@ int32_t DiskReadStatus(const char *szName, bool blSize);
 // Clears the record, sets the disk's read status and reads the mount
 // table: nothing (code 0x0900 set) when the table cannot be opened, the
 // caller then logs it in its own words with errno.
-std::optional<std::vector<MountLine>> VolInfoStart(const char *szName, EXT_DISK_VOL_INFO *pInfo);
+MountLines VolInfoStart(const char *szName, EXT_DISK_VOL_INFO *pInfo);
 
 // The first line whose device is the disk or one of its partitions; NULL.
 const MountLine *FirstLineOfDisk(const std::vector<MountLine> &lines, const char *szName);

@@ -50,30 +50,33 @@ bool PostfixFilesOf(int portType, PostfixFiles *files)
     return false;
 }
 
-std::optional<std::string> DiskGuidOf(const char *szGuidTable, const char *szName)
+const std::string *HotplugTableText(const char *szTable, std::optional<std::string> &own)
 {
     ylib::disk::DiskReadCache *cache = ylib::disk::DiskReadCache::Current();
-    std::optional<std::string> read;
-    const std::string *text = nullptr;
     if (cache != nullptr) {
-        const auto known = cache->tableTexts.find(std::string_view(szGuidTable));
+        const auto known = cache->tableTexts.find(std::string_view(szTable));
         if (known != cache->tableTexts.end())
-            text = &known->second;
+            return &known->second;
     }
-    if (text == nullptr) {
-        read = ReadTable(szGuidTable);
-        if (!read)
-            return std::nullopt;
-        text = &*read;
-        if (cache != nullptr) {
-            try {
-                text = &cache->tableTexts.emplace(szGuidTable, std::move(*read)).first->second;
-            } catch (const std::bad_alloc &) {
-                // Kept or not, this answer stands; the next one reads again.
-                text = &*read;
-            }
+    own = ReadTable(szTable);
+    if (!own)
+        return nullptr;
+    if (cache != nullptr) {
+        try {
+            return &cache->tableTexts.emplace(szTable, std::move(*own)).first->second;
+        } catch (const std::bad_alloc &) {
+            // Kept or not, this answer stands; the next one reads again.
         }
     }
+    return &*own;
+}
+
+std::optional<std::string> DiskGuidOf(const char *szGuidTable, const char *szName)
+{
+    std::optional<std::string> own;
+    const std::string *text = HotplugTableText(szGuidTable, own);
+    if (text == nullptr)
+        return std::nullopt;
     std::string guid;
     if (ylib::conf::FindKeyValueInText(*text, szName, 0, guid) != ylib::conf::KeyRead::kFound ||
         guid.size() > kMaxGuidChars)

@@ -9,6 +9,7 @@
 
 #include "core/internal/fd.h"
 #include "core/internal/log.h"
+#include "storage/internal/disk_io.h"
 #include "storage/internal/raid_md.h"
 
 namespace ylib::raid {
@@ -44,7 +45,7 @@ int RaidInfoRead(const char *path, RAID_INFO **out, bool *unknownLevel)
     raid->mdNum = *md;
     std::snprintf(raid->szDevPath, sizeof raid->szDevPath, "%s", path);
 
-    UniqueFd fd(::open(path, O_RDONLY | O_CLOEXEC));
+    UniqueFd fd = ylib::disk::OpenDevice(path);
     if (!fd.Valid()) {
         YLOG_DEBUG("Failed to open %s, errno=%m", path);
         YLIB_SET_ERR(YLIB_ERR_OPEN);

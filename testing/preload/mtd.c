@@ -434,6 +434,32 @@ static void descriptor_device(int fd, char *device, size_t size)
     device[len > 0 ? len : 0] = '\0';
 }
 
+/* Whether the descriptor may name an emulated device. Those are files of
+ * the root's /dev, so a descriptor on any other file system is none: one
+ * fstat tells that, where naming the descriptor is a look-up in /proc, and
+ * every read and write of every program in the root asks. When either
+ * query fails the descriptor's name decides, as before. */
+static int may_be_device(int fd)
+{
+    static dev_t dev_fs;
+    static int dev_known;
+    const int saved = errno;
+    if (!__atomic_load_n(&dev_known, __ATOMIC_ACQUIRE)) {
+        struct stat dev;
+        if (stat("/dev", &dev) != 0) {
+            errno = saved;
+            return 1;
+        }
+        __atomic_store_n(&dev_fs, dev.st_dev, __ATOMIC_RELAXED);
+        __atomic_store_n(&dev_known, 1, __ATOMIC_RELEASE);
+    }
+    struct stat st;
+    const int maybe =
+        fstat(fd, &st) != 0 || st.st_dev == __atomic_load_n(&dev_fs, __ATOMIC_RELAXED);
+    errno = saved;
+    return maybe;
+}
+
 /* NOR programming at the descriptor's offset: bits only go from 1 to 0. */
 static ssize_t program(int fd, int n, const char *device, const unsigned char *data, size_t count)
 {
@@ -477,13 +503,16 @@ static ssize_t program(int fd, int n, const char *device, const unsigned char *d
 
 ssize_t write(int fd, const void *data, size_t count)
 {
+    static void *cache;
+    const write_fn next = (write_fn)standin_next(&cache, "write");
+    if (!may_be_device(fd))
+        return next(fd, data, count);
     char device[64];
     descriptor_device(fd, device, sizeof device);
     const int n = standin_mtd_number(device);
     if (n >= 0)
         return program(fd, n, device, data, count);
-    static void *cache;
-    return ((write_fn)standin_next(&cache, "write"))(fd, data, count);
+    return next(fd, data, count);
 }
 
 /* Reads of a device are the file's own; they are traced and may be failed,
@@ -494,6 +523,8 @@ ssize_t read(int fd, void *data, size_t count)
 {
     static void *cache;
     const read_fn next = (read_fn)standin_next(&cache, "read");
+    if (!may_be_device(fd))
+        return next(fd, data, count);
     char device[64];
     descriptor_device(fd, device, sizeof device);
     if (standin_mtd_number(device) < 0)

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <sys/mount.h>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "storage/internal/disk_io.h"
 #include "testing/support/fixture.h"
 #include "testing/support/md_arrays.h"
 #include "testing/support/shares.h"
@@ -306,6 +308,15 @@ public:
         };
     }
 
+    // The kernel's list from now on names only these devices.
+    static void listUsbDevices(std::initializer_list<int> devs)
+    {
+        std::string devices;
+        for (int dev : devs)
+            devices += usbDevice(dev);
+        writeFile("/proc/bus/usb/devices", devices, 0444);
+    }
+
 private:
     static std::string usbDevice(int dev)
     {
@@ -369,6 +380,60 @@ TEST(MountVolAll, InternalUsbAndESataVolumesInListOrder)
     // The eSATA side is asked only while its table names a device.
     writeFile(ZELK_SATA_TABLE, "\n");
     EXPECT_EQ(VolList(ZELKMountVolAllEnum(nullptr, ZELK_VOL_ENUM_SATA)), nullptr);
+}
+
+// A listing reads the mount table, the file systems' room and the hot-plug
+// tables once for all its volumes; the next listing reads them anew.
+TEST(MountVolAll, EachListingReadsRoomAndTablesAnew)
+{
+    InternalVolumes internal;
+    ExternalVolumes external(internal.sys());
+    auto availOf = [](const ZELKVOLINFOLIST *n, const char *point) -> std::uint64_t {
+        for (; n != nullptr; n = n->pNext)
+            if (std::string(n->szMountPath) == point)
+                return n->ullAvailSize;
+        return 0;
+    };
+    VolList before(ZELKMountVolAllEnum(nullptr, 0xF));
+    ASSERT_NE(availOf(before.get(), "/volume1"), 0u);
+    ASSERT_NE(availOf(before.get(), "/volumeUSB1/usbshare"), 0u);
+
+    writeFile("/volume1/more", std::string(2 * kMiB, 'x'));
+    writeFile("/volumeUSB1/usbshare/more", std::string(2 * kMiB, 'x'));
+    // The kernel's list no longer has device 3: sdr is no USB disk of it.
+    writeFile(ZELK_USB_TABLE, "sdq=/proc/bus/usb/001/002\nsdr=/proc/bus/usb/001/009\n"
+                              "sds=/proc/bus/usb/001/004\n");
+    VolList after(ZELKMountVolAllEnum(nullptr, 0xF));
+    EXPECT_EQ(availOf(after.get(), "/volume1"), availOf(before.get(), "/volume1") - 2 * kMiB);
+    EXPECT_EQ(availOf(after.get(), "/volumeUSB1/usbshare"),
+              availOf(before.get(), "/volumeUSB1/usbshare") - 2 * kMiB);
+    EXPECT_NE(availOf(before.get(), "/volumeUSB2/usbshare"), 0u);
+    EXPECT_EQ(mountPaths(after.get()),
+              std::vector<std::string>({"/volumeSATA1/satashare", "/volumeUSB1/usbshare",
+                                        "/volume1", "/volume2", "/volume3", "/volume4",
+                                        "/volume5"}));
+
+    // Nor device 2 any longer: sdq's volume goes as well.
+    ExternalVolumes::listUsbDevices({3, 4});
+    VolList gone(ZELKMountVolAllEnum(nullptr, 0xF));
+    EXPECT_EQ(mountPaths(gone.get()),
+              std::vector<std::string>({"/volumeSATA1/satashare", "/volume1", "/volume2",
+                                        "/volume3", "/volume4", "/volume5"}));
+}
+
+// A listing's arrays and sizes both open a volume's device; one that is
+// not there is looked for once in a listing, and again in the next.
+TEST(MountVolAll, AMissingDeviceIsMissingForOneListingOnly)
+{
+    unsigned long long bytes = 0;
+    {
+        const ylib::disk::DiskReadCache listing;
+        EXPECT_EQ(ZELKSpaceDeviceSizeGet("/dev/sdz", &bytes), -1);
+        standin::addDisk("sdz", 16 * kMiB);
+        EXPECT_EQ(ZELKSpaceDeviceSizeGet("/dev/sdz", &bytes), -1);
+    }
+    ASSERT_EQ(ZELKSpaceDeviceSizeGet("/dev/sdz", &bytes), 0);
+    EXPECT_EQ(bytes, 16 * kMiB);
 }
 
 TEST(MountVolAll, ABackupDiskEndsTheESataListing)
