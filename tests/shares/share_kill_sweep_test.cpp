@@ -255,16 +255,27 @@ TEST(ShareKillSweep, ADeletionKilledAnywhereIsFinishedByItsRetry)
     // Asked again, a deletion that got as far as the configuration finds
     // no share left to delete.
     s.retryStatus = std::nullopt;
-    // The removal goes on in the background after the deletion returned:
-    // what is compared is what it leaves.
-    s.followUp = [] {
-        const int rc = Unrelated();
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!zelk::share::del::MovedAside("/volume1/docs").empty() &&
-               std::chrono::steady_clock::now() < until)
-            usleep(10000);
-        return rc;
+    // The removal goes on in the background after the deletion returned,
+    // and a run's programs are stopped when its own process ends: each run
+    // waits for the removal it may have started, so what is compared is
+    // what the removal leaves.
+    const auto removed = [](std::function<int()> change) {
+        return [change] {
+            const int rc = change();
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!zelk::share::del::MovedAside("/volume1/docs").empty() &&
+                   std::chrono::steady_clock::now() < until)
+                usleep(10000);
+            return rc;
+        };
     };
+    s.operation = removed(s.operation);
+    s.followUp = removed(Unrelated);
+    // Its one program start is that removal: cut there (or later, inside
+    // it), the data stays in "@tmp" under its time suffix, as a background
+    // removal stopped by a power cut leaves it, until the volume's "@tmp" is
+    // next cleared. Every point before it ends as the unbroken run.
+    s.kinds = {{.call = "rename"}, {.call = "mkdir"}, {.call = "chown"}};
     const ks::Result r = timed(s, "deletion");
     EXPECT_EQ(r.differences, "");
     EXPECT_GT(r.points, 0u);
