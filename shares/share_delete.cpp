@@ -439,6 +439,14 @@ int DeleteUnderLock(std::vector<Item> &items, PYLIBMRESULT r, bool cleanData,
         YLIB_SET_ERR(YLIB_ERR_LOCK_TIMEOUT);
         return -1;
     }
+    // A record read before the lock may be that of a batch which ended
+    // meanwhile: only the one found under the lock is a killed batch's.
+    std::optional<PendingDeletion> held;
+    {
+        const ylib::ErrorStateKeeper keep;
+        held = zelk::share::set::ReadPendingDeletion();
+    }
+    pending = held ? &*held : nullptr;
     int rc = 0;
     int deleted = 0;
     bool recorded = false, dumpFailed = false;
@@ -500,12 +508,10 @@ int DeleteUnderLock(std::vector<Item> &items, PYLIBMRESULT r, bool cleanData,
     }
     if (deleted > 0)
         ResetDestinations(dest, r);
-    if (!lock.Release()) {
-        YLIB_SET_ERR(YLIB_ERR_UNLOCK);
-        rc = -1;
-    }
     // The folders already left their share paths; what remains of them in
-    // "@tmp" goes in the background, after the lock is released.
+    // "@tmp" goes in the background, and runs on after the lock is
+    // released. The record goes while the lock is held: a change that takes
+    // the lock after this batch never finds it.
     if (removeData && deleted > 0 && !StartDetached(std::move(removal))) {
         YLOG_ERR("Remove shares failed. errno=%d/%m", errno);
         YLIB_SET_ERR(ZELK_ERR_SHARE_CLEAN);
@@ -515,6 +521,10 @@ int DeleteUnderLock(std::vector<Item> &items, PYLIBMRESULT r, bool cleanData,
     if ((recorded || pending != nullptr) && !dumpFailed) {
         const ylib::ErrorStateKeeper keep;
         zelk::share::set::RemovePendingDeletion();
+    }
+    if (!lock.Release()) {
+        YLIB_SET_ERR(YLIB_ERR_UNLOCK);
+        rc = -1;
     }
     return rc;
 }

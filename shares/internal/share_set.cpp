@@ -674,11 +674,17 @@ void FinishUnderLock(PZELKSHAREDB pDb, PendingChange &c)
 
 bool FinishPendingChange(const char *szOldName, const ZELKSHARE *pShare)
 {
-    std::optional<PendingChange> pending = ReadPendingChange();
-    if (!pending) return false;
+    if (!ReadPendingChange()) return false;
     const ylib::ErrorStateKeeper keep;
     if (YLIBCFileLock(YLIB_LOCK_SMB | YLIB_LOCK_EX | YLIB_LOCK_NB, 5) != 0) {
-        YLOG_ERR("Cannot lock smb.conf to finish the change of share %s.", pending->old.name.c_str());
+        YLOG_ERR("Cannot lock smb.conf to finish a killed share change.");
+        return false;
+    }
+    // Read again under the lock: the record seen before it may be that of
+    // a change which ended meanwhile, and only the lock holder may remove it.
+    std::optional<PendingChange> pending = ReadPendingChange();
+    if (!pending) {
+        YLIBCFileUnlock(YLIB_LOCK_SMB);
         return false;
     }
     bool finished = false;
@@ -694,9 +700,9 @@ bool FinishPendingChange(const char *szOldName, const ZELKSHARE *pShare)
             finished = ZELKShareDBClose(db.release()) == 0;
         }
     }
+    if (finished) RemovePendingChange();
     YLIBCFileUnlock(YLIB_LOCK_SMB);
     if (!finished) return false;
-    RemovePendingChange();
     return szOldName != nullptr && pShare != nullptr && pShare->szName != nullptr &&
            pShare->szPath != nullptr &&
            YLIBCUnicodeUTF8StrCaseCmp(szOldName, pending->old.name.c_str()) == 0 &&
