@@ -414,10 +414,10 @@ void FinishGone(const ZELKSHARE &share, bool cleanData, Destinations &dest,
 }
 
 // Everything between the plug-ins' two runs: -1 or 0 (before the plug-in flag
-// and the items decide the batch's result). A killed batch's record
-// (pending) is finished on the way; r is nullptr when only that is done.
-int DeleteUnderLock(std::vector<Item> &items, PYLIBMRESULT r, bool cleanData,
-                    const PendingDeletion *pending)
+// and the items decide the batch's result). A killed batch's record, as
+// found under the lock, is finished on the way; r is nullptr when only that
+// is done.
+int DeleteUnderLock(std::vector<Item> &items, PYLIBMRESULT r, bool cleanData)
 {
     int *results = r != nullptr ? r->coreError : nullptr;
     // The settings file may be left as it is below: what a writer of it
@@ -439,14 +439,14 @@ int DeleteUnderLock(std::vector<Item> &items, PYLIBMRESULT r, bool cleanData,
         YLIB_SET_ERR(YLIB_ERR_LOCK_TIMEOUT);
         return -1;
     }
-    // A record read before the lock may be that of a batch which ended
+    // A record seen before the lock may be that of a batch which ended
     // meanwhile: only the one found under the lock is a killed batch's.
     std::optional<PendingDeletion> held;
     {
         const ylib::ErrorStateKeeper keep;
         held = zelk::share::set::ReadPendingDeletion();
     }
-    pending = held ? &*held : nullptr;
+    const PendingDeletion *pending = held ? &*held : nullptr;
     int rc = 0;
     int deleted = 0;
     bool recorded = false, dumpFailed = false;
@@ -548,16 +548,16 @@ void RebuildForPending()
 }
 
 // The killed batch finished on its own, without the plug-ins.
-void FinishAlone(const PendingDeletion &pending)
+void FinishAlone()
 {
     const ylib::ErrorStateKeeper keep;
     std::vector<Item> none;
-    DeleteUnderLock(none, nullptr, false, &pending);
+    DeleteUnderLock(none, nullptr, false);
 }
 
 int Delete(const char *const *rgszName, int cName, bool cleanData, PYLIBMRESULT r)
 {
-    const std::optional<PendingDeletion> pending = zelk::share::set::ReadPendingDeletion();
+    const bool pending = zelk::share::set::ReadPendingDeletion().has_value();
     if (pending)
         RebuildForPending();
     std::vector<Item> items(static_cast<std::size_t>(cName));
@@ -565,7 +565,7 @@ int Delete(const char *const *rgszName, int cName, bool cleanData, PYLIBMRESULT 
         // Nothing of this batch to delete: the killed one is finished all the
         // same.
         if (pending)
-            FinishAlone(*pending);
+            FinishAlone();
         return -1;
     }
     std::vector<const ZELKSHARE *> records;
@@ -577,7 +577,7 @@ int Delete(const char *const *rgszName, int cName, bool cleanData, PYLIBMRESULT 
     if (!plugins.Init(r->coreError, records, cleanData ? 1 : 0))
         return -1;
     plugins.Pre();
-    DeleteUnderLock(items, r, cleanData, pending ? &*pending : nullptr);
+    DeleteUnderLock(items, r, cleanData);
     int result = -1;
     if (YLIBCMResultPluginSuccess(r) == 1) {
         for (int i = 0; i < cName; ++i)
@@ -594,11 +594,10 @@ namespace zelk::share::del {
 
 void FinishPendingDeletion()
 {
-    const std::optional<PendingDeletion> pending = zelk::share::set::ReadPendingDeletion();
-    if (!pending)
+    if (!zelk::share::set::ReadPendingDeletion())
         return;
     RebuildForPending();
-    FinishAlone(*pending);
+    FinishAlone();
 }
 
 }  // namespace zelk::share::del
