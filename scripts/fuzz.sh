@@ -18,22 +18,23 @@ cmake --build "$dir" -j "$jobs" --target conf_reader_fuzz conf_sections_fuzz lis
     -- --no-print-directory >/dev/null
 sandbox="$dir/testing/sandbox_run"
 
-# Seeds: "key\n", a flag byte, then the reader fixture as the file.
-echo "== fuzz: configuration readers for $secs s"
-log="$dir/fuzz.log"
-status=0
-ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1 \
-UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-"$sandbox" --preload "" -- /bin/sh -c '
-    set -e
-    mkdir /tmp/corpus
-    for seed in "plain 0" "alpha 1" "dup 9" "beta 4"; do
-        set -- "$1" "$2" "$3" $seed
-        { printf "%s\n%s" "$4" "$5"; cat "$1"; } > "/tmp/corpus/$4"
-    done
-    exec "$2" -max_total_time="$3" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 /tmp/corpus
-' sh "$top/tests/core/data/readers.conf" "$dir/tests/fuzz/conf_reader_fuzz" "$secs" >"$log" 2>&1 || status=$?
-tail -n 12 "$log"
+# Each target runs in a throw-away root of its own, as many at once as there
+# are cores: each still has a core to itself for its whole time.
+fuzz_readers() {
+    # Seeds: "key\n", a flag byte, then the reader fixture as the file.
+    log="$dir/fuzz.log"
+    ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1 \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    "$sandbox" --preload "" -- /bin/sh -c '
+        set -e
+        mkdir /tmp/corpus
+        for seed in "plain 0" "alpha 1" "dup 9" "beta 4"; do
+            set -- "$1" "$2" "$3" $seed
+            { printf "%s\n%s" "$4" "$5"; cat "$1"; } > "/tmp/corpus/$4"
+        done
+        exec "$2" -max_total_time="$3" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 /tmp/corpus
+    ' sh "$top/tests/core/data/readers.conf" "$dir/tests/fuzz/conf_reader_fuzz" "$secs" >"$log" 2>&1
+}
 
 # The section target starts from the files of its unit test's corpus; the
 # other targets write their own seeds (real stored lists and tables) into
@@ -43,8 +44,8 @@ tail -n 12 "$log"
 # call, where no check of ours can reach (the remaining risk of reading such
 # a file), and a fork-mode run cannot tell those from ours. Each crash input
 # is replayed once so the log names where it faulted.
-for target in conf_sections_fuzz list_unpack_fuzz bdb_open_fuzz; do
-    echo "== fuzz: $target for $secs s"
+fuzz_target() {
+    target=$1
     log="$dir/$target.log"
     extra=""
     seeds=""
@@ -66,14 +67,44 @@ for target in conf_sections_fuzz list_unpack_fuzz bdb_open_fuzz; do
             "$1" -timeout=3 -rss_limit_mb=2048 "$input" 2>&1 | sed -n "s/^SUMMARY: /REPLAY: /p" | head -n 1
         done
         exit $rc
-    ' sh "$dir/tests/fuzz/$target" "$secs" "$extra" "$seeds" >"$log" 2>&1 || rc=$?
-    tail -n 12 "$log"
+    ' sh "$dir/tests/fuzz/$target" "$secs" "$extra" "$seeds" >"$log" 2>&1
+}
+
+# Runs one target in the background; its exit status lands in $dir/<name>.rc.
+start_one() {
+    name=$1
+    if [ "$name" = conf_reader_fuzz ]; then
+        ( rc=0; fuzz_readers || rc=$?; echo $rc >"$dir/$name.rc" ) &
+    else
+        ( rc=0; fuzz_target "$name" || rc=$?; echo $rc >"$dir/$name.rc" ) &
+    fi
+}
+
+targets="conf_reader_fuzz conf_sections_fuzz list_unpack_fuzz bdb_open_fuzz"
+echo "== fuzz: $targets, $secs s each, $jobs at once"
+running=0
+for target in $targets; do
+    rm -f "$dir/$target.rc"
+    start_one "$target"
+    running=$((running + 1))
+    if [ $running -ge "$jobs" ]; then
+        wait
+        running=0
+    fi
+done
+wait
+
+status=0
+for target in $targets; do
+    log="$dir/$target.log"
+    [ "$target" = conf_reader_fuzz ] && log="$dir/fuzz.log"
+    rc=$(cat "$dir/$target.rc" 2>/dev/null || echo 1)
+    echo "== fuzz: $target"
+    tail -n 12 "$log" || true
     if [ "$target" != bdb_open_fuzz ]; then
-        [ "${rc:-0}" -eq 0 ] || status=1
-        unset rc
+        [ "$rc" -eq 0 ] || status=1
         continue
     fi
-    unset rc
     hangs=$(grep -c "ERROR: libFuzzer: timeout" "$log" || true)
     faults=$(grep -c "ERROR: AddressSanitizer\|runtime error:" "$log" || true)
     echo "($hangs hangs and $faults faults found in damaged tables; see $log)"
