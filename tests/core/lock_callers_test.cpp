@@ -368,7 +368,8 @@ void userWriter(int id, WriterReport &r, const std::function<bool()> &going)
 // The writers side by side, for a bounded time, each in a process of its
 // own; an empty text for a writer that did not report in time.
 using WriterLoop = std::function<void(WriterReport &, const std::function<bool()> &)>;
-std::vector<std::string> runWriters(const std::vector<WriterLoop> &writers, std::chrono::seconds length)
+std::vector<std::string> runWriters(const std::vector<WriterLoop> &writers,
+                                    std::chrono::seconds length)
 {
     const auto end = std::chrono::steady_clock::now() + length;
     std::vector<std::pair<pid_t, int>> children;

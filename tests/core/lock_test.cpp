@@ -377,7 +377,8 @@ TEST(NamedLock, ChildrenDoNotKeepTheLock)
 
     // A forked child forgets the locks without releasing the parent's hold.
     EXPECT_EQ(InChild([] {
-                  if (YLIBCFileLockCloseAll() != 0 || LockRow(0x800).refCount != 0 || LockRow(0x800).fp)
+                  if (YLIBCFileLockCloseAll() != 0 || LockRow(0x800).refCount != 0 ||
+                      LockRow(0x800).fp)
                       return 1;
                   return 0;
               }),

@@ -222,7 +222,8 @@ std::set<std::string> environmentIn(const std::string &path)
 
 TEST(PluginAction, ScriptsSeeOnlyThePathAndTheArguments)
 {
-    pluginScript("/usr/libexec/user_set/recorder", "1.0", "env > /tmp/env$1\necho \"$@\" >> /tmp/calls");
+    pluginScript("/usr/libexec/user_set/recorder", "1.0",
+                 "env > /tmp/env$1\necho \"$@\" >> /tmp/calls");
     setenv("HOME", "/root", 1);
     setenv("CALLER_SECRET", "hunter2", 1);
     PLUGIN_COMMON_DATA ctx{};

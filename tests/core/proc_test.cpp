@@ -262,7 +262,8 @@ TEST(ProcTimedRun, LimitKillsTheChildAndWhatItStarted)
     EXPECT_EQ(YLIBCErrorGetCode(), 0x2A00);
     const pid_t grandchild = atoi(readFile("/tmp/hang.pid").c_str());
     ASSERT_GT(grandchild, 0);
-    EXPECT_TRUE(processEndsWithin(grandchild, 20000ms)) << "the child's own child outlived the limit";
+    EXPECT_TRUE(processEndsWithin(grandchild, 20000ms))
+        << "the child's own child outlived the limit";
 }
 
 TEST(ProcTimedRun, ResultsArgumentsAndWakeUps)
@@ -394,7 +395,8 @@ TEST(SpawnRun, DeadlineStopsTheChildAndItsGroupAndCapturesWhatCameBefore)
     EXPECT_EQ(r.out, "started\n");
     const pid_t grandchild = atoi(readFile("/tmp/hang.pid").c_str());
     ASSERT_GT(grandchild, 0);
-    EXPECT_TRUE(processEndsWithin(grandchild, 20000ms)) << "the child's own child outlived the deadline";
+    EXPECT_TRUE(processEndsWithin(grandchild, 20000ms))
+        << "the child's own child outlived the deadline";
 
     // One that ends in time is not touched.
     cmd.argv = {"/bin/sh", "-c", "echo done; exit 4"};
