@@ -16,6 +16,7 @@
 #include "testing/support/raid_spaces.h"
 #include "testing/support/space_records.h"
 #include "testing/support/standin_disks.h"
+#include "testing/support/storage.h"
 #include "testing/support/sys_tree.h"
 #include "ylib_error.h"
 #include "zelk_space.h"
@@ -25,30 +26,6 @@ namespace {
 
 using namespace ylib_testing;
 using namespace ylib_testing::standin;
-
-std::string be32(std::uint32_t v)
-{
-    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
-            static_cast<char>(v)};
-}
-
-std::string metaField(const std::string &text)
-{
-    std::string field = text;
-    field.resize(1024, '\0');
-    return field;
-}
-
-// The pool metadata store: header, then {key, value} slots.
-std::string metaStore(const std::vector<std::pair<std::string, std::string>> &slots, std::uint32_t count)
-{
-    std::string image = "ZELKORAN_POOL_META_SUPER_BLOCK";
-    image.resize(64, '\0');
-    image += be32(1) + be32(count);
-    for (const auto &[key, value] : slots)
-        image += metaField(key) + metaField(value);
-    return image;
-}
 
 const char kPoolStore[] = "/dev/vg1/zelk_vg_reserved_area";
 
@@ -65,7 +42,7 @@ struct PoolOnMd2 {
                      .physicals = {{"/dev/md2", "vg1"}},
                      .logicals = {{"vg1", "volume_1", "lv-uuid-1", 100, "/dev/md2"},
                                   {"vg1", "volume_3", "lv-uuid-3", 100, "/dev/md2"}}});
-        writeFile(kPoolStore, metaStore({{"volume_1", "/volume1"}, {"volume_3", "/volume3"}}, 2));
+        writeFile(kPoolStore, ylib_testing::storage::poolMetaImage({{"volume_1", "/volume1"}, {"volume_3", "/volume3"}}, 2));
         makeDir("/etc/space", 0700);
         writeFile(ZELK_SPACE_MAP_FILE,
                   poolMapText(1, "vg1-uuid", "/dev/md2", raidArrayUuid(2), {"1", "3"}));
@@ -110,7 +87,7 @@ TEST(SpaceDelete, APoolVolumeGoesWithItsMetadataPairAndTheMapIsRewritten)
     const LvmState state = lvmState();
     ASSERT_EQ(state.logicals.size(), 1u);
     EXPECT_EQ(state.logicals[0].name, "volume_1");
-    EXPECT_EQ(readFile(kPoolStore), metaStore({{"volume_1", "/volume1"}, {"@deleted", "/volume3"}}, 1));
+    EXPECT_EQ(readFile(kPoolStore), ylib_testing::storage::poolMetaImage({{"volume_1", "/volume1"}, {"@deleted", "/volume3"}}, 1));
     EXPECT_EQ(poolVolumes(), std::vector<std::string>{"volume_1"});
     // The map was rebuilt from the running pool: it still holds the pool on
     // md2 and its volume_1, and no longer volume_3.
@@ -165,7 +142,7 @@ TEST(SpaceDelete, AFailingLvremoveRemovesTheNodeAndMapperDeviceAndStillSucceeds)
     EXPECT_FALSE(mapperTable("vg1-volume_1"));
     EXPECT_EQ(argsOf(dm), std::vector<std::string>{"remove /dev/mapper/vg1-volume_1"});
     EXPECT_EQ(::access(kPoolStore, F_OK), 0);
-    EXPECT_EQ(readFile(kPoolStore), metaStore({{"@deleted", "/volume1"}, {"volume_3", "/volume3"}}, 1));
+    EXPECT_EQ(readFile(kPoolStore), ylib_testing::storage::poolMetaImage({{"@deleted", "/volume1"}, {"volume_3", "/volume3"}}, 1));
 }
 
 TEST(SpaceDelete, NoRemovalLeavesThePoolsFolder)
