@@ -36,7 +36,19 @@
 
 namespace {
 
-using namespace ylib_testing;
+namespace eventlog = ylib_testing::eventlog;
+namespace index = ylib_testing::index;
+namespace mount = ylib_testing::mount;
+namespace shares = ylib_testing::shares;
+using ylib_testing::FixtureError;
+using ylib_testing::RunResult;
+using ylib_testing::StandinProgram;
+using ylib_testing::makeDir;
+using ylib_testing::readFile;
+using ylib_testing::recordedCalls;
+using ylib_testing::removeTree;
+using ylib_testing::run;
+using ylib_testing::writeFile;
 namespace standin = ylib_testing::standin;
 
 struct ListOwner {

@@ -35,7 +35,7 @@ using ylib_testing::services::kContext;
 
 constexpr const char *kFilter = "/tmp/filter.setting";
 
-// The host name as the dispatcher hands it to the push: cut at its first dot.
+// The host name cut at its first dot, as the dispatcher itself cuts it.
 std::string hostNameUpToDot()
 {
     char name[256] = {};

@@ -24,8 +24,36 @@
 
 namespace {
 
-using namespace ylib_testing;
-using namespace ylib_testing::standin;
+using ylib_testing::standin::LvmPhysical;
+using ylib_testing::standin::LvmStandins;
+using ylib_testing::standin::LvmState;
+using ylib_testing::ProcFileLines;
+using ylib_testing::ProgramCall;
+using ylib_testing::RaidSystem;
+using ylib_testing::SpacePtr;
+using ylib_testing::StandinProgram;
+using ylib_testing::SyslogCapture;
+using ylib_testing::standin::addMapperTarget;
+using ylib_testing::standin::addMdArray;
+using ylib_testing::addRaidArray;
+using ylib_testing::standin::dmsetupStandin;
+using ylib_testing::standin::failLvmTool;
+using ylib_testing::standin::lvmStandins;
+using ylib_testing::standin::lvmState;
+using ylib_testing::makeDir;
+using ylib_testing::makeSpace;
+using ylib_testing::makeVolumeGroup;
+using ylib_testing::standin::mapperTable;
+using ylib_testing::standin::mdArrayRunning;
+using ylib_testing::poolMapText;
+using ylib_testing::raidArrayUuid;
+using ylib_testing::readFile;
+using ylib_testing::recordedCalls;
+using ylib_testing::standin::setLvmState;
+using ylib_testing::standin::setMdadmListing;
+using ylib_testing::spacePaths;
+using ylib_testing::writeFile;
+using ylib_testing::writeSpaceBlock;
 
 const char kPoolStore[] = "/dev/vg1/zelk_vg_reserved_area";
 

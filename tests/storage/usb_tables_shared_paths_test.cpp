@@ -16,7 +16,19 @@
 
 namespace {
 
-using namespace ylib_testing;
+using ylib_testing::ChildEnd;
+using ylib_testing::Plant;
+using ylib_testing::Planted;
+using ylib_testing::RowAndPlant;
+using ylib_testing::endsWithin;
+using ylib_testing::everyRowAndPlant;
+using ylib_testing::followedOrTrusted;
+using ylib_testing::listedIn;
+using ylib_testing::notListedOnce;
+using ylib_testing::plantAsOtherUser;
+using ylib_testing::rowAndPlantName;
+using ylib_testing::runAsOtherUser;
+using ylib_testing::writeFile;
 
 // The planted content, were it believed, names a device.
 long SataNamed() { return ZELKSataDevEnum(); }
