@@ -4,6 +4,7 @@
 #include <string>
 
 #include "accounts/internal/account_file.h"
+#include "accounts/internal/db_tables.h"
 #include "accounts/internal/group_db_internal.h"
 #include "accounts/internal/id_table.h"
 #include "accounts/internal/user_db_internal.h"

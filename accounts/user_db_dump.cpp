@@ -11,6 +11,7 @@
 #include "accounts/internal/account_file.h"
 #include "accounts/internal/account_files.h"
 #include "accounts/internal/bulk_arena.h"
+#include "accounts/internal/db_tables.h"
 #include "accounts/internal/id_table.h"
 #include "accounts/internal/table_snapshot.h"
 #include "accounts/internal/user_db_internal.h"

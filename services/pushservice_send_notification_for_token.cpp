@@ -26,7 +26,9 @@ bool StartContent(const char *szTag, const char *szCustomFile, std::size_t max, 
     using namespace ylib::push;
     const std::size_t brace = FormEncodedSize("}");
     max = max > brace ? max - brace : 0;
-    text = "{";
+    // One character, not `= "{"`: inlined into its caller, that assignment
+    // trips a false overlap warning of the compiler (-Wrestrict).
+    text.assign(1, '{');
     if (szCustomFile == nullptr) {
         const std::optional<std::string> lang = ReadKey(YLIB_INFO_CONF, "maillang", 16);
         if (!lang) {

@@ -3,6 +3,7 @@
 
 #include "core/internal/atomic_file.h"
 #include "core/internal/fd.h"
+#include "core/internal/log.h"
 #include "shares/ftp_chroot_replace.h"
 #include "shares/internal/ftp_chroot.h"
 #include "zelk_ftputil.h"

@@ -1,8 +1,11 @@
 #include "testing/support/shares.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include "accounts/internal/group_db_internal.h"
@@ -12,6 +15,8 @@
 #include "testing/support/fixture.h"
 #include "testing/support/layer_libs.h"
 #include "testing/support/standin.h"
+#include "ylib_file.h"
+#include "ylib_info.h"
 #include "zelk_group.h"
 #include "zelk_nfs.h"
 
@@ -125,6 +130,18 @@ Share getShare(const char *name)
     return Share(raw);
 }
 
+uint32_t flagsOf(const char *name)
+{
+    const Share share = getShare(name);
+    return share ? share->flags : 0xFFFFFFFFu;
+}
+
+int setShare(const char *oldName, const ShareSpec &spec)
+{
+    ZELKSHARE t = spec.templ();
+    return ZELKShareSet(oldName, &t, nullptr);
+}
+
 SambaSections testparmSections(const std::string &printed)
 {
     SambaSections out;
@@ -186,5 +203,55 @@ DocsAppliance::DocsAppliance()
 }
 
 DocsAppliance::~DocsAppliance() { standin::clearFaults(); }
+
+int changePublicComment()
+{
+    return setShare("public", {.name = "public", .comment = "Open", .path = "/volume1/public"}) == 0 ? 0 : 1;
+}
+
+int runInChild(const std::function<int()> &call)
+{
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0)
+        _exit(call() == 0 ? 0 : 1);
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+FileTree fileTree(const std::string &root)
+{
+    namespace fs = std::filesystem;
+    FileTree out;
+    std::error_code ec;
+    if (!fs::is_directory(fs::symlink_status(root, ec)))
+        return out;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::end(it); ++it) {
+        if (it->path().filename() == "@eaDir") {
+            it.disable_recursion_pending();
+            continue;
+        }
+        const std::string rel = fs::relative(it->path(), root).string();
+        if (it->is_directory()) {
+            out[rel + "/"] = "";
+        } else {
+            const std::string content = readFile(it->path().string());
+            out[rel] = std::to_string(content.size()) + ":" + std::to_string(std::hash<std::string>{}(content));
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> infoKey(const char *key)
+{
+    char value[1024] = {};
+    if (YLIBCFileGetKeyValue(YLIB_INFO_CONF, key, value, sizeof value, 0) <= 0)
+        return std::nullopt;
+    return std::string(value);
+}
+
+std::string infoOrAbsent(const char *key) { return infoKey(key).value_or("<absent>"); }
 
 }  // namespace ylib_testing::shares

@@ -2,18 +2,22 @@
 // given users and whose group tables hold the given groups, the Samba
 // configuration, moving a file's time so that a staleness check sees a
 // change whatever the clock's resolution, and the appliance whose "docs"
-// the share-change kill tests change.
+// the share-change kill tests change; below them the small helpers that
+// several share test files use alike.
 #pragma once
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "testing/support/fixture.h"
 #include "testing/support/share_volumes.h"
+#include "ylib_list.h"
 #include "zelk_share.h"
 
 namespace ylib_testing::shares {
@@ -59,6 +63,12 @@ using ShareDb = std::unique_ptr<ZELKSHAREDB, ShareDbClose>;
 
 // The stored share of that name; none when it cannot be read.
 Share getShare(const char *name);
+// Its flags; 0xFFFFFFFF when it cannot be read.
+uint32_t flagsOf(const char *name);
+
+// Creates (oldName null) or changes a share to the spec; ZELKShareSet's
+// result.
+int setShare(const char *oldName, const ShareSpec &spec);
 
 // What "testparm -s" printed, as sections of key/value pairs.
 using SambaSections = std::map<std::string, std::map<std::string, std::string>>;
@@ -89,5 +99,61 @@ private:
     ShareVolumes volumes_{{{.number = 1}, {.number = 2}}};
     StandinProgram acl_{"/usr/zelk/bin/zelkacltool", "exit 0\n"};
 };
+
+// The ordinary change made after a cut one on that appliance: another
+// share's ("public") comment. 0, or 1 when it failed (a child's status).
+int changePublicComment();
+
+// Small helpers that several share test files use alike.
+
+// Runs the call in a forked child: its status is 0 when the call returned
+// 0, else 1; 128+signal when the child was killed; -1 when it could not be
+// waited for.
+int runInChild(const std::function<int()> &call);
+
+// Every file below a folder (relative path to size and digest, so a
+// failing comparison stays readable) and folder ("/" at the end); the
+// side-data folders "@eaDir" left out. Empty when root is no folder.
+using FileTree = std::map<std::string, std::string>;
+FileTree fileTree(const std::string &root);
+
+// The value of a key in the appliance's settings file ("/etc/zelkinfo.conf");
+// none when it is absent.
+std::optional<std::string> infoKey(const char *key);
+// The same, "<absent>" for none (a failing comparison names it).
+std::string infoOrAbsent(const char *key);
+
+// Owner of a string list of the core.
+struct SzListFree {
+    void operator()(PYLIBSZLIST p) const { YLIBCSzListFree(p); }
+};
+using SzList = std::unique_ptr<YLIBSZLIST, SzListFree>;
+
+// Big-endian numbers appended to the bytes of a side file built by hand.
+inline void appendBe32(std::string &out, uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out += static_cast<char>((v >> shift) & 0xff);
+}
+inline void appendBe16(std::string &out, uint16_t v)
+{
+    out += static_cast<char>(v >> 8);
+    out += static_cast<char>(v & 0xff);
+}
+
+// The file-system ids the side-data calls take for their source and
+// destination: the box's own volumes (ext) and a FAT disk.
+inline constexpr int kNativeFs = 2;
+inline constexpr int kFatFs = 1;
+
+inline constexpr std::uint64_t kMiB = 1048576;
+
+// An error code no operation sets: an operation that must not touch the
+// error state leaves it in place.
+inline constexpr int kUntouchedCode = 0x7700;
+
+// The file-index queue and database of a share "photo" on /volume1.
+inline constexpr char kPhotoIndexQueue[] = "/volume1/@eaDir/photo/ZELK@file_index_queue";
+inline constexpr char kPhotoIndexDb[] = "/volume1/@eaDir/photo/ZELK@.fileindexdb";
 
 }  // namespace ylib_testing::shares

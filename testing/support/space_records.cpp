@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "testing/support/fixture.h"
+#include "testing/support/storage.h"
 
 namespace ylib_testing {
 
@@ -119,20 +120,7 @@ pid_t endedPid()
 
 std::string poolMetaStore(const std::vector<std::pair<std::string, std::string>> &pairs)
 {
-    auto be32 = [](std::uint32_t v) {
-        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16),
-                           static_cast<char>(v >> 8), static_cast<char>(v)};
-    };
-    std::string image = "ZELKORAN_POOL_META_SUPER_BLOCK";
-    image.resize(64, '\0');
-    image += be32(1) + be32(static_cast<std::uint32_t>(pairs.size()));
-    for (const auto &[key, value] : pairs) {
-        std::string k = key, v = value;
-        k.resize(1024, '\0');
-        v.resize(1024, '\0');
-        image += k + v;
-    }
-    return image;
+    return storage::poolMetaImage(pairs, static_cast<std::uint32_t>(pairs.size()));
 }
 
 std::string poolMapText(int vg, const std::string &vgUUID, const std::string &mdPath,

@@ -54,7 +54,7 @@ void writeDomainConf(const std::string &security, const std::string &passwordSer
 }
 
 // The local accounts the databases are built from.
-void writeLocalAccounts()
+void writeBaseAccounts()
 {
     writeAccountFiles(baseAccountFiles());
     writeFile("/etc/group", "#$_@GID__INDEX@_$70000$\n"
@@ -106,7 +106,7 @@ Outcome callWithBuilder(const std::function<int()> &call, bool builderExpected =
 }
 
 // The arguments of every call of one stand-in, one text per call.
-Lines callsOf(const std::string &program)
+Lines callTexts(const std::string &program)
 {
     Lines out;
     for (const auto &call : recordedCalls()) {
@@ -124,7 +124,7 @@ Lines callsOf(const std::string &program)
 Lines netListCalls()
 {
     Lines out;
-    for (const auto &c : callsOf(ZELK_NET_TOOL))
+    for (const auto &c : callTexts(ZELK_NET_TOOL))
         if (c != "getauthuser")
             out.push_back(c);
     return out;
@@ -240,7 +240,7 @@ TEST(DomainListBuilder, NetAsksTheConfiguredOrKnownControllersFirstWithTheStored
         EXPECT_EQ(r.builder, 0);
         EXPECT_EQ(netListCalls(), c.netCalls);
         EXPECT_EQ(standin::netPasswordChecks(), c.checks);
-        EXPECT_TRUE(callsOf(ZELK_WBINFO_TOOL).empty());
+        EXPECT_TRUE(callTexts(ZELK_WBINFO_TOOL).empty());
         EXPECT_EQ(readFile(ZELK_DOMAIN_GROUP), joined(tools.groups));
     }
 }
@@ -257,14 +257,14 @@ TEST(DomainListBuilder, TheDomainServiceListsWhenNetCannotAndItsWarningsStayOut)
     // Both ways of net were tried before the domain service.
     EXPECT_EQ(netListCalls(), (Lines{"ads user -S 10.0.0.5 -U administrator",
                                      "ads user -S 10.0.0.5 -P"}));
-    EXPECT_EQ(callsOf(ZELK_WBINFO_TOOL), Lines{"--domain=CORP -u"});
+    EXPECT_EQ(callTexts(ZELK_WBINFO_TOOL), Lines{"--domain=CORP -u"});
     EXPECT_EQ(readFile(ZELK_DOMAIN_USER), joined(tools.users));
     EXPECT_TRUE(leftoverTemporaries().empty());
 }
 
 TEST(DomainListBuilder, AnEmptyAnswerKeepsTheOldListAndTheRefreshUsesIt)
 {
-    writeLocalAccounts();
+    writeBaseAccounts();
     writeDomainConf("domain", "10.0.0.5");
     DomainTools tools;
     tools.groups.clear();
@@ -293,7 +293,7 @@ TEST(DomainListBuilder, AnEmptyAnswerKeepsTheOldListAndTheRefreshUsesIt)
 
 TEST(DomainGroupRefresh, DomainGroupsLandByNameAndOnlyAChangeOrAForceRebuilds)
 {
-    writeLocalAccounts();
+    writeBaseAccounts();
     writeDomainConf("domain", "10.0.0.5");
     DomainTools tools;
     standin::installDomainTools(tools);
@@ -344,7 +344,7 @@ TEST(DomainGroupRefresh, DomainGroupsLandByNameAndOnlyAChangeOrAForceRebuilds)
 
 TEST(DomainUserRefresh, DomainUsersLandByNameAndAnUnchangedListRebuildsNothing)
 {
-    writeLocalAccounts();
+    writeBaseAccounts();
     writeDomainConf("ads", "10.0.0.5");
     DomainTools tools;
     standin::installDomainTools(tools);
@@ -371,7 +371,7 @@ TEST(DomainUserRefresh, DomainUsersLandByNameAndAnUnchangedListRebuildsNothing)
 
 TEST(DomainCredential, ThePasswordReachesNetOnlyOnItsStandardInputAndIsKeptNowhere)
 {
-    writeLocalAccounts();
+    writeBaseAccounts();
     writeDomainConf("ads", "10.0.0.5,10.0.0.6");
     DomainTools tools;
     tools.password = "Secret1";
@@ -450,7 +450,7 @@ TEST(DomainAdminGroups, WithoutTheDomainServiceTheEnglishNamesElseTheNamesOfThei
     ASSERT_EQ(ZELKGroupGetDefaultDomainAdminGroup("CORP", buf, 44), 0) << std::hex
                                                                       << YLIBCErrorGetCode();
     EXPECT_STREQ(buf, "@CORP\\Domain Admins,@CORP\\Enterprise Admins");
-    EXPECT_EQ(callsOf(ZELK_WBINFO_TOOL),
+    EXPECT_EQ(callTexts(ZELK_WBINFO_TOOL),
               (Lines{"-D CORP.EXAMPLE", "-s S-1-5-21-11-22-33-512", "-s S-1-5-21-11-22-33-519"}));
     EXPECT_EQ(ZELKGroupGetDefaultDomainAdminGroup("CORP", buf, 43), -1);
     EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_BUFFER_SMALL);
@@ -543,7 +543,7 @@ TEST(DomainInfo, ControllerFilesAndTheWorkgroupFileAreReadAsTheToolsWroteThem)
     makeDir(ZELK_PRIVATE_DIR);
     standin::installDomainTools();
     EXPECT_EQ(ZELKWinISearchLDAP("CORP.EXAMPLE"), 1);
-    EXPECT_EQ(callsOf(ZELK_NET_TOOL), Lines{"lookup ldap -- CORP.EXAMPLE"});
+    EXPECT_EQ(callTexts(ZELK_NET_TOOL), Lines{"lookup ldap -- CORP.EXAMPLE"});
     EXPECT_EQ(readFile(ZELK_KDC_IP_FILE), "127.0.0.1:389\n");
 
     writeFile(ZELK_KDC_IP_FILE, "10.0.0.1:389\n10.0.0.2:389\n");

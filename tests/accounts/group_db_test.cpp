@@ -12,6 +12,7 @@
 #include <utime.h>
 #include <vector>
 
+#include "testing/support/account_tests.h"
 #include "testing/support/accounts.h"
 #include "testing/support/fixture.h"
 #include "testing/support/log_lines.h"
@@ -29,12 +30,12 @@ const char kGroupNameTable[] = "/tmp/.db.group.name.2668";
 
 const char kIndex[] = "#$_@GID__INDEX@_$70000$\n";
 // Members that are no user (ghost), "nobody" and a group entry are dropped.
-const char kGroups[] = "root:x:0:\n"
-                       "users:x:100:admin,guest\n"
-                       "administrators:x:101:admin\n"
-                       "printers:x:102:\n"
-                       "staff:x:65536:alice,@Sales,ghost,bob,nobody\n"
-                       "sales:x:70001:bob\n";
+const char kSourceGroups[] = "root:x:0:\n"
+                             "users:x:100:admin,guest\n"
+                             "administrators:x:101:admin\n"
+                             "printers:x:102:\n"
+                             "staff:x:65536:alice,@Sales,ghost,bob,nobody\n"
+                             "sales:x:70001:bob\n";
 const char kDesc[] = "staff:Everybody on the staff\n"
                      "sales:Sales: east and west\n";
 
@@ -45,7 +46,7 @@ void writeGroupFixture(const std::string &index = kIndex)
                     "bob:x:1027:100:Bob:/var/services/homes/bob:/bin/sh\n";
     files.shadow += "alice:!:20000:0:99999:7:::\nbob:!:20000:0:99999:7:::\n";
     writeAccountFiles(files);
-    writeFile("/etc/group", index + kGroups, 0644);
+    writeFile("/etc/group", index + kSourceGroups, 0644);
     writeFile("/etc/group_desc", kDesc, 0644);
     // Dated in the past, so that a touch changes their time.
     for (const char *p : {"/etc/group", "/etc/group_desc"}) {
@@ -59,26 +60,7 @@ struct GroupDbCloser {
 };
 using GroupDb = std::unique_ptr<ZELKGROUPDB, GroupDbCloser>;
 
-struct GroupDeleter {
-    void operator()(ZELKGROUP *g) const { ZELKGroupFree(g); }
-};
-using Group = std::unique_ptr<ZELKGROUP, GroupDeleter>;
-
-Group makeGroup(const char *name, uint32_t gid, std::vector<const char *> members)
-{
-    members.push_back(nullptr);
-    PZELKGROUP g = nullptr;
-    EXPECT_EQ(ZELKGroupAlloc2(&g, name, gid, members.data()), 0);
-    return Group(g);
-}
-
 int32_t currentGid(PZELKGROUPDB db) { return storedInt32(db->pGRPGID, "#CURRENT_GID", 12); }
-
-ino_t inodeOf(const char *path)
-{
-    struct stat st {};
-    return stat(path, &st) == 0 ? st.st_ino : 0;
-}
 
 // The names of one gid's records, in their order.
 std::vector<std::string> namesOfGid(PZELKGROUPDB db, uint32_t gid)
@@ -284,12 +266,12 @@ TEST(GroupFileDump, AFullDiskFailsWithNoSpaceAndKeepsBothFiles)
     ASSERT_EQ(ZELKGroupDBSet(db.get(), nullptr, 0, dev.get()), 0);
 
     Volume etc("/etc", 64 * 1024);
-    writeFile("/etc/group", std::string(kIndex) + kGroups);
+    writeFile("/etc/group", std::string(kIndex) + kSourceGroups);
     writeFile("/etc/group_desc", kDesc);
     fillVolumeOf("/etc");
     EXPECT_EQ(ZELKGroupDBDump(db.get()), -1);
     EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_NO_SPACE);
-    EXPECT_EQ(readFile("/etc/group"), std::string(kIndex) + kGroups);
+    EXPECT_EQ(readFile("/etc/group"), std::string(kIndex) + kSourceGroups);
     EXPECT_EQ(readFile("/etc/group_desc"), kDesc);
     EXPECT_TRUE(noGroupTemporaries());
     // The change the files never got is not kept either: the tables are
@@ -300,7 +282,7 @@ TEST(GroupFileDump, AFullDiskFailsWithNoSpaceAndKeepsBothFiles)
 TEST(GroupDatabaseSet, TwoGroupsOfOneGidBothSurviveAModifyOfOne)
 {
     writeGroupFixture();
-    writeFile("/etc/group", std::string(kIndex) + kGroups + "team:x:70001:alice\n");
+    writeFile("/etc/group", std::string(kIndex) + kSourceGroups + "team:x:70001:alice\n");
     GroupDb db(ZELKGroupDBOpen());
     ASSERT_NE(db, nullptr);
     auto names = namesOfGid(db.get(), 70001);
@@ -324,7 +306,7 @@ TEST(GroupDatabaseSet, TwoGroupsOfOneGidBothSurviveAModifyOfOne)
 TEST(GroupDatabaseSet, SystemGroupsKeepTheirNameAndGidAndUsersCannotChange)
 {
     writeGroupFixture();
-    writeFile("/etc/group", std::string(kIndex) + kGroups + "wheel:x:10:\n");
+    writeFile("/etc/group", std::string(kIndex) + kSourceGroups + "wheel:x:10:\n");
     GroupDb db(ZELKGroupDBOpen());
     ASSERT_NE(db, nullptr);
     const struct {
@@ -416,7 +398,7 @@ TEST(GroupDatabaseCursor, TheWalkHidesSystemGroupsButUsersAdministratorsAndGid10
 TEST(GroupDatabaseBuild, AGidThatIsNoNumberFailsTheBuildAndTheOpen)
 {
     writeGroupFixture();
-    writeFile("/etc/group", std::string(kIndex) + kGroups + "bad:x:abc:\n");
+    writeFile("/etc/group", std::string(kIndex) + kSourceGroups + "bad:x:abc:\n");
     PZELKGROUPDB db = nullptr;
     ASSERT_EQ(GROUPIDBTablesOpen(&db, "/tmp/.db.group.test"), 1);
     GroupDb held(db);

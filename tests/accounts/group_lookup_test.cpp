@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "testing/support/account_tests.h"
 #include "testing/support/accounts.h"
 #include "testing/support/fixture.h"
 #include "testing/support/list_items.h"
@@ -25,15 +26,6 @@ namespace {
 using namespace ylib_testing;
 using namespace ylib_testing::accounts;
 
-struct ListOwner {
-    PYLIBSZLIST list = YLIBCSzListAlloc(512);
-    ~ListOwner() { YLIBCSzListFree(list); }
-};
-struct GroupOwner {
-    PZELKGROUP group = nullptr;
-    ~GroupOwner() { ZELKGroupFree(group); }
-};
-
 std::vector<std::string> sorted(std::vector<std::string> v)
 {
     std::sort(v.begin(), v.end());
@@ -41,7 +33,7 @@ std::vector<std::string> sorted(std::vector<std::string> v)
 }
 
 // alice and bob are local users; bob's account ran out on day 1.
-void writeLocalAccounts(const std::string &groups)
+void writeLookupAccounts(const std::string &groups)
 {
     auto files = baseAccountFiles();
     files.passwd += "alice:x:1026:100:Alice:/var/services/homes/alice:/bin/sh\n"
@@ -61,7 +53,7 @@ const char kLocalGroups[] = "root:x:0:\n"
 
 TEST(GroupLookup, LocalNamesReadTheDatabaseAndRemoteNamesTheNameService)
 {
-    writeLocalAccounts(kLocalGroups);
+    writeLookupAccounts(kLocalGroups);
     useExtrausers(kRemotePasswd, "");
     useExtrausersGroups(kRemoteGroup);
 
@@ -115,7 +107,7 @@ TEST(GroupLookup, LocalNamesReadTheDatabaseAndRemoteNamesTheNameService)
 
 TEST(GroupLookup, UsersInAnyCaseHoldsEveryLocalUserOthersTheirValidMembers)
 {
-    writeLocalAccounts(kLocalGroups);
+    writeLookupAccounts(kLocalGroups);
     ListOwner everyone;
     ASSERT_GT(ZELKUserEnum(&everyone.list, ZELK_USER_TYPE_LOCAL), 0);
     const auto locals = sorted(listItems(everyone.list));
@@ -141,7 +133,7 @@ TEST(GroupLookup, UsersInAnyCaseHoldsEveryLocalUserOthersTheirValidMembers)
 
 TEST(GroupLookup, EnumerationHidesSystemGroupsButUsersAdministratorsAndGid102)
 {
-    writeLocalAccounts(kLocalGroups + std::string("ADMINISTRATORS2:x:103:\n"));
+    writeLookupAccounts(kLocalGroups + std::string("ADMINISTRATORS2:x:103:\n"));
     ListOwner names;
     YLIBCSzListPush(&names.list, "kept");
     ASSERT_EQ(ZELKGroupEnum(&names.list, ZELK_USER_TYPE_LOCAL), 5) << std::hex
@@ -157,7 +149,7 @@ TEST(GroupLookup, EnumerationHidesSystemGroupsButUsersAdministratorsAndGid102)
 
 TEST(LocalAdministrators, MembersOfGid101AndAdminAlways)
 {
-    writeLocalAccounts(kLocalGroups);
+    writeLookupAccounts(kLocalGroups);
     const struct {
         const char *user;
         int answer;
@@ -176,7 +168,7 @@ TEST(LocalAdministrators, MembersOfGid101AndAdminAlways)
 
 TEST(LocalAdministrators, AnotherGidMakesNobodyButAdminAnAdministrator)
 {
-    writeLocalAccounts("users:x:100:admin\nadministrators:x:100:admin,alice\n");
+    writeLookupAccounts("users:x:100:admin\nadministrators:x:100:admin,alice\n");
     EXPECT_EQ(GROUPIIsLocalAdmin("alice"), 0);
     EXPECT_EQ(GROUPIIsLocalAdmin("ADMIN"), 1);
     YLIBCErrorSetCode(0);
@@ -184,7 +176,7 @@ TEST(LocalAdministrators, AnotherGidMakesNobodyButAdminAnAdministrator)
     EXPECT_EQ(YLIBCErrorGetCode(), 0xB700);
 
     // Without the group too, admin stays one.
-    writeLocalAccounts("users:x:100:admin\n");
+    writeLookupAccounts("users:x:100:admin\n");
     shares::shiftMtime("/etc/group", 10);
     EXPECT_EQ(GROUPIIsLocalAdmin("ADMIN"), 1);
     EXPECT_EQ(GROUPIIsLocalAdmin("alice"), 0);

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "accounts/internal/domain_admin.h"
+#include "testing/support/account_tests.h"
 #include "testing/support/accounts.h"
+#include "testing/support/list_items.h"
 #include "testing/support/fixture.h"
 #include "ylib_error.h"
 #include "ylib_hash.h"
@@ -24,18 +26,6 @@ namespace {
 using namespace ylib_testing;
 using namespace ylib_testing::accounts;
 
-std::vector<std::string> items(const YLIBSZLIST *list)
-{
-    std::vector<std::string> out;
-    for (int i = 0; i < list->nItem; ++i)
-        out.emplace_back(list->item[i]);
-    return out;
-}
-
-struct ListOwner {
-    PYLIBSZLIST list = YLIBCSzListAlloc(512);
-    ~ListOwner() { YLIBCSzListFree(list); }
-};
 struct HashOwner {
     PYLIBSZHASH hash = YLIBCSzHashAlloc(512);
     ~HashOwner() { YLIBCSzHashFree(hash); }
@@ -56,7 +46,7 @@ TEST(NameServiceGroups, ByGidAndByNameWithTheirMembers)
     ASSERT_EQ(ZELKGroupInfoGetgrgid(200010, name, sizeof name, pw, sizeof pw, &members.list), 1);
     EXPECT_STREQ(name, "CORP\\Domain Admins");
     EXPECT_STREQ(pw, "x");
-    EXPECT_EQ(items(members.list), std::vector<std::string>{"CORP\\dora"});
+    EXPECT_EQ(listItems(members.list), std::vector<std::string>{"CORP\\dora"});
 
     uint32_t gid = 0;
     ASSERT_EQ(ZELKGroupInfoGetgrnam("administrators@example.com", &gid, nullptr, 0, nullptr), 1);
@@ -91,7 +81,7 @@ TEST(NameServiceGroups, AUserWithEightyGroupsGetsThemAll)
 
     ListOwner names;
     ASSERT_EQ(ZELKGroupInfoGetList("lucy@example.com", &names.list, 1), 0);
-    const auto got = items(names.list);
+    const auto got = listItems(names.list);
     ASSERT_EQ(got.size(), 80u);
     const std::set<std::string> unique(got.begin(), got.end());
     EXPECT_EQ(unique.size(), 80u);
@@ -100,7 +90,7 @@ TEST(NameServiceGroups, AUserWithEightyGroupsGetsThemAll)
 
     ListOwner gids;
     ASSERT_EQ(ZELKGroupInfoGetList("max@example.com", &gids.list, 0), 0);
-    const auto ids = items(gids.list);
+    const auto ids = listItems(gids.list);
     EXPECT_EQ(ids.size(), 81u);  // also administrators@example.com
     EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).count("300010"), 1u);
 
@@ -153,8 +143,8 @@ TEST(DomainAdministrators, UsersListedDirectlyOrThroughAGroupInAnyCase)
     ListOwner groups;
     ListOwner users;
     ASSERT_EQ(zelk::group::DomainAdminListsFromGlobal(global.list, &groups.list, &users.list), 0);
-    EXPECT_EQ(items(users.list), std::vector<std::string>{"CORP\\carl"});
-    EXPECT_EQ(items(groups.list), std::vector<std::string>{"corp\\domain admins"});
+    EXPECT_EQ(listItems(users.list), std::vector<std::string>{"CORP\\carl"});
+    EXPECT_EQ(listItems(groups.list), std::vector<std::string>{"corp\\domain admins"});
 
     // carl is listed by name (in another case); dora only through the group.
     EXPECT_EQ(zelk::group::DomainAdminListed("corp\\CARL", users.list, groups.list), 1);

@@ -9,16 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "testing/support/account_tests.h"
 #include "ylib_error.h"
 #include "zelk_group.h"
 #include "zelk_user.h"
 
 namespace {
 
-struct GroupDeleter {
-    void operator()(ZELKGROUP *g) const { ZELKGroupFree(g); }
-};
-using Group = std::unique_ptr<ZELKGROUP, GroupDeleter>;
+using ylib_testing::accounts::Group;
 
 std::vector<std::string> members(const ZELKGROUP *g)
 {

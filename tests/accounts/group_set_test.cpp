@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "testing/support/account_sweep.h"
+#include "testing/support/account_tests.h"
 #include "testing/support/accounts.h"
 #include "testing/support/fixture.h"
 #include "testing/support/shares.h"
@@ -56,26 +57,13 @@ void writeGroupAccounts(const std::string &groups)
     writeFile("/etc/group_desc", "sales:Sales: east and west\n", 0644);
 }
 
-const char kGroups[] = "root:x:0:\n"
-                       "smmsp:x:25:Alice,bob\n"
-                       "users:x:100:admin\n"
-                       "administrators:x:101:admin\n"
-                       "staff:x:65536:alice\n"
-                       "sales:x:70001:bob\n"
-                       "salesx:x:70002:carol\n";
-
-struct GroupOwner {
-    PZELKGROUP group = nullptr;
-    ~GroupOwner() { ZELKGroupFree(group); }
-};
-
-GroupOwner makeGroup(const char *name, uint32_t gid, std::vector<const char *> members)
-{
-    members.push_back(nullptr);
-    GroupOwner g;
-    EXPECT_EQ(ZELKGroupAlloc2(&g.group, name, gid, members.data()), 0);
-    return g;
-}
+const char kGroupsBefore[] = "root:x:0:\n"
+                             "smmsp:x:25:Alice,bob\n"
+                             "users:x:100:admin\n"
+                             "administrators:x:101:admin\n"
+                             "staff:x:65536:alice\n"
+                             "sales:x:70001:bob\n"
+                             "salesx:x:70002:carol\n";
 
 // The line "/etc/group" holds for the name (exact spelling), "" when none.
 std::string groupLine(const std::string &name)
@@ -157,16 +145,16 @@ private:
 
 TEST(GroupSet, CreateHandsOutTheNextGidAndChangesCheckTheNames)
 {
-    writeGroupAccounts(kGroups);
+    writeGroupAccounts(kGroupsBefore);
     auto dev = makeGroup("dev", UINT32_MAX, {"alice", "bob"});
-    ASSERT_EQ(ZELKGroupSet(nullptr, dev.group), 0) << std::hex << YLIBCErrorGetCode();
+    ASSERT_EQ(ZELKGroupSet(nullptr, dev.get()), 0) << std::hex << YLIBCErrorGetCode();
     // The record learns its gid; the files and the next hand-out too.
-    EXPECT_EQ(dev.group->gid, 70003u);
+    EXPECT_EQ(dev->gid, 70003u);
     EXPECT_EQ(groupLine("dev"), "dev:x:70003:alice,bob");
     EXPECT_EQ(readFile("/etc/group").substr(0, 24), "#$_@GID__INDEX@_$70003$\n");
     auto ops = makeGroup("ops", UINT32_MAX, {});
-    ASSERT_EQ(ZELKGroupSet(nullptr, ops.group), 0) << std::hex << YLIBCErrorGetCode();
-    EXPECT_EQ(ops.group->gid, 70004u);
+    ASSERT_EQ(ZELKGroupSet(nullptr, ops.get()), 0) << std::hex << YLIBCErrorGetCode();
+    EXPECT_EQ(ops->gid, 70004u);
     const auto got = run({"getent", "group", "dev"});
     EXPECT_EQ(got.out, "dev:x:70003:alice,bob\n");
     expectGrpckAccepts();
@@ -186,7 +174,7 @@ TEST(GroupSet, CreateHandsOutTheNextGidAndChangesCheckTheNames)
     for (const auto &c : refused) {
         SCOPED_TRACE(c.name);
         auto g = makeGroup(c.name, 70100, {"alice"});
-        EXPECT_EQ(ZELKGroupSet(c.old, g.group), -1);
+        EXPECT_EQ(ZELKGroupSet(c.old, g.get()), -1);
         EXPECT_EQ(YLIBCErrorGetCode(), c.code);
     }
     EXPECT_EQ(readFile("/etc/group"), before);
@@ -214,14 +202,14 @@ const char kShareConf[] = "[global]\n"
 
 TEST(GroupSet, RenameTurnsEveryWholeEntryOfTheShareListsAndWritesSmbConfOnce)
 {
-    writeGroupAccounts(kGroups);
+    writeGroupAccounts(kGroupsBefore);
     writeFile(ZELK_SMB_CONF, kShareConf);
     installGroupSetPlugin("Sales");
     ASSERT_NE(access(ZELK_SHARE_DB_PATH, F_OK), 0);  // built by the change itself
 
     ReplaceCounter replaced("/usr/zelk/etc");
     auto sales = makeGroup("Sales", 70001, {"bob", "carol"});
-    ASSERT_EQ(ZELKGroupSet("sales", sales.group), 0) << std::hex << YLIBCErrorGetCode();
+    ASSERT_EQ(ZELKGroupSet("sales", sales.get()), 0) << std::hex << YLIBCErrorGetCode();
     EXPECT_EQ(replaced.count("smb.conf"), 1);
 
     EXPECT_EQ(groupLine("Sales"), "Sales:x:70001:bob,carol");
@@ -286,12 +274,12 @@ TEST(GroupSet, ARenameKilledAtTheSambaConfigurationIsFinishedByTheNextGroupChang
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(run({"sh", "-c", "rm -rf /tmp/.db.* /usr/zelk/etc/user_set"}).status, 0);
-        writeGroupAccounts(kGroups);
+        writeGroupAccounts(kGroupsBefore);
         writeFile(ZELK_SMB_CONF, kShareConf);
         standin::addFault({.call = "rename", .device = ZELK_SMB_CONF_TMP, .error = -9});
         const int status = inChild([] {
             auto team = makeGroup("team", 70001, {"bob"});
-            return ZELKGroupSet("sales", team.group) == 0 ? 0 : 1;
+            return ZELKGroupSet("sales", team.get()) == 0 ? 0 : 1;
         });
         standin::clearFaults();
         ASSERT_EQ(status, 128 + 9);
@@ -304,7 +292,7 @@ TEST(GroupSet, ARenameKilledAtTheSambaConfigurationIsFinishedByTheNextGroupChang
         EXPECT_EQ(st.st_mode & 07777, 0600u);
 
         auto next = makeGroup(c.name, UINT32_MAX, {});
-        EXPECT_EQ(ZELKGroupSet(c.old, next.group), c.result);
+        EXPECT_EQ(ZELKGroupSet(c.old, next.get()), c.result);
         if (c.result != 0) {
             EXPECT_EQ(YLIBCErrorGetCode(), c.code);
         }
@@ -324,10 +312,10 @@ TEST(GroupSet, ARenameWhoseShareDatabaseCannotOpenChangesNothing)
 {
     // Without a Samba configuration there is no share database to carry the
     // rename into: the group keeps its name rather than losing its shares.
-    writeGroupAccounts(kGroups);
+    writeGroupAccounts(kGroupsBefore);
     const std::string before = readFile("/etc/group");
     auto sales = makeGroup("Sales", 70001, {"bob"});
-    EXPECT_EQ(ZELKGroupSet("sales", sales.group), -1);
+    EXPECT_EQ(ZELKGroupSet("sales", sales.get()), -1);
     EXPECT_EQ(YLIBCErrorGetCode(), 0x0900);
     EXPECT_EQ(readFile("/etc/group"), before);
     EXPECT_EQ(inChild([] {
@@ -339,7 +327,7 @@ TEST(GroupSet, ARenameWhoseShareDatabaseCannotOpenChangesNothing)
               0);
     // A change that keeps the spelling needs no share database.
     auto members = makeGroup("sales", 70001, {"bob", "carol"});
-    ASSERT_EQ(ZELKGroupSet("SALES", members.group), 0) << std::hex << YLIBCErrorGetCode();
+    ASSERT_EQ(ZELKGroupSet("SALES", members.get()), 0) << std::hex << YLIBCErrorGetCode();
     EXPECT_EQ(groupLine("sales"), "sales:x:70001:bob,carol");
 
     EXPECT_EQ(GROUPIShareRename("sales", "sales"), 0);
@@ -350,14 +338,14 @@ TEST(GroupSet, ARenameWhoseShareDatabaseCannotOpenChangesNothing)
 
 TEST(GroupSet, PluginsLearnAFailedChangeAndANewGroupHasNoOrigin)
 {
-    writeGroupAccounts(kGroups);
+    writeGroupAccounts(kGroupsBefore);
     installGroupSetPlugin("dev");
     auto taken = makeGroup("staff", 70100, {});
-    EXPECT_EQ(ZELKGroupSet(nullptr, taken.group), -1);
+    EXPECT_EQ(ZELKGroupSet(nullptr, taken.get()), -1);
     // The plug-ins never change what the caller learns.
     EXPECT_EQ(YLIBCErrorGetCode(), 0x1700);
     auto dev = makeGroup("dev", 70100, {});
-    ASSERT_EQ(ZELKGroupSet(nullptr, dev.group), 0) << std::hex << YLIBCErrorGetCode();
+    ASSERT_EQ(ZELKGroupSet(nullptr, dev.get()), 0) << std::hex << YLIBCErrorGetCode();
     EXPECT_EQ(readFile("/tmp/group_set.log"),
               "--pre GROUP_NAME=staff ORIGIN_GROUP_NAME= RESULT=0\n"
               "--post GROUP_NAME=staff ORIGIN_GROUP_NAME= RESULT=-1\n"
@@ -368,29 +356,29 @@ TEST(GroupSet, PluginsLearnAFailedChangeAndANewGroupHasNoOrigin)
 
 TEST(GroupSet, ALockTheCallerHoldsSharedFailsTheChangeAtOnce)
 {
-    writeGroupAccounts(kGroups);
+    writeGroupAccounts(kGroupsBefore);
     const std::string before = readFile("/etc/group");
     ASSERT_EQ(YLIBCFileLock(YLIB_LOCK_PW | YLIB_LOCK_SH | YLIB_LOCK_NB, 5), 0);
     auto dev = makeGroup("dev", 70100, {});
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(ZELKGroupSet(nullptr, dev.group), -1);
+    EXPECT_EQ(ZELKGroupSet(nullptr, dev.get()), -1);
     // The 5-second wait would be in vain: the caller itself holds it.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
     EXPECT_EQ(YLIBCErrorGetCode(), 0x0400);
     EXPECT_EQ(readFile("/etc/group"), before);
     ASSERT_EQ(YLIBCFileUnlock(YLIB_LOCK_PW), 0);
-    EXPECT_EQ(ZELKGroupSet(nullptr, dev.group), 0) << std::hex << YLIBCErrorGetCode();
+    EXPECT_EQ(ZELKGroupSet(nullptr, dev.get()), 0) << std::hex << YLIBCErrorGetCode();
 }
 
 TEST(GroupSet, AChangeTheGroupFilesNeverGotIsGoneAfterTheNextOpen)
 {
-    writeGroupAccounts(kGroups);
+    writeGroupAccounts(kGroupsBefore);
     const std::string before = readFile("/etc/group");
     // The dump's temporary file cannot be made: the change reaches the
     // database but never the files.
     makeDir("/etc/group_tmp/blocker");
     auto dev = makeGroup("dev", 70100, {"alice"});
-    EXPECT_EQ(ZELKGroupSet(nullptr, dev.group), -1);
+    EXPECT_EQ(ZELKGroupSet(nullptr, dev.get()), -1);
     EXPECT_EQ(readFile("/etc/group"), before);
     EXPECT_EQ(inChild([] {
                   GroupOwner g;
@@ -444,7 +432,7 @@ std::string smmspLine()
 
 TEST(SmmspGroupSet, MembersFollowAddRenameAndRemoveIgnoringCase)
 {
-    writeGroupAccounts(kGroups);
+    writeGroupAccounts(kGroupsBefore);
     ASSERT_EQ(ZELKSmmspGroupSet(nullptr, "carol", ZELK_SMMSP_ADD), 0)
         << std::hex << YLIBCErrorGetCode();
     EXPECT_EQ(smmspLine(), "smmsp:x:25:alice,bob,carol");
@@ -479,7 +467,7 @@ TEST(SmmspGroupSet, MembersFollowAddRenameAndRemoveIgnoringCase)
 
 TEST(SmmspGroupSet, AMissingGroupIsCreatedWithGid25)
 {
-    std::string groups = kGroups;
+    std::string groups = kGroupsBefore;
     groups.erase(groups.find("smmsp:"), std::strlen("smmsp:x:25:Alice,bob\n"));
     writeGroupAccounts(groups);
     ASSERT_EQ(ZELKSmmspGroupSet(nullptr, "alice", ZELK_SMMSP_ADD), 0)
@@ -497,12 +485,12 @@ TEST(SmmspGroupSet, AMissingGroupIsCreatedWithGid25)
 void expectGroupChangeSurvivesEveryKill(const char *old, const char *name, uint32_t gid,
                                         std::vector<const char *> members)
 {
-    writeGroupAccounts(kGroups);
+    writeGroupAccounts(kGroupsBefore);
     writeFile(ZELK_SMB_CONF, kShareConf);
     makeDir("/var/services/homes");
     const auto change = [=] {
         auto g = makeGroup(name, gid, members);
-        return ZELKGroupSet(old, g.group) == 0 ? 0 : 1;
+        return ZELKGroupSet(old, g.get()) == 0 ? 0 : 1;
     };
     // Only a rename writes the Samba configuration.
     const bool renamed = old != nullptr && std::strcmp(old, name) != 0;

@@ -33,8 +33,9 @@ using namespace ylib_testing;
 using standin::JoinTools;
 
 const char kPassword[] = "Secret1";
-const char kSmbConf[] = "[global]\n\tsecurity=user\n\tworkgroup=WORKGROUP\n\tserver string=NAS\n"
-                        "[music]\n\tpath=/volume1/music\n";
+const char kSmbConfBeforeJoin[] =
+    "[global]\n\tsecurity=user\n\tworkgroup=WORKGROUP\n\tserver string=NAS\n"
+    "[music]\n\tpath=/volume1/music\n";
 
 // A request for CORP.EXAMPLE.COM by the administrator, as the join copies it.
 struct JoinContext {
@@ -58,12 +59,12 @@ void setUpJoin(const JoinTools &tools = {})
 {
     makeDir(ZELK_PRIVATE_DIR);
     makeDir("/var/log");
-    writeFile(ZELK_SMB_CONF, kSmbConf);
+    writeFile(ZELK_SMB_CONF, kSmbConfBeforeJoin);
     writeFile("/etc/zelkinfo.conf", "runsamba=yes\n");
     standin::installJoinTools(tools);
 }
 
-std::vector<std::vector<std::string>> callsOf(const std::string &program)
+std::vector<std::vector<std::string>> callArgs(const std::string &program)
 {
     std::vector<std::vector<std::string>> out;
     for (const ProgramCall &call : recordedCalls())
@@ -95,7 +96,7 @@ TEST(DomainWorkgroup, TheControllersGroupNameIsTakenAndStarEntriesAreSkipped)
     ASSERT_EQ(WINIWorkgroup(wg, sizeof wg, "10.0.0.5:445,*"), 0);
     EXPECT_STREQ(wg, "CORP");
     EXPECT_EQ(readFile(ZELK_WORKGROUP_FILE), "Workgroup: CORP\n");
-    EXPECT_EQ(callsOf("/usr/zelk/bin/nmblookup"), (std::vector<Args>{{"-A", "10.0.0.5"}}));
+    EXPECT_EQ(callArgs("/usr/zelk/bin/nmblookup"), (std::vector<Args>{{"-A", "10.0.0.5"}}));
 
     // A name outside the workgroup rule is no answer.
     JoinTools bad;
@@ -119,12 +120,12 @@ TEST(DomainRealm, TheFirstSourceThatAnswersGivesTheRealmAndABadAnswerIsRefused)
     ASSERT_EQ(WINIGetRealm(&c.ctx), 0);
     EXPECT_STREQ(c.ctx.szRealm, "CORP.EXAMPLE.COM");
     // No controller given: the workgroup by -w, which fails, then by -S.
-    EXPECT_EQ(callsOf("/usr/zelk/bin/net"),
+    EXPECT_EQ(callArgs("/usr/zelk/bin/net"),
               (std::vector<Args>{{"ads", "info", "-w", "CORP"}, {"ads", "info", "-S", "CORP"}}));
 
     JoinContext byList("10.0.0.5:389,*");
     ASSERT_EQ(WINIGetRealm(&byList.ctx), 0);
-    EXPECT_EQ(callsOf("/usr/zelk/bin/net").back(), (Args{"ads", "info", "-S", "10.0.0.5"}));
+    EXPECT_EQ(callArgs("/usr/zelk/bin/net").back(), (Args{"ads", "info", "-S", "10.0.0.5"}));
     EXPECT_EQ(WINIAdsInfoByList(""), -1);
     EXPECT_EQ(WINIAdsInfoByList("*"), -1);
 
@@ -174,9 +175,9 @@ TEST(DomainKerberos, AddressesFirstThenWithoutThemOnlyWhenTheControllerFieldSear
         if (!c.state.empty()) {
             EXPECT_EQ(stateLine(), c.state);
         }
-        for (const Args &args : callsOf("/usr/zelk/sbin/kinit"))
+        for (const Args &args : callArgs("/usr/zelk/sbin/kinit"))
             EXPECT_EQ(args, (Args{"--", "administrator@CORP.EXAMPLE.COM"}));
-        EXPECT_EQ(callsOf("/usr/zelk/bin/zelksyncdctime").back(), (Args{"CORP.EXAMPLE.COM"}));
+        EXPECT_EQ(callArgs("/usr/zelk/bin/zelksyncdctime").back(), (Args{"CORP.EXAMPLE.COM"}));
     }
 }
 
@@ -206,10 +207,10 @@ TEST(DomainAdsJoin, TheRetryNamesEachControllerWithoutItsPortAndSigningFollowsAR
         tools.joinNeedsSigning = c.needsSigning;
         setUpJoin(tools);
         JoinContext j("127.0.0.1:445");
-        const auto before = callsOf("/usr/zelk/bin/net").size();
+        const auto before = callArgs("/usr/zelk/bin/net").size();
         ASSERT_EQ(WINIAdsJoin(&j.ctx), 0);
         std::vector<Args> joins;
-        const auto net = callsOf("/usr/zelk/bin/net");
+        const auto net = callArgs("/usr/zelk/bin/net");
         for (auto i = before; i < net.size(); ++i)
             if (net[i].size() > 1 && net[i][1] == "join")
                 joins.push_back(net[i]);
@@ -239,7 +240,7 @@ TEST(DomainAdsJoin, TheRetryNamesEachControllerWithoutItsPortAndSigningFollowsAR
     JoinContext j("127.0.0.1");
     EXPECT_EQ(WINIAdsJoin(&j.ctx), -1);
     EXPECT_EQ(stateLine(), "WINICheckAndJoinDomain=join domain fail\n");
-    EXPECT_EQ(readFile(ZELK_SMB_CONF), kSmbConf);
+    EXPECT_EQ(readFile(ZELK_SMB_CONF), kSmbConfBeforeJoin);
 }
 
 TEST(DomainRpcJoin, AFlatDomainNameIsItsOwnNetbiosName)
@@ -248,7 +249,7 @@ TEST(DomainRpcJoin, AFlatDomainNameIsItsOwnNetbiosName)
     JoinContext j("", "CORP");
     ASSERT_EQ(WININt4Join(&j.ctx), 0);
     EXPECT_STREQ(j.ctx.szWorkgroup, "CORP");
-    const auto net = callsOf("/usr/zelk/bin/net");
+    const auto net = callArgs("/usr/zelk/bin/net");
     ASSERT_EQ(net.size(), 2U);
     EXPECT_EQ(net[0], (Args{"lookup", "dc", "--", "CORP"}));
     EXPECT_EQ(net[1], (Args{"rpc", "join", "-U", "administrator", "-s", ZELK_SMB_ADS}));
@@ -398,7 +399,7 @@ TEST(DomainJoinSecrets, TextsOutsideTheirCharactersAreRefusedBeforeAnyToolRuns)
         EXPECT_EQ(WINIAdsJoin(&j.ctx), -1);
         EXPECT_EQ(WININt4Join(&j.ctx), -1);
         EXPECT_EQ(recordedCalls().size(), before);
-        EXPECT_EQ(readFile(ZELK_SMB_CONF), kSmbConf);
+        EXPECT_EQ(readFile(ZELK_SMB_CONF), kSmbConfBeforeJoin);
         EXPECT_NE(access(ZELK_KRB5_CONF, F_OK), 0);
     }
 }
@@ -434,7 +435,7 @@ void setUpDomainJoin(const JoinTools &tools = {})
 std::vector<Args> waitForDcTest()
 {
     for (int i = 0; i < 6000; ++i) {
-        const auto calls = callsOf("/usr/zelk/bin/zelkdctest");
+        const auto calls = callArgs("/usr/zelk/bin/zelkdctest");
         if (!calls.empty())
             return calls;
         usleep(10000);
@@ -472,7 +473,7 @@ TEST(DomainJoinRequest, BadTextsAreRefusedBeforeTheBackupsAndAnInvalidWorkgroupC
         EXPECT_EQ(ZELKWinJoin1(&r.req), -1);
         EXPECT_EQ(stateLine(), c.state);
         EXPECT_EQ(recordedCalls().size(), before);
-        EXPECT_EQ(readFile(ZELK_SMB_CONF), kSmbConf);
+        EXPECT_EQ(readFile(ZELK_SMB_CONF), kSmbConfBeforeJoin);
         EXPECT_EQ(readFile("/etc/nsswitch.conf"), kNsswitch);
         EXPECT_NE(access(ZELK_SMB_CONF ".bak", F_OK), 0);
     }
@@ -509,7 +510,7 @@ TEST(DomainJoinRequest, BothJoinsFailingLeaveSmbConfByteIdenticalAndStartTheCont
     std::strcpy(r.req.szDCAddr, "127.0.0.1");
     EXPECT_EQ(ZELKWinJoin1(&r.req), -1);
     EXPECT_EQ(stateLine(), "WINICheckAndJoinDomain=join domain fail\n");
-    EXPECT_EQ(readFile(ZELK_SMB_CONF), kSmbConf);
+    EXPECT_EQ(readFile(ZELK_SMB_CONF), kSmbConfBeforeJoin);
     EXPECT_EQ(readFile("/etc/nsswitch.conf"), kNsswitch);
     EXPECT_NE(access(ZELK_WORKGROUP_FILE, F_OK), 0);
     EXPECT_EQ(readFile(ZELK_DOMAIN_USER), "CORP\\alice:1103\n");
@@ -594,7 +595,7 @@ TEST(DomainJoinRequest, ADirectoryJoinStopsAndStartsTheFileServiceAndAddsWinbind
             EXPECT_EQ(ZELKWinJoin1(&r.req), -1);
             EXPECT_EQ(stateLine(), "ZELKWinJoin1=445/tcp is unreachable for DC. Please check the "
                                    "network and firewall settings.\n");
-            EXPECT_EQ(readFile(ZELK_SMB_CONF), kSmbConf);
+            EXPECT_EQ(readFile(ZELK_SMB_CONF), kSmbConfBeforeJoin);
             EXPECT_EQ(readFile("/etc/nsswitch.conf"), kNsswitch);
             EXPECT_TRUE(standin::rcRuns().empty());
             EXPECT_EQ(waitForDcTest(), (std::vector<Args>{{"CORP", "CORP.EXAMPLE.COM"}}));

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/accounts/many_users.h"
+#include "testing/support/account_tests.h"
 #include "testing/support/accounts.h"
 #include "testing/support/fixture.h"
 #include "testing/support/log_lines.h"
@@ -28,11 +29,6 @@ using namespace ylib_testing;
 using namespace ylib_testing::accounts;
 
 const std::string kData = std::string(YLIB_TEST_DATA_DIR) + "/user_db_dump";
-
-struct DbDeleter {
-    void operator()(ZELKUSERDB *db) const { ZELKUserDBClose(db); }
-};
-using Db = std::unique_ptr<ZELKUSERDB, DbDeleter>;
 
 // The five files under their names in the data folders, and where they live.
 struct FileName {
@@ -79,7 +75,7 @@ void expectCheckerAccepts()
 TEST(UserDbDump, WritesByteForByteWhatTheLookUpWalkWroteAndPwckAcceptsIt)
 {
     writeSource();
-    Db db(ZELKUserDBOpen());
+    UserDb db(ZELKUserDBOpen());
     ASSERT_NE(db, nullptr) << std::hex << YLIBCErrorGetCode();
 
     // As built, then with the middle one of the three users of uid 1030 gone
@@ -137,7 +133,7 @@ TEST(UserDbDump, ManyUsersComeOutByteForByteAsBefore)
             continue;
         SCOPED_TRACE(want.users);
         writeAccountFiles(many_users::Make(want.users));
-        Db db(ZELKUserDBOpen());
+        UserDb db(ZELKUserDBOpen());
         ASSERT_NE(db, nullptr) << std::hex << YLIBCErrorGetCode();
         ASSERT_EQ(ZELKUserDBDump(db.get()), 0) << std::hex << YLIBCErrorGetCode();
         for (size_t i = 0; i < 5; ++i) {
@@ -168,7 +164,7 @@ TEST(UserDbDump, AUserWhosePasswdOrShadowRecordIsGoneFailsTheDumpAndChangesNoFil
         for (const auto &f : kFiles)
             before.push_back(readFile(f.target));
         SyslogCapture log;
-        Db db(ZELKUserDBOpen());
+        UserDb db(ZELKUserDBOpen());
         ASSERT_NE(db, nullptr);
         // Bob's uid record stays: the walk reaches a user it cannot write.
         ASSERT_EQ(YLIBCBdbDelete(db.get()->*c.table, "BOB", 4), 0);
@@ -179,7 +175,7 @@ TEST(UserDbDump, AUserWhosePasswdOrShadowRecordIsGoneFailsTheDumpAndChangesNoFil
         EXPECT_TRUE(noDumpTemporaries());
         db.reset();
         // The tables were marked: the next open goes back to the files, bob included.
-        Db again(ZELKUserDBOpen());
+        UserDb again(ZELKUserDBOpen());
         ASSERT_NE(again, nullptr);
         EXPECT_EQ(storedText(again.get()->*c.table, "BOB").rfind("bob:", 0), 0u);
     }

@@ -17,6 +17,7 @@
 #include <utime.h>
 #include <vector>
 
+#include "testing/support/account_tests.h"
 #include "testing/support/accounts.h"
 #include "testing/support/fixture.h"
 #include "testing/support/log_lines.h"
@@ -31,18 +32,6 @@ using namespace ylib_testing::accounts;
 
 const char kNameTable[] = "/tmp/.db.user.name.2668";
 
-std::vector<std::string> lines(const std::string &text)
-{
-    std::vector<std::string> out;
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t nl = text.find('\n', start);
-        out.push_back(text.substr(start, nl - start));
-        start = nl == std::string::npos ? text.size() : nl + 1;
-    }
-    return out;
-}
-
 // Only characters of the given class, n of them (no std::regex: its
 // headers trip the sanitizer build's warnings).
 bool allOf(const std::string &s, size_t n, const char *chars)
@@ -53,11 +42,6 @@ const char kSaltChars[] = "./0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmno
 
 std::string firstField(const std::string &line) { return line.substr(0, line.find(':')); }
 
-struct UserDeleter {
-    void operator()(ZELKUSER *u) const { ZELKUserFree(u); }
-};
-using User = std::unique_ptr<ZELKUSER, UserDeleter>;
-
 User makeUser(const char *name, const char *password, uint32_t uid, const char *desc = nullptr)
 {
     PZELKUSER u = nullptr;
@@ -65,19 +49,6 @@ User makeUser(const char *name, const char *password, uint32_t uid, const char *
               0);
     return User(u);
 }
-
-struct DbDeleter {
-    void operator()(ZELKUSERDB *db) const { ZELKUserDBClose(db); }
-};
-using Db = std::unique_ptr<ZELKUSERDB, DbDeleter>;
-
-ino_t inodeOf(const char *path)
-{
-    struct stat st {};
-    return stat(path, &st) == 0 ? st.st_ino : 0;
-}
-
-std::string today() { return std::to_string(time(nullptr) / 86400); }
 
 int32_t currentUid(PZELKUSERDB db) { return storedInt32(db->pPWDUID, "#CURRENT_UID", 12); }
 
@@ -94,9 +65,9 @@ void expectToolsAccept(const std::string &user)
     EXPECT_EQ(sh.status, 0);
     bool foundPw = false;
     bool foundSh = false;
-    for (const auto &l : lines(readFile("/etc/passwd")))
+    for (const auto &l : linesOf(readFile("/etc/passwd")))
         foundPw = foundPw || (firstField(l) == user && pw.out == l + "\n");
-    for (const auto &l : lines(readFile("/etc/shadow")))
+    for (const auto &l : linesOf(readFile("/etc/shadow")))
         foundSh = foundSh || (firstField(l) == user && sh.out == l + "\n");
     EXPECT_TRUE(foundPw) << pw.out;
     EXPECT_TRUE(foundSh) << sh.out;
@@ -106,7 +77,7 @@ TEST(UserDatabase, CreatedUserDumpsToTheFiveFilesExactlyAndTheSystemToolsReadThe
 {
     const auto base = baseAccountFiles();
     writeAccountFiles(base);
-    Db db(ZELKUserDBOpen());
+    UserDb db(ZELKUserDBOpen());
     ASSERT_NE(db, nullptr);
     auto dave = makeUser("dave", "password", 1030, "a:b;c");
     ASSERT_EQ(ZELKUserDBSet(db.get(), nullptr, 0, dave.get()), 0) << std::hex << YLIBCErrorGetCode();
@@ -114,7 +85,7 @@ TEST(UserDatabase, CreatedUserDumpsToTheFiveFilesExactlyAndTheSystemToolsReadThe
 
     const auto now = readAccountFiles();
     EXPECT_EQ(now.passwd, base.passwd + "dave:x:1030:100:a;,b;;c:/var/services/homes/dave:/bin/csh\n");
-    const auto shadowLines = lines(now.shadow);
+    const auto shadowLines = linesOf(now.shadow);
     ASSERT_EQ(shadowLines.size(), 4u);
     const std::string hash = shadowLines[3].substr(5, shadowLines[3].find(':', 5) - 5);
     EXPECT_TRUE(hash.size() == 34 && hash.substr(0, 3) == "$1$" && hash[11] == '$' &&
@@ -160,7 +131,7 @@ TEST(UserDatabase, UsersSharingAUidBothSurviveAModifyAndARename)
                        "dave:1030:XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX:XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX:"
                        "[U          ]:LCT-5F5E1000:\n";
     writeAccountFiles(files);
-    Db db(ZELKUserDBOpen());
+    UserDb db(ZELKUserDBOpen());
     ASSERT_NE(db, nullptr);
 
     struct Step {
@@ -178,17 +149,17 @@ TEST(UserDatabase, UsersSharingAUidBothSurviveAModifyAndARename)
         const auto now = readAccountFiles();
         // The same users in the same order in all four files.
         std::vector<std::string> order;
-        for (const auto &l : lines(now.passwd))
+        for (const auto &l : linesOf(now.passwd))
             order.push_back(firstField(l));
         EXPECT_EQ(order.size(), 5u) << now.passwd;
         EXPECT_NE(std::find(order.begin(), order.end(), "dave"), order.end()) << now.passwd;
         EXPECT_NE(std::find(order.begin(), order.end(), step.newName), order.end());
         std::vector<std::string> inShadow, inSmb, inMisc;
-        for (const auto &l : lines(now.shadow))
+        for (const auto &l : linesOf(now.shadow))
             inShadow.push_back(firstField(l));
-        for (const auto &l : lines(now.smbpasswd))
+        for (const auto &l : linesOf(now.smbpasswd))
             inSmb.push_back(firstField(l));
-        for (const auto &l : lines(now.userConf))
+        for (const auto &l : linesOf(now.userConf))
             if (l[0] != '#')
                 inMisc.push_back(firstField(l));
         EXPECT_EQ(inShadow, order);
@@ -223,7 +194,7 @@ TEST(AccountFileDump, PasswordFilesKeepTheirGroupAndNeverBecomeReadableByOthers)
         SCOPED_TRACE(c.name);
         system("rm -f /tmp/.db.user.*");
         writeAccountFiles(baseAccountFiles());
-        Db db(ZELKUserDBOpen());
+        UserDb db(ZELKUserDBOpen());
         ASSERT_NE(db, nullptr);
         if (c.oldMode < 0) {
             unlink("/etc/shadow");
@@ -246,7 +217,7 @@ TEST(AccountFileDump, APlantedLinkAtATemporaryNameIsNeverFollowed)
     writeAccountFiles(baseAccountFiles());
     writeFile("/root/victim", "keep me\n", 0644);
     ASSERT_EQ(symlink("/root/victim", "/etc/shadow.tmp"), 0);
-    Db db(ZELKUserDBOpen());
+    UserDb db(ZELKUserDBOpen());
     ASSERT_NE(db, nullptr);
     ASSERT_EQ(ZELKUserDBDump(db.get()), 0);
     EXPECT_EQ(readFile("/root/victim"), "keep me\n");
@@ -258,7 +229,7 @@ TEST(AccountFileDump, APlantedLinkAtATemporaryNameIsNeverFollowed)
 TEST(AccountFileDump, ADumpWithoutTheCurrentUidWritesNothingAndMarksTheTablesForRebuild)
 {
     writeAccountFiles(baseAccountFiles());
-    Db db(ZELKUserDBOpen());
+    UserDb db(ZELKUserDBOpen());
     ASSERT_NE(db, nullptr);
     auto dave = makeUser("dave", "password", 1030);
     ASSERT_EQ(ZELKUserDBSet(db.get(), nullptr, 0, dave.get()), 0);
@@ -273,7 +244,7 @@ TEST(AccountFileDump, ADumpWithoutTheCurrentUidWritesNothingAndMarksTheTablesFor
     EXPECT_TRUE(noDumpTemporaries());
     db.reset();
     // The next open goes back to the files: dave was never written.
-    Db again(ZELKUserDBOpen());
+    UserDb again(ZELKUserDBOpen());
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(ZELKUserDBCheckExists(again.get(), "DAVE", 4, nullptr, 0), 0);
     EXPECT_EQ(currentUid(again.get()), 1029);
@@ -283,7 +254,7 @@ TEST(AccountFileDump, AFullDiskFailsWithNoSpaceAndKeepsEveryOldFile)
 {
     const auto base = baseAccountFiles();
     writeAccountFiles(base);
-    Db db(ZELKUserDBOpen());
+    UserDb db(ZELKUserDBOpen());
     ASSERT_NE(db, nullptr);
     auto dave = makeUser("dave", "password", 1030, std::string(6000, 'd').c_str());
     ASSERT_EQ(ZELKUserDBSet(db.get(), nullptr, 0, dave.get()), 0);
@@ -306,7 +277,7 @@ TEST(AccountFileDump, AKilledDumpLeavesEachFileOldOrNewAndNoReadableSecret)
 {
     writeAccountFiles(baseAccountFiles());
     {
-        Db db(ZELKUserDBOpen());
+        UserDb db(ZELKUserDBOpen());
         ASSERT_NE(db, nullptr);
         auto dave = makeUser("dave", "password", 1030, "A");
         ASSERT_EQ(ZELKUserDBSet(db.get(), nullptr, 0, dave.get()), 0);
@@ -341,14 +312,14 @@ TEST(AccountFileDump, AKilledDumpLeavesEachFileOldOrNewAndNoReadableSecret)
             }
         }
         const auto now = readAccountFiles();
-        const auto pw = lines(now.passwd);
+        const auto pw = linesOf(now.passwd);
         ASSERT_EQ(pw.size(), 4u) << now.passwd;
         EXPECT_TRUE(pw[3] == "dave:x:1030:100:A:/var/services/homes/dave:/bin/csh" ||
                     pw[3] == "dave:x:1030:100:B:/var/services/homes/dave:/bin/csh")
             << pw[3];
-        EXPECT_EQ(lines(now.shadow).size(), 4u);
-        EXPECT_EQ(lines(now.smbpasswd).size(), 2u);
-        EXPECT_EQ(lines(now.userConf).size(), 4u);
+        EXPECT_EQ(linesOf(now.shadow).size(), 4u);
+        EXPECT_EQ(linesOf(now.smbpasswd).size(), 2u);
+        EXPECT_EQ(linesOf(now.userConf).size(), 4u);
         const auto pwck = run({"pwck", "-qr", "/etc/passwd", "/etc/shadow"});
         EXPECT_EQ(pwck.status, 0) << pwck.out << pwck.err;
     }
@@ -451,7 +422,7 @@ TEST(UserDatabaseStaleness, WithoutThePrivilegeFileEveryOpenFailsAndSaysWhy)
 TEST(UserDatabaseStaleness, AHolderOfReplacedTablesReadsTheNewDataAtItsNextOpen)
 {
     writeAccountFiles(baseAccountFiles());
-    Db holder(ZELKUserDBOpen());
+    UserDb holder(ZELKUserDBOpen());
     ASSERT_NE(holder, nullptr);
     // Another process adds erin to the files and opens: it rebuilds.
     auto files = baseAccountFiles();
@@ -471,7 +442,7 @@ TEST(UserDatabaseStaleness, AHolderOfReplacedTablesReadsTheNewDataAtItsNextOpen)
     EXPECT_EQ(ZELKUserDBCheckAndRebuild(&h), 1);
     holder.reset(h);
     EXPECT_EQ(ZELKUserDBCheckExists(holder.get(), "ERIN", 4, nullptr, 0), 1);
-    Db fresh(ZELKUserDBOpen());
+    UserDb fresh(ZELKUserDBOpen());
     ASSERT_NE(fresh, nullptr);
     EXPECT_EQ(ZELKUserDBCheckExists(fresh.get(), "ERIN", 4, nullptr, 0), 1);
 }
@@ -493,7 +464,7 @@ TEST(UserDatabaseBuild, TheIndexLineOrTheHighestUidGivesTheCurrentUid)
         auto files = baseAccountFiles();
         files.userConf = std::string(c.indexLine) + "admin:0:\n";
         writeAccountFiles(files);
-        Db db(ZELKUserDBOpen());
+        UserDb db(ZELKUserDBOpen());
         ASSERT_NE(db, nullptr);
         EXPECT_EQ(currentUid(db.get()), c.want);
     }
@@ -506,7 +477,7 @@ TEST(UserDatabaseBuild, AUidThatIsNoNumberFailsTheBuild)
     writeAccountFiles(files);
     PZELKUSERDB db = nullptr;
     ASSERT_EQ(USERIDBTablesOpen(&db, "/tmp/.db.user.test"), 1);
-    Db held(db);
+    UserDb held(db);
     EXPECT_EQ(UserDBPasswdBuild(db->pPWDName, db->pPWDUID), -1);
     EXPECT_EQ(YLIBCErrorGetCode(), 0x4000);
     EXPECT_EQ(ZELKUserDBOpen(), nullptr);
@@ -519,7 +490,7 @@ TEST(UserDatabaseBuild, DomainListsAddRemoteUsersButNeverReplaceALocalOne)
     writeFile("/etc/zelkinfo.conf", std::string(kSystemSettings) + "runsamba=yes\n");
     writeFile("/usr/zelk/etc/private/domain_user", "admin:1\nCORP\\carl:2\nnocolon\n");
     SyslogCapture log;
-    Db db(ZELKUserDBOpen());
+    UserDb db(ZELKUserDBOpen());
     ASSERT_NE(db, nullptr);
     EXPECT_EQ(storedText(db->pPWDName, "ADMIN"),
               "admin:x:1024:100:System default user:/share/homes/admin:/bin/sh");
@@ -543,7 +514,7 @@ TEST(UserDatabaseBuild, AMissingDomainListIsReportedToTheEventLogAndTheBuildGoes
     writeFile("/usr/zelk/etc/smb.conf", "[global]\nsecurity = ads\nrealm = CORP.EXAMPLE\n");
     writeFile("/etc/zelkinfo.conf", std::string(kSystemSettings) + "runsamba=yes\n");
     auto tool = installEventLogTool();
-    Db db(ZELKUserDBOpen());
+    UserDb db(ZELKUserDBOpen());
     ASSERT_NE(db, nullptr);
     const auto calls = tool.calls();
     ASSERT_EQ(calls.size(), 1u);
@@ -557,7 +528,7 @@ TEST(UserDatabaseSet, AFailedHashChangesNothing)
     files.shadow += "erin:!:20000:0:99999:7:::\n";
     files.userConf += "erin:0:\n";
     writeAccountFiles(files);
-    Db db(ZELKUserDBOpen());
+    UserDb db(ZELKUserDBOpen());
     ASSERT_NE(db, nullptr);
     auto erin = makeUser("erin", "newpass", 1031, "Erin");
     EXPECT_EQ(ZELKUserDBSet(db.get(), "ERIN", 4, erin.get()), -1);
@@ -581,7 +552,7 @@ TEST(UserDatabaseSet, PasswordsAndSambaHashesFollowWhatTheCallerHandsBack)
     files.smbpasswd += "bob:1031:11111111111111111111111111111111:22222222222222222222222222222222:"
                        "[U          ]:LCT-5F5E1000:\n";
     writeAccountFiles(files);
-    Db db(ZELKUserDBOpen());
+    UserDb db(ZELKUserDBOpen());
     ASSERT_NE(db, nullptr);
     const std::string stored = "$1$saltsalt$ffAIrqK5SvyH3j0Y2Yu/S/";
 
@@ -624,7 +595,7 @@ TEST(UserDatabaseSet, ProtectedUsersKeepTheirNameAndUidRecord)
     files.passwd += "sys:x:1022:100::/:/bin/sh\n";
     files.shadow += "sys:!:20000:0:99999:7:::\n";
     writeAccountFiles(files);
-    Db db(ZELKUserDBOpen());
+    UserDb db(ZELKUserDBOpen());
     ASSERT_NE(db, nullptr);
     PZELKUSER admin = nullptr;
     ASSERT_EQ(ZELKUserDBGet(db.get(), "ADMIN", &admin), 0);
@@ -663,7 +634,7 @@ TEST(UserDatabaseSet, AStoredSambaLineOfSixFieldsRefusesEveryModify)
     files.shadow += "bob:!:20000:0:99999:7:::\n";
     files.smbpasswd += "bob:1031:AA:BB:[U          ]:LCT-5F5E1000\n";
     writeAccountFiles(files);
-    Db db(ZELKUserDBOpen());
+    UserDb db(ZELKUserDBOpen());
     ASSERT_NE(db, nullptr);
     auto bob = makeUser("bob", "!", 1031);
     EXPECT_EQ(ZELKUserDBSet(db.get(), "BOB", 3, bob.get()), -1);

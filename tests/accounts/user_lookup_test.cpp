@@ -10,7 +10,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "testing/support/account_tests.h"
 #include "testing/support/accounts.h"
+#include "testing/support/list_items.h"
 #include "testing/support/fixture.h"
 #include "testing/support/lock_holder.h"
 #include "testing/support/shares.h"
@@ -27,8 +29,6 @@ namespace {
 
 using namespace ylib_testing;
 using namespace ylib_testing::accounts;
-
-std::string today() { return std::to_string(time(nullptr) / 86400); }
 
 // Local users of uids 0, 1000, 1022, 1024, 1025, 1026 and all ones, and two
 // domain users listed in the database.
@@ -50,20 +50,12 @@ void enumerationFixture(const std::string &settings)
     writeFile("/usr/zelk/etc/private/domain_user", "CORP\\carl:1\nCORP\\dora:2\n");
 }
 
-std::vector<std::string> items(const YLIBSZLIST *list)
-{
-    std::vector<std::string> out;
-    for (int i = 0; i < list->nItem; ++i)
-        out.emplace_back(list->item[i]);
-    return out;
-}
-
 std::vector<std::string> enumerate(int mask, int *count)
 {
     PYLIBSZLIST list = YLIBCSzListAlloc(512);
     YLIBCSzListPush(&list, "kept");
     *count = ZELKUserEnum(&list, mask);
-    auto out = items(list);
+    auto out = listItems(list);
     YLIBCSzListFree(list);
     return out;
 }
@@ -212,7 +204,7 @@ TEST(UserEnumeration, DomainUsersOfSharedFoldersAreNamedOnceBesideThoseOfTheData
         if (c.mask == ZELK_USER_TYPE_SHARED_DOMAIN) {
             PYLIBSZLIST list = YLIBCSzListAlloc(512);
             EXPECT_EQ(ZELKUserPushDomainUserUsed(&list), n);
-            EXPECT_EQ(items(list), c.listed);
+            EXPECT_EQ(listItems(list), c.listed);
             YLIBCSzListFree(list);
         }
     }
@@ -251,7 +243,8 @@ TEST(UserEnumeration, DomainUsersArePushedOnceAndOthersNever)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(USERIPushDomainUser(c.name, &list, &seen), c.result);
     }
-    EXPECT_EQ(items(list), (std::vector<std::string>{"CORP\\carl", "CORP\\dora", "CORP\\Carl"}));
+    EXPECT_EQ(listItems(list),
+              (std::vector<std::string>{"CORP\\carl", "CORP\\dora", "CORP\\Carl"}));
     EXPECT_EQ(USERIPushDomainUser(nullptr, &list, &seen), -1);
     EXPECT_EQ(YLIBCErrorGetCode(), 0x0D00);
     YLIBCSzHashFree(seen);

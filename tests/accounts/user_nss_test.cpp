@@ -5,6 +5,7 @@
 #include <ctime>
 #include <string>
 
+#include "testing/support/account_tests.h"
 #include "testing/support/accounts.h"
 #include "ylib_error.h"
 #include "zelk_user.h"
@@ -12,8 +13,6 @@
 namespace {
 
 using namespace ylib_testing::accounts;
-
-std::string today() { return std::to_string(time(nullptr) / 86400); }
 
 // withLongLine: a 9000-character passwd line before zed's.
 void remoteUsers(bool withLongLine = false)

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "testing/support/account_sweep.h"
+#include "testing/support/account_tests.h"
 #include "testing/support/accounts.h"
 #include "testing/support/file_state.h"
 #include "testing/support/fixture.h"
@@ -54,14 +55,14 @@ struct Account {
     std::string hash = kHash;
 };
 
-const char kGroups[] = "administrators:x:101:admin\n"
-                       "users:x:100:\n"
-                       "staff:x:65536:Bob,alice\n"
-                       "sys:x:500:bob\n";
+const char kMemberGroups[] = "administrators:x:101:admin\n"
+                             "users:x:100:\n"
+                             "staff:x:65536:Bob,alice\n"
+                             "sys:x:500:bob\n";
 
 // The base accounts plus these users, "/etc/group", homes switched on.
 void writeAppliance(const std::vector<Account> &users, int currentUid = 1029,
-                    const std::string &groups = kGroups)
+                    const std::string &groups = kMemberGroups)
 {
     auto files = baseAccountFiles();
     files.userConf = "#$_@UID__INDEX@_$" + std::to_string(currentUid) + "$\n" +
@@ -83,11 +84,6 @@ void writeAppliance(const std::vector<Account> &users, int currentUid = 1029,
     writeFile("/etc/group_desc", "");
     makeDir(kHomes);
 }
-
-struct UserFree {
-    void operator()(ZELKUSER *u) const { ZELKUserFree(u); }
-};
-using User = std::unique_ptr<ZELKUSER, UserFree>;
 
 User record(const std::string &name, const char *password = kHash, uint32_t uid = kAuto,
             int32_t expire = -1)
@@ -133,18 +129,6 @@ struct stat statOf(const std::string &path)
     return st;
 }
 
-std::vector<std::string> linesOf(const std::string &text)
-{
-    std::vector<std::string> out;
-    size_t at = 0;
-    while (at < text.size()) {
-        const size_t nl = text.find('\n', at);
-        out.push_back(text.substr(at, nl - at));
-        at = nl == std::string::npos ? text.size() : nl + 1;
-    }
-    return out;
-}
-
 // The line of a ":"-file that begins with the name, "" when none.
 std::string lineOf(const std::string &text, const std::string &name)
 {
@@ -184,14 +168,14 @@ private:
     int fd_;
 };
 
-const char kSmbConf[] = "[global]\n"
-                        "\tworkgroup=WORKGROUP\n"
-                        "[music]\n"
-                        "\tpath=/volume1/music\n"
-                        "\twrite list=alice,bob\n"
-                        "\tread list=@staff,carol\n"
-                        "\tguest ok=yes\n"
-                        "\twriteable=no\n";
+const char kSmbConfNamingUsers[] = "[global]\n"
+                                   "\tworkgroup=WORKGROUP\n"
+                                   "[music]\n"
+                                   "\tpath=/volume1/music\n"
+                                   "\twrite list=alice,bob\n"
+                                   "\tread list=@staff,carol\n"
+                                   "\tguest ok=yes\n"
+                                   "\twriteable=no\n";
 
 // The world of a rename of bob: a home and a preference folder with a file
 // each, the VPN privilege bob=1, the chroot entry Bob, bob in a share's
@@ -206,7 +190,7 @@ void writeRenameWorld(const std::vector<Account> &extra = {})
     writeFile("/usr/zelk/etc/packages/VPNTrellis/privilege", "alice=0\nbob=1\n");
     writeFile("/usr/zelk/etc/packages/VPNTrellis/zelkvpn.conf", "privilege_enable=yes\n");
     writeFile("/usr/zelk/etc/ftpchroot.conf", "Bob\ncarol\n");
-    writeFile("/usr/zelk/etc/smb.conf", kSmbConf);
+    writeFile("/usr/zelk/etc/smb.conf", kSmbConfNamingUsers);
     writeFile("/etc.defaults/zelkinfo.conf", "netbkp=\"yes\"\n");
 }
 
@@ -612,7 +596,7 @@ TEST(UserSet, TemporariesOfAKilledDumpAreRemovedByTheNextChangeOfTheAccounts)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         writeAppliance({{"alice", 1026}});
-        writeFile("/usr/zelk/etc/smb.conf", kSmbConf);
+        writeFile("/usr/zelk/etc/smb.conf", kSmbConfNamingUsers);
         const auto passwd = readFile("/etc/passwd");
         for (const auto &path : leftovers)
             writeFile(path, "half written\n", 0600);

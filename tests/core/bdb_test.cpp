@@ -481,7 +481,7 @@ TEST(BdbFile, GetAndCursorGrowTheCallersBuffers)
     ASSERT_EQ(YLIBCBdbClose(db), 0);
 }
 
-PYLIBSZLIST listOf(std::initializer_list<const char *> items)
+PYLIBSZLIST newListOf(std::initializer_list<const char *> items)
 {
     PYLIBSZLIST l = YLIBCSzListAlloc(512);
     for (const char *s : items)
@@ -493,7 +493,7 @@ TEST(ListDB, ListsRoundTripUnderTheirUpperCasedNames)
 {
     PYLIBBDB db = YLIBCBdbOpen("/tmp/lists.db", O_RDWR | O_CREAT, 0);
     ASSERT_NE(db, nullptr);
-    PYLIBSZLIST sorted = listOf({"b", "a", "c"});
+    PYLIBSZLIST sorted = newListOf({"b", "a", "c"});
     YLIBCSzListSort(sorted, YLIB_SZLIST_SORT_CMP);
     ASSERT_EQ(YLIBCListDBSet(db, "Admins", sorted), 0);
     PYLIBSZLIST gaps = YLIBCSzListAlloc(512);
@@ -536,7 +536,7 @@ TEST(ListDB, ListsRoundTripUnderTheirUpperCasedNames)
 
 TEST(ListDB, StoredFormHoldsOffsetsAndBadFormsAreRefused)
 {
-    PYLIBSZLIST list = listOf({"one", "two"});
+    PYLIBSZLIST list = newListOf({"one", "two"});
     const size_t cb = static_cast<size_t>(list->cbAlloc);
     auto *packed = static_cast<char *>(YLIBCListDBPack(list, cb));
     ASSERT_NE(packed, nullptr);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/support/core_tests.h"
 #include "testing/support/fixture.h"
 #include "ylib_error.h"
 #include "ylib_file.h"
@@ -32,7 +33,7 @@ struct HashHolder {
     }
 };
 
-constexpr int kNoCode = -1;  // the row does not look at the error state
+using ylib_testing::kNoCode;
 
 TEST(ConfReader, KeyValueFollowsEveryRuleOfTheFormat)
 {

@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "testing/support/core_tests.h"
 #include "testing/support/fixture.h"
 #include "ylib_error.h"
 #include "ylib_file.h"
@@ -28,7 +29,7 @@ namespace {
 using ylib_testing::readFile;
 using ylib_testing::writeFile;
 
-constexpr int kNoCode = -1;
+using ylib_testing::kNoCode;
 const std::string kDir = "/etc/wtest";
 const std::string kFile = kDir + "/w.conf";
 
@@ -76,7 +77,7 @@ void Prepare(const std::optional<std::string> &before)
         writeFile(kFile, *before, 0644);
 }
 
-struct Row {
+struct WriteRow {
     const char *name;
     std::optional<std::string> before;  // nullopt: missing
     std::function<int(const char *)> op;
@@ -85,9 +86,9 @@ struct Row {
     std::optional<std::string> after;  // nullopt: still missing
 };
 
-void RunRows(const std::vector<Row> &rows)
+void RunRows(const std::vector<WriteRow> &rows)
 {
-    for (const Row &r : rows) {
+    for (const WriteRow &r : rows) {
         SCOPED_TRACE(r.name);
         Prepare(r.before);
         YLIBCErrorSetCode(0);
@@ -269,7 +270,7 @@ TEST(ConfWriter, StructureChangingTextIsRefused)
 {
     const std::string before = "[s]\na=1\n";
     auto refused = [&](const char *name, std::function<int(const char *)> op, int code = 0x0D00) {
-        return Row{name, before, std::move(op), -1, code, before};
+        return WriteRow{name, before, std::move(op), -1, code, before};
     };
     RunRows({
         refused("LF in a key", [](const char *f) { return YLIBCFileSetKeyValue(f, "a\nb", "1", nullptr); }),
@@ -319,7 +320,7 @@ TEST(ConfWriter, StructureChangingTextIsRefused)
     // Keys the key writers would never find again: each write would report
     // success and add one more line.
     std::deque<std::string> names;
-    std::vector<Row> unreadable;
+    std::vector<WriteRow> unreadable;
     for (const char *key : {"", " a", "a\t", "\"a\"", "#a", ";a"}) {
         names.push_back(std::string("key line of [") + key + "]");
         unreadable.push_back(refused(names.back().c_str(), [key](const char *f) {

@@ -9,12 +9,6 @@
 
 namespace {
 
-struct ListFree {
-    void operator()(YLIBSZLIST *p) const { YLIBCSzListFree(p); }
-};
-
-// Items as text; a gap (a slot made by inserting past the end) shows as "<gap>"
-// so that it never reads like a stored empty string.
 // The byte accounting every operation must keep.
 void ExpectConsistent(const YLIBSZLIST *l)
 {

@@ -153,7 +153,7 @@ long shareList()
     return keepingCode(ZELKShareEnum(&list, ZELK_SHARE_KIND_ALL), [&] { YLIBCSzListFree(list); });
 }
 
-struct Row {
+struct TimeOutRow {
     const char *what;
     uint32_t held;                // what the other process holds
     std::function<long()> call;   // the operation
@@ -178,7 +178,7 @@ TEST(NamedLockCallers, EachGivesUpAfterItsTimeOutWhileAnotherProcessKeepsTheLock
               (std::map<std::string, std::string>{{"video", "/volume1/video"}}));
 
     constexpr uint32_t SH = YLIB_LOCK_SH, EX = YLIB_LOCK_EX;
-    const Row rows[] = {
+    const TimeOutRow rows[] = {
         {"user batch", YLIB_LOCK_PW | SH, userBatch, -1, 5},
         {"privilege change", YLIB_LOCK_SMB | SH, privilegeChange, -1, 5},
         {"group change", YLIB_LOCK_GR | SH, groupCreate, -1, 5},
@@ -205,7 +205,7 @@ TEST(NamedLockCallers, EachGivesUpAfterItsTimeOutWhileAnotherProcessKeepsTheLock
          [] { return long{YLIBNetService(ZELK_SERVICE_CRON, ZELK_SERVICE_RELOAD, nullptr)}; }, -1,
          5},
     };
-    for (const Row &row : rows) {
+    for (const TimeOutRow &row : rows) {
         SCOPED_TRACE(row.what);
         LockHolder holder(row.held | YLIB_LOCK_NB, false);
         ASSERT_TRUE(holder.held());
@@ -241,7 +241,7 @@ struct WriterReport {
     std::map<std::string, std::string> users;
 };
 
-std::string encode(const WriterReport &r)
+std::string encodeReport(const WriterReport &r)
 {
     std::string out = std::to_string(r.calls) + "\n" + std::to_string(r.lockFailures) + "\n";
     for (const auto &f : r.otherFailures)
@@ -253,7 +253,7 @@ std::string encode(const WriterReport &r)
     return out;
 }
 
-WriterReport decode(const std::string &text)
+WriterReport decodeReport(const std::string &text)
 {
     WriterReport r;
     std::istringstream in(text);
@@ -367,8 +367,9 @@ void userWriter(int id, WriterReport &r, const std::function<bool()> &going)
 
 // The writers side by side, for a bounded time, each in a process of its
 // own; an empty text for a writer that did not report in time.
-using Writer = std::function<void(WriterReport &, const std::function<bool()> &)>;
-std::vector<std::string> runWriters(const std::vector<Writer> &writers, std::chrono::seconds length)
+using WriterLoop = std::function<void(WriterReport &, const std::function<bool()> &)>;
+std::vector<std::string> runWriters(const std::vector<WriterLoop> &writers,
+                                    std::chrono::seconds length)
 {
     const auto end = std::chrono::steady_clock::now() + length;
     std::vector<std::pair<pid_t, int>> children;
@@ -382,7 +383,7 @@ std::vector<std::string> runWriters(const std::vector<Writer> &writers, std::chr
             close(out[0]);
             WriterReport r;
             writer(r, [&] { return std::chrono::steady_clock::now() < end; });
-            const std::string text = encode(r);
+            const std::string text = encodeReport(r);
             const bool sent = write(out[1], text.data(), text.size()) ==
                               static_cast<ssize_t>(text.size());
             _exit(sent ? 0 : 1);
@@ -429,7 +430,7 @@ TEST(NamedLockCallers, SixWritersSideBySideLoseNoUpdateAndLeaveTheStoresAgreeing
     writeFile(ZELK_STANDIN_NO_PAUSE, "");
     writeFile("/etc/zelkinfo.conf", "codepage=\"utf8\"\nhostname=\"box\"\n");
 
-    std::vector<Writer> writers;
+    std::vector<WriterLoop> writers;
     for (int id = 0; id < 3; ++id)
         writers.push_back([id](WriterReport &r, const auto &going) { shareWriter(id, r, going); });
     for (int id = 0; id < 2; ++id)
@@ -443,7 +444,7 @@ TEST(NamedLockCallers, SixWritersSideBySideLoseNoUpdateAndLeaveTheStoresAgreeing
     for (size_t w = 0; w < texts.size(); ++w) {
         SCOPED_TRACE("writer " + std::to_string(w));
         ASSERT_FALSE(texts[w].empty()) << "did not end in time";
-        const WriterReport r = decode(texts[w]);
+        const WriterReport r = decodeReport(texts[w]);
         EXPECT_GT(r.calls - r.lockFailures, 0);
         EXPECT_EQ(r.otherFailures, std::vector<std::string>{});
         calls += r.calls;

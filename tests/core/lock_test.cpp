@@ -28,7 +28,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const YLIBFILELOCK &Row(uint32_t bit)
+const YLIBFILELOCK &LockRow(uint32_t bit)
 {
     for (const YLIBFILELOCK *r = ylib::lock::gTable; r->bit != 0; ++r)
         if (r->bit == bit)
@@ -158,7 +158,7 @@ TEST(NamedLock, LockFilesOthersCouldHoldAreReplacedAndFifosRefused)
         EXPECT_EQ(st.st_mode & 07777, 0600u) << r->szPath;
         EXPECT_EQ(st.st_uid, 0u) << r->szPath;
     }
-    const char *path = Row(0x800).szPath;
+    const char *path = LockRow(0x800).szPath;
     struct Case {
         const char *name;
         mode_t mode;
@@ -240,7 +240,7 @@ void SettleLockFolder()
 TEST(NamedLock, ALockFileChangedAfterASettledCheckIsMadeRightAgain)
 {
     ASSERT_EQ(YLIBCFileLockCheckDir(), 0);
-    const char *path = Row(0x800).szPath;
+    const char *path = LockRow(0x800).szPath;
     struct Case {
         const char *name;
         std::function<void()> change;
@@ -257,10 +257,10 @@ TEST(NamedLock, ALockFileChangedAfterASettledCheckIsMadeRightAgain)
          [&] {
              ASSERT_EQ(unlink(path), 0);
              ASSERT_EQ(YLIBCFileLockCheckDir(), 0);
-             ASSERT_EQ(unlink(Row(0x10).szPath), 0);
+             ASSERT_EQ(unlink(LockRow(0x10).szPath), 0);
          }},
         {"another lock file replaced", [&] {
-             const char *other = Row(0x10).szPath;
+             const char *other = LockRow(0x10).szPath;
              ASSERT_EQ(unlink(other), 0);
              ylib_testing::writeFile(other, "", 0666);
          }},
@@ -272,7 +272,7 @@ TEST(NamedLock, ALockFileChangedAfterASettledCheckIsMadeRightAgain)
         c.change();
         EXPECT_EQ(YLIBCFileLock(0x806, 0), 0);
         EXPECT_EQ(YLIBCFileUnlock(0x800), 0);
-        for (const char *p : {path, Row(0x10).szPath}) {
+        for (const char *p : {path, LockRow(0x10).szPath}) {
             struct stat st {};
             ASSERT_EQ(lstat(p, &st), 0) << p;
             EXPECT_EQ(st.st_mode & 07777, 0600u) << p;
@@ -284,13 +284,13 @@ TEST(NamedLock, NestingCountsAndHoldsUntilTheLastUnlock)
 {
     ASSERT_EQ(YLIBCFileLock(0x806, 0), 0);
     ASSERT_EQ(YLIBCFileLock(0x806, 0), 0);  // at once: only counted
-    EXPECT_EQ(Row(0x800).refCount, 2);
+    EXPECT_EQ(LockRow(0x800).refCount, 2);
     EXPECT_FALSE(FreeForOthers(0x805));
     EXPECT_EQ(YLIBCFileUnlock(0x806), 0);  // the low bits are ignored
     EXPECT_FALSE(FreeForOthers(0x805));
     EXPECT_EQ(YLIBCFileUnlock(0x800), 0);
     EXPECT_TRUE(FreeForOthers(0x806));
-    EXPECT_EQ(Row(0x800).fp, nullptr);
+    EXPECT_EQ(LockRow(0x800).fp, nullptr);
     EXPECT_EQ(YLIBCFileUnlock(0x800), 0);  // not held: nothing to do
 
     // Shared locks are shared with other processes.
@@ -307,8 +307,8 @@ TEST(NamedLock, SharedIsNeverUpgraded)
     EXPECT_EQ(YLIBCFileLock(0x806, 5), -1);  // refused at once, not after 5 s
     EXPECT_LT(SecondsSince(start), 0.5);
     EXPECT_EQ(YLIBCErrorGetCode(), 0x0400);
-    EXPECT_EQ(Row(0x800).refCount, 1);
-    EXPECT_EQ(Row(0x800).lockType, 5);
+    EXPECT_EQ(LockRow(0x800).refCount, 1);
+    EXPECT_EQ(LockRow(0x800).lockType, 5);
     EXPECT_EQ(YLIBCFileUnlock(0x800), 0);
     EXPECT_TRUE(FreeForOthers(0x806));
 
@@ -316,8 +316,8 @@ TEST(NamedLock, SharedIsNeverUpgraded)
     ASSERT_EQ(YLIBCFileLock(0x25, 0), 0);
     EXPECT_EQ(YLIBCFileLock(0x36, 0), -1);
     EXPECT_EQ(YLIBCErrorGetCode(), 0x0400);
-    EXPECT_EQ(Row(0x10).refCount, 0);
-    EXPECT_EQ(Row(0x20).refCount, 1);
+    EXPECT_EQ(LockRow(0x10).refCount, 0);
+    EXPECT_EQ(LockRow(0x20).refCount, 1);
     EXPECT_TRUE(FreeForOthers(0x16));
     EXPECT_EQ(YLIBCFileUnlock(0x20), 0);
 }
@@ -377,13 +377,14 @@ TEST(NamedLock, ChildrenDoNotKeepTheLock)
 
     // A forked child forgets the locks without releasing the parent's hold.
     EXPECT_EQ(InChild([] {
-                  if (YLIBCFileLockCloseAll() != 0 || Row(0x800).refCount != 0 || Row(0x800).fp)
+                  if (YLIBCFileLockCloseAll() != 0 || LockRow(0x800).refCount != 0 ||
+                      LockRow(0x800).fp)
                       return 1;
                   return 0;
               }),
               0);
     EXPECT_FALSE(FreeForOthers(0x805));
-    EXPECT_EQ(Row(0x800).refCount, 1);
+    EXPECT_EQ(LockRow(0x800).refCount, 1);
     EXPECT_EQ(YLIBCFileUnlock(0x800), 0);
     EXPECT_TRUE(FreeForOthers(0x806));
 }

@@ -26,7 +26,7 @@ using ylib_testing::writeFile;
 
 // A script that answers its version and runs the body on "--pre"/"--post"
 // (the action's argument is "$1").
-void script(const std::string &path, const std::string &version, const std::string &body = "",
+void pluginScript(const std::string &path, const std::string &version, const std::string &body = "",
             mode_t mode = 0755)
 {
     writeFile(path,
@@ -106,12 +106,12 @@ TEST(PluginInit, TheVersionAnswerDecidesWhichScriptsRun)
         {"world_writable", "2.0", 0757, false},
     };
     for (const auto &c : share)
-        script(std::string("/usr/libexec/share_set/") + c.name, c.version, "", c.mode);
-    script("/usr/libexec/share_set/someone_elses", "2.0");
+        pluginScript(std::string("/usr/libexec/share_set/") + c.name, c.version, "", c.mode);
+    pluginScript("/usr/libexec/share_set/someone_elses", "2.0");
     ASSERT_EQ(chown("/usr/libexec/share_set/someone_elses", 1000, 1000), 0);
-    script("/usr/local/libexec/share_set/local", "2.0");
+    pluginScript("/usr/local/libexec/share_set/local", "2.0");
     // Run directly, never through a shell: the name is only a name.
-    script("/usr/libexec/share_set/x;touch${IFS}pwned", "2.0");
+    pluginScript("/usr/libexec/share_set/x;touch${IFS}pwned", "2.0");
     ASSERT_EQ(chdir("/tmp"), 0);
 
     callerError();
@@ -135,14 +135,14 @@ TEST(PluginInit, TheVersionAnswerDecidesWhichScriptsRun)
         bool accepted;
     } user[] = {{"1.0", true}, {"1.1", false}, {"0.9", false}, {"2.0", false}};
     for (const auto &c : user) {
-        script("/usr/libexec/user_set/v", c.version);
+        pluginScript("/usr/libexec/user_set/v", c.version);
         ASSERT_EQ(ZELKPluginInit("user", "user_set", &ctx), 0);
         EXPECT_EQ(plugins(ctx).size(), c.accepted ? 1u : 0u) << "user answering " << c.version;
         ZELKPluginExit(&ctx);
     }
 
     // Nor is anything in a folder that others may write to.
-    script("/usr/libexec/group_set/fine", "1.0");
+    pluginScript("/usr/libexec/group_set/fine", "1.0");
     ASSERT_EQ(chmod("/usr/libexec/group_set", 0775), 0);
     ASSERT_EQ(ZELKPluginInit("group", "group_set", &ctx), 0);
     EXPECT_EQ(plugins(ctx), std::vector<std::string>{});
@@ -166,10 +166,10 @@ TEST(PluginInit, WithoutFoldersNothingRunsAndFailuresKeepTheCallersCode)
     EXPECT_EQ(ctx.plugins, nullptr);
     expectCallerError();
 
-    script("/usr/libexec/volume_set/s", "1.0", "touch /tmp/ran");
-    script("/usr/libexec/user_set/s", "1.0", "touch /tmp/ran");
+    pluginScript("/usr/libexec/volume_set/s", "1.0", "touch /tmp/ran");
+    pluginScript("/usr/libexec/user_set/s", "1.0", "touch /tmp/ran");
     makeDir("/usr/libexec/group_set", 0755, 1000, 1000);
-    script("/usr/libexec/group_set/s", "1.0", "touch /tmp/ran");
+    pluginScript("/usr/libexec/group_set/s", "1.0", "touch /tmp/ran");
     struct Case {
         const char *module;
         const char *event;
@@ -222,13 +222,14 @@ std::set<std::string> environmentIn(const std::string &path)
 
 TEST(PluginAction, ScriptsSeeOnlyThePathAndTheArguments)
 {
-    script("/usr/libexec/user_set/recorder", "1.0", "env > /tmp/env$1\necho \"$@\" >> /tmp/calls");
+    pluginScript("/usr/libexec/user_set/recorder", "1.0",
+                 "env > /tmp/env$1\necho \"$@\" >> /tmp/calls");
     setenv("HOME", "/root", 1);
     setenv("CALLER_SECRET", "hunter2", 1);
     PLUGIN_COMMON_DATA ctx{};
     ASSERT_EQ(ZELKPluginInit("user", "user_set", &ctx), 0);
     // Scripts installed after the set-up are not run by this context.
-    script("/usr/local/libexec/user_set/late", "1.0", "touch /tmp/late");
+    pluginScript("/usr/local/libexec/user_set/late", "1.0", "touch /tmp/late");
 
     callerError();
     ASSERT_EQ(ZELKPluginSetArg(&ctx, "USER_NAME", "alice"), 0);
@@ -259,8 +260,8 @@ TEST(PluginAction, ScriptsSeeOnlyThePathAndTheArguments)
 TEST(PluginAction, APreScriptThatRefusesTheChangeIsOnlyThat)
 {
     // Its exit status is not the action's: the next script still runs.
-    script("/usr/libexec/share_delete/refuse", "2.0", "echo refused > /tmp/refused\nexit 1");
-    script("/usr/local/libexec/share_delete/after", "2.0", "echo \"$1\" > /tmp/after");
+    pluginScript("/usr/libexec/share_delete/refuse", "2.0", "echo refused > /tmp/refused\nexit 1");
+    pluginScript("/usr/local/libexec/share_delete/after", "2.0", "echo \"$1\" > /tmp/after");
     PLUGIN_COMMON_DATA ctx{};
     ASSERT_EQ(ZELKPluginInit("share", "share_delete", &ctx), 0);
     ASSERT_EQ(plugins(ctx).size(), 2u);
@@ -274,7 +275,7 @@ TEST(PluginAction, APreScriptThatRefusesTheChangeIsOnlyThat)
 
 TEST(PluginAction, AnArgumentThatCannotBeExportedFailsTheActionAndRunsNothing)
 {
-    script("/usr/libexec/net/ifname_change/s", "1.0", "touch /tmp/ran");
+    pluginScript("/usr/libexec/net/ifname_change/s", "1.0", "touch /tmp/ran");
     PLUGIN_COMMON_DATA ctx{};
     ASSERT_EQ(ZELKPluginInit("net", "net/ifname_change", &ctx), 0);
     ASSERT_EQ(plugins(ctx).size(), 1u);
@@ -306,10 +307,10 @@ TEST(PluginAction, AnArgumentThatCannotBeExportedFailsTheActionAndRunsNothing)
 // script writes its own pid and its child's.
 void expectKilledAtTheLimit(const std::string &body)
 {
-    script("/usr/libexec/service/hang", "1.0",
+    pluginScript("/usr/libexec/service/hang", "1.0",
            "sleep 30 &\necho $! > /tmp/child.pid\necho $$ > /tmp/script.pid\n" + body +
                "\nsleep 30");
-    script("/usr/local/libexec/service/next", "1.0", "touch /tmp/next");
+    pluginScript("/usr/local/libexec/service/next", "1.0", "touch /tmp/next");
     PLUGIN_COMMON_DATA ctx{};
     ASSERT_EQ(ZELKPluginInit("service", "service", &ctx), 0);
     ASSERT_EQ(plugins(ctx).size(), 2u);
@@ -342,7 +343,7 @@ TEST(PluginInit, AScriptThatNeverAnswersItsVersionIsLeftOutAtTheLimit)
 {
     writeFile("/usr/libexec/group_set/mute",
               "#!/bin/sh\nsleep 30 &\necho $! > /tmp/child.pid\nsleep 30\n", 0755);
-    script("/usr/local/libexec/group_set/fine", "1.0");
+    pluginScript("/usr/local/libexec/group_set/fine", "1.0");
     PLUGIN_COMMON_DATA ctx{};
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(ZELKPluginInit("group", "group_set", &ctx), 0);

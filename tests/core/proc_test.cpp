@@ -79,7 +79,7 @@ bool readyWithin(pid_t pid, std::chrono::milliseconds limit = 60000ms)
     return stat(marker.c_str(), &st) == 0;
 }
 
-bool endsWithin(pid_t pid, std::chrono::milliseconds limit)
+bool processEndsWithin(pid_t pid, std::chrono::milliseconds limit)
 {
     for (auto until = Clock::now() + limit; Clock::now() < until;
          std::this_thread::sleep_for(10ms))
@@ -262,7 +262,8 @@ TEST(ProcTimedRun, LimitKillsTheChildAndWhatItStarted)
     EXPECT_EQ(YLIBCErrorGetCode(), 0x2A00);
     const pid_t grandchild = atoi(readFile("/tmp/hang.pid").c_str());
     ASSERT_GT(grandchild, 0);
-    EXPECT_TRUE(endsWithin(grandchild, 20000ms)) << "the child's own child outlived the limit";
+    EXPECT_TRUE(processEndsWithin(grandchild, 20000ms))
+        << "the child's own child outlived the limit";
 }
 
 TEST(ProcTimedRun, ResultsArgumentsAndWakeUps)
@@ -394,7 +395,8 @@ TEST(SpawnRun, DeadlineStopsTheChildAndItsGroupAndCapturesWhatCameBefore)
     EXPECT_EQ(r.out, "started\n");
     const pid_t grandchild = atoi(readFile("/tmp/hang.pid").c_str());
     ASSERT_GT(grandchild, 0);
-    EXPECT_TRUE(endsWithin(grandchild, 20000ms)) << "the child's own child outlived the deadline";
+    EXPECT_TRUE(processEndsWithin(grandchild, 20000ms))
+        << "the child's own child outlived the deadline";
 
     // One that ends in time is not touched.
     cmd.argv = {"/bin/sh", "-c", "echo done; exit 4"};
@@ -602,7 +604,7 @@ TEST(ProcLookup, PsCountsLiveProcessesOfTheNameOnly)
     // An ended process still waiting to be collected.
     script("/usr/bin/zelkquick", "exit 0");
     pid_t zombie = startProgram("/usr/bin/zelkquick");
-    ASSERT_TRUE(endsWithin(zombie, 60000ms));
+    ASSERT_TRUE(processEndsWithin(zombie, 60000ms));
     for (size_t i = 0; i + 1 < started.size(); ++i)
         ASSERT_TRUE(readyWithin(started[i]));
 

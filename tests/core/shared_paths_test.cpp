@@ -62,7 +62,7 @@ std::string FileOfRootWith(const std::string &path, const std::string &content)
     return {};
 }
 
-struct Row {
+struct PlantRow {
     const char *name;     // for the test's name
     const char *listed;   // the kSharedPaths row it covers; nullptr for none
     std::string planted;  // where the plant goes
@@ -72,9 +72,9 @@ struct Row {
     std::function<std::string()> after;  // what must hold after it worked
 };
 
-const std::vector<Row> &Rows()
+const std::vector<PlantRow> &Rows()
 {
-    static const std::vector<Row> rows = {
+    static const std::vector<PlantRow> rows = {
         {"LockFolder", "/tmp/lock", "/tmp/lock", LockAndUnlock, true, 0, LockFolderIsOurs},
         {"LockFile", "/tmp/lock/lock_", "/tmp/lock/lock_zelkinfo", LockAndUnlock, true, 0,
          LockFolderIsOurs},
@@ -99,7 +99,7 @@ class CoreSharedPath : public ::testing::TestWithParam<RowAndPlant> {};
 
 TEST_P(CoreSharedPath, FollowsAndTrustsNothingPlanted)
 {
-    const Row &row = Rows()[std::get<0>(GetParam())];
+    const PlantRow &row = Rows()[std::get<0>(GetParam())];
     const Planted planted = plantAsOtherUser(row.planted, std::get<1>(GetParam()));
     const ChildEnd end = endsWithin(row.operation);
     ASSERT_TRUE(end.finished) << "held up or died";

@@ -13,7 +13,9 @@
 
 namespace {
 
-using namespace ylib_testing;
+namespace side_data = ylib_testing::side_data;
+namespace standin = ylib_testing::standin;
+using ylib_testing::writeFile;
 
 constexpr uint32_t kArchive = 2, kHidden = 4;
 

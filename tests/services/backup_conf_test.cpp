@@ -31,7 +31,7 @@ using ylib_testing::addHost;
 
 // The sections of a file as the writers lay them out: every line that is
 // not empty is a header or "\t<key>=\"<value>\"".
-std::map<std::string, Section> sections(const std::string &path)
+std::map<std::string, Section> writtenSections(const std::string &path)
 {
     std::map<std::string, Section> out;
     const std::string text = readFile(path);
@@ -226,7 +226,7 @@ TEST(BackupSets, NetworkWriterKeepsWhatItDoesNotWrite)
     daily->maxConfVersion = 12;
     ASSERT_EQ(ZELKNetBkpConfSetOne("daily", daily), 0);
     EXPECT_EQ(targetModeOf(ZELK_NETBKP_CONF), 0600u) << "the file holds secrets";
-    std::map<std::string, Section> file = sections(ZELK_NETBKP_CONF);
+    std::map<std::string, Section> file = writtenSections(ZELK_NETBKP_CONF);
     ASSERT_EQ(file.size(), 2u);
     const Section &s = file["daily"];
     EXPECT_EQ(s.at("compression"), "1") << "the old key stays as it was";
@@ -247,7 +247,7 @@ TEST(BackupSets, NetworkWriterKeepsWhatItDoesNotWrite)
     daily->dataVersion = 7;
     daily->blBandwidthLimit = 0;
     ASSERT_EQ(ZELKNetBkpConfSetOne("daily", daily), 0);
-    file = sections(ZELK_NETBKP_CONF);
+    file = writtenSections(ZELK_NETBKP_CONF);
     EXPECT_EQ(file.count("daily"), 0u);
     EXPECT_EQ(file["nightly"].at("data_version"), "nxo_3_1");
     EXPECT_EQ(file["nightly"].at("bandwidthlimit"), "0");
@@ -267,7 +267,7 @@ TEST(BackupSets, NetworkWriterKeepsWhatItDoesNotWrite)
     std::free(daily->szSetName);
     daily->szSetName = ::strdup("added");
     ASSERT_EQ(ZELKNetBkpConfSetOne("missing", daily), 0);
-    EXPECT_EQ(sections(ZELK_NETBKP_CONF).count("added"), 1u);
+    EXPECT_EQ(writtenSections(ZELK_NETBKP_CONF).count("added"), 1u);
     const std::string before = readFile(ZELK_NETBKP_CONF);
     EXPECT_EQ(ZELKNetBkpConfSetOne(nullptr, daily), -1);
     std::free(daily->szFolders);
@@ -294,7 +294,7 @@ TEST(BackupSets, LocalAndS3WritersMakePrivateFiles)
     s3.maxConfVersion = 1;
     ASSERT_EQ(ZELKNetBkpS3ConfSetOne(nullptr, &s3), 0);
     EXPECT_EQ(targetModeOf(ZELK_NETBKPS3_CONF), 0600u);
-    EXPECT_EQ(sections(ZELK_NETBKPS3_CONF)["cloud"],
+    EXPECT_EQ(writtenSections(ZELK_NETBKPS3_CONF)["cloud"],
               (Section{{"accesskey", "AKID"}, {"secretkey", "c2VjcmV0"}, {"bucket_name", "b1"},
                        {"last_bkp_time", ""}, {"bkp_folders", ""}, {"bkp_apps", ""},
                        {"last_bkp_status", "-1"}, {"ssh", "0"}, {"incrbkp", "0"}, {"RRS", "1"},
@@ -308,7 +308,7 @@ TEST(BackupSets, LocalAndS3WritersMakePrivateFiles)
     local.maxConfVersion = 3;
     ASSERT_EQ(ZELKLocalBkpConfSetOne("", &local), 0);
     EXPECT_EQ(targetModeOf(ZELK_LOCALBKP_CONF), 0600u);
-    EXPECT_EQ(sections(ZELK_LOCALBKP_CONF)["usb copy"],
+    EXPECT_EQ(writtenSections(ZELK_LOCALBKP_CONF)["usb copy"],
               (Section{{"dest_type", "esata"}, {"dest_share", "usbshare1"}, {"bkp_folders", ""},
                        {"bkp_apps", ""}, {"last_bkp_time", ""}, {"last_bkp_result", ""},
                        {"dest_id", ""}, {"incrbkp", "0"}, {"maxConfVersion", "3"}}));

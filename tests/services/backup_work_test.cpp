@@ -36,7 +36,19 @@
 
 namespace {
 
-using namespace ylib_testing;
+namespace eventlog = ylib_testing::eventlog;
+namespace index = ylib_testing::index;
+namespace mount = ylib_testing::mount;
+namespace shares = ylib_testing::shares;
+using ylib_testing::FixtureError;
+using ylib_testing::RunResult;
+using ylib_testing::StandinProgram;
+using ylib_testing::makeDir;
+using ylib_testing::readFile;
+using ylib_testing::recordedCalls;
+using ylib_testing::removeTree;
+using ylib_testing::run;
+using ylib_testing::writeFile;
 namespace standin = ylib_testing::standin;
 
 struct ListOwner {
@@ -50,7 +62,7 @@ struct ListOwner {
 };
 
 // The pairs of one section of the working list, as "key=value" sorted.
-std::vector<std::string> Section(const char *share)
+std::vector<std::string> workingSection(const char *share)
 {
     YLIBSZHASH *hash = YLIBCSzHashAlloc(1024);
     std::vector<std::string> pairs;
@@ -202,7 +214,7 @@ TEST(ShareWorkingList, TwoBackupsStartedTogetherBothKeepTheirLines)
         std::vector<std::string> both = {std::to_string(first.Pid()) + "=backingup",
                                          std::to_string(second.Pid()) + "=backingup"};
         std::sort(both.begin(), both.end());
-        ASSERT_EQ(Section("music"), both) << "round " << round;
+        ASSERT_EQ(workingSection("music"), both) << "round " << round;
         first.Release();
         second.Release();
         first.End();
@@ -220,7 +232,7 @@ TEST(ShareWorkingList, AGoneRestoresLineIsNoConflictAndGoesAtTheNextUnmark)
     EXPECT_EQ(ZELKCheckIfShareRestoring(music.list), 0);
     std::vector<std::string> want = {dead + "=restoring", Own("backingup")};
     std::sort(want.begin(), want.end());
-    EXPECT_EQ(Section("music"), want);
+    EXPECT_EQ(workingSection("music"), want);
     EXPECT_EQ(ZELKShareBackingUpUnmark(music.list), 0);
     YLIBSZLIST *sections = YLIBCSzListAlloc(1024);
     ASSERT_EQ(YLIBCFileEnumSection(ZELK_BKP_SHARE_WORKING_LIST, &sections), 1)
@@ -243,18 +255,18 @@ TEST(ShareWorkingList, OnlyTheOppositeLiveMarkConflicts)
         EXPECT_EQ(ZELKCheckIfShareRestoring(music.list), 0) << "two live backups";
         std::vector<std::string> both = {theirs, Own("backingup")};
         std::sort(both.begin(), both.end());
-        EXPECT_EQ(Section("music"), both);
+        EXPECT_EQ(workingSection("music"), both);
         EXPECT_EQ(ZELKCheckIfShareBackingUp(music.list), 1) << "own and other backups are live";
         EXPECT_EQ(ZELKShareRestoringUnmark(music.list), 0);
-        EXPECT_EQ(Section("music"), std::vector<std::string>{theirs}) << "a live line stays";
+        EXPECT_EQ(workingSection("music"), std::vector<std::string>{theirs}) << "a live line stays";
     }
     unlink(ZELK_BKP_SHARE_WORKING_LIST);
     Worker restore(std::vector<std::string>{"music"}, Worker::Restore, false);
     ASSERT_EQ(restore.Result(), 0);
     ListOwner two({"photo", "music"});
     EXPECT_EQ(ZELKCheckIfShareRestoring(two.list), 1);
-    EXPECT_EQ(Section("photo"), std::vector<std::string>{}) << "nothing is marked on a conflict";
-    EXPECT_EQ(Section("music"), std::vector<std::string>{std::to_string(restore.Pid()) + "=restoring"});
+    EXPECT_EQ(workingSection("photo"), std::vector<std::string>{}) << "nothing is marked on a conflict";
+    EXPECT_EQ(workingSection("music"), std::vector<std::string>{std::to_string(restore.Pid()) + "=restoring"});
 }
 
 // The restore wait: its marker is there while it waits, gone after; it
@@ -283,7 +295,7 @@ TEST(ShareWorkingList, TheRestoreWaitEndsWhenTheRestoreGoesOrOnCancel)
               1);
     EXPECT_TRUE(g_markerSeen);
     EXPECT_NE(access(kMarker, F_OK), 0);
-    EXPECT_EQ(Section("music").size(), 1u) << "nothing marked while waiting";
+    EXPECT_EQ(workingSection("music").size(), 1u) << "nothing marked while waiting";
 
     g_cancelCalls = 0;
     EXPECT_EQ(ZELKCheckIfShareRestoringWait(music.list, "nightly-1", [](int) {
@@ -295,7 +307,7 @@ TEST(ShareWorkingList, TheRestoreWaitEndsWhenTheRestoreGoesOrOnCancel)
     EXPECT_NE(access(kMarker, F_OK), 0);
     std::vector<std::string> both = {theirs, Own("backingup")};
     std::sort(both.begin(), both.end());
-    EXPECT_EQ(Section("music"), both)
+    EXPECT_EQ(workingSection("music"), both)
         << "the gone restore's line stays until an unmark";
 
     for (const char *name : {"", "../nightly", "a/b", "a b", "nightly\n"})

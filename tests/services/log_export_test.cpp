@@ -28,7 +28,7 @@ namespace elog = ylib_testing::eventlog;
 namespace standin = ylib_testing::standin;
 
 const char kLog[] = "/var/log/zelkconn.log";
-const char kOut[] = "/tmp/export.txt";
+const char kExportFile[] = "/tmp/export.txt";
 const uint32_t kTime = 1304514123; // 2011/05/04 13:02:03 UTC
 
 const char kTexts[] = "[11000000]\n"
@@ -120,11 +120,11 @@ TEST_F(LogExport, EventTextsFillTheirPlaceholdersOnce)
     records.push_back(rec(0x11800005, 1, {"empty"}));
     records.push_back(rec(0x19900001, 1, {"no section"}));
     writeFile(kLog, ringOf(records).bytes(), 0600);
-    writeFile(kOut, std::string(5000, 'z')); // a longer file is emptied first
+    writeFile(kExportFile, std::string(5000, 'z')); // a longer file is emptied first
 
     ylib_testing::SyslogCapture log;
-    ASSERT_EQ(ZELKLogGet1(ZELK_LOG_CLASS_CONN, kOut, nullptr), 0);
-    const std::string got = readFile(kOut);
+    ASSERT_EQ(ZELKLogGet1(ZELK_LOG_CLASS_CONN, kExportFile, nullptr), 0);
+    const std::string got = readFile(kExportFile);
     EXPECT_EQ(got, want);
     std::istringstream lines(got);
     for (std::string one; std::getline(lines, one);)
@@ -151,8 +151,8 @@ TEST_F(LogExport, WrappedLogsComeOutOldestFirstAndDamageCutsTheEnd)
                                     .marker(s + 2 * n)
                                     .bytes();
     writeFile(kLog, wrapped, 0600);
-    ASSERT_EQ(ZELKLogFileExport(kLog, kOut, "enu"), 0);
-    EXPECT_EQ(readFile(kOut), line(1, "Information", "[c]") + line(1, "Information", "[d]") +
+    ASSERT_EQ(ZELKLogFileExport(kLog, kExportFile, "enu"), 0);
+    EXPECT_EQ(readFile(kExportFile), line(1, "Information", "[c]") + line(1, "Information", "[d]") +
                                   line(1, "Information", "[a]") +
                                   line(1, "Information", "[b]"));
     EXPECT_EQ(readFile(kLog), wrapped) << "nothing to cut";
@@ -166,23 +166,23 @@ TEST_F(LogExport, WrappedLogsComeOutOldestFirstAndDamageCutsTheEnd)
                                     .put(16 + 3 * n, d)
                                     .bytes();
     writeFile(kLog, damaged, 0600);
-    ASSERT_EQ(ZELKLogFileExport(kLog, kOut, "enu"), 0);
-    EXPECT_EQ(readFile(kOut), line(1, "Information", "[a]") + line(1, "Information", "[b]"));
+    ASSERT_EQ(ZELKLogFileExport(kLog, kExportFile, "enu"), 0);
+    EXPECT_EQ(readFile(kExportFile), line(1, "Information", "[a]") + line(1, "Information", "[b]"));
     EXPECT_EQ(elog::endOf(readFile(kLog)), 16 + 2 * n);
 
     // A log without records gives an empty file and succeeds.
     writeFile(kLog, elog::RingImage(16, 16).bytes(), 0600);
-    EXPECT_EQ(ZELKLogFileExport(kLog, kOut, "enu"), 0);
-    EXPECT_EQ(readFile(kOut), "");
+    EXPECT_EQ(ZELKLogFileExport(kLog, kExportFile, "enu"), 0);
+    EXPECT_EQ(readFile(kExportFile), "");
     unlink(kLog);
-    EXPECT_EQ(ZELKLogFileExport(kLog, kOut, "enu"), -1);
-    EXPECT_EQ(ZELKLogGet1(ZELK_LOG_CLASS_CURCONN, kOut, "enu"), -1);
+    EXPECT_EQ(ZELKLogFileExport(kLog, kExportFile, "enu"), -1);
+    EXPECT_EQ(ZELKLogGet1(ZELK_LOG_CLASS_CURCONN, kExportFile, "enu"), -1);
 
     // The output is never reached through a link.
     writeFile(kLog, elog::RingImage(16, 16).bytes(), 0600);
-    unlink(kOut);
-    ASSERT_EQ(symlink("/etc/planted", kOut), 0);
-    EXPECT_EQ(ZELKLogFileExport(kLog, kOut, "enu"), -1);
+    unlink(kExportFile);
+    ASSERT_EQ(symlink("/etc/planted", kExportFile), 0);
+    EXPECT_EQ(ZELKLogFileExport(kLog, kExportFile, "enu"), -1);
     EXPECT_NE(access("/etc/planted", F_OK), 0);
 }
 
@@ -337,9 +337,9 @@ TEST_F(LogExport, WritersAndATrimShareOneFile)
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
-    ASSERT_EQ(ZELKLogFileExport(kLog, kOut, "enu"), 0);
+    ASSERT_EQ(ZELKLogFileExport(kLog, kExportFile, "enu"), 0);
     std::map<int, std::vector<int>> seen;
-    std::istringstream lines(readFile(kOut));
+    std::istringstream lines(readFile(kExportFile));
     int count = 0;
     for (std::string one; std::getline(lines, one); ++count) {
         const std::string tail = "\tEvent ";

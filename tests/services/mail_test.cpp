@@ -16,6 +16,7 @@
 #include "testing/support/fixture.h"
 #include "testing/support/layer_libs.h"
 #include "testing/support/peers.h"
+#include "testing/support/services.h"
 #include "ylib_cipher.h"
 #include "ylib_error.h"
 #include "zelk_log.h"
@@ -28,20 +29,14 @@ using ylib_testing::readFile;
 using ylib_testing::writeFile;
 namespace standin = ylib_testing::standin;
 namespace elog = ylib_testing::eventlog;
+using ylib_testing::services::hostName;
+using ylib_testing::services::kContext;
 
 const char kLogConf[] = "syslogfile\t=\t\"/var/log/zelksys.log\"\n"
                         "syslogfilesize_MAX\t=\t\"65536\"\n"
                         "manlogfile\t=\t\"/var/log/zelkman1.log\"\n"
                         "manlogfilesize_MAX\t=\t\"65536\"\n";
-const char kOut[] = "/tmp/smtp";
-int kContext = 0; // any non-NULL context: the send runs in this process
-
-std::string hostName()
-{
-    char name[256] = {};
-    gethostname(name, sizeof name - 1);
-    return std::string(name, std::strcspn(name, " .\t"));
-}
+const char kSmtpPeerDir[] = "/tmp/smtp";
 
 // What the SMTP library's own release does with a filled request.
 void release(ZELKSMTP &request)
@@ -99,9 +94,9 @@ protected:
                       std::string(400, 's') + "\n\nbody\n");
         configure(Settings{});
         standin::installLayerLib(standin::LayerLib::Smtp);
-        ylib_testing::makeDir(kOut);
+        ylib_testing::makeDir(kSmtpPeerDir);
         peer_.emplace(std::vector<std::string>{"/usr/bin/python3",
-                                               YLIB_TEST_DATA_DIR "/smtp_peer.py", "2525", kOut});
+                                               YLIB_TEST_DATA_DIR "/smtp_peer.py", "2525", kSmtpPeerDir});
     }
 
     void TearDown() override
@@ -115,7 +110,7 @@ protected:
 
     std::string message(int n, const char *part)
     {
-        return readFile(std::string(kOut) + "/" + std::to_string(n) + "/" + part);
+        return readFile(std::string(kSmtpPeerDir) + "/" + std::to_string(n) + "/" + part);
     }
 
     // Sends in this process; false when the peer took no message.

@@ -11,28 +11,23 @@
 
 #include "testing/support/fixture.h"
 #include "testing/support/net_link.h"
+#include "testing/support/services.h"
 #include "ylib_hash.h"
 #include "zelk_notify.h"
 
 namespace {
 
 using ylib_testing::writeFile;
+using ylib_testing::services::hostName;
 
 const std::string kEnu = std::string(ZELK_NOTIFY_TEXTS_DIR) + "enu/mails";
 
-std::string hostName()
-{
-    char name[256] = {};
-    gethostname(name, sizeof name - 1);
-    return std::string(name, std::strcspn(name, " .\t"));
-}
-
-struct Mail {
+struct MailTexts {
     int rc;
     std::string subject, body;
 };
 
-Mail mailRead(const char *lang, const char *tag, PYLIBSZHASH *values = nullptr,
+MailTexts mailRead(const char *lang, const char *tag, PYLIBSZHASH *values = nullptr,
               const char *folder = nullptr)
 {
     char subject[512] = {}, body[4096] = {};
@@ -41,12 +36,12 @@ Mail mailRead(const char *lang, const char *tag, PYLIBSZHASH *values = nullptr,
     return {rc, subject, body};
 }
 
-struct Sms {
+struct SmsTexts {
     int rc;
     std::string text;
 };
 
-Sms smsRead(const char *lang, const char *tag, const char *sep, PYLIBSZHASH *values = nullptr,
+SmsTexts smsRead(const char *lang, const char *tag, const char *sep, PYLIBSZHASH *values = nullptr,
             const char *folder = nullptr)
 {
     char text[1024] = {};
@@ -122,7 +117,7 @@ TEST_F(NotifyTemplate, SectionsAndTheThreeReaders)
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.tag);
-        const Mail m = mailRead("enu", r.tag);
+        const MailTexts m = mailRead("enu", r.tag);
         EXPECT_EQ(m.rc, r.rc);
         EXPECT_EQ(m.subject, r.mailSubject);
         EXPECT_EQ(m.body, r.mailBody);
@@ -170,10 +165,10 @@ TEST_F(NotifyTemplate, LocationsByLanguageAndFolder)
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(std::string(r.lang) + " " + (r.folder ? r.folder : "standard"));
-        const Mail m = mailRead(r.lang, "T", nullptr, r.folder);
+        const MailTexts m = mailRead(r.lang, "T", nullptr, r.folder);
         EXPECT_EQ(m.rc, r.mailRc);
         EXPECT_EQ(m.subject, r.mailSubject);
-        const Sms s = smsRead(r.lang, "T", "_", nullptr, r.folder);
+        const SmsTexts s = smsRead(r.lang, "T", "_", nullptr, r.folder);
         EXPECT_EQ(s.rc, r.smsRc);
         EXPECT_EQ(s.text, r.smsText);
     }
@@ -192,7 +187,7 @@ TEST_F(NotifyTemplate, PlaceholdersAreFilledOnceWithTheStandardValues)
     // Values that hold other placeholders stay as they are.
     ASSERT_GE(YLIBCSzHashSetValue(&values, "%CUSTOM%", "%DATE% and %IP_ADDR%"), 0);
     ASSERT_GE(YLIBCSzHashSetValue(&values, "%HOSTNAME%", "callers-name"), 0);
-    const Mail m = mailRead("enu", "P", &values);
+    const MailTexts m = mailRead("enu", "P", &values);
     ASSERT_EQ(m.rc, 0);
     const std::string host = hostName();
     EXPECT_EQ(m.subject, " %DATE% and %IP_ADDR% on " + host);
@@ -208,7 +203,7 @@ TEST_F(NotifyTemplate, PlaceholdersAreFilledOnceWithTheStandardValues)
     EXPECT_STREQ(YLIBCSzHashGetValue(values, "%COMPANY_NAME%"), "Acme Storage");
 
     // The SMS reader: fixed port, no external address, pieces encoded.
-    const Sms s = smsRead("enu", "P", "+", &values);
+    const SmsTexts s = smsRead("enu", "P", "+", &values);
     EXPECT_EQ(s.rc, 0);
     EXPECT_EQ(s.text, "%25DATE%25+and+%25IP_ADDR%25+on+" + host);
     YLIBCSzHashFree(values);
@@ -242,7 +237,7 @@ TEST_F(NotifyTemplate, CompanyNameAndExternalAddress)
         unlink("/etc.defaults/zelkinfo.conf");
         if (!r.defaults.empty())
             writeFile("/etc.defaults/zelkinfo.conf", r.defaults);
-        const Mail m = mailRead("enu", "U");
+        const MailTexts m = mailRead("enu", "U");
         EXPECT_EQ(m.rc, 0);
         EXPECT_EQ(m.body, r.body);
     }

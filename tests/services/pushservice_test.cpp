@@ -18,6 +18,7 @@
 
 #include "testing/support/fixture.h"
 #include "testing/support/push.h"
+#include "testing/support/services.h"
 #include "ylib_hash.h"
 #include "zelk_pushservice.h"
 
@@ -27,10 +28,12 @@ using ylib_testing::KernelEntries;
 using ylib_testing::readFile;
 using ylib_testing::writeFile;
 namespace push = ylib_testing::push;
+using ylib_testing::services::Hash;
+using ylib_testing::services::jsonCanonical;
+using ylib_testing::services::kContext;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char *kSerial = "1130LWN000";
-int kContext = 1; // any non-NULL context: the send runs in this process
 
 std::string confValue(const std::string &key)
 {
@@ -44,25 +47,6 @@ std::string confValue(const std::string &key)
     const std::size_t from = at + start.size();
     return conf.substr(from, conf.find('"', from) - from);
 }
-
-// The event text as Python's json reads it, re-written with sorted keys.
-std::string jsonCanonical(const std::string &text)
-{
-    const auto r = ylib_testing::run(
-        {"/usr/bin/python3", "-c", "import json,sys; print(json.dumps(json.loads(sys.stdin.read()), sort_keys=True), end='')"},
-        text);
-    return r.status == 0 ? r.out : "<not JSON: " + r.err + ">";
-}
-
-struct Hash {
-    PYLIBSZHASH p = YLIBCSzHashAlloc(512);
-    explicit Hash(const std::map<std::string, std::string> &values)
-    {
-        for (const auto &[k, v] : values)
-            YLIBCSzHashSetValue(&p, k.c_str(), v.c_str());
-    }
-    ~Hash() { YLIBCSzHashFree(p); }
-};
 
 class Push : public ::testing::Test {
 protected:

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "testing/support/fixture.h"
+#include "testing/support/services.h"
 #include "ylib_error.h"
 #include "ylib_info.h"
 #include "zelk_service.h"
@@ -18,8 +19,7 @@ namespace {
 using ylib_testing::makeDir;
 using ylib_testing::readFile;
 using ylib_testing::writeFile;
-
-constexpr int kUntouched = 0x7700;
+using ylib_testing::services::kUntouched;
 
 std::string linkOf(const std::string &path)
 {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "testing/support/fixture.h"
+#include "testing/support/services.h"
 #include "ylib_error.h"
 #include "ylib_info.h"
 #include "zelk_service.h"
@@ -13,8 +14,7 @@
 namespace {
 
 using ylib_testing::writeFile;
-
-constexpr int kUntouched = 0x7700;
+using ylib_testing::services::kUntouched;
 
 TEST(ServiceId, ShareNamesOfSupportedServices)
 {

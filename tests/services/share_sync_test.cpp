@@ -13,7 +13,11 @@
 
 namespace {
 
-using namespace ylib_testing;
+using ylib_testing::ProgramCall;
+using ylib_testing::StandinProgram;
+using ylib_testing::recordedCalls;
+using ylib_testing::removeTree;
+using ylib_testing::writeFile;
 using ylib_testing::shares::ShareSpec;
 using Args = std::vector<std::string>;
 

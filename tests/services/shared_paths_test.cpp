@@ -29,7 +29,22 @@
 
 namespace {
 
-using namespace ylib_testing;
+namespace push = ylib_testing::push;
+using ylib_testing::ChildEnd;
+using ylib_testing::FixtureError;
+using ylib_testing::Plant;
+using ylib_testing::Planted;
+using ylib_testing::RowAndPlant;
+using ylib_testing::endsWithin;
+using ylib_testing::everyRowAndPlant;
+using ylib_testing::followedOrTrusted;
+using ylib_testing::listedIn;
+using ylib_testing::notListedOnce;
+using ylib_testing::plantAsOtherUser;
+using ylib_testing::readFile;
+using ylib_testing::rowAndPlantName;
+using ylib_testing::run;
+using ylib_testing::untestedSharedPaths;
 
 std::string RootsWith(const char *path, bool folder, mode_t mode)
 {

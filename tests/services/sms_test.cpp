@@ -18,6 +18,7 @@
 
 #include "testing/support/fixture.h"
 #include "testing/support/peers.h"
+#include "testing/support/services.h"
 #include "ylib_error.h"
 #include "ylib_cipher.h"
 #include "zelk_notify.h"
@@ -27,18 +28,12 @@ namespace {
 
 using ylib_testing::readFile;
 using ylib_testing::writeFile;
+using ylib_testing::services::hostName;
 using Query = std::vector<std::pair<std::string, std::string>>;
 
 const char kPassword[] = "p&ss#@@TEXT@@ +x";
 const char kTemplate[] =
     "http://127.0.0.1:8080/send?user=@@USER@@&pass=@@PASS@@&text=@@TEXT@@&to=@@PHONE@@";
-
-std::string hostName()
-{
-    char name[256] = {};
-    gethostname(name, sizeof name - 1);
-    return std::string(name, std::strcspn(name, " .\t"));
-}
 
 struct Conf {
     std::string user = "alice smith", phone2num = "", interval = "0", templ = kTemplate,

@@ -17,6 +17,7 @@
 #include "testing/support/notify.h"
 #include "testing/support/peers.h"
 #include "testing/support/push.h"
+#include "testing/support/services.h"
 #include "ylib_hash.h"
 #include "zelk_notify.h"
 
@@ -28,35 +29,19 @@ using ylib_testing::writeFile;
 namespace notify = ylib_testing::notify;
 namespace push = ylib_testing::push;
 namespace standin = ylib_testing::standin;
+using ylib_testing::services::Hash;
+using ylib_testing::services::jsonCanonical;
+using ylib_testing::services::kContext;
 
-int kContext = 1;
 constexpr const char *kFilter = "/tmp/filter.setting";
 
-std::string hostName()
+// The host name cut at its first dot, as the dispatcher itself cuts it.
+std::string hostNameUpToDot()
 {
     char name[256] = {};
     gethostname(name, sizeof name - 1);
     return std::string(name, std::strcspn(name, "."));
 }
-
-std::string jsonCanonical(const std::string &text)
-{
-    const auto r = ylib_testing::run({"/usr/bin/python3", "-c",
-                                      "import json,sys; print(json.dumps(json.loads(sys.stdin.read()), "
-                                      "sort_keys=True), end='')"},
-                                     text);
-    return r.status == 0 ? r.out : "<not JSON: " + r.err + ">";
-}
-
-struct Hash {
-    PYLIBSZHASH p = YLIBCSzHashAlloc(512);
-    explicit Hash(const std::map<std::string, std::string> &values)
-    {
-        for (const auto &[k, v] : values)
-            YLIBCSzHashSetValue(&p, k.c_str(), v.c_str());
-    }
-    ~Hash() { YLIBCSzHashFree(p); }
-};
 
 TEST(NotifyFilter, ChannelWordsFoundAnywhereInTheValue)
 {
@@ -167,7 +152,7 @@ TEST_F(Dispatch, ChannelsFollowTheFilterAndTheSwitches)
         smsBefore = sms_->requests().size();
         pushBefore = targets.size();
     }
-    const std::string subject = " 192.0.2.7 blocked on " + hostName();
+    const std::string subject = " 192.0.2.7 blocked on " + hostNameUpToDot();
     EXPECT_EQ(notify::desktopSubjects(), std::vector<std::string>(std::size(cases), subject))
         << "the desktop is always told, with the subject as one argument";
     const push::Request sms = sms_->requests().front();
@@ -180,7 +165,7 @@ TEST_F(Dispatch, WithoutAHashThePushCarriesOnlyTheHostName)
     ASSERT_EQ(ZELKSysNotifyISend("AutoBlockAdd", nullptr, kFilter, nullptr, &kContext, 2), 0);
     ASSERT_EQ(pnq_->requests().size(), 1u);
     EXPECT_EQ(jsonCanonical(pnq_->requests()[0].field("event_content")),
-              "{\"HOSTNAME\": \"" + hostName() + "\", \"key\": \"AutoBlockAdd\", \"lan\": \"enu\"}");
+              "{\"HOSTNAME\": \"" + hostNameUpToDot() + "\", \"key\": \"AutoBlockAdd\", \"lan\": \"enu\"}");
 }
 
 TEST_F(Dispatch, CustomizedTemplateAndLanguage)
@@ -196,7 +181,7 @@ TEST_F(Dispatch, CustomizedTemplateAndLanguage)
     const std::string event = jsonCanonical(pnq_->requests()[0].field("event_content"));
     EXPECT_NE(event.find(R"("raw_data": "custom %CLIENT_IP%")"), std::string::npos) << event;
     EXPECT_NE(event.find(R"("CLIENT_IP": "192.0.2.8")"), std::string::npos) << event;
-    EXPECT_NE(event.find("\"HOSTNAME\": \"" + hostName() + "\""), std::string::npos) << event;
+    EXPECT_NE(event.find("\"HOSTNAME\": \"" + hostNameUpToDot() + "\""), std::string::npos) << event;
     EXPECT_EQ(event.find("\"key\""), std::string::npos) << event;
     EXPECT_EQ(event.find("\"lan\""), std::string::npos) << event;
     EXPECT_EQ(notify::desktopSubjects().back(), " custom 192.0.2.8");

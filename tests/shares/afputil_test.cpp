@@ -8,26 +8,18 @@
 #include <vector>
 
 #include "testing/support/fixture.h"
+#include "testing/support/shares.h"
 #include "testing/support/standin_services.h"
 #include "ylib_error.h"
-#include "ylib_file.h"
 #include "ylib_info.h"
 #include "zelk_afputil.h"
 
 namespace {
 
 using ylib_testing::writeFile;
+using ylib_testing::shares::infoKey;
 namespace standin = ylib_testing::standin;
 using Strings = std::vector<std::string>;
-
-std::optional<std::string> infoKey(const char *key)
-{
-    char value[600] = {};
-    if (YLIBCFileGetKeyValue(YLIB_INFO_CONF, key, value, sizeof value, 0) <= 0)
-        return std::nullopt;
-    return std::string(value);
-}
-
 
 TEST(AfpNetwork, FirstLineTokensNameTheTransports)
 {

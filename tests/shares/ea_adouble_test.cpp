@@ -12,17 +12,13 @@
 #include "testing/support/byte_compare.h"
 #include "testing/support/file_state.h"
 #include "testing/support/fixture.h"
+#include "testing/support/shares.h"
 #include "zelk_ea.h"
 
 namespace {
 
 using namespace ylib_testing;
-
-void Be32(std::string &out, uint32_t v)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out += static_cast<char>((v >> shift) & 0xff);
-}
+using ylib_testing::shares::appendBe32;
 
 struct Desc {
     uint32_t id, offset, length;
@@ -36,15 +32,15 @@ std::string Adouble(uint32_t version, const std::vector<Desc> &descs,
                     const std::map<uint32_t, std::string> &data, const std::string &filler = kFiller)
 {
     std::string out;
-    Be32(out, 0x00051607);
-    Be32(out, version);
+    appendBe32(out, 0x00051607);
+    appendBe32(out, version);
     out += filler;
     out += static_cast<char>(descs.size() >> 8);
     out += static_cast<char>(descs.size() & 0xff);
     for (const Desc &d : descs) {
-        Be32(out, d.id);
-        Be32(out, d.offset);
-        Be32(out, d.length);
+        appendBe32(out, d.id);
+        appendBe32(out, d.offset);
+        appendBe32(out, d.length);
     }
     for (const auto &[offset, bytes] : data) {
         if (out.size() < offset)
@@ -98,26 +94,26 @@ protected:
 TEST_F(EaAdouble, ConvertedLayoutsHoldTheFinderInformationAndTheFork)
 {
     std::string twoEntry182;
-    Be32(twoEntry182, 0x00051607);
-    Be32(twoEntry182, 0x00020000);
+    appendBe32(twoEntry182, 0x00051607);
+    appendBe32(twoEntry182, 0x00020000);
     twoEntry182 += kFiller + std::string("\0\x02", 2);
     for (uint32_t v : {9u, 50u, 32u, 2u, 82u, 100u})
-        Be32(twoEntry182, v);
+        appendBe32(twoEntry182, v);
     twoEntry182 += kFinder + kFork100;
     ASSERT_EQ(twoEntry182.size(), 182u);
 
     // The same header and descriptors up to the fork's length.
     std::string twoEntry92 = twoEntry182.substr(0, 26 + 20);
-    Be32(twoEntry92, 10);
+    appendBe32(twoEntry92, 10);
     twoEntry92 += kFinder + kFork10;
     ASSERT_EQ(twoEntry92.size(), 92u);
 
     std::string version1;
-    Be32(version1, 0x00051607);
-    Be32(version1, 0x00010000);
+    appendBe32(version1, 0x00051607);
+    appendBe32(version1, 0x00010000);
     version1 += kFiller + std::string("\0\x05", 2);
     for (uint32_t v : {3u, 86u, 0u, 4u, 341u, 0u, 7u, 541u, 0u, 9u, 557u, 32u, 2u, 589u, 10u})
-        Be32(version1, v);
+        appendBe32(version1, v);
     version1 += std::string(557 - 86, '\0') + kFinder + kFork10;
 
     const std::string mac = Adouble(0x00020000, {{9, 50, 32}, {2, 82, 4}}, {{50, kFinder}, {82, "fork"}});

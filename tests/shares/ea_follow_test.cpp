@@ -27,28 +27,23 @@
 namespace {
 
 using namespace ylib_testing;
+using ylib_testing::shares::appendBe32;
 using Strings = std::vector<std::string>;
 
-constexpr int kNative = 2;
-constexpr int kFat = 1;
-
-void Be32(std::string &out, uint32_t v)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out += static_cast<char>((v >> shift) & 0xff);
-}
+using ylib_testing::shares::kFatFs;
+using ylib_testing::shares::kNativeFs;
 
 // A resource side file already in the two-entry layout (Finder
 // information, then a 4-byte fork): it reaches a companion unchanged.
 std::string TwoEntryResource()
 {
     std::string out;
-    Be32(out, 0x00051607);
-    Be32(out, 0x00020000);
+    appendBe32(out, 0x00051607);
+    appendBe32(out, 0x00020000);
     out += "Source filler 16";
     out += std::string("\0\x02", 2);
     for (uint32_t v : {9u, 50u, 32u, 2u, 82u, 4u})
-        Be32(out, v);
+        appendBe32(out, v);
     out += std::string(32, 'F') + "fork";
     return out;
 }
@@ -94,7 +89,7 @@ TEST_F(EaFollow, ACopyLeavesTheSourceAndAnEaDirOfAnotherFileStays)
     writeFile("/volume1/b/x", "content");
     // What an earlier file of the name left in the destination goes.
     writeFile("/volume1/b/@eaDir/x/stale", "old");
-    ASSERT_EQ(ZELKEACopy("/volume1/a/x", "/volume1/b/x", 0, 0, kNative, kNative, 0, 0), 0);
+    ASSERT_EQ(ZELKEACopy("/volume1/a/x", "/volume1/b/x", 0, 0, kNativeFs, kNativeFs, 0, 0), 0);
     EXPECT_EQ(readFile("/volume1/b/@eaDir/x/SYNOPHOTO_THUMB_M.jpg"), "thumb");
     EXPECT_EQ(modeOf("/volume1/b/@eaDir/x/SYNOPHOTO_THUMB_M.jpg"), 0777u);
     EXPECT_FALSE(exists("/volume1/b/@eaDir/x/stale"));
@@ -104,7 +99,7 @@ TEST_F(EaFollow, ACopyLeavesTheSourceAndAnEaDirOfAnotherFileStays)
     // A move whose source "@eaDir" still holds another file's side folder
     // leaves that folder in place.
     ASSERT_EQ(rename("/volume1/a/x", "/volume1/b/x2"), 0);
-    ASSERT_EQ(ZELKEACopy("/volume1/a/x", "/volume1/b/x2", 1, 0, kNative, kNative, 0, 0), 0);
+    ASSERT_EQ(ZELKEACopy("/volume1/a/x", "/volume1/b/x2", 1, 0, kNativeFs, kNativeFs, 0, 0), 0);
     EXPECT_FALSE(exists("/volume1/a/@eaDir/x"));
     EXPECT_TRUE(exists("/volume1/a/@eaDir/y"));
     EXPECT_EQ(EARemoveEADir("/volume1/a/@eaDir/y"), -1);
@@ -115,12 +110,12 @@ TEST_F(EaFollow, NativeToFatWritesTheTwoEntryCompanionAndRefusesLongNamesQuietly
     PlantNativeSideData();
     makeDir("/volumeUSB1/usbshare");
     writeFile("/volumeUSB1/usbshare/x", "content");
-    ASSERT_EQ(ZELKEACopy("/volume1/a/x", "/volumeUSB1/usbshare/x", 0, 0, kNative, kFat, 0, 0), 0);
+    ASSERT_EQ(ZELKEACopy("/volume1/a/x", "/volumeUSB1/usbshare/x", 0, 0, kNativeFs, kFatFs, 0, 0), 0);
     EXPECT_EQ(readFile("/volumeUSB1/usbshare/._x"), TwoEntryResource());
 
     // A source without a resource side file: nothing written, success.
     writeFile("/volume1/a/plain", "p");
-    ASSERT_EQ(ZELKEACopy("/volume1/a/plain", "/volumeUSB1/usbshare/plain", 0, 0, kNative, kFat, 0, 0), 0);
+    ASSERT_EQ(ZELKEACopy("/volume1/a/plain", "/volumeUSB1/usbshare/plain", 0, 0, kNativeFs, kFatFs, 0, 0), 0);
     EXPECT_FALSE(exists("/volumeUSB1/usbshare/._plain"));
 
     // A 254-byte name has no room for "._": logged, and no failure.
@@ -131,7 +126,7 @@ TEST_F(EaFollow, NativeToFatWritesTheTwoEntryCompanionAndRefusesLongNamesQuietly
     ASSERT_EQ(EAPath(1, ("/volume1/a/" + name).c_str(), "ZelkResource", resource, sizeof resource), 0);
     writeFile(resource, TwoEntryResource());
     const std::string dst = "/volumeUSB1/usbshare/" + name;
-    EXPECT_EQ(ZELKEACopy(("/volume1/a/" + name).c_str(), dst.c_str(), 0, 0, kNative, kFat, 0, 0), 0);
+    EXPECT_EQ(ZELKEACopy(("/volume1/a/" + name).c_str(), dst.c_str(), 0, 0, kNativeFs, kFatFs, 0, 0), 0);
     EXPECT_TRUE(log.waitFor("filename too long: [" + dst + "]"));
 }
 
@@ -142,7 +137,7 @@ TEST_F(EaFollow, FatRenamesReplaceAnotherCompanionAndKeepTheSameOne)
     writeFile("/volumeUSB1/usbshare/._old", "old companion");
     writeFile("/volumeUSB1/usbshare/._new", "another file's companion");
     ZELKEAINDEXOPT none{0, 0};
-    EXPECT_EQ(ZELKEARename("/volumeUSB1/usbshare/old", "/volumeUSB1/usbshare/new", kFat, &none), 0);
+    EXPECT_EQ(ZELKEARename("/volumeUSB1/usbshare/old", "/volumeUSB1/usbshare/new", kFatFs, &none), 0);
     EXPECT_EQ(readFile("/volumeUSB1/usbshare/._new"), "old companion");
     EXPECT_FALSE(exists("/volumeUSB1/usbshare/._old"));
 
@@ -150,7 +145,7 @@ TEST_F(EaFollow, FatRenamesReplaceAnotherCompanionAndKeepTheSameOne)
     // shows it) is not deleted first.
     writeFile("/volumeUSB1/usbshare/._same", "one companion");
     ASSERT_EQ(link("/volumeUSB1/usbshare/._same", "/volumeUSB1/usbshare/._SAME"), 0);
-    EXPECT_EQ(ZELKEARename("/volumeUSB1/usbshare/same", "/volumeUSB1/usbshare/SAME", kFat, &none), 0);
+    EXPECT_EQ(ZELKEARename("/volumeUSB1/usbshare/same", "/volumeUSB1/usbshare/SAME", kFatFs, &none), 0);
     EXPECT_EQ(readFile("/volumeUSB1/usbshare/._SAME"), "one companion");
 }
 
@@ -188,7 +183,7 @@ TEST_F(EaFollow, SideFilesNeverWriteThroughALinkPlantedInTheSideFolder)
     makeDir("/volume1/b/@eaDir", 0777);
     ASSERT_EQ(symlink("/etc/precious", "/volume1/b/@eaDir/x@ZelkEAStream"), 0);
     writeFile("/volume1/b/x", "content");
-    ASSERT_EQ(ZELKEACopy("/volume1/a/x", "/volume1/b/x", 0, 0, kNative, kNative, 0, 0), 0);
+    ASSERT_EQ(ZELKEACopy("/volume1/a/x", "/volume1/b/x", 0, 0, kNativeFs, kNativeFs, 0, 0), 0);
     EXPECT_EQ(readFile("/etc/precious"), "keep");
     EXPECT_EQ(readFile("/volume1/b/@eaDir/x@ZelkEAStream"), "stream");
 }
@@ -266,7 +261,7 @@ TEST_F(EaFollow, MediaNoticesRunDetachedAndARenameIntoTheRecycleBinDeletes)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         const size_t before = indexer.calls().size();
-        EXPECT_EQ(ZELKEARename(c.oldPath, c.newPath, kNative, &media), 0);
+        EXPECT_EQ(ZELKEARename(c.oldPath, c.newPath, kNativeFs, &media), 0);
         ASSERT_TRUE(indexer.waitCalls(1));
         const auto calls = indexer.calls();
         ASSERT_EQ(calls.size(), before + 1);
@@ -281,8 +276,8 @@ TEST_F(EaFollow, MediaNoticesRunDetachedAndARenameIntoTheRecycleBinDeletes)
     // into the share adds it.
     writeFile("/volume1/other/d.jpg", "d");
     writeFile("/volume1/photo/d.jpg", "d");
-    EXPECT_EQ(ZELKEACopy("/volume1/other/d.jpg", "/volume1/docs-none", 0, 0, kNative, kNative, 0, 1), 0);
-    EXPECT_EQ(ZELKEACopy("/volume1/other/d.jpg", "/volume1/photo/d.jpg", 0, 0, kNative, kNative, 0, 1), 0);
+    EXPECT_EQ(ZELKEACopy("/volume1/other/d.jpg", "/volume1/docs-none", 0, 0, kNativeFs, kNativeFs, 0, 1), 0);
+    EXPECT_EQ(ZELKEACopy("/volume1/other/d.jpg", "/volume1/photo/d.jpg", 0, 0, kNativeFs, kNativeFs, 0, 1), 0);
     ASSERT_TRUE(indexer.waitCalls(1));
     EXPECT_EQ(indexer.calls().back(), (Strings{"-a", "/volume1/photo/d.jpg"}));
     EXPECT_EQ(indexer.calls().size(), 5u);
@@ -299,11 +294,11 @@ TEST_F(EaFollow, RenamesAndRemovalsQueueFileIndexRequests)
     makeDir("/volume1/photo/gone");
     const ZELKEAINDEXOPT files{1, 0};
     YLIBCErrorSet(0, "", 0);
-    EXPECT_EQ(ZELKEARename("/volume1/photo/old.jpg", "/volume1/photo/new.jpg", kNative, &files), 0);
-    EXPECT_EQ(ZELKEARemove("/volume1/photo/gone", kNative, &files), 0);
+    EXPECT_EQ(ZELKEARename("/volume1/photo/old.jpg", "/volume1/photo/new.jpg", kNativeFs, &files), 0);
+    EXPECT_EQ(ZELKEARemove("/volume1/photo/gone", kNativeFs, &files), 0);
     // Neither index asked: no line.
     const ZELKEAINDEXOPT neither{0, 0};
-    EXPECT_EQ(ZELKEARemove("/volume1/photo/quiet", kNative, &neither), 0);
+    EXPECT_EQ(ZELKEARemove("/volume1/photo/quiet", kNativeFs, &neither), 0);
     EXPECT_EQ(readFile("/volume1/@eaDir/photo/ZELK@file_index_queue"),
               "N:old.jpg:new.jpg\nD:gone\n");
 }

@@ -16,25 +16,18 @@
 
 #include "testing/support/byte_compare.h"
 #include "testing/support/fixture.h"
+#include "testing/support/shares.h"
 #include "ylib_error.h"
 #include "zelk_ea.h"
 
 namespace {
 
 using namespace ylib_testing;
+using ylib_testing::shares::appendBe16;
+using ylib_testing::shares::appendBe32;
 
-const char kStream[] = "/volume1/share/@eaDir/f@ZelkEAStream";
+const char kFileStream[] = "/volume1/share/@eaDir/f@ZelkEAStream";
 
-void Be32(std::string &out, uint32_t v)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out += static_cast<char>((v >> shift) & 0xff);
-}
-void Be16(std::string &out, uint16_t v)
-{
-    out += static_cast<char>(v >> 8);
-    out += static_cast<char>(v & 0xff);
-}
 
 struct Attr {
     std::string name;
@@ -51,24 +44,24 @@ std::string StreamBytes(const std::vector<Attr> &attrs)
     }
     const uint32_t dataStart = 120 + table, total = dataStart + dataLength;
     std::string out;
-    Be32(out, 0x00051607);
-    Be32(out, 0x00020000);
+    appendBe32(out, 0x00051607);
+    appendBe32(out, 0x00020000);
     out += "Mac OS X        ";
-    Be16(out, 2);
+    appendBe16(out, 2);
     for (uint32_t v : {9u, 50u, total - 50, 2u, total, 0u})
-        Be32(out, v);
+        appendBe32(out, v);
     out += std::string(34, '\0'); // Finder information and padding
     out += "ATTR";
     for (uint32_t v : {0u, total, dataStart, dataLength})
-        Be32(out, v);
+        appendBe32(out, v);
     out += std::string(14, '\0'); // reserved and flags
-    Be16(out, static_cast<uint16_t>(attrs.size()));
+    appendBe16(out, static_cast<uint16_t>(attrs.size()));
     uint32_t offset = dataStart;
     for (const Attr &a : attrs) {
         const size_t start = out.size();
-        Be32(out, offset);
-        Be32(out, static_cast<uint32_t>(a.value.size()));
-        Be16(out, 0);
+        appendBe32(out, offset);
+        appendBe32(out, static_cast<uint32_t>(a.value.size()));
+        appendBe16(out, 0);
         out += static_cast<char>(a.name.size() + 1);
         out += a.name;
         out += '\0';
@@ -83,7 +76,7 @@ std::string StreamBytes(const std::vector<Attr> &attrs)
 
 class EaStream : public ::testing::Test {
 protected:
-    void SetUp() override { writeFile(kStream, ""); }
+    void SetUp() override { writeFile(kFileStream, ""); }
     void TearDown() override
     {
         if (stream_)
@@ -93,7 +86,7 @@ protected:
     }
     PZELKEASTREAM Open(int lockMode)
     {
-        fd_ = open(kStream, O_RDWR);
+        fd_ = open(kFileStream, O_RDWR);
         EXPECT_GE(fd_, 0);
         stream_ = ZELKEASOpen(fd_, lockMode);
         return stream_;
@@ -119,25 +112,25 @@ TEST_F(EaStream, OneAttributeOfThreeBytesMakesTheWholeFile)
 {
     ASSERT_NE(Open(ZELK_EAS_LOCK_WRITE), nullptr);
     ASSERT_EQ(Write("a", "xyz"), 3);
-    const std::string bytes = readFile(kStream);
+    const std::string bytes = readFile(kFileStream);
     ASSERT_EQ(bytes.size(), 139u);
     // The figures of the format, written out: descriptors {9, 50, 89} and
     // {2, 139, 0}, total 139, data start 136, data length 3, one entry
     // {136, 3, 0, 2, "a"} padded to 16 bytes, then the value.
     std::string expected;
-    Be32(expected, 0x00051607);
-    Be32(expected, 0x00020000);
+    appendBe32(expected, 0x00051607);
+    appendBe32(expected, 0x00020000);
     expected += "Mac OS X        ";
-    Be16(expected, 2);
+    appendBe16(expected, 2);
     for (uint32_t v : {9u, 50u, 89u, 2u, 139u, 0u})
-        Be32(expected, v);
+        appendBe32(expected, v);
     expected += std::string(34, '\0') + "ATTR";
     for (uint32_t v : {0u, 139u, 136u, 3u})
-        Be32(expected, v);
+        appendBe32(expected, v);
     expected += std::string(14, '\0');
-    Be16(expected, 1);
+    appendBe16(expected, 1);
     for (uint32_t v : {136u, 3u})
-        Be32(expected, v);
+        appendBe32(expected, v);
     expected += std::string("\0\0\x02" "a\0\0\0\0\0", 8) + "xyz";
     EXPECT_EQ(bytes, expected) << firstDifference(bytes, expected);
     EXPECT_EQ(bytes, StreamBytes({{"a", "xyz"}}));
@@ -172,12 +165,12 @@ TEST_F(EaStream, WritesLeaveTheFileAndTheHandleAsTheFormatSays)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        writeFile(kStream, "");
+        writeFile(kFileStream, "");
         ASSERT_NE(Open(ZELK_EAS_LOCK_WRITE), nullptr);
         for (const Step &s : c.steps)
             ASSERT_EQ(Write(s.name, s.value, s.position), static_cast<int>(s.value.size()));
         const std::string expected = StreamBytes(c.result);
-        const std::string bytes = readFile(kStream);
+        const std::string bytes = readFile(kFileStream);
         EXPECT_EQ(bytes, expected) << firstDifference(bytes, expected);
         // The handle mirrors the file: a fresh read gives the same table.
         std::vector<std::pair<uint32_t, std::string>> written, reread;
@@ -196,7 +189,7 @@ TEST_F(EaStream, FlagsRefuseAWriteAndChangeNothing)
 {
     ASSERT_NE(Open(ZELK_EAS_LOCK_WRITE), nullptr);
     ASSERT_EQ(Write("present", "old"), 3);
-    const std::string before = readFile(kStream);
+    const std::string before = readFile(kFileStream);
 
     errno = 0;
     EXPECT_EQ(Write("absent", "v", 0, ZELK_EAS_MUST_EXIST | ZELK_EAS_REPLACE), -1);
@@ -207,20 +200,20 @@ TEST_F(EaStream, FlagsRefuseAWriteAndChangeNothing)
     // An empty value over a present name is no failure.
     EXPECT_EQ(Write("present", "", 0, 0), 0);
     EXPECT_EQ(stream_->header.numAttrs, 1);
-    EXPECT_EQ(readFile(kStream), before);
+    EXPECT_EQ(readFile(kFileStream), before);
     // Must exist and is there: replaced.
     EXPECT_EQ(Write("present", "NEW", 0, ZELK_EAS_MUST_EXIST | ZELK_EAS_REPLACE), 3);
-    EXPECT_EQ(readFile(kStream), StreamBytes({{"present", "NEW"}}));
+    EXPECT_EQ(readFile(kFileStream), StreamBytes({{"present", "NEW"}}));
 }
 
 TEST_F(EaStream, ArgumentsAndTheReadLockAreRefused)
 {
-    writeFile(kStream, StreamBytes({{"a", "1"}}));
+    writeFile(kFileStream, StreamBytes({{"a", "1"}}));
     ASSERT_NE(Open(ZELK_EAS_LOCK_READ), nullptr);
     YLIBCErrorSetCode(0);
     EXPECT_EQ(Write("b", "2"), -1);
     EXPECT_EQ(YLIBCErrorGetCode(), 0x0300);
-    EXPECT_EQ(readFile(kStream), StreamBytes({{"a", "1"}}));
+    EXPECT_EQ(readFile(kFileStream), StreamBytes({{"a", "1"}}));
     ASSERT_EQ(ZELKEASClose(stream_), 0);
     stream_ = nullptr;
 
@@ -249,14 +242,14 @@ TEST_F(EaStream, ArgumentsAndTheReadLockAreRefused)
 
 TEST_F(EaStream, ASecondProcessIsRefusedAtOnceWhileTheWriteLockIsHeld)
 {
-    writeFile(kStream, StreamBytes({{"a", "1"}}));
+    writeFile(kFileStream, StreamBytes({{"a", "1"}}));
     ASSERT_NE(Open(ZELK_EAS_LOCK_WRITE), nullptr);
     for (int mode : {ZELK_EAS_LOCK_WRITE, ZELK_EAS_LOCK_READ}) {
         SCOPED_TRACE(mode == ZELK_EAS_LOCK_WRITE ? "write lock" : "read lock");
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            const int fd = open(kStream, O_RDWR);
+            const int fd = open(kFileStream, O_RDWR);
             PZELKEASTREAM other = ZELKEASOpen(fd, mode);
             _exit(other == nullptr && YLIBCErrorGetCode() == 0x0400 ? 0 : 1);
         }
@@ -269,7 +262,7 @@ TEST_F(EaStream, ASecondProcessIsRefusedAtOnceWhileTheWriteLockIsHeld)
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        const int fd = open(kStream, O_RDWR);
+        const int fd = open(kFileStream, O_RDWR);
         _exit(ZELKEASOpen(fd, ZELK_EAS_LOCK_WRITE) != nullptr ? 0 : 1);
     }
     int status = 0;
@@ -279,7 +272,7 @@ TEST_F(EaStream, ASecondProcessIsRefusedAtOnceWhileTheWriteLockIsHeld)
 
 TEST_F(EaStream, SearchFindsTheLaterOfEqualNames)
 {
-    writeFile(kStream, StreamBytes({{"x", "first"}, {"y", "-"}, {"x", "second"}}));
+    writeFile(kFileStream, StreamBytes({{"x", "first"}, {"y", "-"}, {"x", "second"}}));
     ASSERT_NE(Open(ZELK_EAS_LOCK_READ), nullptr);
     EXPECT_EQ(EASSearch(stream_, "x"), 2);
     EXPECT_EQ(EASSearch(stream_, "y"), 1);
@@ -291,7 +284,7 @@ TEST_F(EaStream, SearchFindsTheLaterOfEqualNames)
 TEST_F(EaStream, TheTableGrowsByFiveSlots)
 {
     // A file holding no attribute (its header only) starts with five slots.
-    writeFile(kStream, StreamBytes({}));
+    writeFile(kFileStream, StreamBytes({}));
     ASSERT_NE(Open(ZELK_EAS_LOCK_WRITE), nullptr);
     EXPECT_EQ(stream_->allocated, 5);
     std::vector<Attr> attrs;
@@ -302,13 +295,13 @@ TEST_F(EaStream, TheTableGrowsByFiveSlots)
     }
     for (int i = 6; i < 10; ++i)
         EXPECT_EQ(stream_->entries[i].name, nullptr);
-    EXPECT_EQ(readFile(kStream), StreamBytes(attrs));
+    EXPECT_EQ(readFile(kFileStream), StreamBytes(attrs));
     // An empty file opened and closed without a write stays empty.
     CloseAll();
-    writeFile(kStream, "");
+    writeFile(kFileStream, "");
     ASSERT_NE(Open(ZELK_EAS_LOCK_WRITE), nullptr);
     CloseAll();
-    EXPECT_EQ(readFile(kStream), "");
+    EXPECT_EQ(readFile(kFileStream), "");
 }
 
 TEST_F(EaStream, DamagedFilesAreRefusedAndLeftAsTheyAre)
@@ -318,7 +311,7 @@ TEST_F(EaStream, DamagedFilesAreRefusedAndLeftAsTheyAre)
     auto patched = [&](size_t at, uint32_t v) {
         std::string bytes = sound;
         std::string field;
-        Be32(field, v);
+        appendBe32(field, v);
         bytes.replace(at, 4, field);
         return bytes;
     };
@@ -347,20 +340,20 @@ TEST_F(EaStream, DamagedFilesAreRefusedAndLeftAsTheyAre)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        writeFile(kStream, c.bytes);
+        writeFile(kFileStream, c.bytes);
         YLIBCErrorSetCode(0);
         EXPECT_EQ(Open(ZELK_EAS_LOCK_WRITE), nullptr);
         EXPECT_EQ(YLIBCErrorGetCode(), c.code);
         close(fd_);
         fd_ = -1;
-        EXPECT_EQ(readFile(kStream), c.bytes);
+        EXPECT_EQ(readFile(kFileStream), c.bytes);
     }
     // The refused open dropped its lock: another process can take it.
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        writeFile(kStream, sound);
-        const int fd = open(kStream, O_RDWR);
+        writeFile(kFileStream, sound);
+        const int fd = open(kFileStream, O_RDWR);
         _exit(ZELKEASOpen(fd, ZELK_EAS_LOCK_WRITE) != nullptr ? 0 : 1);
     }
     int status = 0;
@@ -370,7 +363,7 @@ TEST_F(EaStream, DamagedFilesAreRefusedAndLeftAsTheyAre)
 
 TEST_F(EaStream, AWriteThatFailsBeforeItsFirstByteLeavesTheHandleAsItWas)
 {
-    writeFile(kStream, StreamBytes({{"a", "xyz"}, {"b", "12"}}));
+    writeFile(kFileStream, StreamBytes({{"a", "xyz"}, {"b", "12"}}));
     ASSERT_NE(Open(ZELK_EAS_LOCK_WRITE), nullptr);
     const ZELKEASHEADER header = stream_->header;
     std::vector<std::tuple<uint32_t, uint32_t, std::string>> before;
@@ -380,7 +373,7 @@ TEST_F(EaStream, AWriteThatFailsBeforeItsFirstByteLeavesTheHandleAsItWas)
     // The values are gone under the handle: every write's read of the data
     // area comes up short.
     ASSERT_EQ(ftruncate(fd_, 140), 0);
-    const std::string cut = readFile(kStream);
+    const std::string cut = readFile(kFileStream);
     for (const char *name : {"new", "a"}) {
         SCOPED_TRACE(name);
         YLIBCErrorSetCode(0);
@@ -396,7 +389,7 @@ TEST_F(EaStream, AWriteThatFailsBeforeItsFirstByteLeavesTheHandleAsItWas)
         EXPECT_EQ(stream_->header.dataLength, header.dataLength);
         EXPECT_EQ(stream_->header.totalSize, header.totalSize);
         EXPECT_EQ(stream_->entries[2].name, nullptr);
-        EXPECT_EQ(readFile(kStream), cut);
+        EXPECT_EQ(readFile(kFileStream), cut);
     }
 }
 

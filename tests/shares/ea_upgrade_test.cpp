@@ -26,7 +26,7 @@ using namespace ylib_testing;
 const std::string kFile = "/volume1/share/x";
 const std::string kEaDir = "/volume1/share/@eaDir";
 const std::string kSide = kEaDir + "/x";
-const std::string kStream = kEaDir + "/x@ZelkEAStream";
+const std::string kXStream = kEaDir + "/x@ZelkEAStream";
 const std::string kResource = kEaDir + "/x@ZelkResource";
 const std::string kCompanion = "/volume1/share/._x";
 
@@ -83,7 +83,7 @@ TEST_F(EaUpgrade, LegacyAttributeFilesMoveIntoTheStream)
     writeFile(kSide + "/user.tag", "t", 0644);
     writeFile(kSide + "/ZELK:Resource", kMagic + "resource", 0644);
     ASSERT_EQ(EAUpgrade(kFile.c_str(), ZELK_EA_SUFFIX_STREAM), 0);
-    Attrs got = Attributes(kStream);
+    Attrs got = Attributes(kXStream);
     std::sort(got.begin(), got.end());
     EXPECT_EQ(got, (Attrs{{"user.comment", "ten bytes!"}, {"user.tag", "t"}}));
     EXPECT_FALSE(exists(kSide + "/user.comment"));
@@ -91,10 +91,10 @@ TEST_F(EaUpgrade, LegacyAttributeFilesMoveIntoTheStream)
     // The resource is the resource's business; the folder holds it still.
     EXPECT_EQ(readFile(kSide + "/ZELK:Resource"), kMagic + "resource");
     // The stream now exists: nothing more to do, nothing changed.
-    const std::string stream = readFile(kStream);
+    const std::string stream = readFile(kXStream);
     writeFile(kSide + "/user.late", "late");
     EXPECT_EQ(EAUpgrade(kFile.c_str(), ZELK_EA_SUFFIX_STREAM), 1);
-    EXPECT_EQ(readFile(kStream), stream);
+    EXPECT_EQ(readFile(kXStream), stream);
     EXPECT_TRUE(exists(kSide + "/user.late"));
 }
 
@@ -120,11 +120,11 @@ TEST_F(EaUpgrade, TheNewerOfCompanionAndLegacyFilesBecomesTheStream)
         SetAccess(kSide + "/user.a", c.legacy);
         ASSERT_EQ(EAUpgrade(kFile.c_str(), ZELK_EA_SUFFIX_STREAM), 0);
         if (c.renamed) {
-            EXPECT_EQ(readFile(kStream), mac);
+            EXPECT_EQ(readFile(kXStream), mac);
             EXPECT_FALSE(exists(kCompanion));
             EXPECT_EQ(readFile(kSide + "/user.a"), "legacy");
         } else {
-            EXPECT_EQ(Attributes(kStream), (Attrs{{"user.a", "legacy"}}));
+            EXPECT_EQ(Attributes(kXStream), (Attrs{{"user.a", "legacy"}}));
             EXPECT_EQ(readFile(kCompanion), mac);
             // Emptied, the side folder goes.
             EXPECT_FALSE(exists(kSide));
@@ -168,13 +168,13 @@ TEST_F(EaUpgrade, LinksInTheWorldWritableSideFolderAreNotFollowed)
     YLIBCErrorSetCode(0);
     EXPECT_EQ(EAUpgrade(kFile.c_str(), ZELK_EA_SUFFIX_STREAM), -1);
     EXPECT_EQ(YLIBCErrorGetCode(), 0x3900);
-    EXPECT_FALSE(exists(kStream));
+    EXPECT_FALSE(exists(kXStream));
     EXPECT_EQ(readFile("/srv/victim/user.a"), "theirs");
     unlink(kSide.c_str());
     writeFile(kSide + "/user.real", "mine");
     ASSERT_EQ(symlink("/srv/victim/secret", (kSide + "/user.link").c_str()), 0);
     EXPECT_EQ(EAUpgrade(kFile.c_str(), ZELK_EA_SUFFIX_STREAM), 0);
-    EXPECT_EQ(Attributes(kStream), (Attrs{{"user.real", "mine"}}));
+    EXPECT_EQ(Attributes(kXStream), (Attrs{{"user.real", "mine"}}));
     EXPECT_EQ(readFile("/srv/victim/secret"), "theirs");
     EXPECT_TRUE(exists(kSide + "/user.link"));
 }

@@ -16,6 +16,7 @@
 
 #include "testing/support/file_state.h"
 #include "testing/support/fixture.h"
+#include "testing/support/shares.h"
 #include "testing/support/side_data.h"
 #include "ylib_error.h"
 #include "zelk_file_copy.h"
@@ -25,10 +26,10 @@ namespace {
 using namespace ylib_testing;
 using Strings = std::vector<std::string>;
 
-constexpr int kNative = 2;
-constexpr int kFat = 1;
+using ylib_testing::shares::kFatFs;
+using ylib_testing::shares::kNativeFs;
 
-struct stat StatOf(const std::string &path)
+struct stat LstatOf(const std::string &path)
 {
     struct stat st {};
     EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
@@ -118,7 +119,7 @@ TEST_F(FileCopy, AFileArrivesWithModeOwnerTimesAndDosAttributes)
         opt.uid = c.uid;
         opt.gid = c.gid;
         ASSERT_EQ(ZELKFileCopy("/volume1/s/f.txt", "/volume2/f.txt", &opt), 0);
-        const struct stat st = StatOf("/volume2/f.txt");
+        const struct stat st = LstatOf("/volume2/f.txt");
         EXPECT_EQ(readFile("/volume2/f.txt"), "content");
         EXPECT_EQ(st.st_mode & 07777, 0640u); // not 0640 & ~022 by luck: mask 0
         EXPECT_EQ(st.st_uid, c.wantUid);
@@ -203,12 +204,12 @@ TEST_F(FileCopy, NewNamesCountUpAndKeepTheExtension)
 TEST_F(FileCopy, MovesRenameWithinAVolumeAndCopyAcrossVolumes)
 {
     writeFile("/volume1/m/f", "moved", 0600);
-    const ino_t inode = StatOf("/volume1/m/f").st_ino;
+    const ino_t inode = LstatOf("/volume1/m/f").st_ino;
     ZELKCOPYOPT opt = Options();
     opt.blMove = 1;
     ASSERT_EQ(ZELKFileCopy("/volume1/m/f", "/volume1/m/g", &opt), 0);
-    EXPECT_EQ(StatOf("/volume1/m/g").st_ino, inode);
-    EXPECT_EQ(StatOf("/volume1/m/g").st_uid, 1024u);
+    EXPECT_EQ(LstatOf("/volume1/m/g").st_ino, inode);
+    EXPECT_EQ(LstatOf("/volume1/m/g").st_uid, 1024u);
     EXPECT_FALSE(exists("/volume1/m/f"));
 
     ASSERT_EQ(ZELKFileCopy("/volume1/m/g", "/volume2/g", &opt), 0);
@@ -268,7 +269,7 @@ TEST_F(FileCopy, FatRefusesFilesOver4GiBBeforeWritingAndCancelsLeaveNothing)
     for (const char *src : {"/volume1/5g", "/volume1/4g"}) {
         SCOPED_TRACE(src);
         ZELKCOPYOPT opt = Options();
-        EXPECT_EQ(ZELKFileICopy(src, "/volumeUSB1/usbshare/big", &opt, kFat, 0), -1);
+        EXPECT_EQ(ZELKFileICopy(src, "/volumeUSB1/usbshare/big", &opt, kFatFs, 0), -1);
         EXPECT_EQ(YLIBCErrorGetCode(), ZELK_COPY_ERR_TOO_LARGE);
         EXPECT_FALSE(exists("/volumeUSB1/usbshare/big"));
         EXPECT_EQ(seen.blocks, 0);
@@ -278,7 +279,7 @@ TEST_F(FileCopy, FatRefusesFilesOver4GiBBeforeWritingAndCancelsLeaveNothing)
     seen = Seen{};
     seen.cancelAt = 1;
     ZELKCOPYOPT opt = Options();
-    EXPECT_EQ(ZELKFileICopy("/volume1/max", "/volumeUSB1/usbshare/max", &opt, kFat, 0), 0);
+    EXPECT_EQ(ZELKFileICopy("/volume1/max", "/volumeUSB1/usbshare/max", &opt, kFatFs, 0), 0);
     EXPECT_EQ(seen.blocks, 1);
     EXPECT_FALSE(exists("/volumeUSB1/usbshare/max"));
     EXPECT_TRUE(seen.errors.empty());
@@ -323,7 +324,7 @@ TEST_F(FileCopy, FilesOf3GiBCrossTheFolderCopySparseAndFatRefusesOver4GiBFirst)
     EXPECT_TRUE(seen.errors.empty());
     for (const char *name : {"hole", "tail"}) {
         SCOPED_TRACE(name);
-        const struct stat st = StatOf(std::string("/volume1/copy/") + name);
+        const struct stat st = LstatOf(std::string("/volume1/copy/") + name);
         EXPECT_EQ(st.st_size, k3G);
         EXPECT_LE(st.st_blocks * 512, 2 << 20) << "the holes were written out";
     }
@@ -341,14 +342,14 @@ TEST_F(FileCopy, FilesOf3GiBCrossTheFolderCopySparseAndFatRefusesOver4GiBFirst)
     // refused before its name is created, and the folder copy goes on.
     Sparse("/volume1/t/5g", 5LL << 30);
     seen = Seen{};
-    ASSERT_EQ(ZELKFileICopyDirectory("/volume1/t", "/volumeUSB1/usbshare/t", &opt, kNative, kFat, 0),
+    ASSERT_EQ(ZELKFileICopyDirectory("/volume1/t", "/volumeUSB1/usbshare/t", &opt, kNativeFs, kFatFs, 0),
               0);
     ASSERT_EQ(seen.errors.size(), 1u);
     EXPECT_EQ(seen.errors[0].first, "/volume1/t/5g");
     EXPECT_EQ(seen.errors[0].second, ZELK_COPY_ERR_TOO_LARGE);
     EXPECT_FALSE(exists("/volumeUSB1/usbshare/t/5g"));
-    EXPECT_EQ(StatOf("/volumeUSB1/usbshare/t/hole").st_size, k3G);
-    EXPECT_EQ(StatOf("/volumeUSB1/usbshare/t/tail").st_size, k3G);
+    EXPECT_EQ(LstatOf("/volumeUSB1/usbshare/t/hole").st_size, k3G);
+    EXPECT_EQ(LstatOf("/volumeUSB1/usbshare/t/tail").st_size, k3G);
 }
 
 TEST_F(FileCopy, ACancelAt3MiBOrAFullVolumeLeavesNoPartialCopy)
@@ -446,7 +447,7 @@ TEST_F(FileCopy, ATreeArrivesAsCpDashAMakesIt)
     const RunResult diff = run({"diff", "-r", "/volume2/tree", "/volume2/cp-tree"});
     EXPECT_EQ(diff.status, 0) << diff.out;
     EXPECT_TRUE(seen.errors.empty());
-    EXPECT_EQ(StatOf("/volume2/tree/deep").st_uid, 1024u);
+    EXPECT_EQ(LstatOf("/volume2/tree/deep").st_uid, 1024u);
 }
 
 TEST_F(FileCopy, HiddenFoldersLinksAndFifosAreNotCopiedAndFatNamesAreCleaned)
@@ -461,7 +462,7 @@ TEST_F(FileCopy, HiddenFoldersLinksAndFifosAreNotCopiedAndFatNamesAreCleaned)
     ASSERT_EQ(mkfifo("/volume1/t/fifo", 0644), 0);
 
     ZELKCOPYOPT opt = Options();
-    ASSERT_EQ(ZELKFileICopyDirectory("/volume1/t", "/volumeUSB1/usbshare/t", &opt, kNative, kFat, 0), 0);
+    ASSERT_EQ(ZELKFileICopyDirectory("/volume1/t", "/volumeUSB1/usbshare/t", &opt, kNativeFs, kFatFs, 0), 0);
     Strings names;
     for (const auto &line : FindListing("/volumeUSB1/usbshare/t"))
         names.push_back(line.substr(0, line.find(' ')));

@@ -11,6 +11,7 @@
 
 #include "testing/support/fixture.h"
 #include "testing/support/list_items.h"
+#include "testing/support/shares.h"
 #include "ylib_error.h"
 #include "ylib_info.h"
 #include "zelk_ftputil.h"
@@ -22,17 +23,14 @@ using ylib_testing::readFile;
 using ylib_testing::writeFile;
 using Strings = std::vector<std::string>;
 
-struct ListFree {
-    void operator()(PYLIBSZLIST p) const { YLIBCSzListFree(p); }
-};
-using List = std::unique_ptr<YLIBSZLIST, ListFree>;
+using ylib_testing::shares::SzList;
 
-List listOf(const Strings &items)
+SzList listOf(const Strings &items)
 {
     PYLIBSZLIST list = YLIBCSzListAlloc(YLIB_SZLIST_MIN_ALLOC);
     for (const std::string &item : items)
         YLIBCSzListPush(&list, item.c_str());
-    return List(list);
+    return SzList(list);
 }
 
 ino_t inodeOf(const char *path)
@@ -56,7 +54,7 @@ Strings leftovers(const std::string &dir, const std::string &prefix)
 TEST(FtpChroot, AddKeepsEachNameOnceAndDropsComments)
 {
     writeFile(ZELK_FTP_CHROOT_FILE, "alice\n# old comment\n\nbob\n", 0600);
-    List users = listOf({"Alice", "carol", "ALICE"});
+    SzList users = listOf({"Alice", "carol", "ALICE"});
     ASSERT_EQ(ZELKFTPAddChrootUser(users.get()), 0);
     EXPECT_EQ(readFile(ZELK_FTP_CHROOT_FILE), "alice\nbob\ncarol\n");
     EXPECT_EQ(listItems(users.get()), Strings{"carol"}) << "names already listed leave the list";
@@ -66,11 +64,11 @@ TEST(FtpChroot, AddKeepsEachNameOnceAndDropsComments)
     EXPECT_TRUE(leftovers("/usr/zelk/etc", "ftpchroot.conf").empty());
 
     unlink(ZELK_FTP_CHROOT_FILE);
-    List fresh = listOf({"x", "DOM\\y"});
+    SzList fresh = listOf({"x", "DOM\\y"});
     ASSERT_EQ(ZELKFTPAddChrootUser(fresh.get()), 0);
     EXPECT_EQ(readFile(ZELK_FTP_CHROOT_FILE), "x\nDOM\\y\n");
 
-    List broken = listOf({"ok", "two\nlines"});
+    SzList broken = listOf({"ok", "two\nlines"});
     EXPECT_EQ(ZELKFTPAddChrootUser(broken.get()), -1);
     EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_BAD_PARAM);
     EXPECT_EQ(readFile(ZELK_FTP_CHROOT_FILE), "x\nDOM\\y\n");
@@ -80,7 +78,7 @@ TEST(FtpChroot, AddKeepsEachNameOnceAndDropsComments)
 TEST(FtpChroot, DeleteIgnoresCaseAndAMissingList)
 {
     writeFile(ZELK_FTP_CHROOT_FILE, "#c\nAlice\nbob\nDOM\\Bob\n");
-    List gone = listOf({"ALICE", "dom\\bob", "nobody"});
+    SzList gone = listOf({"ALICE", "dom\\bob", "nobody"});
     ASSERT_EQ(ZELKFTPDeleteChrootUser(gone.get()), 0);
     EXPECT_EQ(readFile(ZELK_FTP_CHROOT_FILE), "bob\n");
     unlink(ZELK_FTP_CHROOT_FILE);
@@ -105,12 +103,12 @@ TEST(FtpChroot, DomainUsersAreListedOnlyWithTheUserHomeService)
         writeFile(YLIB_INFO_CONF, std::string("enableduserhome=\"") + r.userHome + "\"\n");
         PYLIBSZLIST raw = listOf({}).release();
         EXPECT_EQ(ZELKFTPEnumChrootUser(&raw), static_cast<int>(r.listed.size()));
-        List users(raw);
+        SzList users(raw);
         EXPECT_EQ(listItems(users.get()), r.listed);
         EXPECT_EQ(users->sortMode, YLIB_SZLIST_UNSORTED);
     }
     unlink(ZELK_FTP_CHROOT_FILE);
-    List users = listOf({"keep"});
+    SzList users = listOf({"keep"});
     PYLIBSZLIST raw = users.release();
     EXPECT_EQ(ZELKFTPEnumChrootUser(&raw), 0);
     users.reset(raw);
@@ -209,7 +207,7 @@ TEST(DeniedHosts, ListsAndRemovesBlockedAddresses)
                              "no fields here\n"
                              "ftpd:10.0.0.5\n";
     writeFile(ZELK_HOSTS_DENY_FILE, deny, 0640);
-    List addrs = listOf({});
+    SzList addrs = listOf({});
     PYLIBSZLIST raw = addrs.release();
     EXPECT_EQ(ConnSecurityDenyIPEnum(&raw), 3);
     addrs.reset(raw);
@@ -217,13 +215,13 @@ TEST(DeniedHosts, ListsAndRemovesBlockedAddresses)
 
     // Nothing to remove: the file is not rewritten and nothing is left beside it.
     const ino_t before = inodeOf(ZELK_HOSTS_DENY_FILE);
-    List none = listOf({"1.1.1.1", "10.0.0.6"});
+    SzList none = listOf({"1.1.1.1", "10.0.0.6"});
     EXPECT_EQ(ConnSecurityDenyIPDelete(none.get()), 0);
     EXPECT_EQ(inodeOf(ZELK_HOSTS_DENY_FILE), before);
     EXPECT_EQ(readFile(ZELK_HOSTS_DENY_FILE), deny);
     EXPECT_TRUE(leftovers("/etc", "hosts.deny").empty());
 
-    List some = listOf({"10.0.0.5", "ALL"});
+    SzList some = listOf({"10.0.0.5", "ALL"});
     EXPECT_EQ(ConnSecurityDenyIPDelete(some.get()), 3);
     EXPECT_EQ(readFile(ZELK_HOSTS_DENY_FILE), "# ftpd: 10.0.0.6\n"
                                               "ftpd : 127.0.0.1\n"

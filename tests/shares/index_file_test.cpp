@@ -33,10 +33,9 @@
 namespace {
 
 using namespace ylib_testing;
+using ylib_testing::shares::kPhotoIndexDb;
+using ylib_testing::shares::kPhotoIndexQueue;
 using Strings = std::vector<std::string>;
-
-const char kQueue[] = "/volume1/@eaDir/photo/ZELK@file_index_queue";
-const char kDb[] = "/volume1/@eaDir/photo/ZELK@.fileindexdb";
 
 const char kIndexConf[] = "[photo]\n\tpath=/volume1/photo\n\tfileindex=yes\n"
                           "[docs]\n\tpath=/volume1/docs\n"
@@ -61,10 +60,10 @@ void indexAppliance(bool supported = true)
 std::string queueText()
 {
     struct stat st {};
-    return ::lstat(kQueue, &st) == 0 ? readFile(kQueue) : std::string("(none)");
+    return ::lstat(kPhotoIndexQueue, &st) == 0 ? readFile(kPhotoIndexQueue) : std::string("(none)");
 }
 
-void resetQueue() { ::unlink(kQueue); }
+void resetQueue() { ::unlink(kPhotoIndexQueue); }
 
 // The names in a folder, sorted.
 Strings entriesOf(const std::string &dir)
@@ -93,10 +92,10 @@ TEST(FileIndexPaths, QueueAndDatabaseAreSideFilesOfTheSharesFolder)
     indexAppliance();
     SyslogCapture log;
     char buf[4096];
-    EXPECT_EQ(ZELKShareFIndexQueuePathGet("PHOTO", buf, sizeof buf), static_cast<int>(sizeof kQueue - 1));
-    EXPECT_STREQ(buf, kQueue);
-    EXPECT_EQ(ZELKShareFIndexDBPathGet("photo", buf, sizeof buf), static_cast<int>(sizeof kDb - 1));
-    EXPECT_STREQ(buf, kDb);
+    EXPECT_EQ(ZELKShareFIndexQueuePathGet("PHOTO", buf, sizeof buf), static_cast<int>(sizeof kPhotoIndexQueue - 1));
+    EXPECT_STREQ(buf, kPhotoIndexQueue);
+    EXPECT_EQ(ZELKShareFIndexDBPathGet("photo", buf, sizeof buf), static_cast<int>(sizeof kPhotoIndexDb - 1));
+    EXPECT_STREQ(buf, kPhotoIndexDb);
 
     EXPECT_EQ(ZELKShareFIndexQueuePathGet("nosuch", buf, sizeof buf), -1);
     EXPECT_EQ(YLIBCErrorGetCode(), ZELK_ERR_SHARE_NOT_FOUND);
@@ -177,7 +176,7 @@ TEST(FileIndexAdd, EachRequestLeavesItsLineOrNothing)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.path ? c.path : "(null)") + " op " + std::to_string(c.op));
-        writeFile(kQueue, "earlier\n", 0777);
+        writeFile(kPhotoIndexQueue, "earlier\n", 0777);
         YLIBCErrorSet(0, "", 0);
         EXPECT_EQ(ZELKFIndexAdd(c.path, c.other, c.op), c.line ? 0 : -1);
         EXPECT_EQ(queueText(), std::string("earlier\n") + (c.line ? c.line : ""));
@@ -193,7 +192,7 @@ TEST(FileIndexAdd, AReindexIsAskedForOnce)
     resetQueue();
     EXPECT_EQ(ZELKFIndexAdd("/volume1/photo", nullptr, 8), 0);
     struct stat st {};
-    ASSERT_EQ(::stat(kQueue, &st), 0);
+    ASSERT_EQ(::stat(kPhotoIndexQueue, &st), 0);
     const mode_t mask = ::umask(0);
     ::umask(mask);
     EXPECT_EQ(st.st_mode & 07777, 0777 & ~mask) << "0777 less the umask";
@@ -214,10 +213,10 @@ TEST(FileIndexAdd, AReindexIsAskedForOnce)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.queue);
-        writeFile(kQueue, c.queue, 0777);
-        ::unlink((std::string(kQueue) + ".tmp").c_str());
+        writeFile(kPhotoIndexQueue, c.queue, 0777);
+        ::unlink((std::string(kPhotoIndexQueue) + ".tmp").c_str());
         if (c.companion)
-            writeFile(std::string(kQueue) + ".tmp", c.companion, 0777);
+            writeFile(std::string(kPhotoIndexQueue) + ".tmp", c.companion, 0777);
         EXPECT_EQ(ZELKFIndexAdd("/volume1/photo", nullptr, 8), 0);
         EXPECT_EQ(queueText(), std::string(c.queue) + (c.written ? "R:\n" : ""));
     }
@@ -279,7 +278,7 @@ TEST(FileIndexAdd, AQueueIsNeverReachedThroughALinkOrAFifo)
     for (const Plant kind : {Plant::LinkToRootFile, Plant::Fifo}) {
         SCOPED_TRACE(plantName(kind));
         resetQueue();
-        const Planted planted = plantAsOtherUser(kQueue, kind);
+        const Planted planted = plantAsOtherUser(kPhotoIndexQueue, kind);
         EXPECT_EQ(ZELKFIndexAdd("/volume1/photo/a", nullptr, 1), 0);
         EXPECT_EQ(ZELKFIndexAdd("/volume1/photo", nullptr, 8), 0);
         EXPECT_EQ(followedOrTrusted(planted, true), "");
@@ -331,7 +330,7 @@ TEST(FileIndexAdd, AQueueThatCannotBeMadeIsTriedSixteenTimes)
     syslog(LOG_ERR, "end of the tries");
     ASSERT_TRUE(log.waitFor("end of the tries"));
     int opens = 0;
-    const std::string expected = "Failed to open " + std::string(kQueue) + " (No such file or directory).";
+    const std::string expected = "Failed to open " + std::string(kPhotoIndexQueue) + " (No such file or directory).";
     for (const auto &l : log.lines())
         opens += l.find(expected) != std::string::npos;
     EXPECT_EQ(opens, 16);
@@ -442,13 +441,13 @@ TEST(FileIndexSet, OnMakesTheDatabaseAndQueuesAReindexOffRemovesThem)
     removeTree("/volume1/@eaDir");
     index::IndexDaemon daemon;
     ASSERT_EQ(ZELKShareFIndexSet(1, "Photo"), 0) << std::hex << YLIBCErrorGetCode();
-    const RunResult tables = run({"/usr/bin/sqlite3", kDb, ".tables"});
+    const RunResult tables = run({"/usr/bin/sqlite3", kPhotoIndexDb, ".tables"});
     EXPECT_EQ(tables.status, 0);
     std::istringstream names(tables.out);
     EXPECT_EQ(Strings(std::istream_iterator<std::string>(names), {}),
               (Strings{"file_index", "index_state"}));
     struct stat st {};
-    ASSERT_EQ(::lstat(kDb, &st), 0);
+    ASSERT_EQ(::lstat(kPhotoIndexDb, &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0777u);
     ASSERT_EQ(::lstat("/volume1/@eaDir", &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0777u);
@@ -465,14 +464,14 @@ TEST(FileIndexSet, OnMakesTheDatabaseAndQueuesAReindexOffRemovesThem)
     ASSERT_EQ(ZELKShareFIndexSet(1, "photo"), 0);
     EXPECT_EQ(queueText(), "R:\n");
 
-    for (const std::string &p : {std::string(kDb) + "-journal", std::string(kQueue) + ".tmp"})
+    for (const std::string &p : {std::string(kPhotoIndexDb) + "-journal", std::string(kPhotoIndexQueue) + ".tmp"})
         writeFile(p, "x", 0777);
     ASSERT_EQ(ZELKShareFIndexSet(0, "photo"), 0);
     got = daemon.notices();
     ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got[2].op, 1);
-    for (const std::string &p : {std::string(kDb), std::string(kDb) + "-journal", std::string(kQueue),
-                                std::string(kQueue) + ".tmp"})
+    for (const std::string &p : {std::string(kPhotoIndexDb), std::string(kPhotoIndexDb) + "-journal", std::string(kPhotoIndexQueue),
+                                std::string(kPhotoIndexQueue) + ".tmp"})
         EXPECT_NE(::lstat(p.c_str(), &st), 0) << p;
     EXPECT_EQ(::lstat("/volume1/@eaDir/photo", &st), 0);
 }

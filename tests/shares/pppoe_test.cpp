@@ -25,7 +25,7 @@ using ylib_testing::readFile;
 using ylib_testing::writeFile;
 namespace standin = ylib_testing::standin;
 
-const std::string kConf = ZELK_PPPOE_CONF;
+const std::string kPppoeConf = ZELK_PPPOE_CONF;
 const std::string kSecrets = ZELK_PPPOE_SECRETS;
 
 ZELKPPPOECONF conf(const char *eth, const char *user, const char *pass)
@@ -57,7 +57,7 @@ int callsOf(const char *program)
 
 TEST(PppoeSettings, RoundTripsAndTheFormsTheFilesHold)
 {
-    writeFile(kConf, "ETH=eth1\nUSER=old\nDEFAULTROUTE=yes\n");
+    writeFile(kPppoeConf, "ETH=eth1\nUSER=old\nDEFAULTROUTE=yes\n");
     writeFile(kSecrets, "old\t*\t\"oldpass\"\n", 0644);
     struct Row {
         const char *user, *pass, *secretsLine;
@@ -84,14 +84,14 @@ TEST(PppoeSettings, RoundTripsAndTheFormsTheFilesHold)
     }
     const ZELKPPPOECONF hash = conf("eth0", "user#1@isp", "pw");
     ASSERT_EQ(ZELKServicePPPoEConfSet(&hash), 0);
-    EXPECT_EQ(readFile(kConf), "ETH=eth0\nUSER=user\\#1@isp\nDEFAULTROUTE=yes\n");
+    EXPECT_EQ(readFile(kPppoeConf), "ETH=eth0\nUSER=user\\#1@isp\nDEFAULTROUTE=yes\n");
 }
 
 TEST(PppoeSettings, UnsafeFieldsAreRefusedAndNothingChanges)
 {
     const std::string oldConf = "ETH=eth1\nUSER=old\n";
     const std::string oldSecrets = "old\t*\t\"oldpass\"\n";
-    writeFile(kConf, oldConf);
+    writeFile(kPppoeConf, oldConf);
     writeFile(kSecrets, oldSecrets, 0600);
     const ZELKPPPOECONF rows[] = {
         conf("eth0", "$(id)", "pw"),         conf("eth0", "a b", "pw"),
@@ -111,13 +111,13 @@ TEST(PppoeSettings, UnsafeFieldsAreRefusedAndNothingChanges)
     std::strcpy(unterminated.szEth, "eth0");
     EXPECT_EQ(ZELKServicePPPoEConfSet(&unterminated), -1);
     EXPECT_EQ(ZELKServicePPPoEConfSet(nullptr), -1);
-    EXPECT_EQ(readFile(kConf), oldConf);
+    EXPECT_EQ(readFile(kPppoeConf), oldConf);
     EXPECT_EQ(readFile(kSecrets), oldSecrets);
 }
 
 TEST(PppoeSettings, ReaderTakesOlderLinesCommentsAndAnEmptyUser)
 {
-    writeFile(kConf, "ETH=eth0\nUSER=user\\#1\n");
+    writeFile(kPppoeConf, "ETH=eth0\nUSER=user\\#1\n");
     writeFile(kSecrets, "# user\\#1 * commented\nother\t*\t\"zzz\"\nno star here\n"
                         "  user\\#1  *  plainpw  \nuser\\#1\t*\t\"second\"\n",
               0600);
@@ -126,20 +126,20 @@ TEST(PppoeSettings, ReaderTakesOlderLinesCommentsAndAnEmptyUser)
     EXPECT_STREQ(out.szUser, "user#1");
     EXPECT_STREQ(out.szPass, "plainpw") << "the first matching line, unquoted as it stands";
 
-    writeFile(kConf, "ETH=eth0\nUSER=\n");
+    writeFile(kPppoeConf, "ETH=eth0\nUSER=\n");
     std::memset(&out, 'x', sizeof out);
     EXPECT_EQ(ZELKServicePPPoEConfGet(&out), 0);
     EXPECT_STREQ(out.szUser, "");
     EXPECT_STREQ(out.szPass, "");
 
-    writeFile(kConf, "USER=u\n");
+    writeFile(kPppoeConf, "USER=u\n");
     EXPECT_EQ(ZELKServicePPPoEConfGet(&out), -1) << "no interface";
     EXPECT_EQ(ZELKServicePPPoEConfGet(nullptr), -1);
 }
 
 TEST(PppoeSettings, TheSecretsStayPrivateEvenMidWrite)
 {
-    writeFile(kConf, "ETH=eth1\nUSER=old\n");
+    writeFile(kPppoeConf, "ETH=eth1\nUSER=old\n");
     const std::string oldSecrets = "old\t*\t\"oldpass\"\n";
     writeFile(kSecrets, oldSecrets, 0600);
     // The writer dies just before its rename: the temporary file is whole.

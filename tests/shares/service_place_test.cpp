@@ -26,8 +26,6 @@ namespace {
 using namespace ylib_testing;
 using namespace ylib_testing::shares;
 
-constexpr std::uint64_t kMiB = 1048576;
-constexpr int kUntouched = 0x7700;
 // Four internal disk slots (sda to sdd), eSATA and USB ports; the download
 // service supported.
 constexpr const char *kDefaults =
@@ -45,7 +43,7 @@ struct Stat {
     bool ok = false;
     struct stat st {};
 };
-Stat StatOf(const std::string &path)
+Stat LstatResult(const std::string &path)
 {
     Stat s;
     s.ok = ::lstat(path.c_str(), &s.st) == 0;
@@ -53,7 +51,7 @@ Stat StatOf(const std::string &path)
 }
 bool IsDir(const std::string &path)
 {
-    const Stat s = StatOf(path);
+    const Stat s = LstatResult(path);
     return s.ok && S_ISDIR(s.st.st_mode);
 }
 
@@ -74,9 +72,9 @@ ZELKSERVICEINFO Record(int id)
 
 // Two internal volumes of 32 MiB (and a small third one) that the services
 // may use, the accounts and an empty Samba configuration.
-struct Appliance {
+struct ServiceAppliance {
     ShareVolumes volumes{{{.number = 1}, {.number = 2}, {.number = 3, .bytes = 2 * kMiB}}};
-    Appliance()
+    ServiceAppliance()
     {
         writeShareAccounts({});
         writeFile(YLIB_INFO_DEFAULTS_CONF, kDefaults);
@@ -87,10 +85,10 @@ struct Appliance {
 
 TEST(ServicePlace, ByNameMatchesTheTableExactlyAndMakesEachKindOfFolder)
 {
-    Appliance fx;
-    YLIBCErrorSetCode(kUntouched);
+    ServiceAppliance fx;
+    YLIBCErrorSetCode(kUntouchedCode);
     EXPECT_EQ(ZELKServiceShareSetByName("Photo"), -1);
-    EXPECT_EQ(YLIBCErrorGetCode(), kUntouched) << "an unknown name has no code of its own";
+    EXPECT_EQ(YLIBCErrorGetCode(), kUntouchedCode) << "an unknown name has no code of its own";
     EXPECT_FALSE(getShare("photo"));
     EXPECT_EQ(LinkOf("/var/services/photo"), "(none)");
     EXPECT_EQ(ZELKServiceShareSetByName(nullptr), -1);
@@ -128,7 +126,7 @@ TEST(ServicePlace, ByNameMatchesTheTableExactlyAndMakesEachKindOfFolder)
             EXPECT_STREQ(s->szWriteList, r.write);
             EXPECT_STREQ(s->szReadList, r.read);
         } else {
-            const Stat s = StatOf(r.path);
+            const Stat s = LstatResult(r.path);
             EXPECT_EQ(s.st.st_uid, 1024u);
             EXPECT_EQ(s.st.st_gid, 100u);
             EXPECT_EQ(s.st.st_mode & 07777, 0755u);
@@ -143,7 +141,7 @@ TEST(ServicePlace, ByNameMatchesTheTableExactlyAndMakesEachKindOfFolder)
 
 TEST(ServicePlace, SameVolumeMovesNothingAndKeepsTheLink)
 {
-    Appliance fx;
+    ServiceAppliance fx;
     makeDir("/volume1/@download");
     writeFile("/volume1/@download/task", "queued");
     Link("/volume1/@download", "download");
@@ -152,8 +150,8 @@ TEST(ServicePlace, SameVolumeMovesNothingAndKeepsTheLink)
     makeDir("/volume1/photo", 0777);
     writeFile("/volume1/photo/cat.jpg", "cat");
     Link("/volume1/photo", "photo");
-    const Stat downloadLink = StatOf("/var/services/download");
-    const Stat photoLink = StatOf("/var/services/photo");
+    const Stat downloadLink = LstatResult("/var/services/download");
+    const Stat photoLink = LstatResult("/var/services/photo");
 
     ASSERT_EQ(ZELKServiceSet(ZELK_SERVICE_ID_DOWNLOAD, "/volume1"), 0);
     ASSERT_EQ(ZELKServiceSet(ZELK_SERVICE_ID_PHOTO, "/volume1"), 0);
@@ -165,13 +163,13 @@ TEST(ServicePlace, SameVolumeMovesNothingAndKeepsTheLink)
     ASSERT_TRUE(photo);
     EXPECT_STREQ(photo->szPath, "/volume1/photo");
     // Not rewritten: the very same links.
-    EXPECT_EQ(StatOf("/var/services/download").st.st_ino, downloadLink.st.st_ino);
-    EXPECT_EQ(StatOf("/var/services/photo").st.st_ino, photoLink.st.st_ino);
+    EXPECT_EQ(LstatResult("/var/services/download").st.st_ino, downloadLink.st.st_ino);
+    EXPECT_EQ(LstatResult("/var/services/photo").st.st_ino, photoLink.st.st_ino);
 }
 
 TEST(ServicePlace, AnotherVolumeTakesTheDataBeforeTheLinkFollows)
 {
-    Appliance fx;
+    ServiceAppliance fx;
     Volume usb("/volumeUSB1/usbshare", 8 * kMiB, "/dev/sdq1");
     // An internal volume takes the data through its "@tmp", a USB one
     // through "@tmp" of the folder the data goes into.
@@ -195,15 +193,15 @@ TEST(ServicePlace, AnotherVolumeTakesTheDataBeforeTheLinkFollows)
         ASSERT_EQ(ZELKServiceSet(r.id, r.volume), 0) << std::hex << YLIBCErrorGetCode();
         EXPECT_EQ(readFile(std::string(r.to) + "/a b"), "data of " + std::string(r.link));
         EXPECT_EQ(readFile(std::string(r.to) + "/sub/-rf"), "deep");
-        EXPECT_FALSE(StatOf(r.from).ok) << "the old folder goes";
-        EXPECT_FALSE(StatOf(r.staged).ok) << "nothing is left staged";
+        EXPECT_FALSE(LstatResult(r.from).ok) << "the old folder goes";
+        EXPECT_FALSE(LstatResult(r.staged).ok) << "nothing is left staged";
         EXPECT_EQ(LinkOf(std::string("/var/services/") + r.link), r.to);
     }
 }
 
 TEST(ServicePlace, DataLargerThanTheNewVolumesRoomMovesNothing)
 {
-    Appliance fx;
+    ServiceAppliance fx;
     makeDir("/volume1/@download");
     writeFile("/volume1/@download/big", std::string(3 * kMiB, 'b'));
     Link("/volume1/@download", "download");
@@ -212,7 +210,7 @@ TEST(ServicePlace, DataLargerThanTheNewVolumesRoomMovesNothing)
     EXPECT_EQ(YLIBCErrorGetCode(), ZELK_SERVICE_ERR_NO_ROOM);
     EXPECT_EQ(readFile("/volume1/@download/big").size(), 3 * kMiB);
     EXPECT_EQ(LinkOf("/var/services/download"), "/volume1/@download");
-    EXPECT_FALSE(StatOf("/volume3/@download/big").ok);
+    EXPECT_FALSE(LstatResult("/volume3/@download/big").ok);
     // A folder that cannot be made stops it before the move and the link.
     writeFile("/volume2/@download", "a file in the way");
     EXPECT_EQ(ZELKServiceSet(ZELK_SERVICE_ID_DOWNLOAD, "/volume2"), -1);
@@ -229,7 +227,7 @@ TEST(ServicePlace, DataLargerThanTheNewVolumesRoomMovesNothing)
 
 TEST(ServicePlace, DatabaseServiceWithoutOldDataGetsOnlyItsFolder)
 {
-    Appliance fx;
+    ServiceAppliance fx;
     // Linked to a data folder that is gone: the record names volume 1.
     Link("/volume1/@database/mysql", "mysql");
     ZELKSERVICEINFO info = Record(ZELK_SERVICE_ID_MYSQL);
@@ -237,21 +235,21 @@ TEST(ServicePlace, DatabaseServiceWithoutOldDataGetsOnlyItsFolder)
     ASSERT_EQ(info.linked, 0);
 
     ASSERT_EQ(ZELKServiceVolumeChange(&info, "/volume2"), 0) << std::hex << YLIBCErrorGetCode();
-    const Stat database = StatOf("/volume2/@database");
+    const Stat database = LstatResult("/volume2/@database");
     ASSERT_TRUE(database.ok && S_ISDIR(database.st.st_mode));
     EXPECT_EQ(database.st.st_uid, 1024u);
     EXPECT_EQ(database.st.st_gid, 100u);
     EXPECT_EQ(database.st.st_mode & 07777, 0755u);
-    const Stat mysql = StatOf("/volume2/@database/mysql");
+    const Stat mysql = LstatResult("/volume2/@database/mysql");
     ASSERT_TRUE(mysql.ok && S_ISDIR(mysql.st.st_mode));
     EXPECT_EQ(mysql.st.st_uid, 0u) << "made with the default owner";
     EXPECT_EQ(LinkOf("/var/services/mysql"), "/volume1/@database/mysql") << "no link changed";
-    EXPECT_FALSE(StatOf("/volume1/@database").ok);
+    EXPECT_FALSE(LstatResult("/volume1/@database").ok);
 
     // A shared-folder service is left to the shared-folder code.
     ZELKSERVICEINFO photo = Record(ZELK_SERVICE_ID_PHOTO);
     EXPECT_EQ(ZELKServiceVolumeChange(&photo, "/volume2"), 0);
-    EXPECT_FALSE(StatOf("/volume2/photo").ok);
+    EXPECT_FALSE(LstatResult("/volume2/photo").ok);
 }
 
 // A volume node as the enumeration gives it.
@@ -270,7 +268,7 @@ std::unique_ptr<ZELKVOLINFOLIST> Node(const char *path, int type, int mounted, i
 
 TEST(ServicePlace, DownloadTakesTheFirstUsableVolumeInListOrderUnlessItsDataIsElsewhere)
 {
-    Appliance fx;
+    ServiceAppliance fx;
     makeDir("/volumeUSB1/usbshare");
     makeDir("/volumeUSB2/usbshare");
     makeDir("/volumeSATA1/satashare");
@@ -314,7 +312,7 @@ TEST(ServicePlace, DownloadTakesTheFirstUsableVolumeInListOrderUnlessItsDataIsEl
 
 TEST(ServicePlace, MountedVolumesInEnumerationOrderSkipReadOnlyOnes)
 {
-    Appliance fx;
+    ServiceAppliance fx;
     fx.volumes.makeReadOnly(1);
     ZELKSERVICEINFO download = Record(ZELK_SERVICE_ID_DOWNLOAD);
     char vol[ZELK_SERVICE_TEXT_SIZE] = "";
@@ -338,7 +336,7 @@ TEST(ServicePlace, MountedVolumesInEnumerationOrderSkipReadOnlyOnes)
 
 TEST(ServicePlace, PathsOutsideAVolumeAreRefusedBeforeAnythingIsMade)
 {
-    Appliance fx;
+    ServiceAppliance fx;
     const char *bad[] = {"/volume1/../etc", "/etc", "/volume1/", "volume1",
                          "/volume1/a-name-long-enough-to-overflow-the-link"};
     for (const char *vol : bad) {
@@ -346,8 +344,8 @@ TEST(ServicePlace, PathsOutsideAVolumeAreRefusedBeforeAnythingIsMade)
         EXPECT_EQ(ZELKServiceSet(ZELK_SERVICE_ID_DOWNLOAD, vol), -1);
         EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_BAD_PARAM);
     }
-    EXPECT_FALSE(StatOf("/etc/@download").ok);
-    EXPECT_FALSE(StatOf("/@download").ok);
+    EXPECT_FALSE(LstatResult("/etc/@download").ok);
+    EXPECT_FALSE(LstatResult("/@download").ok);
     EXPECT_EQ(LinkOf("/var/services/download"), "(none)");
     EXPECT_EQ(ZELKServiceSet(ZELK_SERVICE_ID_DOWNLOAD, ""), -1);
     EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_BAD_PARAM);
@@ -358,7 +356,7 @@ TEST(ServicePlace, PathsOutsideAVolumeAreRefusedBeforeAnythingIsMade)
 
 TEST(ServicePlace, RemovalTakesTheLinkedFolderOnlyBelowAVolume)
 {
-    Appliance fx;
+    ServiceAppliance fx;
     // The default share of a service that has none.
     ZELKSERVICEINFO photo = Record(ZELK_SERVICE_ID_PHOTO);
     EXPECT_EQ(ZELKServiceShareRemove(&photo), -1);
@@ -372,7 +370,7 @@ TEST(ServicePlace, RemovalTakesTheLinkedFolderOnlyBelowAVolume)
     photo = Record(ZELK_SERVICE_ID_PHOTO);
     EXPECT_EQ(ZELKServiceShareRemove(&photo), 0);
     EXPECT_FALSE(getShare("photo"));
-    EXPECT_FALSE(StatOf("/volume1/photo").ok);
+    EXPECT_FALSE(LstatResult("/volume1/photo").ok);
     EXPECT_EQ(ZELKServiceShareRemove(&photo), -1);
     EXPECT_EQ(YLIBCErrorGetCode(), ZELK_ERR_SHARE_NOT_FOUND);
 
@@ -405,7 +403,7 @@ TEST(ServicePlace, RemovalTakesTheLinkedFolderOnlyBelowAVolume)
             EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_BAD_PARAM);
         }
         if (r.target != nullptr) {
-            EXPECT_EQ(StatOf(r.target).ok, !r.removed);
+            EXPECT_EQ(LstatResult(r.target).ok, !r.removed);
         }
     }
     EXPECT_EQ(readFile("/volume1/keep/file"), "kept");
@@ -432,13 +430,13 @@ TEST(ServicePlace, SmallAnswers)
         int want, code;
     };
     const Empty empties[] = {
-        {"/srv/empty", 1, kUntouched}, {"/srv/full", 0, kUntouched},
+        {"/srv/empty", 1, kUntouchedCode}, {"/srv/full", 0, kUntouchedCode},
         {"/srv/file", 0, YLIB_ERR_PATH_NOT_DIR}, {"/srv/none", 0, YLIB_ERR_PATH_NOT_DIR},
         {"", 0, YLIB_ERR_BAD_PARAM},
     };
     for (const Empty &e : empties) {
         SCOPED_TRACE(e.path);
-        YLIBCErrorSetCode(kUntouched);
+        YLIBCErrorSetCode(kUntouchedCode);
         EXPECT_EQ(ZELKServiceFolderIsEmpty(e.path), e.want);
         EXPECT_EQ(YLIBCErrorGetCode(), e.code);
     }

@@ -367,7 +367,7 @@ TEST_F(NetService, BusyLockFailsWithoutRunningAnything)
 }
 
 // A "service" plug-in that records its action and environment.
-void recordingPlugin(const std::string &path)
+void recordingServicePlugin(const std::string &path)
 {
     writeFile(path,
               "#!/bin/sh\n"
@@ -380,7 +380,7 @@ void recordingPlugin(const std::string &path)
 
 TEST_F(NetService, PluginsSeeTheEventAndTheResultAndKeepTheErrorCode)
 {
-    recordingPlugin("/usr/libexec/service/record");
+    recordingServicePlugin("/usr/libexec/service/record");
     SERVICE_PLUGIN_DATA event{};
     event.event = ZELK_SERVICE_EVENT_HOSTNAME | 0x100;
     YLIBCErrorSet(0x4321, "caller.cpp", 7);

@@ -36,7 +36,7 @@ Strings lines(const std::string &text)
     return out;
 }
 
-std::multiset<std::string> entries(const std::string &list)
+std::multiset<std::string> ListEntries(const std::string &list)
 {
     std::multiset<std::string> out;
     for (size_t start = 0;;) {
@@ -46,16 +46,6 @@ std::multiset<std::string> entries(const std::string &list)
             return out;
         start = comma + 1;
     }
-}
-
-PZELKSHARE getShare(const char *name)
-{
-    PZELKSHARE s = nullptr;
-    if (ZELKShareGet(name, &s) != 0) {
-        ZELKShareFree(s);
-        return nullptr;
-    }
-    return s;
 }
 
 // One share as written and as read back. "validUsers" is the set of the
@@ -256,7 +246,7 @@ TEST(ShareSections, RecordsAreWrittenInTheirExactFormAndReadBackEqual)
         const auto it = written.find(c.spec.name);
         ASSERT_NE(it, written.end());
         EXPECT_EQ(it->second.text, c.section);
-        EXPECT_EQ(entries(it->second.validUsers), c.validUsers);
+        EXPECT_EQ(ListEntries(it->second.validUsers), c.validUsers);
     }
     struct stat st {};
     ASSERT_EQ(stat(ZELK_SMB_CONF, &st), 0);

@@ -27,10 +27,6 @@ using namespace ylib_testing::shares;
 using Bytes = std::vector<unsigned char>;
 using Db = ShareDb;
 using Spec = ShareSpec;
-struct ListFree {
-    void operator()(PYLIBSZLIST p) const { YLIBCSzListFree(p); }
-};
-using List = std::unique_ptr<YLIBSZLIST, ListFree>;
 
 Bytes bytesOf(const void *p, size_t cb)
 {
@@ -386,7 +382,7 @@ TEST(ShareDbEnum, KindMasksSelectTheirShares)
         {776, {}},
     };
     for (const auto &c : cases) {
-        List list(YLIBCSzListAlloc(512));
+        SzList list(YLIBCSzListAlloc(512));
         PYLIBSZLIST raw = list.release();
         const int n = ZELKShareEnum(&raw, c.mask);
         list.reset(raw);
@@ -419,7 +415,7 @@ TEST(ShareDbEnum, KindMasksSelectTheirShares)
         const auto encrypted = [](const ZELKSHAREENUMCB *, const ZELKSHARE *share, unsigned int) {
             return (share->flags & ZELKSHARE_FLAG_ENC_MOUNTED) ? 0 : 1;
         };
-        List list(YLIBCSzListAlloc(512));
+        SzList list(YLIBCSzListAlloc(512));
         PYLIBSZLIST raw = list.release();
         const ZELKSHAREENUMCB both{begin, encrypted, end};
         EXPECT_EQ(ZELKShareDBEnumInternal(db.get(), &raw, &both, &seen, 0), 2);

@@ -29,7 +29,6 @@
 #include "testing/support/sys_tree.h"
 #include "testing/support/user_batch.h"
 #include "ylib_error.h"
-#include "ylib_file.h"
 #include "ylib_mresult.h"
 #include "zelk_backup.h"
 #include "zelk_nfs.h"
@@ -42,13 +41,6 @@ using namespace ylib_testing::shares;
 namespace fs = std::filesystem;
 
 const char kEte[] = "\xc3\xa9t\xc3\xa9";  // "été"
-
-std::string Info(const char *key)
-{
-    char value[256] = "";
-    return YLIBCFileGetKeyValue("/etc/zelkinfo.conf", key, value, sizeof value, 0) > 0 ? value
-                                                                                      : "<absent>";
-}
 
 // Collects every child this test process still has: the background removal
 // and the surveillance clean-up are started without a wait.
@@ -112,9 +104,9 @@ std::map<std::string, std::string> Without(std::initializer_list<const char *> g
 
 // An appliance with one volume holding the shares of kAllShares, each with
 // a file in it; the board's switches and the settings as given.
-struct Appliance {
+struct AllSharesAppliance {
     ShareVolumes volumes;
-    explicit Appliance(const std::string &switches = "", const std::string &info = "")
+    explicit AllSharesAppliance(const std::string &switches = "", const std::string &info = "")
     {
         writeShareAccounts({"alice"});
         writeFile("/etc.defaults/zelkinfo.conf", "maxdisks=\"4\"\n" + switches);
@@ -133,7 +125,7 @@ struct Appliance {
 
 TEST(ShareDelete, TheBatchDeletesWhatItFindsAndShowsThePluginsEveryName)
 {
-    Appliance fx;
+    AllSharesAppliance fx;
     user_batch::installDumpPlugin("share_delete", "2.0");
     const Batch b = Delete({"music", "my files", kEte, "nosuch"}, 0);
     EXPECT_EQ(b.result, 0) << std::hex << b.code;
@@ -180,7 +172,7 @@ TEST(ShareDelete, TheBatchDeletesWhatItFindsAndShowsThePluginsEveryName)
 
 TEST(ShareDelete, OnlyUnknownNamesRunNoPluginAndBadArgumentsAreRefused)
 {
-    Appliance fx;
+    AllSharesAppliance fx;
     user_batch::installDumpPlugin("share_delete", "2.0");
     const std::string conf = readFile(ZELK_SMB_CONF);
     struct Case {
@@ -220,7 +212,7 @@ TEST(ShareDelete, OnlyUnknownNamesRunNoPluginAndBadArgumentsAreRefused)
 
 TEST(ShareDelete, CleanDataFreesThePathAtOnceAndRemovesTheDataInTheBackground)
 {
-    Appliance fx;
+    AllSharesAppliance fx;
     makeDir("/volume1/music/sub dir", 0755);
     writeFile("/volume1/music/sub dir/" + std::string(kEte), "deep");
     // A path that leaves the volume never reaches the removal.
@@ -245,21 +237,21 @@ TEST(ShareDelete, CleanDataFreesThePathAtOnceAndRemovesTheDataInTheBackground)
 
 TEST(ShareDelete, TheUsbDestinationIsResetAndTheSdOneLeftAlone)
 {
-    Appliance fx("usbcopy=\"yes\"\nsdcopy=\"yes\"\n",
+    AllSharesAppliance fx("usbcopy=\"yes\"\nsdcopy=\"yes\"\n",
                  "usbcopyfolder=\"video\"\nsdcopyfolder=\"music\"\n");
     const Batch b = Delete({"video"}, 0);
     EXPECT_EQ(b.result, 0) << std::hex << b.code;
     EXPECT_TRUE(b.pluginOk);
-    EXPECT_EQ(Info("usbcopyfolder"), "public");
-    EXPECT_EQ(Info("sdcopyfolder"), "music");
+    EXPECT_EQ(infoOrAbsent("usbcopyfolder"), "public");
+    EXPECT_EQ(infoOrAbsent("sdcopyfolder"), "music");
     // The default itself deleted with the destination: no share is named.
     ASSERT_EQ(Delete({"music", "public"}, 0).result, 0);
-    EXPECT_EQ(Info("sdcopyfolder"), "");
+    EXPECT_EQ(infoOrAbsent("sdcopyfolder"), "");
 }
 
 TEST(ShareDelete, AShareWhoseMountCannotBeUndoneStays)
 {
-    Appliance fx;
+    AllSharesAppliance fx;
     makeDir("/volume1/video/disc one");
     MountTableLines table("/dev/loop0 /volume1/video/disc\\040one iso9660 ro 0 0\n");
     {
@@ -281,7 +273,7 @@ TEST(ShareDelete, AShareWhoseMountCannotBeUndoneStays)
 
 TEST(ShareDelete, TheSettingsAndLinksThatNameADeletedShareFollowIt)
 {
-    Appliance fx("supportNFS=\"yes\"\nsupport_s2s=\"yes\"\nsupportsurveillance=\"yes\"\n",
+    AllSharesAppliance fx("supportNFS=\"yes\"\nsupport_s2s=\"yes\"\nsupportsurveillance=\"yes\"\n",
                  "time_machine_share=\"USBSHARE1\"\nftpanonymousroot=\"Surveillance\"\n"
                  "ftpanonymouschroot=\"yes\"\n");
     standin::installRcScripts({"S99avahi.sh"});
@@ -305,9 +297,9 @@ TEST(ShareDelete, TheSettingsAndLinksThatNameADeletedShareFollowIt)
     const std::string map = readFile(ZELK_SHARE_MAP_FILE);
     EXPECT_EQ(map.find("[usbshare1]"), std::string::npos) << map;
     EXPECT_NE(map.find("[usbshare2]"), std::string::npos) << map;
-    EXPECT_EQ(Info("time_machine_share"), "");
-    EXPECT_EQ(Info("ftpanonymousroot"), "");
-    EXPECT_EQ(Info("ftpanonymouschroot"), "no");
+    EXPECT_EQ(infoOrAbsent("time_machine_share"), "");
+    EXPECT_EQ(infoOrAbsent("ftpanonymousroot"), "");
+    EXPECT_EQ(infoOrAbsent("ftpanonymouschroot"), "no");
     const std::string exports = readFile(ZELK_NFS_EXPORTS);
     std::string lines;
     for (const std::string &l : log.lines()) lines += l + "\n";
@@ -325,7 +317,7 @@ TEST(ShareDelete, TheSettingsAndLinksThatNameADeletedShareFollowIt)
 
 TEST(ShareDelete, AFailedDumpReportsEveryItemAsNotDone)
 {
-    Appliance fx;
+    AllSharesAppliance fx;
     // The configuration cannot be replaced while a bind mount holds it.
     ASSERT_EQ(mount(ZELK_SMB_CONF, ZELK_SMB_CONF, nullptr, MS_BIND, nullptr), 0);
     const Batch b = Delete({"music", "nosuch"}, 0);
@@ -350,7 +342,7 @@ TEST(ShareDelete, AFailedDumpReportsEveryItemAsNotDone)
 
 TEST(ShareDelete, AKilledBatchLeavesTheDataWholeInTmpAndARerunEndsIt)
 {
-    Appliance fx("support_s2s=\"yes\"\n");
+    AllSharesAppliance fx("support_s2s=\"yes\"\n");
     makeDir("/volume1/surveillance/day 1");
     writeFile("/volume1/surveillance/day 1/cam.mp4", std::string(100000, 'v'));
     // The share-sync tool runs after the folder went into "@tmp" and before
@@ -417,7 +409,7 @@ TEST(ShareDelete, AKilledCleanDeletionIsFinishedByTheNext)
         SCOPED_TRACE(p.what);
         // Each point from a fresh configuration and database.
         ::unlink(ZELK_SHARE_DB_PATH);
-        Appliance fx("support_s2s=\"yes\"\n");
+        AllSharesAppliance fx("support_s2s=\"yes\"\n");
         removeTree("/volume1/@tmp");
         makeDir("/volume1/music/sub dir", 0755);
         writeFile("/volume1/music/sub dir/deep", "deep");

@@ -60,17 +60,6 @@ std::vector<std::string> BackupsOf(const std::string &prefix)
     return out;
 }
 
-uint32_t FlagsOf(const char *name)
-{
-    PZELKSHARE s = nullptr;
-    if (ZELKShareGet(name, &s) != 0) {
-        ZELKShareFree(s);
-        return 0xFFFFFFFFu;
-    }
-    Share owned(s);
-    return owned->flags;
-}
-
 struct EncryptedShare {
     ShareVolumes volumes;
     ecr::Tools tools = ecr::installTools();
@@ -281,14 +270,14 @@ TEST(ShareEncryption, UnlockAndLockStoreTheStateOfARecordTheyRead)
     ecr::failMount();
     ZELKSHAREENC bad = Request("docs", ZELK_SHARE_KEY_PLAIN, kPass);
     EXPECT_EQ(ZELKShareEncryptionAction(ZELK_SHARE_ENC_UNLOCK, &bad), -1);
-    EXPECT_EQ(FlagsOf("docs") & 3, 3u);
+    EXPECT_EQ(flagsOf("docs") & 3, 3u);
     unlink("/run/standin/ecryptfs.mount.fail");
 
     ZELKSHAREENC unlock = Request("docs", ZELK_SHARE_KEY_PLAIN, kPass);
     ASSERT_EQ(ZELKShareEncryptionAction(ZELK_SHARE_ENC_UNLOCK, &unlock), 0) << std::hex
                                                                            << YLIBCErrorGetCode();
     EXPECT_EQ(unlock.pShare, nullptr);
-    EXPECT_EQ(FlagsOf("docs") & 3, 2u);
+    EXPECT_EQ(flagsOf("docs") & 3, 2u);
     EXPECT_NE(readFile(ZELK_SMB_CONF).find("encryption=yes"), std::string::npos);
     // Unlocking a mounted share mounts nothing more.
     const size_t mounts = ecr::mounts().size();
@@ -298,7 +287,7 @@ TEST(ShareEncryption, UnlockAndLockStoreTheStateOfARecordTheyRead)
 
     ZELKSHAREENC lock = Request("docs", 0);
     ASSERT_EQ(ZELKShareEncryptionAction(ZELK_SHARE_ENC_LOCK, &lock), 0);
-    EXPECT_EQ(FlagsOf("docs") & 3, 3u);
+    EXPECT_EQ(flagsOf("docs") & 3, 3u);
     const size_t umounts = fx.tools.umount.calls().size();
     EXPECT_EQ(ZELKShareEncryptionAction(ZELK_SHARE_ENC_LOCK, &lock), 0);
     EXPECT_EQ(fx.tools.umount.calls().size(), umounts);

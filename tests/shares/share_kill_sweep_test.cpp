@@ -38,14 +38,8 @@ using namespace ylib_testing::shares;
 // reused inode.
 constexpr const char *kArchiveBits = ZELK_STANDIN_DOS;
 
-int Set(const char *oldName, const ShareSpec &spec)
-{
-    ZELKSHARE t = spec.templ();
-    return ZELKShareSet(oldName, &t, nullptr) == 0 ? 0 : 1;
-}
-
-// The change after every run: another share's comment.
-int Unrelated() { return Set("public", {.name = "public", .comment = "Open", .path = "/volume1/public"}); }
+// The change as a child's status: 0, or 1 when it failed.
+int SetStatus(const char *oldName, const ShareSpec &spec) { return setShare(oldName, spec) == 0 ? 0 : 1; }
 
 // docs' key file in the plain form of the pass phrase "s3cret"; false
 // when it could not be saved.
@@ -58,13 +52,13 @@ bool SaveDocsKey()
     return ZELKShareEncryptionAction(ZELK_SHARE_ENC_KEY_SAVE, &save) == 0;
 }
 
-int Encrypt() { return Set("docs", {.name = "docs", .comment = "Texts", .path = "/volume1/docs", .flags = 2}); }
+int Encrypt() { return SetStatus("docs", {.name = "docs", .comment = "Texts", .path = "/volume1/docs", .flags = 2}); }
 
 // The stand-in mount is a bind of the lower folder: undone after each run,
 // so every run starts from the folders as they were set up.
 int UnrelatedUnmounted()
 {
-    const int rc = Unrelated();
+    const int rc = changePublicComment();
     umount2("/volume1/docs", MNT_DETACH);
     return rc;
 }
@@ -127,7 +121,7 @@ ks::Sweep sweepOf(std::function<int()> operation)
     ks::Sweep s;
     s.folders = {"/etc", "/usr/zelk/etc", "/volume1", "/volume2", "/tmp", kArchiveBits};
     s.operation = std::move(operation);
-    s.followUp = Unrelated;
+    s.followUp = changePublicComment;
     s.comparable = comparable;
     s.maxPoints = ks::defaultMaxPoints();
     return s;
@@ -151,7 +145,7 @@ TEST(ShareSetKillSweep, ASameVolumeRenameKilledAnywhereIsFinishedByItsRetry)
     ASSERT_TRUE(standin::loaded());
     DocsAppliance fx;
     ks::Sweep s = sweepOf([] {
-        return Set("docs", {.name = "papers", .comment = "Texts", .path = "/volume1/papers"});
+        return SetStatus("docs", {.name = "papers", .comment = "Texts", .path = "/volume1/papers"});
     });
     s.queries = queries();
     const ks::Result r = timed(s, "same-volume rename");
@@ -164,7 +158,7 @@ TEST(ShareSetKillSweep, AMoveToAnotherVolumeKilledAnywhereIsFinishedByItsRetry)
     ASSERT_TRUE(standin::loaded());
     DocsAppliance fx;
     const ks::Result r = timed(sweepOf([] {
-        return Set("docs", {.name = "docs", .comment = "Texts", .path = "/volume2/docs"});
+        return SetStatus("docs", {.name = "docs", .comment = "Texts", .path = "/volume2/docs"});
     }), "move to another volume");
     EXPECT_EQ(r.differences, "");
     EXPECT_GT(r.points, 0u);
@@ -174,13 +168,13 @@ TEST(ShareSetKillSweep, ACreationKilledAnywhereIsFinishedByItsRetry)
 {
     ASSERT_TRUE(standin::loaded());
     DocsAppliance fx;
-    ks::Sweep s = sweepOf([] { return Set(nullptr, {.name = "music", .path = "/volume2/music"}); });
+    ks::Sweep s = sweepOf([] { return SetStatus(nullptr, {.name = "music", .path = "/volume2/music"}); });
     // Asked again, a creation that got as far as the record finds its share.
     s.retry = [] {
         PZELKSHARE raw = nullptr;
         const bool there = ZELKShareGet("music", &raw) == 0;
         ZELKShareFree(raw);
-        return there ? 0 : Set(nullptr, {.name = "music", .path = "/volume2/music"});
+        return there ? 0 : SetStatus(nullptr, {.name = "music", .path = "/volume2/music"});
     };
     const ks::Result r = timed(s, "creation");
     EXPECT_EQ(r.differences, "");
@@ -270,7 +264,7 @@ TEST(ShareKillSweep, ADeletionKilledAnywhereIsFinishedByItsRetry)
         };
     };
     s.operation = removed(s.operation);
-    s.followUp = removed(Unrelated);
+    s.followUp = removed(changePublicComment);
     // Its one program start is that removal: cut there (or later, inside
     // it), the data stays in "@tmp" under its time suffix, as a background
     // removal stopped by a power cut leaves it, until the volume's "@tmp" is

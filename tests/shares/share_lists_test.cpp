@@ -23,6 +23,7 @@
 namespace {
 
 using namespace ylib_testing;
+using shares::getShare;
 using shares::SambaSections;
 using shares::testparmSections;
 using Strings = std::vector<std::string>;
@@ -95,16 +96,6 @@ Strings printedEntries(const std::string &value)
 }
 
 std::set<std::string> asSet(const Strings &s) { return {s.begin(), s.end()}; }
-
-shares::Share getShare(const char *name)
-{
-    PZELKSHARE s = nullptr;
-    if (ZELKShareGet(name, &s) != 0) {
-        ZELKShareFree(s);
-        return nullptr;
-    }
-    return shares::Share(s);
-}
 
 void dumpShares()
 {

@@ -46,20 +46,20 @@ Share storedShare(const char *name)
     return Share(s);
 }
 
-const char kConf[] = "[global]\n"
-                     "\tworkgroup=WORKGROUP\n"
-                     "[usbshare1]\n"
-                     "\tpath=/volumeUSB1/usbshare1\n"
-                     "\tcomment=\"Camera\"\n"
-                     "\tread list=alice\n"
-                     "\tmediaindex=yes\n"
-                     "[music]\n"
-                     "\tpath=/volume1/music\n";
+const char kUsbShareSmbConf[] = "[global]\n"
+                                "\tworkgroup=WORKGROUP\n"
+                                "[usbshare1]\n"
+                                "\tpath=/volumeUSB1/usbshare1\n"
+                                "\tcomment=\"Camera\"\n"
+                                "\tread list=alice\n"
+                                "\tmediaindex=yes\n"
+                                "[music]\n"
+                                "\tpath=/volume1/music\n";
 
 TEST(ShareMap, AShareOnAUsbDiskGetsItsSambaKeysAndItsName)
 {
     writeShareAccounts({"alice"});
-    writeSmbConf(kConf);
+    writeSmbConf(kUsbShareSmbConf);
     Share usb = storedShare("usbshare1");
     ASSERT_NE(usb, nullptr);
     ASSERT_EQ(ZELKShareMapSet("usbshare1", usb.get(), nullptr), 0) << std::hex
@@ -94,7 +94,7 @@ TEST(ShareMap, AShareOnAUsbDiskGetsItsSambaKeysAndItsName)
 TEST(ShareMap, ABoardWithTheBiosShareMapFlagKeepsEveryShareInTheMap)
 {
     writeShareAccounts({"alice"});
-    writeSmbConf(kConf);
+    writeSmbConf(kUsbShareSmbConf);
     standin::addBiosDevice();
     standin::setBiosShareMap(1);
     Share music = storedShare("music");
@@ -130,7 +130,7 @@ TEST(ShareMap, ARenameMovesTheSectionAndKeepsTheMediaIndexMark)
 TEST(ShareMap, ADiskIdentifierHoldsTheKeysAndTheNamePointsAtIt)
 {
     writeShareAccounts({"alice"});
-    writeSmbConf(kConf);
+    writeSmbConf(kUsbShareSmbConf);
     Share usb = storedShare("usbshare1");
     ASSERT_NE(usb, nullptr);
     ASSERT_EQ(ZELKShareMapSet("usbshare1", usb.get(), "DISK-9"), 0);

@@ -6,16 +6,15 @@
 #include <ctime>
 #include <dirent.h>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "testing/support/file_state.h"
 #include "testing/support/fixture.h"
+#include "testing/support/shares.h"
 #include "testing/support/side_data.h"
 #include "testing/support/space_records.h"
 #include "testing/support/standin.h"
@@ -34,8 +33,10 @@ using ylib_testing::readFile;
 using ylib_testing::StandinProgram;
 using ylib_testing::Volume;
 using ylib_testing::writeFile;
-
-constexpr std::uint64_t kMiB = 1048576;
+using ylib_testing::shares::FileTree;
+using ylib_testing::shares::fileTree;
+using ylib_testing::shares::kMiB;
+using ylib_testing::shares::runInChild;
 
 // Three writable volumes (the fourth small enough for a copy to run out of
 // room) and a crashed one, the recording ACL tool.
@@ -58,38 +59,9 @@ private:
     std::vector<std::unique_ptr<Volume>> volumes_;
 };
 
-// Every file (relative path to content) and folder ("/" at the end) of a
-// tree, side-data folders left out.
-using Tree = std::map<std::string, std::string>;
-
-Tree snapshot(const std::string &root)
-{
-    Tree out;
-    std::error_code ec;
-    if (!fs::is_directory(fs::symlink_status(root, ec)))
-        return out;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::end(it); ++it) {
-        const std::string rel = fs::relative(it->path(), root).string();
-        if (it->path().filename() == "@eaDir") {
-            it.disable_recursion_pending();
-            continue;
-        }
-        if (it->is_directory())
-            out[rel + "/"] = "";
-        else
-        {
-            // Size and digest: a failing comparison stays readable.
-            const std::string content = readFile(it->path().string());
-            out[rel] = std::to_string(content.size()) + ":" +
-                       std::to_string(std::hash<std::string>{}(content));
-        }
-    }
-    return out;
-}
-
 // A share's data with names that break careless tools: blanks, non-ASCII
 // and a leading "-".
-Tree makeShare(const std::string &root, const std::string &tag = "")
+FileTree makeShare(const std::string &root, const std::string &tag = "")
 {
     makeDir(root, 0777);
     writeFile(root + "/a b.txt", "blank " + tag);
@@ -97,14 +69,14 @@ Tree makeShare(const std::string &root, const std::string &tag = "")
     writeFile(root + "/-rf", "dash " + tag);
     writeFile(root + "/sub dir/-x", std::string(70000, 'x') + tag);
     writeFile(root + "/sub dir/deep/z", "deep " + tag);
-    return snapshot(root);
+    return fileTree(root);
 }
 
 using ylib_testing::modeOf;
 
 using ylib_testing::exists;
 
-std::vector<std::string> entries(const std::string &dir)
+std::vector<std::string> FolderEntries(const std::string &dir)
 {
     std::vector<std::string> out;
     std::error_code ec;
@@ -114,24 +86,11 @@ std::vector<std::string> entries(const std::string &dir)
     return out;
 }
 
-// Runs the call in a child; its exit status, or 128+signal.
-template <typename F>
-int inChild(F call)
-{
-    const pid_t pid = fork();
-    if (pid == 0)
-        _exit(call() == 0 ? 0 : 1);
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid)
-        return -1;
-    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
-}
-
 TEST(ShareMove, WholeMoveReplacesTargetKeepsOtherTmpEntriesAndRemovesSource)
 {
     Volumes volumes;
     ylib_testing::side_data::AclTool acl;
-    const Tree data = makeShare("/volume1/music");
+    const FileTree data = makeShare("/volume1/music");
     makeShare("/volume2/music", "old");
     writeFile("/volume2/@tmp/music/music/stale", "left over");
     writeFile("/volume2/@tmp/photo.1700000000/kept", "a share moved aside");
@@ -143,7 +102,7 @@ TEST(ShareMove, WholeMoveReplacesTargetKeepsOtherTmpEntriesAndRemovesSource)
         << std::hex << YLIBCErrorGetCode();
     EXPECT_EQ(opt.blMove, 0);
     EXPECT_EQ(opt.blCopyACL, 1);
-    EXPECT_EQ(snapshot("/volume2/music"), data);
+    EXPECT_EQ(fileTree("/volume2/music"), data);
     EXPECT_EQ(modeOf("/volume2/music"), 0777u);
     EXPECT_FALSE(exists("/volume1/music"));
     EXPECT_FALSE(exists("/volume2/@tmp/music"));
@@ -151,7 +110,7 @@ TEST(ShareMove, WholeMoveReplacesTargetKeepsOtherTmpEntriesAndRemovesSource)
     EXPECT_EQ(readFile("/volume2/@tmp/video/video/other-move"), "another move's copy");
     EXPECT_EQ(modeOf("/volume1/@tmp"), 0777u);
     // The source went aside before its removal and left nothing there.
-    EXPECT_EQ(entries("/volume1/@tmp"), std::vector<std::string>{});
+    EXPECT_EQ(FolderEntries("/volume1/@tmp"), std::vector<std::string>{});
     const auto calls = acl.calls();
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back(),
@@ -162,28 +121,28 @@ TEST(ShareMove, StepsOneByOne)
 {
     Volumes volumes;
     ylib_testing::side_data::AclTool acl;
-    const Tree data = makeShare("/volume1/music");
+    const FileTree data = makeShare("/volume1/music");
     makeShare("/volume2/music", "old");
-    const Tree old = snapshot("/volume2/music");
+    const FileTree old = fileTree("/volume2/music");
 
     // Step 1 copies into an area of its own and leaves the target alone.
     ASSERT_EQ(ShareMove("/volume1/music", "/volume2/music", 1, nullptr), 0);
     EXPECT_EQ(modeOf("/volume2/@tmp/music"), 0700u);
-    EXPECT_EQ(snapshot("/volume2/@tmp/music/music"), data);
-    EXPECT_EQ(snapshot("/volume2/music"), old);
+    EXPECT_EQ(fileTree("/volume2/@tmp/music/music"), data);
+    EXPECT_EQ(fileTree("/volume2/music"), old);
     // Step 4 removes the area; a second step 2 without it removes nothing.
     ASSERT_EQ(ShareMove("/volume1/music", "/volume2/music", 4, nullptr), 0);
     EXPECT_FALSE(exists("/volume2/@tmp/music"));
     EXPECT_EQ(ShareMove("/volume1/music", "/volume2/music", 2, nullptr), -1);
     EXPECT_EQ(YLIBCErrorGetCode(), ZELK_ERR_SHARE_PUT);
-    EXPECT_EQ(snapshot("/volume2/music"), old);
-    EXPECT_EQ(snapshot("/volume1/music"), data);
+    EXPECT_EQ(fileTree("/volume2/music"), old);
+    EXPECT_EQ(fileTree("/volume1/music"), data);
 
     // Step 2 with equal source and target (decrypted in place) keeps it.
     ASSERT_EQ(ShareMove("/volume1/music", "/volume1/music", 1, nullptr), 0);
     writeFile("/volume1/music/only-in-old", "gone after the put-in-place");
     ASSERT_EQ(ShareMove("/volume1/music", "/volume1/music", 2, nullptr), 0);
-    EXPECT_EQ(snapshot("/volume1/music"), data);
+    EXPECT_EQ(fileTree("/volume1/music"), data);
 
     YLIBCErrorSetCode(0);
     EXPECT_EQ(ShareMove("/volume1/music", "/volume2/music", 5, nullptr), -1);
@@ -231,7 +190,7 @@ TEST(ShareMove, PlantedOrForeignCopyAreaIsNeverFollowedOrUsed)
 {
     Volumes volumes;
     ylib_testing::side_data::AclTool acl;
-    const Tree data = makeShare("/volume1/music");
+    const FileTree data = makeShare("/volume1/music");
     makeDir("/volume1/victim");
     writeFile("/volume1/victim/keep", "victim");
     makeDir("/volume2/@tmp", 0777);
@@ -240,7 +199,7 @@ TEST(ShareMove, PlantedOrForeignCopyAreaIsNeverFollowedOrUsed)
     ASSERT_EQ(symlink("/volume1/victim", "/volume2/@tmp/music"), 0);
     ASSERT_EQ(ShareMove("/volume1/music", "/volume2/music", 1, nullptr), 0);
     EXPECT_EQ(readFile("/volume1/victim/keep"), "victim");
-    EXPECT_EQ(snapshot("/volume2/@tmp/music/music"), data);
+    EXPECT_EQ(fileTree("/volume2/@tmp/music/music"), data);
 
     // Between the steps another user swaps the area for a folder of their
     // own, or for a link: the put-in-place refuses both and removes nothing.
@@ -248,42 +207,42 @@ TEST(ShareMove, PlantedOrForeignCopyAreaIsNeverFollowedOrUsed)
     makeDir("/volume2/@tmp/music", 0777, 65534, 65534);
     writeFile("/volume2/@tmp/music/music/planted", "theirs", 0644, 65534, 65534);
     makeShare("/volume2/music", "old");
-    const Tree old = snapshot("/volume2/music");
+    const FileTree old = fileTree("/volume2/music");
     EXPECT_EQ(ShareMove("/volume1/music", "/volume2/music", 2, nullptr), -1);
-    EXPECT_EQ(snapshot("/volume2/music"), old);
-    EXPECT_EQ(snapshot("/volume1/music"), data);
+    EXPECT_EQ(fileTree("/volume2/music"), old);
+    EXPECT_EQ(fileTree("/volume1/music"), data);
 
     ylib_testing::removeTree("/volume2/@tmp/music");
     ASSERT_EQ(symlink("/volume2/@tmp/ours", "/volume2/@tmp/music"), 0);
     EXPECT_EQ(ShareMove("/volume1/music", "/volume2/music", 2, nullptr), -1);
-    EXPECT_EQ(snapshot("/volume2/music"), old);
-    EXPECT_EQ(snapshot("/volume1/music"), data);
+    EXPECT_EQ(fileTree("/volume2/music"), old);
+    EXPECT_EQ(fileTree("/volume1/music"), data);
 }
 
 TEST(ShareMove, FailedCopyLeavesSourceAndTargetAndRemovesItsArea)
 {
     Volumes volumes;
-    const Tree data = makeShare("/volume1/music");
+    const FileTree data = makeShare("/volume1/music");
     writeFile("/volume1/music/big", std::string(2 * kMiB, 'b'));
-    const Tree full = snapshot("/volume1/music");
+    const FileTree full = fileTree("/volume1/music");
     makeShare("/volume4/music", "old");
-    const Tree old = snapshot("/volume4/music");
+    const FileTree old = fileTree("/volume4/music");
     EXPECT_EQ(ShareMove("/volume1/music", "/volume4/music", 3, nullptr), -1);
     EXPECT_EQ(YLIBCErrorGetCode(), ZELK_ERR_SHARE_COPY);
     EXPECT_FALSE(exists("/volume4/@tmp/music"));
-    EXPECT_EQ(snapshot("/volume4/music"), old);
-    EXPECT_EQ(snapshot("/volume1/music"), full);
+    EXPECT_EQ(fileTree("/volume4/music"), old);
+    EXPECT_EQ(fileTree("/volume1/music"), full);
 
     // A copy its caller cancels is no copy to put in place.
     makeShare("/volume2/music", "old");
-    const Tree old2 = snapshot("/volume2/music");
+    const FileTree old2 = fileTree("/volume2/music");
     ZELKCOPYOPT opt {};
     opt.pfnCancel = [] { return 1; };
     EXPECT_EQ(ShareMove("/volume1/music", "/volume2/music", 3, &opt), -1);
     EXPECT_EQ(YLIBCErrorGetCode(), ZELK_ERR_SHARE_COPY);
     EXPECT_FALSE(exists("/volume2/@tmp/music"));
-    EXPECT_EQ(snapshot("/volume2/music"), old2);
-    EXPECT_EQ(snapshot("/volume1/music"), full);
+    EXPECT_EQ(fileTree("/volume2/music"), old2);
+    EXPECT_EQ(fileTree("/volume1/music"), full);
     (void)data;
 }
 
@@ -294,8 +253,8 @@ TEST(ShareMove, KilledAtEachArchiveBitOrAclCallLosesNoFileAndARerunCompletes)
                       area = "/volume2/@tmp/music/music";
     // Every file of the share, whole, at the source, in the copy area or at
     // the target; the target never half-made.
-    auto expectNothingLost = [&](const Tree &data, const Tree &old) {
-        const Tree s = snapshot(src), a = snapshot(area), t = snapshot(dst);
+    auto expectNothingLost = [&](const FileTree &data, const FileTree &old) {
+        const FileTree s = fileTree(src), a = fileTree(area), t = fileTree(dst);
         EXPECT_TRUE(t.empty() || t == data || t == old) << "target half-made";
         for (const auto &[path, content] : data) {
             const bool whole = (s.count(path) && s.at(path) == content) ||
@@ -312,8 +271,8 @@ TEST(ShareMove, KilledAtEachArchiveBitOrAclCallLosesNoFileAndARerunCompletes)
             SCOPED_TRACE((killer == Killer::ArchiveBit ? "archive bit " : "ACL tool ") +
                          std::to_string(k));
             Volumes volumes;
-            const Tree data = makeShare(src);
-            const Tree old = makeShare(dst, "old");
+            const FileTree data = makeShare(src);
+            const FileTree old = makeShare(dst, "old");
             standin::clearFaults();
             if (killer == Killer::ArchiveBit) {
                 StandinProgram("/usr/zelk/bin/zelkacltool", "exit 0\n");
@@ -325,7 +284,7 @@ TEST(ShareMove, KilledAtEachArchiveBitOrAclCallLosesNoFileAndARerunCompletes)
                                "[ \"$(wc -l < /run/acl-count)\" -eq " + std::to_string(k) +
                                    " ] && kill -9 $PPID\nexit 0\n");
             }
-            const int status = inChild([&] {
+            const int status = runInChild([&] {
                 ZELKCOPYOPT opt {};
                 return ShareMove(src.c_str(), dst.c_str(), 3, &opt);
             });
@@ -337,13 +296,13 @@ TEST(ShareMove, KilledAtEachArchiveBitOrAclCallLosesNoFileAndARerunCompletes)
                 ++kills;
                 expectNothingLost(data, old);
                 StandinProgram("/usr/zelk/bin/zelkacltool", "exit 0\n");
-                ASSERT_EQ(inChild([&] {
+                ASSERT_EQ(runInChild([&] {
                               ZELKCOPYOPT opt {};
                               return ShareMove(src.c_str(), dst.c_str(), 3, &opt);
                           }),
                           0);
             }
-            EXPECT_EQ(snapshot(dst), data);
+            EXPECT_EQ(fileTree(dst), data);
             EXPECT_FALSE(exists(src));
             EXPECT_FALSE(exists("/volume2/@tmp/music"));
         }
@@ -355,7 +314,7 @@ TEST(ShareMove, KilledAtEachArchiveBitOrAclCallLosesNoFileAndARerunCompletes)
 TEST(ShareMoveAside, Move2TmpAndRemoveDirAndDestFolder)
 {
     Volumes volumes;
-    const Tree data = makeShare("/volume1/music");
+    const FileTree data = makeShare("/volume1/music");
     makeShare("/volume1/@database/mysql");
     char buf[256] = "";
     const long before = time(nullptr);
@@ -366,7 +325,7 @@ TEST(ShareMoveAside, Move2TmpAndRemoveDirAndDestFolder)
     ASSERT_EQ(moved.rfind(prefix, 0), 0u) << moved;
     const long stamp = std::stol(moved.substr(prefix.size()));
     EXPECT_TRUE(stamp >= before && stamp <= after);
-    EXPECT_EQ(snapshot(moved), data);
+    EXPECT_EQ(fileTree(moved), data);
     EXPECT_EQ(modeOf("/volume1/@tmp"), 0777u);
     ASSERT_EQ(ZELKShareMove2Tmp("/volume1/@database/mysql", buf, sizeof buf), 0);
     EXPECT_EQ(std::string(buf).rfind("/volume1/@tmp/@database/mysql.", 0), 0u) << buf;
@@ -383,7 +342,7 @@ TEST(ShareMoveAside, Move2TmpAndRemoveDirAndDestFolder)
         EXPECT_EQ(ZELKShareMove2Tmp(c.path, buf, c.size), -1);
         EXPECT_EQ(YLIBCErrorGetCode(), c.code);
     }
-    EXPECT_EQ(snapshot(moved), data) << "a buffer too small moves nothing";
+    EXPECT_EQ(fileTree(moved), data) << "a buffer too small moves nothing";
 
     // Removal: only normalised folders below a volume, never with keep.
     makeDir("/tmp/x");
@@ -418,7 +377,7 @@ TEST(ShareMoveAside, Move2TmpAndRemoveDirAndDestFolder)
     ASSERT_EQ(ZELKShareSetDestFolder("/volume2/dest", 1, 0755), 0);
     EXPECT_TRUE(exists("/volume2/dest/content"));
     ASSERT_EQ(ZELKShareSetDestFolder("/volume2/dest", 0, 0750), 0);
-    EXPECT_EQ(entries("/volume2/dest"), std::vector<std::string>{});
+    EXPECT_EQ(FolderEntries("/volume2/dest"), std::vector<std::string>{});
     EXPECT_EQ(modeOf("/volume2/dest"), 0750u);
     writeFile("/etc/victim/keep", "v");
     ASSERT_EQ(symlink("/etc/victim", "/volume2/link"), 0);
@@ -433,43 +392,43 @@ TEST(ShareMoveAside, Move2TmpAndRemoveDirAndDestFolder)
 TEST(CopyDirToExternal, StagesOnlyItsOwnCopyAndPutsItInPlace)
 {
     Volumes volumes;
-    const Tree web = makeShare("/volume1/web");
+    const FileTree web = makeShare("/volume1/web");
     writeFile("/volume2/@tmp/photo.1700000000/kept", "a share moved aside");
     writeFile("/volume2/@tmp/web/web/stale", "left over");
     makeShare("/volume2/web", "old");
     ASSERT_EQ(ZELKCopyDirToExternal("/volume1/web", "/volume2/web", 0, nullptr), 0)
         << std::hex << YLIBCErrorGetCode();
-    EXPECT_EQ(snapshot("/volume2/web"), web);
+    EXPECT_EQ(fileTree("/volume2/web"), web);
     EXPECT_EQ(modeOf("/volume2/web"), 0777u);
     EXPECT_FALSE(exists("/volume1/web"));
     EXPECT_FALSE(exists("/volume2/@tmp/web"));
     EXPECT_EQ(readFile("/volume2/@tmp/photo.1700000000/kept"), "a share moved aside");
     // Run again after it finished: nothing to do, nothing lost.
     EXPECT_EQ(ZELKCopyDirToExternal("/volume1/web", "/volume2/web", 0, nullptr), 0);
-    EXPECT_EQ(snapshot("/volume2/web"), web);
+    EXPECT_EQ(fileTree("/volume2/web"), web);
 
     // Keep: the old folder stays.
-    const Tree data = makeShare("/volume2/data");
+    const FileTree data = makeShare("/volume2/data");
     ASSERT_EQ(ZELKCopyDirToExternal("/volume2/data", "/volume1/data", 1, nullptr), 0);
-    EXPECT_EQ(snapshot("/volume1/data"), data);
-    EXPECT_EQ(snapshot("/volume2/data"), data);
+    EXPECT_EQ(fileTree("/volume1/data"), data);
+    EXPECT_EQ(fileTree("/volume2/data"), data);
 
     // A copy that runs out of room: no staged copy, the old folder as it was.
     writeFile("/volume1/web2/big", std::string(2 * kMiB, 'b'));
-    const Tree big = snapshot("/volume1/web2");
+    const FileTree big = fileTree("/volume1/web2");
     EXPECT_EQ(ZELKCopyDirToExternal("/volume1/web2", "/volume4/web2", 0, nullptr), -1);
     EXPECT_FALSE(exists("/volume4/@tmp/web2"));
     EXPECT_FALSE(exists("/volume4/web2"));
-    EXPECT_EQ(snapshot("/volume1/web2"), big);
+    EXPECT_EQ(fileTree("/volume1/web2"), big);
 
     // Staging below a share folder: "<new's folder>/@tmp".
     ASSERT_EQ(ZELKCopyDirToTmp("/volume1/data", "/volume2/apps/data", nullptr), -1)
         << "the new path's folder must exist";
     makeDir("/volume2/apps", 0777);
     ASSERT_EQ(ZELKCopyDirToTmp("/volume1/data", "/volume2/apps/data", nullptr), 0);
-    EXPECT_EQ(snapshot("/volume2/apps/@tmp/data/data"), data);
+    EXPECT_EQ(fileTree("/volume2/apps/@tmp/data/data"), data);
     ASSERT_EQ(ZELKMoveDirFromTmp("/volume1/data", "/volume2/apps/data", 0), 0);
-    EXPECT_EQ(snapshot("/volume2/apps/data"), data);
+    EXPECT_EQ(fileTree("/volume2/apps/data"), data);
     EXPECT_FALSE(exists("/volume1/data"));
 
     for (auto [o, n] : {std::pair<const char *, const char *>{"", "/volume2/x"},

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "testing/support/fixture.h"
+#include "testing/support/shares.h"
 #include "testing/support/standin_services.h"
 #include "ylib_error.h"
 #include "ylib_info.h"
@@ -22,14 +23,8 @@ namespace {
 using ylib_testing::writeFile;
 namespace standin = ylib_testing::standin;
 
-struct ShareFree {
-    void operator()(PZELKSHARE p) const { ZELKShareFree(p); }
-};
-using Share = std::unique_ptr<ZELKSHARE, ShareFree>;
-
-// A code no operation sets: an operation that must not touch the error
-// state leaves it in place.
-constexpr int kUntouched = 0x7700;
+using ylib_testing::shares::kUntouchedCode;
+using ylib_testing::shares::Share;
 
 ZELKSHARE shareTemplate(const char *name, const char *path)
 {
@@ -47,7 +42,7 @@ std::string repeat(const std::string &piece, int n)
     return out;
 }
 
-std::string hex(int code)
+std::string codeText(int code)
 {
     char text[16];
     std::snprintf(text, sizeof text, "0x%04X", code);
@@ -72,7 +67,7 @@ TEST(ShareRecord, StringsArePackedDownwardsFromTheEndInFieldOrder)
     t.cbLen = -7;
     t.lenEncKey = 16;
     Share share(ZELKShareAlloc(&t));
-    ASSERT_TRUE(share) << hex(YLIBCErrorGetCode());
+    ASSERT_TRUE(share) << codeText(YLIBCErrorGetCode());
     name = comment = path = deny = write = read = "overwritten";
 
     const std::vector<std::string> fields = {"Music",       "my songs", "/volume1/Music",
@@ -152,7 +147,7 @@ TEST(ShareRecord, BadTemplatesAreRefusedInValidationOrder)
         t.ftpDisable = r.ftpDisable;
         YLIBCErrorSetCode(0);
         EXPECT_EQ(ZELKShareAlloc(r.noTemplate ? nullptr : &t), nullptr);
-        EXPECT_EQ(hex(YLIBCErrorGetCode()), hex(r.code));
+        EXPECT_EQ(codeText(YLIBCErrorGetCode()), codeText(r.code));
     }
 }
 
@@ -190,9 +185,9 @@ TEST(ShareNames, ValidNamesAndRefusedOnes)
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.name);
-        YLIBCErrorSetCode(kUntouched);
+        YLIBCErrorSetCode(kUntouchedCode);
         EXPECT_EQ(BlYLIBIsShareName(r.name.c_str()), r.valid);
-        EXPECT_EQ(YLIBCErrorGetCode(), kUntouched);
+        EXPECT_EQ(YLIBCErrorGetCode(), kUntouchedCode);
     }
     EXPECT_EQ(BlYLIBIsShareName(nullptr), 0);
 }
@@ -219,9 +214,9 @@ struct KindRow {
 void expectKind(const KindRow &r)
 {
     SCOPED_TRACE(r.name);
-    YLIBCErrorSetCode(kUntouched);
+    YLIBCErrorSetCode(kUntouchedCode);
     EXPECT_EQ(ZELKShareNameTypeGet(r.name), r.kind);
-    EXPECT_EQ(YLIBCErrorGetCode(), kUntouched);
+    EXPECT_EQ(YLIBCErrorGetCode(), kUntouchedCode);
 }
 
 TEST(ShareNameKinds, KindsOnABoardWithDisks)
@@ -329,7 +324,7 @@ TEST(ShareStatus, WordsAndTestsOfTheLowNibble)
         {0x1, "other", 0, 0},   {0x4, "other", 0, 0},    {0x8, "other", 0, 0},   {0xD, "other", 0, 0},
     };
     for (const Row &r : rows) {
-        SCOPED_TRACE(hex(static_cast<int>(r.flags)));
+        SCOPED_TRACE(codeText(static_cast<int>(r.flags)));
         char word[16] = "junk";
         EXPECT_EQ(ShareStatusStrGet(r.flags, word, sizeof word), 0);
         EXPECT_STREQ(word, r.word);
@@ -340,9 +335,9 @@ TEST(ShareStatus, WordsAndTestsOfTheLowNibble)
     EXPECT_EQ(ShareStatusStrGet(0, small, 7), 0);
     EXPECT_STREQ(small, "normal");
     EXPECT_EQ(ShareStatusStrGet(0, small, 6), -1) << "a word that does not fit is not cut";
-    EXPECT_EQ(hex(YLIBCErrorGetCode()), hex(YLIB_ERR_BUFFER_SMALL));
+    EXPECT_EQ(codeText(YLIBCErrorGetCode()), codeText(YLIB_ERR_BUFFER_SMALL));
     EXPECT_EQ(ShareStatusStrGet(0, nullptr, 7), -1);
-    EXPECT_EQ(hex(YLIBCErrorGetCode()), hex(YLIB_ERR_BAD_PARAM));
+    EXPECT_EQ(codeText(YLIBCErrorGetCode()), codeText(YLIB_ERR_BAD_PARAM));
 }
 
 TEST(ShareVolumePath, TheVolumePartOfASharePath)
@@ -372,14 +367,14 @@ TEST(ShareVolumePath, TheVolumePartOfASharePath)
             EXPECT_STREQ(volume, r.volume);
         } else {
             EXPECT_EQ(ZELKShareVolPathGet(r.path, volume, sizeof volume), -1);
-            EXPECT_EQ(hex(YLIBCErrorGetCode()), hex(r.code));
+            EXPECT_EQ(codeText(YLIBCErrorGetCode()), codeText(r.code));
         }
     }
     char volume[9];
     EXPECT_EQ(ZELKShareVolPathGet("/volume1/music", volume, 9), 0);
     EXPECT_STREQ(volume, "/volume1");
     EXPECT_EQ(ZELKShareVolPathGet("/volume12/music", volume, 9), -1) << "/volume1 is another volume";
-    EXPECT_EQ(hex(YLIBCErrorGetCode()), hex(YLIB_ERR_BUFFER_SMALL));
+    EXPECT_EQ(codeText(YLIBCErrorGetCode()), codeText(YLIB_ERR_BUFFER_SMALL));
 }
 
 TEST(ShareVolumePath, BadArgumentsAreLoggedByTheirCondition)
@@ -402,7 +397,7 @@ TEST(ShareVolumePath, BadArgumentsAreLoggedByTheirCondition)
         SCOPED_TRACE(r.condition);
         YLIBCErrorSetCode(0);
         EXPECT_EQ(ZELKShareVolPathGet(r.path, r.out, r.size), -1);
-        EXPECT_EQ(hex(YLIBCErrorGetCode()), hex(YLIB_ERR_BAD_PARAM));
+        EXPECT_EQ(codeText(YLIBCErrorGetCode()), codeText(YLIB_ERR_BAD_PARAM));
         EXPECT_TRUE(log.waitFor(std::string("Invaild Argument (") + r.condition + ")"));
     }
 }
@@ -428,15 +423,15 @@ TEST(ShareSectionName, TheNameBetweenTheBrackets)
     EXPECT_EQ(ZELKShareParseSectionName("[music]", name, 6), 0);
     EXPECT_STREQ(name, "music");
     EXPECT_EQ(ZELKShareParseSectionName("[music2]", name, 6), -1) << "a cut name would be another section";
-    EXPECT_EQ(hex(YLIBCErrorGetCode()), hex(YLIB_ERR_BUFFER_SMALL));
+    EXPECT_EQ(codeText(YLIBCErrorGetCode()), codeText(YLIB_ERR_BUFFER_SMALL));
     for (int size : {0, -1}) {
         EXPECT_EQ(ZELKShareParseSectionName("[a]", name, size), -1);
-        EXPECT_EQ(hex(YLIBCErrorGetCode()), hex(YLIB_ERR_BAD_PARAM));
+        EXPECT_EQ(codeText(YLIBCErrorGetCode()), codeText(YLIB_ERR_BAD_PARAM));
     }
     EXPECT_EQ(ZELKShareParseSectionName(nullptr, name, 6), -1);
-    EXPECT_EQ(hex(YLIBCErrorGetCode()), hex(YLIB_ERR_BAD_PARAM));
+    EXPECT_EQ(codeText(YLIBCErrorGetCode()), codeText(YLIB_ERR_BAD_PARAM));
     EXPECT_EQ(ZELKShareParseSectionName("[a]", nullptr, 6), -1);
-    EXPECT_EQ(hex(YLIBCErrorGetCode()), hex(YLIB_ERR_BAD_PARAM));
+    EXPECT_EQ(codeText(YLIBCErrorGetCode()), codeText(YLIB_ERR_BAD_PARAM));
 }
 
 // The string hash's documented table, computed here on its own: a key's home
@@ -534,7 +529,7 @@ TEST(RemoveSameUsers, EmptyAndMissingLists)
     EXPECT_STREQ(empty, "");
     ylib_testing::SyslogCapture log;
     EXPECT_EQ(RemoveSameUsers(nullptr), -1);
-    EXPECT_EQ(hex(YLIBCErrorGetCode()), hex(YLIB_ERR_BAD_PARAM));
+    EXPECT_EQ(codeText(YLIBCErrorGetCode()), codeText(YLIB_ERR_BAD_PARAM));
     EXPECT_TRUE(log.waitFor("szUserList is NULL!!"));
 }
 
@@ -553,7 +548,7 @@ TEST(ShareSections, ReservedSectionNames)
         EXPECT_EQ(ShareSectionTypeGet(r.name), r.type);
     }
     EXPECT_EQ(ShareSectionTypeGet(nullptr), -1);
-    EXPECT_EQ(hex(YLIBCErrorGetCode()), hex(YLIB_ERR_BAD_PARAM));
+    EXPECT_EQ(codeText(YLIBCErrorGetCode()), codeText(YLIB_ERR_BAD_PARAM));
 }
 
 TEST(ShareAccessType, GuestOkAndWriteableValues)
@@ -580,7 +575,7 @@ TEST(ShareAccessType, GuestOkAndWriteableValues)
             EXPECT_STREQ(writeable, r.writeable);
         } else {
             EXPECT_EQ(ShareFTypeSetToConf(r.fType, guestOk, writeable, 4, 4), -1);
-            EXPECT_EQ(hex(YLIBCErrorGetCode()), hex(r.code));
+            EXPECT_EQ(codeText(YLIBCErrorGetCode()), codeText(r.code));
         }
     }
     char a[8], b[8];
@@ -588,7 +583,7 @@ TEST(ShareAccessType, GuestOkAndWriteableValues)
                                   {a, b, 3, 8}, {a, b, 8, 3}}) {
         YLIBCErrorSetCode(0);
         EXPECT_EQ(ShareFTypeSetToConf(2, pa, pb, ca, cb), -1);
-        EXPECT_EQ(hex(YLIBCErrorGetCode()), hex(YLIB_ERR_BAD_PARAM));
+        EXPECT_EQ(codeText(YLIBCErrorGetCode()), codeText(YLIB_ERR_BAD_PARAM));
     }
 }
 
@@ -614,7 +609,7 @@ TEST(ShareAccessType, TypeOfAGuestOkAndWriteablePair)
                      (r.writeable ? r.writeable : "(null)"));
         YLIBCErrorSetCode(0);
         EXPECT_EQ(ShareFTypeGetFromConf(r.guestOk, r.writeable), r.fType);
-        EXPECT_EQ(hex(YLIBCErrorGetCode()), hex(r.code));
+        EXPECT_EQ(codeText(YLIBCErrorGetCode()), codeText(r.code));
     }
     for (int fType : {ZELKSHARE_FTYPE_RO, ZELKSHARE_FTYPE_RW, ZELKSHARE_FTYPE_NONE}) {
         char guestOk[4], writeable[4];

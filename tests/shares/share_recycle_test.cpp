@@ -20,13 +20,13 @@ namespace {
 using namespace ylib_testing;
 using namespace ylib_testing::shares;
 
-const char *const kConf =
+const char *const kRecycleSmbConf =
     "[global]\n\tworkgroup=WORKGROUP\n"
     "[music]\n\tpath=/volume1/music\n\tcomment=Songs\n\twrite list=alice\n"
     "[video]\n\tpath=/volume1/video\n\tenable recycle bin=yes\n";
 
 // The two recycle-bin bits of a share's flags.
-uint32_t FlagsOf(const char *name)
+uint32_t RecycleBitsOf(const char *name)
 {
     PZELKSHARE s = nullptr;
     if (ZELKShareGet(name, &s) != 0) {
@@ -48,7 +48,7 @@ std::string Key(const char *key)
 void Fixture(const std::string &info)
 {
     writeShareAccounts({"alice"});
-    writeSmbConf(kConf);
+    writeSmbConf(kRecycleSmbConf);
     writeFile("/etc/zelkinfo.conf", info, 0644);
 }
 
@@ -69,9 +69,9 @@ TEST(ShareRecycle, SwitchesFlagsOfSharesAndTheHomeKey)
     // A share: the flag goes into its record and its Samba section; all
     // else it had stays.
     EXPECT_EQ(ZELKShareRecycleStatusSet("MUSIC", 1), 0);
-    EXPECT_EQ(FlagsOf("music"), ZELKSHARE_FLAG_RECYCLE);
+    EXPECT_EQ(RecycleBitsOf("music"), ZELKSHARE_FLAG_RECYCLE);
     EXPECT_EQ(ZELKShareRecycleAdminOnlySet("music", 1), 0);
-    EXPECT_EQ(FlagsOf("music"), ZELKSHARE_FLAG_RECYCLE | ZELKSHARE_FLAG_RECYCLE_ADMIN);
+    EXPECT_EQ(RecycleBitsOf("music"), ZELKSHARE_FLAG_RECYCLE | ZELKSHARE_FLAG_RECYCLE_ADMIN);
     const std::string conf = readFile(ZELK_SMB_CONF);
     const auto music = conf.find("[music]");
     ASSERT_NE(music, std::string::npos) << conf;
@@ -81,7 +81,7 @@ TEST(ShareRecycle, SwitchesFlagsOfSharesAndTheHomeKey)
     EXPECT_NE(section.find("comment=\"Songs\""), std::string::npos) << section;
     EXPECT_NE(section.find("write list=nobody,alice,nobody"), std::string::npos) << section;
     EXPECT_EQ(ZELKShareRecycleStatusSet("video", 0), 0);
-    EXPECT_EQ(FlagsOf("video"), 0u);
+    EXPECT_EQ(RecycleBitsOf("video"), 0u);
 
     // The admin-only switch stores nothing when the flag already is as
     // asked: the configuration is not even written again.
@@ -125,15 +125,15 @@ TEST(ShareRecycle, UpgradeMovesTheOldSwitchIntoEveryShare)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Fixture("hostname=\"box\"\n" + c.old);
-        ASSERT_EQ(FlagsOf("music"), 0u);  // the database is built before the fault
+        ASSERT_EQ(RecycleBitsOf("music"), 0u);  // the database is built before the fault
         if (c.storeFails) makeDir(ZELK_SMB_CONF_TMP, 0755);
         EXPECT_EQ(ZELKShareRecycleBinConfUpgrade(), c.result);
         rmdir(ZELK_SMB_CONF_TMP);
         EXPECT_EQ(Key("enable_homeshare_recyclebin"), c.homeKey);
         EXPECT_EQ(Key("cifs_recycle_bin_enabled"), c.oldKeyAfter);
         EXPECT_EQ(Key("hostname"), "box");
-        EXPECT_EQ(FlagsOf("music"), c.musicFlags);
-        EXPECT_EQ(FlagsOf("video"), ZELKSHARE_FLAG_RECYCLE);
+        EXPECT_EQ(RecycleBitsOf("music"), c.musicFlags);
+        EXPECT_EQ(RecycleBitsOf("video"), ZELKSHARE_FLAG_RECYCLE);
         std::remove(ZELK_SHARE_DB_PATH);
     }
 }
@@ -159,8 +159,8 @@ TEST(ShareRecycle, UpgradeWritesTheConfigurationAndTheMapOfEveryStoredShare)
     standin::setBiosShareMap(1);  // a board that keeps every share in the map
     writeShareAccounts({"alice"});
     writeFile("/etc/zelkinfo.conf", "cifs_recycle_bin_enabled=\"yes\"\n", 0644);
-    writeSmbConf(std::string(kConf) + "[zeta]\n\tpath=/volume2/zeta\n");
-    ASSERT_EQ(FlagsOf("music"), 0u);
+    writeSmbConf(std::string(kRecycleSmbConf) + "[zeta]\n\tpath=/volume2/zeta\n");
+    ASSERT_EQ(RecycleBitsOf("music"), 0u);
 
     // The last share lies on a volume that went read-only: it cannot be
     // stored, and the key stays for the next start.
@@ -168,7 +168,7 @@ TEST(ShareRecycle, UpgradeWritesTheConfigurationAndTheMapOfEveryStoredShare)
     EXPECT_EQ(Key("cifs_recycle_bin_enabled"), "yes");
     for (const char *name : {"music", "video"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(FlagsOf(name), ZELKSHARE_FLAG_RECYCLE);
+        EXPECT_EQ(RecycleBitsOf(name), ZELKSHARE_FLAG_RECYCLE);
         EXPECT_NE(SectionText(ZELK_SMB_CONF, name).find("enable recycle bin=yes"),
                   std::string::npos)
             << readFile(ZELK_SMB_CONF);

@@ -5,12 +5,9 @@
 
 #include <csignal>
 #include <filesystem>
-#include <functional>
-#include <map>
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "testing/support/ecryptfs_tools.h"
@@ -30,34 +27,8 @@ namespace ecr = ylib_testing::ecryptfs;
 using namespace ylib_testing;
 using namespace ylib_testing::shares;
 
-using Tree = std::map<std::string, std::string>;
-
-// Every file below a folder with its content (folders as "name/").
-Tree snapshot(const std::string &root)
-{
-    Tree out;
-    std::error_code ec;
-    if (!fs::is_directory(fs::symlink_status(root, ec))) return out;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::end(it); ++it) {
-        if (it->path().filename() == "@eaDir") {
-            it.disable_recursion_pending();
-            continue;
-        }
-        const std::string rel = fs::relative(it->path(), root).string();
-        if (it->is_directory()) {
-            out[rel + "/"] = "";
-        } else {
-            // Size and digest: a failing comparison stays readable.
-            const std::string content = readFile(it->path().string());
-            out[rel] = std::to_string(content.size()) + ":" +
-                       std::to_string(std::hash<std::string>{}(content));
-        }
-    }
-    return out;
-}
-
 // A share's data with blanks, non-ASCII and a leading "-" in its names.
-Tree makeData(const std::string &root)
+FileTree makeData(const std::string &root)
 {
     makeDir(root, 0777);
     writeFile(root + "/a film.mkv", "frames");
@@ -65,7 +36,7 @@ Tree makeData(const std::string &root)
     writeFile(root + "/-rf", "dash");
     writeFile(root + "/sub dir/big", std::string(70000, 'x'));
     writeFile(root + "/sub dir/\xe6\x97\xa5\xe6\x9c\xac/z", "deep");
-    return snapshot(root);
+    return fileTree(root);
 }
 
 // The one "<path>_bkp<seconds>" folder an encryption renamed the data to.
@@ -79,40 +50,15 @@ std::string bkpOf(const std::string &path)
     return found;
 }
 
-void expectNothingLost(const Tree &data, const std::vector<std::string> &places)
+void expectNothingLost(const FileTree &data, const std::vector<std::string> &places)
 {
-    std::vector<Tree> seen;
-    for (const std::string &p : places) seen.push_back(snapshot(p));
+    std::vector<FileTree> seen;
+    for (const std::string &p : places) seen.push_back(fileTree(p));
     for (const auto &[path, content] : data) {
         bool whole = false;
-        for (const Tree &t : seen) whole = whole || (t.count(path) && t.at(path) == content);
+        for (const FileTree &t : seen) whole = whole || (t.count(path) && t.at(path) == content);
         EXPECT_TRUE(whole) << path;
     }
-}
-
-// Runs the call in a child; its exit status, or 128+signal.
-int inChild(const std::function<int()> &call)
-{
-    const pid_t pid = fork();
-    if (pid == 0) _exit(call() == 0 ? 0 : 1);
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
-}
-
-int Set(const char *oldName, const ShareSpec &spec)
-{
-    ZELKSHARE t = spec.templ();
-    return ZELKShareSet(oldName, &t, nullptr);
-}
-
-uint32_t FlagsOf(const char *name)
-{
-    PZELKSHARE raw = nullptr;
-    const int rc = ZELKShareGet(name, &raw);
-    const uint32_t flags = rc == 0 ? raw->flags : 0xFFFFFFFFu;
-    ZELKShareFree(raw);
-    return flags;
 }
 
 std::string PathOf(const char *name)
@@ -126,10 +72,10 @@ std::string PathOf(const char *name)
 
 // A fresh appliance for each try: the share "video" on /volume1 holding
 // the data, and an empty /volume2.
-struct Appliance {
+struct VideoAppliance {
     ShareVolumes volumes{{{.number = 1}, {.number = 2}}};
-    Tree data;
-    Appliance()
+    FileTree data;
+    VideoAppliance()
     {
         removeTree(ZELK_SHARE_DB_PATH);
         removeTree(ZELK_SHARE_ENC_KEY_DIR);
@@ -144,7 +90,7 @@ struct Appliance {
         data = makeData("/volume1/video");
         standin::clearFaults();
     }
-    ~Appliance() { standin::clearFaults(); }
+    ~VideoAppliance() { standin::clearFaults(); }
 };
 
 // Every entry the data copy makes gets its archive bit through fcntl 16:
@@ -162,9 +108,9 @@ TEST(ShareSetKilled, AMoveToAnotherVolumeLosesNoFileAndASecondChangeCompletes)
     unsigned kills = 0;
     for (unsigned k = 1; !finished && k < 50; ++k) {
         SCOPED_TRACE("killed at file " + std::to_string(k));
-        Appliance fx;
+        VideoAppliance fx;
         killAtFile(k);
-        const int status = inChild([] { return Set("video", {.name = "video", .path = "/volume2/video"}); });
+        const int status = runInChild([] { return setShare("video", {.name = "video", .path = "/volume2/video"}); });
         standin::clearFaults();
         if (status == 0) {
             finished = true;
@@ -175,15 +121,15 @@ TEST(ShareSetKilled, AMoveToAnotherVolumeLosesNoFileAndASecondChangeCompletes)
             // The share stays out of reach at its old place until a change
             // completes.
             EXPECT_EQ(PathOf("video"), "/volume1/video");
-            EXPECT_NE(FlagsOf("video") & ZELKSHARE_FLAG_FORBIDDEN, 0u);
-            ASSERT_EQ(Set("video", {.name = "video", .path = "/volume2/video"}), 0)
+            EXPECT_NE(flagsOf("video") & ZELKSHARE_FLAG_FORBIDDEN, 0u);
+            ASSERT_EQ(setShare("video", {.name = "video", .path = "/volume2/video"}), 0)
                 << std::hex << YLIBCErrorGetCode();
         }
-        EXPECT_EQ(snapshot("/volume2/video"), fx.data);
+        EXPECT_EQ(fileTree("/volume2/video"), fx.data);
         EXPECT_NE(access("/volume1/video", F_OK), 0);
         EXPECT_NE(access("/volume2/@tmp/video", F_OK), 0);
         EXPECT_EQ(PathOf("video"), "/volume2/video");
-        EXPECT_EQ(FlagsOf("video") & ZELKSHARE_FLAG_FORBIDDEN, 0u);
+        EXPECT_EQ(flagsOf("video") & ZELKSHARE_FLAG_FORBIDDEN, 0u);
     }
     EXPECT_TRUE(finished);
     EXPECT_GE(kills, 5u) << "the copy never reached the files it is killed at";
@@ -196,7 +142,7 @@ TEST(ShareSetKilled, AnEncryptionLosesNoFileAndASecondEncryptionCompletes)
     unsigned kills = 0;
     for (unsigned k = 1; !finished && k < 50; ++k) {
         SCOPED_TRACE("killed at file " + std::to_string(k));
-        Appliance fx;
+        VideoAppliance fx;
         const ecr::Tools tools = ecr::installTools();
         ZELKSHAREENC save{};
         std::snprintf(save.szName, sizeof save.szName, "video");
@@ -205,7 +151,7 @@ TEST(ShareSetKilled, AnEncryptionLosesNoFileAndASecondEncryptionCompletes)
         ASSERT_EQ(ZELKShareEncryptionAction(ZELK_SHARE_ENC_KEY_SAVE, &save), 0);
         killAtFile(k);
         const int status =
-            inChild([] { return Set("video", {.name = "video", .path = "/volume1/video", .flags = 2}); });
+            runInChild([] { return setShare("video", {.name = "video", .path = "/volume1/video", .flags = 2}); });
         standin::clearFaults();
         if (status == 0) {
             finished = true;
@@ -215,17 +161,17 @@ TEST(ShareSetKilled, AnEncryptionLosesNoFileAndASecondEncryptionCompletes)
             // The plain data goes from "_bkp" only once the copy is whole.
             const std::string bkp = bkpOf("/volume1/video");
             if (bkp.empty()) {
-                EXPECT_EQ(snapshot("/volume1/@video@"), fx.data);
+                EXPECT_EQ(fileTree("/volume1/@video@"), fx.data);
             } else {
                 expectNothingLost(fx.data, {bkp, "/volume1/@video@"});
             }
             // A stopped encryption stays stored locked and out of reach.
-            EXPECT_EQ(FlagsOf("video") & 0xB, 0xBu);
-            ASSERT_EQ(Set("video", {.name = "video", .path = "/volume1/video", .flags = 2}), 0)
+            EXPECT_EQ(flagsOf("video") & 0xB, 0xBu);
+            ASSERT_EQ(setShare("video", {.name = "video", .path = "/volume1/video", .flags = 2}), 0)
                 << std::hex << YLIBCErrorGetCode();
         }
-        EXPECT_EQ(FlagsOf("video") & 0xF, 2u);
-        EXPECT_EQ(snapshot("/volume1/@video@"), fx.data);
+        EXPECT_EQ(flagsOf("video") & 0xF, 2u);
+        EXPECT_EQ(fileTree("/volume1/@video@"), fx.data);
         EXPECT_EQ(bkpOf("/volume1/video"), "");
         umount2("/volume1/video", MNT_DETACH);
     }

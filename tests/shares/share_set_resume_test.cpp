@@ -5,13 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <functional>
 #include <map>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "shares/internal/pending_change.h"
+#include "testing/support/file_state.h"
 #include "testing/support/fixture.h"
 #include "testing/support/nfs_tools.h"
 #include "testing/support/shares.h"
@@ -27,27 +26,7 @@ namespace nfs = ylib_testing::nfs;
 using namespace ylib_testing;
 using namespace ylib_testing::shares;
 
-// Runs the call in a child; its exit status, or 128+signal.
-int inChild(const std::function<int()> &call)
-{
-    const pid_t pid = fork();
-    if (pid == 0) _exit(call() == 0 ? 0 : 1);
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
-}
-
-bool exists(const std::string &path) { return access(path.c_str(), F_OK) == 0; }
-
-int Set(const char *oldName, const ShareSpec &spec)
-{
-    ZELKSHARE t = spec.templ();
-    return ZELKShareSet(oldName, &t, nullptr);
-}
-
-int Rename() { return Set("docs", {.name = "papers", .comment = "Texts", .path = "/volume1/papers"}); }
-// A change of another share.
-int Unrelated() { return Set("public", {.name = "public", .comment = "Open", .path = "/volume1/public"}); }
+int Rename() { return setShare("docs", {.name = "papers", .comment = "Texts", .path = "/volume1/papers"}); }
 
 // Everything the rename and the change after it may touch, byte for byte
 // (what Samba and exportfs read of them is checked once, on the unbroken
@@ -70,8 +49,8 @@ TEST(ShareRenameKilled, TheRetryOrTheNextChangeEndsAsAnUnbrokenRename)
     std::map<std::string, std::string> expected, unchanged;
     {
         DocsAppliance fx;
-        ASSERT_EQ(inChild(Rename), 0);
-        ASSERT_EQ(inChild(Unrelated), 0);
+        ASSERT_EQ(runInChild(Rename), 0);
+        ASSERT_EQ(runInChild(changePublicComment), 0);
         expected = outcome();
         EXPECT_EQ(sambaPaths(), (std::map<std::string, std::string>{{"papers", "/volume1/papers"},
                                                                      {"public", "/volume1/public"}}));
@@ -85,7 +64,7 @@ TEST(ShareRenameKilled, TheRetryOrTheNextChangeEndsAsAnUnbrokenRename)
     }
     {
         DocsAppliance fx;
-        ASSERT_EQ(inChild(Unrelated), 0);
+        ASSERT_EQ(runInChild(changePublicComment), 0);
         unchanged = outcome();
     }
     const auto value = [&](const std::string &key) {
@@ -101,7 +80,7 @@ TEST(ShareRenameKilled, TheRetryOrTheNextChangeEndsAsAnUnbrokenRename)
                          std::to_string(k));
             DocsAppliance fx;
             standin::addFault({.call = "rename", .nth = k, .error = -SIGKILL});
-            const int status = inChild(Rename);
+            const int status = runInChild(Rename);
             standin::clearFaults();
             if (status == 0) {
                 finished = true;
@@ -110,9 +89,9 @@ TEST(ShareRenameKilled, TheRetryOrTheNextChangeEndsAsAnUnbrokenRename)
             ASSERT_EQ(status, 128 + SIGKILL);
             ++kills;
             if (retried) {
-                EXPECT_EQ(inChild(Rename), 0);
+                EXPECT_EQ(runInChild(Rename), 0);
             }
-            EXPECT_EQ(inChild(Unrelated), 0);
+            EXPECT_EQ(runInChild(changePublicComment), 0);
             const auto got = outcome();
             if (retried) {
                 EXPECT_EQ(got, expected);
@@ -136,7 +115,7 @@ TEST(ShareRenameKilled, EachExportFileIsMovedOnItsOwn)
     DocsAppliance fx;
     makeDir("/volume1/papers", 0777);
     standin::addFault({.call = "rename", .nth = 2, .error = -SIGKILL});
-    EXPECT_EQ(inChild([] { return ZELKNFSRuleChangePath(ZELK_NFS_EXPORTS, "/volume1/docs", "/volume1/papers"); }),
+    EXPECT_EQ(runInChild([] { return ZELKNFSRuleChangePath(ZELK_NFS_EXPORTS, "/volume1/docs", "/volume1/papers"); }),
               128 + SIGKILL);
     standin::clearFaults();
     const std::string moved =

@@ -28,16 +28,9 @@ using namespace ylib_testing;
 using namespace ylib_testing::shares;
 namespace ecr = ylib_testing::ecryptfs;
 
-std::string Info(const char *key)
-{
-    char value[64] = "";
-    return YLIBCFileGetKeyValue("/etc/zelkinfo.conf", key, value, sizeof value, 0) > 0 ? value
-                                                                                      : "<absent>";
-}
-
-struct Appliance {
+struct ThreeVolumeAppliance {
     ShareVolumes volumes{{{.number = 1, .raidLevel = 5}, {.number = 2}, {.number = 3}}};
-    explicit Appliance(const std::string &info = "")
+    explicit ThreeVolumeAppliance(const std::string &info = "")
     {
         standinNoPause();
         writeShareAccounts({"alice"});
@@ -50,18 +43,12 @@ struct Appliance {
     static void standinNoPause() { writeFile(ZELK_STANDIN_NO_PAUSE, ""); }
 };
 
-int Set(const char *oldName, const ShareSpec &spec)
-{
-    ZELKSHARE t = spec.templ();
-    return ZELKShareSet(oldName, &t, nullptr);
-}
-
 TEST(ShareSet, CreationMakesTheFolderAndRefusesWhatItCannotHold)
 {
-    Appliance fx;
+    ThreeVolumeAppliance fx;
     // A plain file where the folder goes is replaced by the folder.
     writeFile("/volume1/music", "not a folder");
-    ASSERT_EQ(Set(nullptr, {.name = "music", .comment = "Songs", .path = "/volume1/music"}), 0)
+    ASSERT_EQ(setShare(nullptr, {.name = "music", .comment = "Songs", .path = "/volume1/music"}), 0)
         << std::hex << YLIBCErrorGetCode();
     EXPECT_TRUE(isFolder("/volume1/music"));
     EXPECT_EQ(modeOf("/volume1/music"), 0777u);
@@ -73,7 +60,7 @@ TEST(ShareSet, CreationMakesTheFolderAndRefusesWhatItCannotHold)
     // An encrypted share gets its lower folder; the RAID 5 array of its
     // volume has "writebio" turned off.
     EXPECT_EQ(ShareVolumes::writeBio(1), "1\n");
-    ASSERT_EQ(Set(nullptr, {.name = "vault", .path = "/volume1/vault", .flags = 3}), 0);
+    ASSERT_EQ(setShare(nullptr, {.name = "vault", .path = "/volume1/vault", .flags = 3}), 0);
     EXPECT_EQ(modeOf("/volume1/@vault@"), 0777u);
     EXPECT_EQ(ShareVolumes::writeBio(1), "0\n");
 
@@ -97,7 +84,7 @@ TEST(ShareSet, CreationMakesTheFolderAndRefusesWhatItCannotHold)
     EXPECT_EQ(sambaPaths(), paths);
     for (const Bad &b : bad) {
         SCOPED_TRACE(b.what);
-        EXPECT_EQ(Set(nullptr, b.spec), -1);
+        EXPECT_EQ(setShare(nullptr, b.spec), -1);
         EXPECT_EQ(YLIBCErrorGetCode(), b.code);
         EXPECT_EQ(sambaPaths(), paths);
     }
@@ -105,24 +92,24 @@ TEST(ShareSet, CreationMakesTheFolderAndRefusesWhatItCannotHold)
     EXPECT_NE(access("/etc/etc", F_OK), 0);
     EXPECT_EQ(ZELKShareSet(nullptr, nullptr, nullptr), -1);
     EXPECT_EQ(YLIBCErrorGetCode(), 0x0D00);
-    EXPECT_EQ(Set("nosuch", {.name = "nosuch", .path = "/volume1/nosuch"}), -1);
+    EXPECT_EQ(setShare("nosuch", {.name = "nosuch", .path = "/volume1/nosuch"}), -1);
     EXPECT_EQ(YLIBCErrorGetCode(), 0x1400);
     EXPECT_EQ(sambaPaths(), paths);
 }
 
 TEST(ShareSet, RenamesAndMovesCarryTheDataAndTheSettings)
 {
-    Appliance fx("defshare=\"video\"\nftpanonymousroot=\"VIDEO\"\n");
+    ThreeVolumeAppliance fx("defshare=\"video\"\nftpanonymousroot=\"VIDEO\"\n");
     writeFile("/volume1/video/a film.mkv", "frames");
     writeFile("/volume1/video/\xc3\xa9t\xc3\xa9.txt", "summer");
 
     // A change of case only is the same share.
-    ASSERT_EQ(Set("video", {.name = "Video", .comment = "Films", .path = "/volume1/video"}), 0);
+    ASSERT_EQ(setShare("video", {.name = "Video", .comment = "Films", .path = "/volume1/video"}), 0);
     EXPECT_STREQ(getShare("video")->szName, "Video");
     EXPECT_EQ(sambaPaths(), (std::map<std::string, std::string>{{"Video", "/volume1/video"}}));
-    ASSERT_EQ(Set(nullptr, {.name = "music", .path = "/volume1/music"}), 0);
+    ASSERT_EQ(setShare(nullptr, {.name = "music", .path = "/volume1/music"}), 0);
     const std::string conf = readFile(ZELK_SMB_CONF);
-    EXPECT_EQ(Set("music", {.name = "video", .path = "/volume1/music"}), -1);
+    EXPECT_EQ(setShare("music", {.name = "video", .path = "/volume1/music"}), -1);
     EXPECT_EQ(YLIBCErrorGetCode(), 0x1300);
     EXPECT_EQ(readFile(ZELK_SMB_CONF), conf);
     EXPECT_EQ(sambaPaths(), (std::map<std::string, std::string>{{"Video", "/volume1/video"},
@@ -130,20 +117,20 @@ TEST(ShareSet, RenamesAndMovesCarryTheDataAndTheSettings)
 
     // Inside a volume the folder is renamed; the default share and the
     // anonymous FTP root follow the name.
-    ASSERT_EQ(Set("video", {.name = "films", .comment = "Films", .path = "/volume1/films"}), 0)
+    ASSERT_EQ(setShare("video", {.name = "films", .comment = "Films", .path = "/volume1/films"}), 0)
         << std::hex << YLIBCErrorGetCode();
     EXPECT_EQ(readFile("/volume1/films/a film.mkv"), "frames");
     EXPECT_NE(access("/volume1/video", F_OK), 0);
-    EXPECT_EQ(Info("defshare"), "films");
-    EXPECT_EQ(Info("ftpanonymousroot"), "films");
+    EXPECT_EQ(infoOrAbsent("defshare"), "films");
+    EXPECT_EQ(infoOrAbsent("ftpanonymousroot"), "films");
     EXPECT_EQ(sambaPaths(), (std::map<std::string, std::string>{{"films", "/volume1/films"},
                                                                  {"music", "/volume1/music"}}));
     // Another share's change leaves them as they are.
-    ASSERT_EQ(Set("music", {.name = "music", .comment = "Songs", .path = "/volume1/music"}), 0);
-    EXPECT_EQ(Info("defshare"), "films");
+    ASSERT_EQ(setShare("music", {.name = "music", .comment = "Songs", .path = "/volume1/music"}), 0);
+    EXPECT_EQ(infoOrAbsent("defshare"), "films");
 
     // To another volume: copied, put in place, the old folder gone.
-    ASSERT_EQ(Set("films", {.name = "films", .path = "/volume2/films"}), 0)
+    ASSERT_EQ(setShare("films", {.name = "films", .path = "/volume2/films"}), 0)
         << std::hex << YLIBCErrorGetCode();
     EXPECT_EQ(readFile("/volume2/films/a film.mkv"), "frames");
     EXPECT_EQ(readFile("/volume2/films/\xc3\xa9t\xc3\xa9.txt"), "summer");
@@ -159,10 +146,10 @@ TEST(ShareSet, RenamesAndMovesCarryTheDataAndTheSettings)
     ASSERT_EQ(mount("tmpfs", "/volume2/films/iso", "tmpfs", 0, "size=1m"), 0);
     const std::map<std::string, std::string> moved{{"films", "/volume2/films"},
                                                    {"music", "/volume1/music"}};
-    EXPECT_EQ(Set("films", {.name = "films", .path = "/volume1/films"}), -1);
+    EXPECT_EQ(setShare("films", {.name = "films", .path = "/volume1/films"}), -1);
     EXPECT_EQ(YLIBCErrorGetCode(), 0x9A00);
     EXPECT_EQ(sambaPaths(), moved);
-    EXPECT_EQ(Set("films", {.name = "films", .comment = "Movies", .path = "/volume2/films"}), 0);
+    EXPECT_EQ(setShare("films", {.name = "films", .comment = "Movies", .path = "/volume2/films"}), 0);
     EXPECT_STREQ(getShare("films")->szComment, "Movies");
     EXPECT_EQ(sambaPaths(), moved);
     umount2("/volume2/films/iso", MNT_DETACH);
@@ -174,42 +161,42 @@ TEST(ShareSet, RenamesAndMovesCarryTheDataAndTheSettings)
 // setting another writer changed between two batches is read afresh.
 TEST(ShareSet, ABatchKeepsTheSettingsItReadButSeesItsOwnWrites)
 {
-    Appliance fx("defshare=\"video\"\nftpanonymousroot=\"video\"\n");
+    ThreeVolumeAppliance fx("defshare=\"video\"\nftpanonymousroot=\"video\"\n");
     {
         zelk::share::set::ShareSetBatch batch;
-        ASSERT_EQ(Set("video", {.name = "films", .path = "/volume1/films"}), 0)
+        ASSERT_EQ(setShare("video", {.name = "films", .path = "/volume1/films"}), 0)
             << std::hex << YLIBCErrorGetCode();
-        ASSERT_EQ(Set("films", {.name = "clips", .path = "/volume1/clips"}), 0)
+        ASSERT_EQ(setShare("films", {.name = "clips", .path = "/volume1/clips"}), 0)
             << std::hex << YLIBCErrorGetCode();
         ASSERT_EQ(batch.Finish(), 0);
     }
-    EXPECT_EQ(Info("defshare"), "clips");
-    EXPECT_EQ(Info("ftpanonymousroot"), "clips");
+    EXPECT_EQ(infoOrAbsent("defshare"), "clips");
+    EXPECT_EQ(infoOrAbsent("ftpanonymousroot"), "clips");
     EXPECT_EQ(sambaPaths(), (std::map<std::string, std::string>{{"clips", "/volume1/clips"}}));
 
     ASSERT_EQ(YLIBCFileSetKeyValue("/etc/zelkinfo.conf", "defshare", "other", "%s=\"%s\"\n"), 1);
     {
         zelk::share::set::ShareSetBatch batch;
-        ASSERT_EQ(Set("clips", {.name = "reels", .path = "/volume1/reels"}), 0)
+        ASSERT_EQ(setShare("clips", {.name = "reels", .path = "/volume1/reels"}), 0)
             << std::hex << YLIBCErrorGetCode();
         ASSERT_EQ(batch.Finish(), 0);
     }
-    EXPECT_EQ(Info("defshare"), "other");
-    EXPECT_EQ(Info("ftpanonymousroot"), "reels");
+    EXPECT_EQ(infoOrAbsent("defshare"), "other");
+    EXPECT_EQ(infoOrAbsent("ftpanonymousroot"), "reels");
 }
 
 TEST(ShareSet, TheDefaultShareIsWrittenWhenItWasAbsent)
 {
-    Appliance fx;
-    ASSERT_EQ(Set("video", {.name = "video", .comment = "x", .path = "/volume1/video"}), 0);
-    EXPECT_EQ(Info("defshare"), "public");
-    EXPECT_EQ(Info("hostname"), "box");
+    ThreeVolumeAppliance fx;
+    ASSERT_EQ(setShare("video", {.name = "video", .comment = "x", .path = "/volume1/video"}), 0);
+    EXPECT_EQ(infoOrAbsent("defshare"), "public");
+    EXPECT_EQ(infoOrAbsent("hostname"), "box");
     EXPECT_EQ(sambaPaths(), (std::map<std::string, std::string>{{"video", "/volume1/video"}}));
 }
 
 TEST(ShareSet, EncryptingAShareMovesItsDataIntoTheMountedFolder)
 {
-    Appliance fx;
+    ThreeVolumeAppliance fx;
     const ecr::Tools tools = ecr::installTools();
     writeFile("/volume1/video/a film.mkv", "frames");
     makeDir("/volume1/video/sub dir");
@@ -225,7 +212,7 @@ TEST(ShareSet, EncryptingAShareMovesItsDataIntoTheMountedFolder)
     // is touched.
     const std::string longName = "/volume1/video/" + std::string(144, 'n');
     writeFile(longName, "x");
-    EXPECT_EQ(Set("video", {.name = "video", .path = "/volume1/video", .flags = 2}), -1);
+    EXPECT_EQ(setShare("video", {.name = "video", .path = "/volume1/video", .flags = 2}), -1);
     EXPECT_EQ(YLIBCErrorGetCode(), 0xC300);
     EXPECT_EQ(getShare("video")->flags & 0xF, 0u);
     EXPECT_TRUE(tools.mount.calls().empty());
@@ -236,7 +223,7 @@ TEST(ShareSet, EncryptingAShareMovesItsDataIntoTheMountedFolder)
     EXPECT_EQ(sambaPaths(), (std::map<std::string, std::string>{{"video", "/volume1/video"}}));
     unlink(longName.c_str());
 
-    ASSERT_EQ(Set("video", {.name = "video", .path = "/volume1/video", .flags = 2}), 0)
+    ASSERT_EQ(setShare("video", {.name = "video", .path = "/volume1/video", .flags = 2}), 0)
         << std::hex << YLIBCErrorGetCode();
     Share video = getShare("video");
     EXPECT_EQ(video->flags & 0xF, 2u);
@@ -253,7 +240,7 @@ TEST(ShareSet, EncryptingAShareMovesItsDataIntoTheMountedFolder)
 
     // Decrypting puts the plain data back at the share path and clears the
     // lower folder and the keys away.
-    ASSERT_EQ(Set("video", {.name = "video", .path = "/volume1/video", .flags = 0}), 0)
+    ASSERT_EQ(setShare("video", {.name = "video", .path = "/volume1/video", .flags = 0}), 0)
         << std::hex << YLIBCErrorGetCode();
     EXPECT_EQ(getShare("video")->flags & 0xF, 0u);
     EXPECT_EQ(readFile("/volume1/video/a film.mkv"), "frames");
@@ -265,12 +252,12 @@ TEST(ShareSet, EncryptingAShareMovesItsDataIntoTheMountedFolder)
 
 TEST(ShareSet, AFailingFollowUpStillPutsTheMovedDataWhereTheRecordSays)
 {
-    Appliance fx("ftpanonymousroot=\"video\"\n");
+    ThreeVolumeAppliance fx("ftpanonymousroot=\"video\"\n");
     writeFile("/volume1/video/a film.mkv", "frames");
     // The settings file cannot be replaced while a bind mount holds it, so
     // the anonymous FTP root cannot follow the change.
     ASSERT_EQ(mount("/etc/zelkinfo.conf", "/etc/zelkinfo.conf", nullptr, MS_BIND, nullptr), 0);
-    EXPECT_EQ(Set("video", {.name = "video", .path = "/volume2/video"}), -1);
+    EXPECT_EQ(setShare("video", {.name = "video", .path = "/volume2/video"}), -1);
     umount2("/etc/zelkinfo.conf", MNT_DETACH);
     EXPECT_STREQ(getShare("video")->szPath, "/volume2/video");
     EXPECT_EQ(readFile("/volume2/video/a film.mkv"), "frames");
@@ -281,7 +268,7 @@ TEST(ShareSet, AFailingFollowUpStillPutsTheMovedDataWhereTheRecordSays)
 
 // A "share_set" plug-in that records what it was told and then fails, so
 // the change must keep its own outcome and error code.
-void recordingPlugin()
+void recordingShareSetPlugin()
 {
     makeDir("/usr/libexec/share_set", 0755);
     writeFile("/usr/libexec/share_set/record",
@@ -296,8 +283,8 @@ void recordingPlugin()
 
 TEST(ShareSet, PluginsSeeTheOldAndTheNewShareAndTheResult)
 {
-    Appliance fx;
-    recordingPlugin();
+    ThreeVolumeAppliance fx;
+    recordingShareSetPlugin();
     struct Case {
         const char *what;
         const char *oldName;
@@ -326,7 +313,7 @@ TEST(ShareSet, PluginsSeeTheOldAndTheNewShareAndTheResult)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         writeFile("/tmp/plugin.log", "");
-        EXPECT_EQ(Set(c.oldName, c.spec), c.result);
+        EXPECT_EQ(setShare(c.oldName, c.spec), c.result);
         if (c.result != 0) {
             EXPECT_EQ(YLIBCErrorGetCode(), c.code);
         }
@@ -354,7 +341,7 @@ TEST(ShareSet, AFailingCopyDestinationFollowUpStopsTheSettingsButNotTheData)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         removeTree(ZELK_SHARE_DB_PATH);
-        Appliance fx(std::string(c.key) + "=\"video\"\ndefshare=\"video\"\nftpanonymousroot=\"video\"\n");
+        ThreeVolumeAppliance fx(std::string(c.key) + "=\"video\"\ndefshare=\"video\"\nftpanonymousroot=\"video\"\n");
         writeFile("/etc.defaults/zelkinfo.conf",
                   readFile("/etc.defaults/zelkinfo.conf") + c.support + "=\"yes\"\n");
         writeFile("/volume1/video/a film.mkv", "frames");
@@ -363,7 +350,7 @@ TEST(ShareSet, AFailingCopyDestinationFollowUpStopsTheSettingsButNotTheData)
         // so the copy destination cannot follow the change.
         SyslogCapture log;
         ASSERT_EQ(mount("/etc/zelkinfo.conf", "/etc/zelkinfo.conf", nullptr, MS_BIND, nullptr), 0);
-        EXPECT_EQ(Set("video", {.name = "films", .path = c.newPath}), -1);
+        EXPECT_EQ(setShare("video", {.name = "films", .path = c.newPath}), -1);
         umount2("/etc/zelkinfo.conf", MNT_DETACH);
         EXPECT_TRUE(log.waitFor(std::string("Failed to get ") + c.logged + " destination folder"));
         // The record and the data are at the new place; the settings after
@@ -377,9 +364,9 @@ TEST(ShareSet, AFailingCopyDestinationFollowUpStopsTheSettingsButNotTheData)
         EXPECT_EQ(readFile(std::string(c.newPath) + "/\xc3\xa9t\xc3\xa9.txt"), "summer");
         EXPECT_NE(access("/volume1/video", F_OK), 0);
         EXPECT_NE(access("/volume2/@tmp/films", F_OK), 0);
-        EXPECT_EQ(Info(c.key), "video");
-        EXPECT_EQ(Info("ftpanonymousroot"), "video");
-        EXPECT_EQ(Info("defshare"), "video");
+        EXPECT_EQ(infoOrAbsent(c.key), "video");
+        EXPECT_EQ(infoOrAbsent("ftpanonymousroot"), "video");
+        EXPECT_EQ(infoOrAbsent("defshare"), "video");
         EXPECT_EQ(sambaPaths(), (std::map<std::string, std::string>{{"films", c.newPath}}));
     }
 }

@@ -32,10 +32,10 @@ namespace {
 using namespace ylib_testing;
 using namespace ylib_testing::shares;
 
-const char kConf[] = "[global]\n"
-                     "\tworkgroup=WORKGROUP\n"
-                     "[music]\n"
-                     "\tpath=/volume1/music\n";
+const char kMusicSmbConf[] = "[global]\n"
+                             "\tworkgroup=WORKGROUP\n"
+                             "[music]\n"
+                             "\tpath=/volume1/music\n";
 const char kBaitConf[] = "[global]\n"
                          "\tworkgroup=WORKGROUP\n"
                          "[bait]\n"
@@ -62,7 +62,7 @@ std::string BaitDatabase()
     struct stat conf {};
     if (stat(ZELK_SMB_CONF, &conf) != 0 || unlink(ZELK_SHARE_DB_PATH) != 0)
         throw FixtureError("the bait database cannot be taken away");
-    writeSmbConf(kConf);
+    writeSmbConf(kMusicSmbConf);
     const timespec times[2] = {conf.st_atim, conf.st_mtim};
     if (utimensat(AT_FDCWD, ZELK_SMB_CONF, times, 0) != 0)
         throw FixtureError("the configuration's time cannot be set");
@@ -160,15 +160,13 @@ long ExportSendsNothing()
 }
 
 const char kIndexFolder[] = "/volume1/@eaDir/photo";
-const char kQueue[] = "/volume1/@eaDir/photo/ZELK@file_index_queue";
-const char kDb[] = "/volume1/@eaDir/photo/ZELK@.fileindexdb";
 
 // A share "photo" with its index on, its side folder made as the index
 // makes it (root's, 0777) unless the row plants that folder itself.
 std::function<void()> IndexShare(bool withFolder)
 {
     return [withFolder] {
-        writeSmbConf(std::string(kConf) + "[photo]\n\tpath=/volume1/photo\n\tfileindex=yes\n");
+        writeSmbConf(std::string(kMusicSmbConf) + "[photo]\n\tpath=/volume1/photo\n\tfileindex=yes\n");
         index::writeSwitches({"supportfileindex"});
         index::installSqlite();
         makeDir("/volume1/photo");
@@ -196,8 +194,8 @@ std::string FolderWithIndexFiles()
     if (lstat(kIndexFolder, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != 0 ||
         (st.st_mode & 07777) != 0777)
         return std::string(kIndexFolder) + " is not root's 0777 folder";
-    const std::string wrong = RootsIndexFile(kDb, "");
-    return wrong.empty() ? RootsIndexFile(kQueue, "R:\n") : wrong;
+    const std::string wrong = RootsIndexFile(kPhotoIndexDb, "");
+    return wrong.empty() ? RootsIndexFile(kPhotoIndexQueue, "R:\n") : wrong;
 }
 
 struct Row {
@@ -254,14 +252,14 @@ const std::vector<Row> &Rows()
         // The index files lie in a folder everyone may write: a plant at
         // the queue's name is set aside and the line goes into a queue of
         // root's; a planted companion never passes for a re-index request.
-        {"IndexQueue", "/volume<N>/@eaDir/<share>/ZELK@file_index_queue", kQueue, IndexShare(true),
+        {"IndexQueue", "/volume<N>/@eaDir/<share>/ZELK@file_index_queue", kPhotoIndexQueue, IndexShare(true),
          [](Plant) { return long{ZELKFIndexAdd("/volume1/photo/a.jpg", nullptr, 1)}; },
-         [] { return RootsIndexFile(kQueue, "a:a.jpg\n"); }, "", true},
+         [] { return RootsIndexFile(kPhotoIndexQueue, "a:a.jpg\n"); }, "", true},
         {"IndexQueueCompanion", "/volume<N>/@eaDir/<share>/ZELK@file_index_queue.tmp",
-         std::string(kQueue) + ".tmp", IndexShare(true),
+         std::string(kPhotoIndexQueue) + ".tmp", IndexShare(true),
          [](Plant) { return long{ZELKFIndexAdd("/volume1/photo", nullptr, 8)}; },
-         [] { return RootsIndexFile(kQueue, "R:\n"); }, "R:\n", true},
-        {"IndexDatabase", "/volume<N>/@eaDir/<share>/ZELK@.fileindexdb", kDb, IndexShare(true),
+         [] { return RootsIndexFile(kPhotoIndexQueue, "R:\n"); }, "R:\n", true},
+        {"IndexDatabase", "/volume<N>/@eaDir/<share>/ZELK@.fileindexdb", kPhotoIndexDb, IndexShare(true),
          [](Plant) { return long{ZELKShareFIndexSet(1, "photo")}; }, FolderWithIndexFiles, "", true},
         // In place of the share's side folder: set aside, and the folder
         // made again where it belongs.

@@ -16,7 +16,6 @@
 #include "testing/support/standin_devices.h"
 #include "testing/support/standin_services.h"
 #include "ylib_error.h"
-#include "ylib_file.h"
 #include "ylib_info.h"
 #include "ylib_lock.h"
 #include "zelk_mount_vol.h"
@@ -27,6 +26,7 @@ namespace {
 using ylib_testing::StandinProgram;
 using ylib_testing::Volume;
 using ylib_testing::writeFile;
+using ylib_testing::shares::infoKey;
 namespace shares = ylib_testing::shares;
 namespace standin = ylib_testing::standin;
 using Signals = std::vector<int>;
@@ -41,14 +41,6 @@ std::string shareConf(bool withPublic)
     if (withPublic)
         conf += "[public]\n\tpath=/volume2/public\n";
     return conf;
-}
-
-std::optional<std::string> infoKey(const char *key)
-{
-    char value[256] = {};
-    if (YLIBCFileGetKeyValue(YLIB_INFO_CONF, key, value, sizeof value, 0) <= 0)
-        return std::nullopt;
-    return std::string(value);
 }
 
 shares::Share share(const char *name)

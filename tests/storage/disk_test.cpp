@@ -12,6 +12,7 @@
 #include "testing/support/log_lines.h"
 #include "testing/support/loop_disk.h"
 #include "testing/support/standin_disks.h"
+#include "testing/support/storage.h"
 #include "testing/support/sys_tree.h"
 #include "ylib_error.h"
 #include "zelk_disk.h"
@@ -24,11 +25,11 @@ using ylib_testing::SysTree;
 using ylib_testing::SyslogCapture;
 using ylib_testing::writeFile;
 
-constexpr unsigned long long MiB = 1024 * 1024;
+using ylib_testing::storage::kMiB;
 
 TEST(DiskSector, ReadsTheSectorAskedForAlsoPast4GiB)
 {
-    standin::addDisk("sdq", 6ull * 1024 * MiB); // sparse
+    standin::addDisk("sdq", 6ull * 1024 * kMiB); // sparse
     const int fd = ::open("/dev/sdq", O_WRONLY);
     ASSERT_GE(fd, 0);
     std::string far(512, '\0'), near(512, '\0');
@@ -90,19 +91,19 @@ TEST(DiskSize, AbsentDeviceIsAnAnswerWithoutALogLine)
 
 TEST(DiskSize, SizesFromTheDevice)
 {
-    standin::addDisk("sdq", 3 * MiB);
+    standin::addDisk("sdq", 3 * kMiB);
     unsigned long long sectors = 0, mib = 0;
     EXPECT_EQ(ZELKDiskSizeGet("/dev/sdq", &sectors), 1);
-    EXPECT_EQ(sectors, 3 * MiB / 512);
+    EXPECT_EQ(sectors, 3 * kMiB / 512);
     EXPECT_EQ(ZELKDiskUSBGetInfo("sdq", &mib), 0);
     EXPECT_EQ(mib, 3u);
     standin::setDiskSize("sdq", 0); // a card reader without a card
     EXPECT_EQ(ZELKDiskSizeGet("/dev/sdq", &sectors), 1);
     EXPECT_EQ(sectors, 0u);
     EXPECT_EQ(ZELKDiskIsExist("/dev/sdq"), 1);
-    standin::setDiskSize("sdq", 5 * MiB + 1000);
+    standin::setDiskSize("sdq", 5 * kMiB + 1000);
     EXPECT_EQ(ZELKDiskSizeGet("/dev/sdq", &sectors), 1);
-    EXPECT_EQ(sectors, (5 * MiB + 1000) / 512);
+    EXPECT_EQ(sectors, (5 * kMiB + 1000) / 512);
     EXPECT_EQ(ZELKDiskIsExist(nullptr), -1);
     EXPECT_EQ(ZELKDiskUSBGetInfo("sdz", &mib), -1);
     EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_IO);
@@ -110,10 +111,10 @@ TEST(DiskSize, SizesFromTheDevice)
 
 TEST(DiskSize, LoopDiskSizesAreItsImage)
 {
-    ylib_testing::LoopDisk disk("/dev/sdq", "/tmp/sdq.img", 48 * MiB + 4096);
+    ylib_testing::LoopDisk disk("/dev/sdq", "/tmp/sdq.img", 48 * kMiB + 4096);
     unsigned long long sectors = 0, mib = 0;
     EXPECT_EQ(ZELKDiskSizeGet("/dev/sdq", &sectors), 1);
-    EXPECT_EQ(sectors, (48 * MiB + 4096) / 512);
+    EXPECT_EQ(sectors, (48 * kMiB + 4096) / 512);
     EXPECT_EQ(ZELKDiskUSBGetInfo("sdq", &mib), 0);
     EXPECT_EQ(mib, 48u);
     EXPECT_EQ(ZELKDiskIsExist("/dev/sdq"), 1);
@@ -124,7 +125,7 @@ TEST(DiskInfo, RecordOfADisk)
     writeFile(ZELK_PORT_CONF, "usbportcfg=\"0x1\"\ninternalportcfg=\"0x30000\"\n");
     SysTree sys;
     sys.addDisk({.name = "sdq", .model = "WDC WD40EFRX-68N"});
-    standin::addDisk("sdq", 8 * MiB + 700);
+    standin::addDisk("sdq", 8 * kMiB + 700);
     // Attribute 194 with 39 degrees.
     std::string values(512, '\0');
     values[2] = static_cast<char>(194);
@@ -139,12 +140,12 @@ TEST(DiskInfo, RecordOfADisk)
     EXPECT_EQ(info->pathInfo.partNum, 3);
     EXPECT_STREQ(info->szDevPath, "/dev/sdq");
     EXPECT_STREQ(info->szModel, "WDC WD40EFRX-68N");
-    EXPECT_EQ(info->ullSize, 8 * MiB + 512);
+    EXPECT_EQ(info->ullSize, 8 * kMiB + 512);
     EXPECT_EQ(info->temperature, 39);
 
     // No model, no SMART data: the record still comes, with what is known.
     standin::setSmartValues("sdq", std::nullopt);
-    standin::addDisk("sdr", MiB);
+    standin::addDisk("sdr", kMiB);
     ASSERT_EQ(ZELKDiskInfoGet("sdr", &raw), 1);
     info.reset(raw);
     EXPECT_STREQ(info->szDevPath, "/dev/sdr");

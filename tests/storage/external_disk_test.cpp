@@ -27,14 +27,14 @@ using ylib_testing::writeFile;
 // Internal bay sdb; eSATA ports on bits 0 and 2 (sda... and sdc); USB on
 // sdc and sdd; the SSD cache port on sde. A port multiplier on the eSATA
 // port of bit 0 holds sdab and sdac.
-const char kPortConf[] = "usbportcfg=\"0xC\"\n"
+const char kPortsWithMultiplier[] = "usbportcfg=\"0xC\"\n"
                          "esataportcfg=\"0x5\"\n"
                          "internalportcfg=\"0x2\"\n"
                          "cacheportcfg=\"0x10\"\n";
 
 TEST(DiskPortClass, NamesToPortClassAndPathParse)
 {
-    writeFile(ZELK_PORT_CONF, kPortConf);
+    writeFile(ZELK_PORT_CONF, kPortsWithMultiplier);
     SysTree sys;
     sys.addPortMultiplier(2, "/dev/sdab,/dev/sdac");
     struct Case {
@@ -80,7 +80,7 @@ TEST(DiskPortClass, NamesToPortClassAndPathParse)
 
 TEST(DiskPortClass, WithoutMultiplierListsAnESataDiskIsOnItsPort)
 {
-    writeFile(ZELK_PORT_CONF, kPortConf);
+    writeFile(ZELK_PORT_CONF, kPortsWithMultiplier);
     SysTree sys; // no /sys/class/scsi_host at all
     EXPECT_EQ(ZELKExternalDiskPortCheck("sdab"), ZELK_PORT_ESATA);
     // A list of other disks, and one that runs past its last valid item.
@@ -280,7 +280,7 @@ TEST(PostfixNumber, FromTheDisksGuidThroughTheMap)
 
 TEST(DiskPortEnum, DisksOfAPortTypeSortedAndAsBlankSeparatedText)
 {
-    writeFile(ZELK_PORT_CONF, kPortConf);
+    writeFile(ZELK_PORT_CONF, kPortsWithMultiplier);
     SysTree sys;
     for (const char *name : {"sde", "sdd", "sdc", "sdb", "sda", "sdf", "isda", "zelkboot"})
         sys.addDisk({.name = name});

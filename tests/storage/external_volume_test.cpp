@@ -9,6 +9,7 @@
 #include "testing/support/log_lines.h"
 #include "testing/support/shares.h"
 #include "testing/support/standin_disks.h"
+#include "testing/support/storage.h"
 #include "testing/support/sys_tree.h"
 #include "ylib_error.h"
 #include "zelk_external_disk.h"
@@ -22,7 +23,8 @@ using ylib_testing::SyslogCapture;
 using ylib_testing::writeFile;
 namespace standin = ylib_testing::standin;
 
-constexpr std::uint64_t kMiB = 1 << 20;
+using ylib_testing::storage::kMiB;
+using ylib_testing::storage::makeBackupDisk;
 
 // The records are large: on the heap, as callers keep them.
 std::unique_ptr<EXT_DISK_PARTS_INFO> partsRecord()
@@ -43,14 +45,6 @@ void writeUsbDisk()
     ylib_testing::shares::writeSmbConf("[music]\n\tpath=/volume1/music\n");
     writeFile(ZELK_SHARE_MAP_FILE,
               "[GUID-Q|2]\n\tdisplay name=holiday\n\tpath=/volumeUSB1/usbshare1-2\n");
-}
-
-// Sector 0 and marker of a backup disk made by this system.
-void makeBackupDisk(const std::string &name, unsigned char type)
-{
-    standin::writeDiskBytes("/dev/" + name, 0, standin::bootSector(type, 16065));
-    standin::writeDiskBytes("/dev/" + name, 16064 * 512,
-                            std::string_view(ZELK_BKP_DISK_MARKER, 16));
 }
 
 TEST(ExternalVolume, UsbShareAndDisplayNamesByTheRules)

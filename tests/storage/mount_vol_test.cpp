@@ -19,6 +19,7 @@
 #include "testing/support/shares.h"
 #include "testing/support/space_records.h"
 #include "testing/support/standin_disks.h"
+#include "testing/support/storage.h"
 #include "testing/support/sys_tree.h"
 #include "testing/support/usb_devices.h"
 #include "ylib_error.h"
@@ -43,7 +44,8 @@ struct VolListDelete {
 };
 using VolList = std::unique_ptr<ZELKVOLINFOLIST, VolListDelete>;
 
-constexpr std::uint64_t kMiB = 1048576;
+using ylib_testing::storage::kMiB;
+using ylib_testing::storage::makeBackupDisk;
 
 // One volume as a test states it.
 struct Want {
@@ -247,14 +249,6 @@ TEST(MountVolInternal, NoVolumeSpaceGivesNullWithoutALogLine)
 }
 
 
-// Sector 0 and marker of a backup disk made by this system.
-void makeBackupDisk(const std::string &name)
-{
-    standin::writeDiskBytes("/dev/" + name, 0, standin::bootSector(0x83, 16065));
-    standin::writeDiskBytes("/dev/" + name, 16064 * 512,
-                            std::string_view(ZELK_BKP_DISK_MARKER, 16));
-}
-
 // The external side of the appliance: USB disks sdq (volume 1), sdr
 // (volume 2, being checked by the hot-plug scripts) and sds (a backup disk,
 // never listed), and the eSATA disk sdj (volume 1), each mounted partition by
@@ -276,7 +270,7 @@ public:
             sys_.addDisk({.name = disk});
         }
         standin::addDisk("sdj", 16 * kMiB);
-        makeBackupDisk("sds");
+        makeBackupDisk("sds", 0x83);
         writeFile(ZELK_USB_TABLE, "sdq=/proc/bus/usb/001/002\nsdr=/proc/bus/usb/001/003\n"
                                   "sds=/proc/bus/usb/001/004\n");
         writeFile(ZELK_SATA_TABLE, "sdj=1\n");
@@ -444,7 +438,7 @@ TEST(MountVolAll, ABackupDiskEndsTheESataListing)
     standin::addDisk("sdi", 16 * kMiB);
     sys.addDisk({.name = "sdi"});
     Volume backup("/volumeSATA2/satabackup", 4 * kMiB, "/dev/sdi1");
-    makeBackupDisk("sdi");
+    makeBackupDisk("sdi", 0x83);
     EXPECT_EQ(VolList(ZELKMountVolSATAEnum(nullptr, nullptr)), nullptr);
     VolList listed(ZELKMountVolAllEnum(nullptr, ZELK_VOL_ENUM_USB | ZELK_VOL_ENUM_SATA));
     EXPECT_EQ(mountPaths(listed.get()),

@@ -7,6 +7,7 @@
 
 #include "testing/support/byte_compare.h"
 #include "testing/support/fixture.h"
+#include "testing/support/storage.h"
 #include "ylib_error.h"
 #include "ylib_hash.h"
 #include "zelk_pool_meta.h"
@@ -14,40 +15,10 @@
 namespace {
 
 using ylib_testing::firstDifference;
+using ylib_testing::storage::poolMetaImage;
 
 const char kGroup[] = "/dev/vg1";
 const char kStore[] = "/dev/vg1/zelk_vg_reserved_area";
-
-struct SlotText {
-    std::string key;
-    std::string value;
-};
-
-std::string metaField(const std::string &text)
-{
-    std::string field = text;
-    field.resize(1024, '\0');
-    return field;
-}
-
-std::string be32(std::uint32_t v)
-{
-    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
-            static_cast<char>(v)};
-}
-
-// A store as the device holds it: header, then the slots one after another.
-std::string storeImage(const std::vector<SlotText> &slots, std::uint32_t count,
-                       const std::string &magic = "ZELKORAN_POOL_META_SUPER_BLOCK",
-                       std::uint32_t version = 1)
-{
-    std::string image = magic;
-    image.resize(64, '\0');
-    image += be32(version) + be32(count);
-    for (const SlotText &s : slots)
-        image += metaField(s.key) + metaField(s.value);
-    return image;
-}
 
 void writeStore(const std::string &image) { ylib_testing::writeFile(kStore, image); }
 std::string storeBytes() { return ylib_testing::readFile(kStore); }
@@ -65,18 +36,18 @@ TEST(PoolMeta, LookupsStopAfterTheLiveCountAndPassOverFreeSlots)
         const char *value; // else by value
         const char *want;  // nullptr: not found, the buffer stays
     } cases[] = {
-        {"count 0 with stale slots", storeImage({{"volume_1", "stale"}}, 0), "volume_1", nullptr,
+        {"count 0 with stale slots", poolMetaImage({{"volume_1", "stale"}}, 0), "volume_1", nullptr,
          nullptr},
-        {"live, free, live: the third slot", storeImage({{"A", "a"}, {kFree, "b"}, {"C", "c"}}, 2),
+        {"live, free, live: the third slot", poolMetaImage({{"A", "a"}, {kFree, "b"}, {"C", "c"}}, 2),
          "C", nullptr, "c"},
-        {"by value", storeImage({{"A", "a"}, {kFree, "b"}, {"C", "c"}}, 2), nullptr, "c", "C"},
-        {"a free slot's old value", storeImage({{"A", "a"}, {kFree, "b"}, {"C", "c"}}, 2), nullptr,
+        {"by value", poolMetaImage({{"A", "a"}, {kFree, "b"}, {"C", "c"}}, 2), nullptr, "c", "C"},
+        {"a free slot's old value", poolMetaImage({{"A", "a"}, {kFree, "b"}, {"C", "c"}}, 2), nullptr,
          "b", nullptr},
-        {"a slot after the count", storeImage({{"A", "a"}, {"C", "c"}, {"E", "e"}}, 2), "E",
+        {"a slot after the count", poolMetaImage({{"A", "a"}, {"C", "c"}, {"E", "e"}}, 2), "E",
          nullptr, nullptr},
-        {"the first of two equal keys", storeImage({{"A", "a1"}, {"A", "a2"}}, 2), "A", nullptr,
+        {"the first of two equal keys", poolMetaImage({{"A", "a1"}, {"A", "a2"}}, 2), "A", nullptr,
          "a1"},
-        {"a key field without NUL ends inside it", storeImage({{fullKey, "v"}}, 1),
+        {"a key field without NUL ends inside it", poolMetaImage({{fullKey, "v"}}, 1),
          keptKey.c_str(), nullptr, "v"},
     };
     for (const Case &c : cases) {
@@ -90,7 +61,7 @@ TEST(PoolMeta, LookupsStopAfterTheLiveCountAndPassOverFreeSlots)
     }
 
     // The value is cut to the buffer, which still ends with its NUL.
-    writeStore(storeImage({{"iscsi_1", "iqn.2026-12.lun"}}, 1));
+    writeStore(poolMetaImage({{"iscsi_1", "iqn.2026-12.lun"}}, 1));
     char small[5] = "";
     const POOL_META_PAIR byKey {"iscsi_1", nullptr};
     EXPECT_EQ(ZELKSpacePoolMetaGet(kGroup, &byKey, small, sizeof small), 0);
@@ -99,7 +70,7 @@ TEST(PoolMeta, LookupsStopAfterTheLiveCountAndPassOverFreeSlots)
 
 TEST(PoolMeta, EnumSetsEveryLivePairInSlotOrder)
 {
-    writeStore(storeImage({{"volume_1", "one"}, {kFree, "gone"}, {"volume_2", "two"},
+    writeStore(poolMetaImage({{"volume_1", "one"}, {kFree, "gone"}, {"volume_2", "two"},
                            {"volume_1", "again"}, {"volume_3", "past the count"}},
                           3));
     PYLIBSZHASH hash = YLIBCSzHashAlloc(512);
@@ -115,7 +86,7 @@ TEST(PoolMeta, EnumSetsEveryLivePairInSlotOrder)
 
     // Count 0: nothing is read, the hash stays empty.
     YLIBCSzHashClear(hash);
-    writeStore(storeImage({{"volume_1", "stale"}}, 0));
+    writeStore(poolMetaImage({{"volume_1", "stale"}}, 0));
     EXPECT_EQ(ZELKSpacePoolMetaEnum(kGroup, &hash), 0);
     EXPECT_EQ(hash->nItem, 0);
     YLIBCSzHashFree(hash);
@@ -133,30 +104,30 @@ TEST(PoolMeta, ChangesWriteTheSlotAndTheCount)
         int result;
         std::string after;
     } steps[] = {
-        {"add to count 0 writes slot 0", storeImage({{"X", "x"}, {"Y", "y"}}, 0), Step::Add, "A",
-         "a", 0, storeImage({{"A", "a"}, {"Y", "y"}}, 1)},
-        {"set replaces the value only", storeImage({{"A", "a"}, {"Y", "y"}}, 1), Step::Set, "A",
-         "a2", 1, storeImage({{"A", "a2"}, {"Y", "y"}}, 1)},
-        {"set of an absent key", storeImage({{"A", "a"}}, 1), Step::Set, "Q", "q", 0,
-         storeImage({{"A", "a"}}, 1)},
-        {"delete frees the slot, its value stays", storeImage({{"A", "a2"}, {"Y", "y"}}, 1),
-         Step::Delete, "A", nullptr, 0, storeImage({{kFree, "a2"}, {"Y", "y"}}, 0)},
-        {"add after the last was removed", storeImage({{kFree, "a2"}, {"Y", "y"}}, 0), Step::Add,
-         "B", "b", 0, storeImage({{"B", "b"}, {"Y", "y"}}, 1)},
-        {"add reuses the free slot", storeImage({{"A", "a"}, {kFree, "old"}, {"C", "c"}}, 2),
-         Step::Add, "D", "d", 0, storeImage({{"A", "a"}, {"D", "d"}, {"C", "c"}}, 3)},
+        {"add to count 0 writes slot 0", poolMetaImage({{"X", "x"}, {"Y", "y"}}, 0), Step::Add, "A",
+         "a", 0, poolMetaImage({{"A", "a"}, {"Y", "y"}}, 1)},
+        {"set replaces the value only", poolMetaImage({{"A", "a"}, {"Y", "y"}}, 1), Step::Set, "A",
+         "a2", 1, poolMetaImage({{"A", "a2"}, {"Y", "y"}}, 1)},
+        {"set of an absent key", poolMetaImage({{"A", "a"}}, 1), Step::Set, "Q", "q", 0,
+         poolMetaImage({{"A", "a"}}, 1)},
+        {"delete frees the slot, its value stays", poolMetaImage({{"A", "a2"}, {"Y", "y"}}, 1),
+         Step::Delete, "A", nullptr, 0, poolMetaImage({{kFree, "a2"}, {"Y", "y"}}, 0)},
+        {"add after the last was removed", poolMetaImage({{kFree, "a2"}, {"Y", "y"}}, 0), Step::Add,
+         "B", "b", 0, poolMetaImage({{"B", "b"}, {"Y", "y"}}, 1)},
+        {"add reuses the free slot", poolMetaImage({{"A", "a"}, {kFree, "old"}, {"C", "c"}}, 2),
+         Step::Add, "D", "d", 0, poolMetaImage({{"A", "a"}, {"D", "d"}, {"C", "c"}}, 3)},
         {"a key after the free slot is not seen",
-         storeImage({{"A", "a"}, {kFree, "old"}, {"C", "c"}}, 2), Step::Add, "C", "c2", 0,
-         storeImage({{"A", "a"}, {"C", "c2"}, {"C", "c"}}, 3)},
+         poolMetaImage({{"A", "a"}, {kFree, "old"}, {"C", "c"}}, 2), Step::Add, "C", "c2", 0,
+         poolMetaImage({{"A", "a"}, {"C", "c2"}, {"C", "c"}}, 3)},
         {"a key before the free slot is refused",
-         storeImage({{"A", "a"}, {kFree, "old"}, {"C", "c"}}, 2), Step::Add, "A", "a2", -1,
-         storeImage({{"A", "a"}, {kFree, "old"}, {"C", "c"}}, 2)},
-        {"add appends after count live slots", storeImage({{"A", "a"}}, 1), Step::Add, "B", "b",
-         0, storeImage({{"A", "a"}, {"B", "b"}}, 2)},
-        {"delete of the third slot", storeImage({{"A", "a"}, {kFree, "b"}, {"C", "c"}}, 2),
-         Step::Delete, "C", nullptr, 0, storeImage({{"A", "a"}, {kFree, "b"}, {kFree, "c"}}, 1)},
-        {"delete of an absent key", storeImage({{"A", "a"}, {kFree, "b"}}, 1), Step::Delete, "B",
-         nullptr, 0, storeImage({{"A", "a"}, {kFree, "b"}}, 1)},
+         poolMetaImage({{"A", "a"}, {kFree, "old"}, {"C", "c"}}, 2), Step::Add, "A", "a2", -1,
+         poolMetaImage({{"A", "a"}, {kFree, "old"}, {"C", "c"}}, 2)},
+        {"add appends after count live slots", poolMetaImage({{"A", "a"}}, 1), Step::Add, "B", "b",
+         0, poolMetaImage({{"A", "a"}, {"B", "b"}}, 2)},
+        {"delete of the third slot", poolMetaImage({{"A", "a"}, {kFree, "b"}, {"C", "c"}}, 2),
+         Step::Delete, "C", nullptr, 0, poolMetaImage({{"A", "a"}, {kFree, "b"}, {kFree, "c"}}, 1)},
+        {"delete of an absent key", poolMetaImage({{"A", "a"}, {kFree, "b"}}, 1), Step::Delete, "B",
+         nullptr, 0, poolMetaImage({{"A", "a"}, {kFree, "b"}}, 1)},
     };
     for (const Step &s : steps) {
         SCOPED_TRACE(s.name);
@@ -192,12 +163,12 @@ TEST(PoolMeta, BadHeadersShortStoresAndBadArgumentsFail)
         std::string image;
         int code; // the error code the open leaves; 0: none asked for
     } cases[] = {
-        {"bad magic", storeImage({{"A", "a"}}, 1, "ZELKORAN_POOL_META_SUPER_BLOCX"),
+        {"bad magic", poolMetaImage({{"A", "a"}}, 1, "ZELKORAN_POOL_META_SUPER_BLOCX"),
          ZELK_POOL_META_ERR},
-        {"version 2", storeImage({{"A", "a"}}, 1, "ZELKORAN_POOL_META_SUPER_BLOCK", 2),
+        {"version 2", poolMetaImage({{"A", "a"}}, 1, "ZELKORAN_POOL_META_SUPER_BLOCK", 2),
          ZELK_POOL_META_ERR},
-        {"a short header", storeImage({}, 1).substr(0, 70), 0},
-        {"count past the last slot", storeImage({{"A", "a"}, {"B", "b"}}, 3), 0},
+        {"a short header", poolMetaImage({}, 1).substr(0, 70), 0},
+        {"count past the last slot", poolMetaImage({{"A", "a"}, {"B", "b"}}, 3), 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -233,7 +204,7 @@ TEST(PoolMeta, BadHeadersShortStoresAndBadArgumentsFail)
     EXPECT_NE(::access("/dev/vg2/zelk_vg_reserved_area", F_OK), 0);
 
     // Bad arguments, and texts a field cannot hold, are refused untouched.
-    writeStore(storeImage({{"A", "a"}}, 1));
+    writeStore(poolMetaImage({{"A", "a"}}, 1));
     const POOL_META_PAIR neither {nullptr, nullptr};
     PYLIBSZHASH none = nullptr;
     POOL_META meta {};
@@ -257,7 +228,7 @@ TEST(PoolMeta, BadHeadersShortStoresAndBadArgumentsFail)
         EXPECT_EQ(rc, -1);
     }
     EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_BAD_PARAM);
-    EXPECT_EQ(firstDifference(storeBytes(), storeImage({{"A", "a"}}, 1)), "");
+    EXPECT_EQ(firstDifference(storeBytes(), poolMetaImage({{"A", "a"}}, 1)), "");
     // A closed store is refused by every operation.
     EXPECT_EQ(ops.pfnRemove(&meta, "A"), -1);
     EXPECT_EQ(SpacePoolMetaHeaderSet(&meta), -1);

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "testing/support/byte_compare.h"
 #include "testing/support/fixture.h"
 #include "testing/support/log_lines.h"
 #include "testing/support/standin.h"
@@ -156,16 +157,7 @@ TEST(SmartDataRead, WordsInHostOrderAndThresholdChecksum)
     EXPECT_EQ(SmartDataRead("/dev/sdq", nullptr, nullptr), -1);
 }
 
-std::string hex(const unsigned char *bytes, size_t n)
-{
-    std::string out;
-    char two[3];
-    for (size_t i = 0; i < n; ++i) {
-        std::snprintf(two, sizeof two, "%02x", bytes[i]);
-        out += two;
-    }
-    return out;
-}
+using ylib_testing::hex;
 
 TEST(SmartSat, PassThroughBlocksByteForByte)
 {

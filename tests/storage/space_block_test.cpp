@@ -16,6 +16,7 @@
 #include "testing/support/loop_disk.h"
 #include "testing/support/space_records.h"
 #include "testing/support/standin_disks.h"
+#include "testing/support/storage.h"
 #include "testing/support/sys_tree.h"
 #include "ylib_error.h"
 #include "zelk_external_disk.h"
@@ -31,7 +32,7 @@ using ylib_testing::SpacePtr;
 using ylib_testing::SyslogCapture;
 using ylib_testing::writeFile;
 
-constexpr std::uint64_t MiB = 1024 * 1024;
+using ylib_testing::storage::kMiB;
 constexpr off_t kBlockAt = 20480;
 // The region the tests watch: the block and what lies around it.
 constexpr off_t kWatchFrom = 16384;
@@ -272,23 +273,23 @@ void writeReadAndRemoveOnBothDisks()
 TEST(SpaceBlock, Version4OnEveryDiskOfASpaceOnceEach)
 {
     portConfig();
-    standin::addDisk("sda", MiB);
-    standin::addDisk("sdb", MiB);
+    standin::addDisk("sda", kMiB);
+    standin::addDisk("sdb", kMiB);
     writeReadAndRemoveOnBothDisks();
 }
 
 TEST(SpaceBlock, Version4OnALoopDisk)
 {
     portConfig();
-    ylib_testing::LoopDisk sda("/dev/sda", "/tmp/sda.img", MiB);
-    standin::addDisk("sdb", MiB);
+    ylib_testing::LoopDisk sda("/dev/sda", "/tmp/sda.img", kMiB);
+    standin::addDisk("sdb", kMiB);
     writeReadAndRemoveOnBothDisks();
 }
 
 TEST(SpaceBlock, OlderLayoutsReadAsTheyWereWritten)
 {
     portConfig();
-    standin::addDisk("sda", MiB);
+    standin::addDisk("sda", kMiB);
     const std::string magic = Bytes().text("ZELKORAN_SUPER_BLOCK", 64).str();
     const std::string longText(300, 'r');
     struct Case {
@@ -346,7 +347,7 @@ TEST(SpaceBlock, AbsentDamagedAndRefusedBlocks)
 {
     portConfig();
     SyslogCapture log;
-    standin::addDisk("sda", MiB);
+    standin::addDisk("sda", kMiB);
     standin::addDisk("sdc", kBlockAt + 100); // ends inside the block
     const BlockPtr read = newBlock();
     const std::string magic = Bytes().text("ZELKORAN_SUPER_BLOCK", 64).str();
@@ -422,7 +423,7 @@ TEST(SpaceBlock, AbsentDamagedAndRefusedBlocks)
 TEST(SpaceBlock, RecordsThatCannotBeWrittenWhole)
 {
     portConfig();
-    standin::addDisk("sda", MiB);
+    standin::addDisk("sda", kMiB);
     ListPtr disks(YLIBCSzListAlloc(128));
     YLIBSZLIST *raw = disks.release();
     ASSERT_GE(YLIBCSzListPush(&raw, "/dev/sda"), 0);
@@ -462,8 +463,8 @@ TEST(SpaceBlock, DisksOfArraysAbove100AreSkipped)
     ylib_testing::SysTree sys;
     ylib_testing::makeDir("/sys/block/md101/md/dev-sdb");
     ylib_testing::makeDir("/sys/block/md2/md/dev-sda");
-    standin::addDisk("sda", MiB);
-    standin::addDisk("sdb", MiB);
+    standin::addDisk("sda", kMiB);
+    standin::addDisk("sdb", kMiB);
     ListPtr disks(YLIBCSzListAlloc(128));
     YLIBSZLIST *raw = disks.release();
     for (const char *disk : {"/dev/sda", "/dev/sdb", "/dev/sdc"})
@@ -480,7 +481,7 @@ TEST(SpaceBlock, DisksOfArraysAbove100AreSkipped)
 TEST(SpaceBlock, DiskListsAndSpacesOfAPlainDisk)
 {
     portConfig();
-    standin::addDisk("sdc", MiB);
+    standin::addDisk("sdc", kMiB);
     const SpacePtr plain = makeSpace(
         {.path = "/dev/sdc3", .reference = "/volume4", .devKind = ZELK_SPACE_DEV_DISK});
     ListPtr disks(YLIBCSzListAlloc(128));

@@ -33,10 +33,7 @@ struct BuildChainDelete {
 };
 using BuildChain = std::unique_ptr<SPACE_BUILD_INFO, BuildChainDelete>;
 
-struct SpaceListDelete {
-    void operator()(SPACE_INFO *p) const { ZELKSpaceInfoListFree(p); }
-};
-using SpaceList = std::unique_ptr<SPACE_INFO, SpaceListDelete>;
+using ylib_testing::SpacePtr;
 
 using ylib_testing::exists;
 
@@ -253,7 +250,7 @@ TEST(SpaceBuildFiles, RecordsOfSpacesBeingBuilt)
 
     SPACE_INFO *head = nullptr;
     ASSERT_EQ(SpaceInfoEnumFromBuildFile(&head), 0);
-    SpaceList list(head);
+    SpacePtr list(head);
     const auto spaces = byName(head);
     ASSERT_EQ(spaces.size(), 4u);
     for (const auto &[name, s] : spaces) {

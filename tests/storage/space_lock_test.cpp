@@ -22,9 +22,9 @@ using ylib_testing::writeFile;
 
 // A process that takes the lock (and, when asked, gives it back), says so
 // on a pipe and then waits to be killed, or ends.
-class LockHolder {
+class SpaceLockHolder {
 public:
-    LockHolder(int lockId, bool unlockAndExit)
+    SpaceLockHolder(int lockId, bool unlockAndExit)
     {
         int pipeFds[2];
         if (::pipe(pipeFds) != 0)
@@ -48,9 +48,9 @@ public:
         held_ = ::read(pipeFds[0], &answer, 1) == 1 && answer == 'y';
         ::close(pipeFds[0]);
     }
-    ~LockHolder() { Kill(); }
-    LockHolder(const LockHolder &) = delete;
-    LockHolder &operator=(const LockHolder &) = delete;
+    ~SpaceLockHolder() { Kill(); }
+    SpaceLockHolder(const SpaceLockHolder &) = delete;
+    SpaceLockHolder &operator=(const SpaceLockHolder &) = delete;
 
     bool held() const { return held_; }
     void Kill()
@@ -72,7 +72,7 @@ int semValue(int semId) { return ::semctl(semId, 0, GETVAL); }
 
 TEST(SpaceLock, HeldByAnotherProcessTimesOutAndFreesWhenTheHolderIsKilled)
 {
-    LockHolder holder(ZELK_SPACE_LOCK_LVM_VG, false);
+    SpaceLockHolder holder(ZELK_SPACE_LOCK_LVM_VG, false);
     ASSERT_TRUE(holder.held());
 
     YLIBCErrorSetCode(0);
@@ -106,7 +106,7 @@ TEST(SpaceLock, AnUnlockedHolderLeavesTheLockFreeOnceNotTwice)
     // leaves the value at 1. Were the unlock's undo missing, the kernel
     // would add one more and let two processes in.
     {
-        LockHolder holder(ZELK_SPACE_LOCK_ISCSI_TRG_CONF, true);
+        SpaceLockHolder holder(ZELK_SPACE_LOCK_ISCSI_TRG_CONF, true);
         ASSERT_TRUE(holder.held());
     }
     const int first = ZELKSpaceLock(ZELK_SPACE_LOCK_ISCSI_TRG_CONF, 1);
@@ -236,7 +236,7 @@ TEST(SpaceLock, CombinedAndUnknownIdsAndBadIdsAreRefused)
 TEST(SpaceLock, NoSwappedLockFileLetsASecondRootProcessIn)
 {
     ylib_testing::plantAsOtherUser(ZELK_SPACE_LOCK_DIR, ylib_testing::Plant::OthersFolder);
-    LockHolder holder(ZELK_SPACE_LOCK_BATCH, false);
+    SpaceLockHolder holder(ZELK_SPACE_LOCK_BATCH, false);
     ASSERT_TRUE(holder.held());
 
     const std::string file = SpaceLockPathGet(ZELK_SPACE_LOCK_BATCH);

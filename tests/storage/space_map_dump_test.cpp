@@ -20,6 +20,7 @@
 #include "testing/support/lvm_tools.h"
 #include "testing/support/raid_spaces.h"
 #include "testing/support/space_records.h"
+#include "testing/support/storage.h"
 #include "zelk_external_disk.h"
 #include "zelk_space.h"
 
@@ -42,7 +43,7 @@ using ylib_testing::SpacePtr;
 using ylib_testing::StandinProgram;
 using ylib_testing::writeFile;
 
-constexpr std::uint64_t MiB = 1024 * 1024;
+using ylib_testing::storage::kMiB;
 constexpr char kVg1[] = "P00l1u-aaaa-bbbb";
 constexpr char kVg3[] = "H1gh3u-cccc-dddd";
 
@@ -134,17 +135,17 @@ void InstallPoolAndKeptArrays()
                          .designed = 2, .arrays = {2, 3}};
     writeSpaceBlock({"/dev/sda", "/dev/sdb", "/dev/sdc"}, pool);
     standin::setLvmState(LvmState{
-        .groups = {{"vg1", kVg1, 100 * MiB, 40 * MiB}, {"vg3", kVg3, 50 * MiB, 0}},
+        .groups = {{"vg1", kVg1, 100 * kMiB, 40 * kMiB}, {"vg3", kVg3, 50 * kMiB, 0}},
         .physicals = {{"/dev/md2", "vg1"}, {"/dev/md3", "vg1"}, {"/dev/md101", "vg3"}},
-        .logicals = {{"vg1", "volume_1", "lv-u1", 10 * MiB, "/dev/md2"},
-                     {"vg1", "volume_2", "lv-u2", 10 * MiB, "/dev/md2"},
+        .logicals = {{"vg1", "volume_1", "lv-u1", 10 * kMiB, "/dev/md2"},
+                     {"vg1", "volume_2", "lv-u2", 10 * kMiB, "/dev/md2"},
                      // Not in the metadata: no reference, not the one before.
-                     {"vg1", "iscsi_5", "lv-u5", 10 * MiB, "/dev/md2"},
-                     {"vg1", "iscsi_0", "lv-u0", 10 * MiB, "/dev/md3"},
-                     {"vg1", "zelk_vg_reserved_area", "lv-ur", MiB, "/dev/md2"},
+                     {"vg1", "iscsi_5", "lv-u5", 10 * kMiB, "/dev/md2"},
+                     {"vg1", "iscsi_0", "lv-u0", 10 * kMiB, "/dev/md3"},
+                     {"vg1", "zelk_vg_reserved_area", "lv-ur", kMiB, "/dev/md2"},
                      // A name no pool gives: left out, the pool kept.
-                     {"vg1", "thin_7", "lv-u7", MiB, "/dev/md3"},
-                     {"vg3", "lv", "lv-u3", 50 * MiB, "/dev/md101"}}});
+                     {"vg1", "thin_7", "lv-u7", kMiB, "/dev/md3"},
+                     {"vg3", "lv", "lv-u3", 50 * kMiB, "/dev/md101"}}});
     writeFile("/dev/vg1/zelk_vg_reserved_area",
               poolMetaStore({{"iscsi_0", "LUN_0"},
                              {"volume_1", "family photos"},
@@ -302,7 +303,7 @@ TEST(SpaceMapDump, WithoutAGroupAHighArrayAndAGroupNotListedStandAlone)
 TEST(SpaceMapDump, WithoutRaidTheDataPartitionIsTheVolume)
 {
     StandinProgram raidSupport("/bin/get_key_value", "echo no");
-    ylib_testing::LoopDisk sda3("/dev/sda3", "/tmp/sda3.img", 8 * MiB);
+    ylib_testing::LoopDisk sda3("/dev/sda3", "/tmp/sda3.img", 8 * kMiB);
 
     ASSERT_EQ(ZELKSpaceMapFileDump(), 0);
     EXPECT_EQ(mapSpaces(), std::vector<std::string>{});

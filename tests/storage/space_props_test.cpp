@@ -28,7 +28,7 @@ using ylib_testing::writeFile;
 
 // Internal bays sda to sdh; USB on sdi; the eSATA port of sdj carries a
 // port multiplier with sdja and sdjb; the boot device.
-const char kPortConf[] = "usbportcfg=\"0x100\"\n"
+const char kBayPorts[] = "usbportcfg=\"0x100\"\n"
                          "esataportcfg=\"0x200\"\n"
                          "internalportcfg=\"0xFF\"\n";
 
@@ -122,7 +122,7 @@ TEST(SpaceProperties, StatusFromArraysAndGroup)
 
 TEST(SpaceProperties, DeviceKindAndLevelKind)
 {
-    writeFile(ZELK_PORT_CONF, kPortConf);
+    writeFile(ZELK_PORT_CONF, kBayPorts);
     const ArraySpec md2p5 {"/dev/md2", {"/dev/sda5", "/dev/sdb5"}};
     const ArraySpec md3p5 {"/dev/md3", {"/dev/sdc5", "/dev/sdd5"}};
     const ArraySpec md101 {"/dev/md101", {"/dev/sde3"}};
@@ -175,7 +175,7 @@ TEST(SpaceProperties, DeviceKindAndLevelKind)
 
 TEST(SpaceProperties, ContainerTypeOfMemberDisks)
 {
-    writeFile(ZELK_PORT_CONF, kPortConf);
+    writeFile(ZELK_PORT_CONF, kBayPorts);
     ylib_testing::SysTree sys;
     sys.addPortMultiplier(0, "/dev/sdja,/dev/sdjb");
     struct Case {
@@ -295,7 +295,7 @@ std::vector<std::string> arrayUuids(const SPACE_INFO *space)
 
 TEST(SpaceProperties, WorkingCopyOfAMapRecord)
 {
-    writeFile(ZELK_PORT_CONF, kPortConf);
+    writeFile(ZELK_PORT_CONF, kBayPorts);
     ylib_testing::SysTree sys;
     const std::vector<standin::MdMember> p5 = {{"sda5", "in_sync", "0"},
                                                {"sdb5", "in_sync", "1"},

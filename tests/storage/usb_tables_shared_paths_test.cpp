@@ -16,7 +16,19 @@
 
 namespace {
 
-using namespace ylib_testing;
+using ylib_testing::ChildEnd;
+using ylib_testing::Plant;
+using ylib_testing::Planted;
+using ylib_testing::RowAndPlant;
+using ylib_testing::endsWithin;
+using ylib_testing::everyRowAndPlant;
+using ylib_testing::followedOrTrusted;
+using ylib_testing::listedIn;
+using ylib_testing::notListedOnce;
+using ylib_testing::plantAsOtherUser;
+using ylib_testing::rowAndPlantName;
+using ylib_testing::runAsOtherUser;
+using ylib_testing::writeFile;
 
 // The planted content, were it believed, names a device.
 long SataNamed() { return ZELKSataDevEnum(); }
@@ -33,16 +45,16 @@ long UsbNames()
     return needed;
 }
 
-struct Row {
+struct UsbTableRow {
     const char *name;
     const char *listed;  // the shared-list row it covers, and where the plant goes
     std::function<long()> operation;
     long missing;  // the answer for a missing table
 };
 
-const std::vector<Row> &Rows()
+const std::vector<UsbTableRow> &Rows()
 {
-    static const std::vector<Row> rows = {
+    static const std::vector<UsbTableRow> rows = {
         {"SataTable", ZELK_SATA_TABLE, SataNamed, 0},
         {"UsbTableValue", ZELK_USB_TABLE, UsbNumbers, -1},
         {"UsbTableNames", ZELK_USB_TABLE, UsbNames, 0},
@@ -54,7 +66,7 @@ class UsbTablePlant : public ::testing::TestWithParam<RowAndPlant> {};
 
 TEST_P(UsbTablePlant, IsNeverWaitedOnOrBelieved)
 {
-    const Row &row = Rows()[std::get<0>(GetParam())];
+    const UsbTableRow &row = Rows()[std::get<0>(GetParam())];
     Planted planted = plantAsOtherUser(row.listed, std::get<1>(GetParam()));
     // What a believed table would say: a link's target and another user's
     // file both name a disk.

@@ -22,8 +22,42 @@
 
 namespace {
 
-using namespace ylib_testing;
-using namespace ylib_testing::standin;
+using ylib_testing::FixtureError;
+using ylib_testing::standin::FlashCacheConfig;
+using ylib_testing::standin::FlashCacheDevice;
+using ylib_testing::standin::LayerLib;
+using ylib_testing::standin::LvmStandins;
+using ylib_testing::ProgramCall;
+using ylib_testing::SpacePtr;
+using ylib_testing::StandinProgram;
+using ylib_testing::SyslogCapture;
+using ylib_testing::standin::addDisk;
+using ylib_testing::standin::addMapperTarget;
+using ylib_testing::standin::clearLayerResult;
+using ylib_testing::standin::dmsetupStandin;
+using ylib_testing::standin::failDmsetup;
+using ylib_testing::standin::flashCacheConfigs;
+using ylib_testing::standin::flashCacheTrace;
+using ylib_testing::standin::flashCaches;
+using ylib_testing::standin::forceLayerResult;
+using ylib_testing::standin::haSpaces;
+using ylib_testing::standin::haTrace;
+using ylib_testing::standin::installLayerLib;
+using ylib_testing::standin::lvmStandins;
+using ylib_testing::makeDir;
+using ylib_testing::makeSpace;
+using ylib_testing::makeVolumeGroup;
+using ylib_testing::standin::mapperSuspended;
+using ylib_testing::standin::mapperTable;
+using ylib_testing::poolMapText;
+using ylib_testing::readFile;
+using ylib_testing::standin::setDiskSize;
+using ylib_testing::standin::setDiskSize64;
+using ylib_testing::standin::setFlashCacheConfigs;
+using ylib_testing::standin::setFlashCacheRamRatio;
+using ylib_testing::standin::setFlashCaches;
+using ylib_testing::standin::setLvmState;
+using ylib_testing::writeFile;
 
 void snapshotsOn()
 {

@@ -11,6 +11,7 @@
 #include "testing/support/fixture.h"
 #include "testing/support/log_lines.h"
 #include "testing/support/space_records.h"
+#include "testing/support/storage.h"
 #include "ylib_error.h"
 #include "ylib_hash.h"
 #include "zelk_vspace.h"
@@ -158,15 +159,7 @@ struct VSpaceOpsTest : ::testing::Test {
         {.path = "/dev/md2", .reference = "/volume1", .arrays = {{.path = "/dev/md2", .uuid = "uuid-md2"}}});
 };
 
-struct Hash {
-    PYLIBSZHASH p = YLIBCSzHashAlloc(1024);
-    ~Hash() { YLIBCSzHashFree(p); }
-    Hash &set(const char *key, const char *value)
-    {
-        EXPECT_GE(YLIBCSzHashSetValue(&p, key, value), 0);
-        return *this;
-    }
-};
+using ylib_testing::storage::Hash;
 
 Hash stackOf(std::initializer_list<std::pair<const char *, const char *>> layers)
 {

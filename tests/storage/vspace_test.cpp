@@ -13,6 +13,7 @@
 #include "testing/support/fixture.h"
 #include "testing/support/standin.h"
 #include "testing/support/standin_devices.h"
+#include "testing/support/storage.h"
 #include "ylib_error.h"
 #include "ylib_hash.h"
 #include "zelk_lvm.h"
@@ -28,17 +29,7 @@ using ylib_testing::writeFile;
 
 const std::string kStatus = VSPACE_LAYER_STATUS_FILE;
 
-// A hash freed when the test is done with it.
-struct Hash {
-    PYLIBSZHASH p = YLIBCSzHashAlloc(1024);
-    ~Hash() { YLIBCSzHashFree(p); }
-    Hash &set(const char *key, const char *value)
-    {
-        EXPECT_GE(YLIBCSzHashSetValue(&p, key, value), 0);
-        return *this;
-    }
-    const char *get(const char *key) const { return YLIBCSzHashGetValue(p, key); }
-};
+using ylib_testing::storage::Hash;
 
 struct EntryList {
     VSPACE_LAYER_ENTRY *p = nullptr;

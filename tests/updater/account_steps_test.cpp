@@ -31,7 +31,7 @@ std::string AccountChecks()
     return pw.out + pw.err + "|" + gr.out + gr.err;
 }
 
-const char *const kGroups = "root:x:0:\n"
+const char *const kGroupsWithoutSmmsp = "root:x:0:\n"
                             "mail:x:12:\n"
                             "users:x:100:\n"
                             "nobody:x:65534:\n";
@@ -60,11 +60,11 @@ TEST(AccountSteps, SmmspGroupGetsAdminAsAWholeMember)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string before = std::string(kGroups) + (c.line.empty() ? "" : c.line + "\n") +
-                                   "admins:x:101:smmsp\n";
+        const std::string before = std::string(kGroupsWithoutSmmsp) +
+                                   (c.line.empty() ? "" : c.line + "\n") + "admins:x:101:smmsp\n";
         writeFile("/etc/group", before);
         EXPECT_EQ(UpdateSmmspGroup(), c.result);
-        const std::string expected = std::string(kGroups) +
+        const std::string expected = std::string(kGroupsWithoutSmmsp) +
                                      (c.after.empty() ? "" : c.after + "\n") +
                                      "admins:x:101:smmsp\n";
         EXPECT_EQ(readFile("/etc/group"), expected);
@@ -80,7 +80,7 @@ TEST(AccountSteps, PasswordFileKeepsLocalAccountsWithTheirHomes)
                     "carol:x:1023:100::/tmp:/bin/sh\n";
     files.shadow += "bob:!:20000:0:99999:7:::\ncarol:!:20000:0:99999:7:::\n";
     writeAccountFiles(files);
-    writeFile("/etc/group", kGroups);
+    writeFile("/etc/group", kGroupsWithoutSmmsp);
     EXPECT_EQ(UpdatePasswdUserHomePathSet(), 0);
     // uid 1024 and above 1025 move under the homes; 1025 and 1023 keep
     // theirs; domain and directory accounts are gone.
@@ -152,12 +152,12 @@ TEST(AccountSteps, MailPackageAccountsAreAddedOnlyWhenMissing)
 {
     auto files = baseAccountFiles();
     writeAccountFiles(files);
-    writeFile("/etc/group", kGroups);
+    writeFile("/etc/group", kGroupsWithoutSmmsp);
     const std::string checksBefore = AccountChecks();
     EXPECT_EQ(UpdateCreateMailDeckUsers(), 0);
     EXPECT_EQ(readFile("/etc/group"),
               "dovecot:x:143:dovecot\nmaildrop:x:126:\npostfix:x:125:postfix\n" +
-                  std::string(kGroups));
+                  std::string(kGroupsWithoutSmmsp));
     EXPECT_EQ(readFile("/etc/passwd"),
               "dovecot:x:143:143:Dovecot User:/nonexist:/sbin/nologin\n"
               "postfix:x:125:125:Postfix User:/nonexist:/sbin/nologin\n" +
@@ -286,11 +286,11 @@ TEST(AccountSteps, AdministratorsGroupIsAddedWhenMissing)
         SCOPED_TRACE(c.name);
         writeAccountFiles(baseAccountFiles());
         std::remove("/etc/zelkappprivilege.conf");
-        writeFile("/etc/group", std::string(kGroups) + c.extra);
+        writeFile("/etc/group", std::string(kGroupsWithoutSmmsp) + c.extra);
         writeFile("/etc/group_desc", "");
         SyslogCapture log;
         EXPECT_EQ(UpdateAddAdminGroup(), 0);
-        EXPECT_EQ(readFile("/etc/group"), std::string(kGroups) + c.groupAfter);
+        EXPECT_EQ(readFile("/etc/group"), std::string(kGroupsWithoutSmmsp) + c.groupAfter);
         EXPECT_EQ(readFile("/etc/group_desc"), c.descAfter);
         EXPECT_EQ(readFile("/etc/zelkappprivilege.conf"), "");
         if (c.logLine != nullptr) {

@@ -51,7 +51,7 @@ void ExpectNothingRan()
         EXPECT_FALSE(targetExists(p)) << p;
 }
 
-std::string Progress()
+std::string ProgressFileText()
 {
     return targetExists(UPDT_PROGRESS_FILE) ? readFile(UPDT_PROGRESS_FILE) : "";
 }
@@ -110,7 +110,7 @@ TEST(UpgradeFiles, ArchiveAndPackagesMoveOntoTheVolume)
         if (c.result == 0) expected.push_back("ZelkUpgrade.tar");  // only a failure removes it
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(Entries(volumePath), expected);
-        EXPECT_EQ(Progress(), c.progress);
+        EXPECT_EQ(ProgressFileText(), c.progress);
         if (c.result == 0 && c.hasArchive) {
             EXPECT_EQ(readFile(volumePath + "/ZelkUpgrade.tar.gz"), archive);
             EXPECT_FALSE(targetExists(patch + "/hda1.tgz"));
@@ -138,7 +138,7 @@ TEST(UpgradeFiles, PackagesThatCannotMoveDoNotFailTheMove)
     SyslogCapture log;
     EXPECT_EQ(UPDTMoveUpgradeFiles("/tmp/patch", "/volume1"), 0);
     EXPECT_TRUE(log.waitFor("mv packages to /volume1/ZelkUpgradePackages fail."));
-    EXPECT_EQ(Progress(), "C:70:      ");
+    EXPECT_EQ(ProgressFileText(), "C:70:      ");
 }
 
 // The system patch files of the patch directory (the current directory)

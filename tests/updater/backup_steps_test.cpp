@@ -14,6 +14,7 @@
 #include "testing/support/net_link.h"
 #include "testing/support/standin.h"
 #include "testing/support/standin_services.h"
+#include "testing/support/updater_tests.h"
 #include "updt_steps.h"
 #include "ylib_file.h"
 #include "ylib_info.h"
@@ -25,14 +26,12 @@ namespace {
 
 using namespace ylib_testing;
 
-const std::string kCrontabTool = YLIB_BUILD_DIR "/debian-cron/usr/bin/crontab";
-
 std::string CronRefusal()
 {
-    if (access(kCrontabTool.c_str(), X_OK) != 0) return "no crontab parser at " + kCrontabTool;
+    if (access(kCrontabParser.c_str(), X_OK) != 0) return "no crontab parser at " + kCrontabParser;
     if (readFile("/etc/group").find("\ncrontab:") == std::string::npos)
         writeFile("/etc/group", readFile("/etc/group") + "crontab:x:107:\n");
-    const RunResult r = run({kCrontabTool, "-n", ZELK_CRONTAB});
+    const RunResult r = run({kCrontabParser, "-n", ZELK_CRONTAB});
     return r.status == 0 ? "" : r.out + r.err;
 }
 
@@ -44,13 +43,6 @@ void Schedule(const char *cmd, int mask, int hour, int minute)
     s.minute = minute;
     snprintf(s.szCommand, sizeof s.szCommand, "%s", cmd);
     ASSERT_EQ(ZELKScheduleSet(&s, 1), 0);
-}
-
-std::string SectionKey(const char *file, const char *sec, const char *key)
-{
-    char buf[4096] = "";
-    if (YLIBCFileGetSectionValue(file, sec, key, buf, sizeof buf) != 0) return "<absent>";
-    return buf;
 }
 
 TEST(BackupSteps, ShareListsBecomePathLists)
@@ -90,12 +82,12 @@ TEST(BackupSteps, UsbBackupBecomesATaskSetAndItsScheduleMoves)
     Schedule("/usr/zelk/bin/zelkusbbkp", 127, 3, 15);
 
     EXPECT_EQ(UpdateLocalbkp(), 0);
-    EXPECT_EQ(SectionKey(ZELK_LOCALBKP_CONF, "MyBackupSet", "dest_type"), "usbbkp");
-    EXPECT_EQ(SectionKey(ZELK_LOCALBKP_CONF, "MyBackupSet", "bkp_folders"), "/music:/photo");
-    EXPECT_EQ(SectionKey(ZELK_LOCALBKP_CONF, "MyBackupSet", "last_bkp_time"), "2008/12/01 09:30");
-    EXPECT_EQ(SectionKey(ZELK_LOCALBKP_CONF, "MyBackupSet", "dest_id"), "20081201093000-usb1");
-    EXPECT_EQ(SectionKey(ZELK_LOCALBKP_CONF, "MyBackupSet", "dest_share"), "usbbackup");
-    EXPECT_EQ(SectionKey(ZELK_LOCALBKP_CONF, "MyBackupSet", "last_bkp_result"), "success");
+    EXPECT_EQ(confSectionValue(ZELK_LOCALBKP_CONF, "MyBackupSet", "dest_type"), "usbbkp");
+    EXPECT_EQ(confSectionValue(ZELK_LOCALBKP_CONF, "MyBackupSet", "bkp_folders"), "/music:/photo");
+    EXPECT_EQ(confSectionValue(ZELK_LOCALBKP_CONF, "MyBackupSet", "last_bkp_time"), "2008/12/01 09:30");
+    EXPECT_EQ(confSectionValue(ZELK_LOCALBKP_CONF, "MyBackupSet", "dest_id"), "20081201093000-usb1");
+    EXPECT_EQ(confSectionValue(ZELK_LOCALBKP_CONF, "MyBackupSet", "dest_share"), "usbbackup");
+    EXPECT_EQ(confSectionValue(ZELK_LOCALBKP_CONF, "MyBackupSet", "last_bkp_result"), "success");
     EXPECT_EQ(readFile(YLIB_INFO_CONF), "hostname=\"box\"\n");
     ZELKSCHEDULE got{};
     EXPECT_EQ(ZELKScheduleGet("/usr/zelk/bin/zelkusbbkp", &got), 0);
@@ -128,7 +120,7 @@ TEST(BackupSteps, UsbBackupOfEveryLocalShareWithoutTimeStamp)
     writeFile(YLIB_INFO_DEFAULTS_CONF, "maxshares=\"256\"\n");
     writeFile(YLIB_INFO_CONF, "usbbkpid=\"\"\n");
     EXPECT_EQ(UpdateLocalbkp(), 0);
-    EXPECT_EQ(SectionKey(ZELK_LOCALBKP_CONF, "MyBackupSet", "last_bkp_time"), "");
+    EXPECT_EQ(confSectionValue(ZELK_LOCALBKP_CONF, "MyBackupSet", "last_bkp_time"), "");
     // No maxshares: a read failure, nothing written.
     unlink(ZELK_LOCALBKP_CONF);
     writeFile(YLIB_INFO_DEFAULTS_CONF, "");
@@ -238,10 +230,10 @@ TEST(BackupSteps, TaskSetFilesGetFolderKeysAndServerNames)
               0600);
     for (int run = 0; run < 2; ++run) {
         EXPECT_EQ(UpdateNetbkpConfigServerName(), 0);
-        EXPECT_EQ(SectionKey(ZELK_NETBKP_CONF, "a", "bkp_server"), "nas");
-        EXPECT_EQ(SectionKey(ZELK_NETBKP_CONF, "b", "bkp_server"), "");
-        EXPECT_EQ(SectionKey(ZELK_NETBKP_CONF, "c", "bkp_server"), "");
-        EXPECT_EQ(SectionKey(ZELK_NETBKP_CONF, "a", "bkp_ip"), "10.0.0.2");
+        EXPECT_EQ(confSectionValue(ZELK_NETBKP_CONF, "a", "bkp_server"), "nas");
+        EXPECT_EQ(confSectionValue(ZELK_NETBKP_CONF, "b", "bkp_server"), "");
+        EXPECT_EQ(confSectionValue(ZELK_NETBKP_CONF, "c", "bkp_server"), "");
+        EXPECT_EQ(confSectionValue(ZELK_NETBKP_CONF, "a", "bkp_ip"), "10.0.0.2");
     }
 
     makeDir("/var/spool");

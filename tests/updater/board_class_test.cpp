@@ -147,7 +147,7 @@ int Pauses()
     return n;
 }
 
-std::string Conf(const std::optional<std::string> &mtu)
+std::string InfoWithMtu(const std::optional<std::string> &mtu)
 {
     return "hostname=\"nas\"\n" + (mtu ? "eth0_mtu=\"" + *mtu + "\"\n" : std::string()) + "eth1_mtu=\"9000\"\n";
 }
@@ -178,7 +178,7 @@ TEST(MtuGuard, HeldAt1500AndRestoredAtEveryLinkSpeed)
         char old[UPDT_MTU_TEXT_SIZE] = "";
         ASSERT_EQ(UPDTSetEth0SafeMTU(old, sizeof old), c.linkFollows ? 1 : 0);
         EXPECT_EQ(ylib_testing::linkMtu("eth0"), c.linkFollows ? 1500 : 9000);
-        EXPECT_EQ(readFile("/etc/zelkinfo.conf"), Conf("9000"));
+        EXPECT_EQ(readFile("/etc/zelkinfo.conf"), InfoWithMtu("9000"));
         EXPECT_EQ(Pauses(), c.linkFollows ? 1 : 0);
         if (!c.linkFollows) {
             EXPECT_STREQ(old, "");
@@ -189,7 +189,7 @@ TEST(MtuGuard, HeldAt1500AndRestoredAtEveryLinkSpeed)
 
         ASSERT_EQ(UPDTRestoreEth0MTU(old), 1);
         EXPECT_EQ(ylib_testing::linkMtu("eth0"), 9000);
-        EXPECT_EQ(readFile("/etc/zelkinfo.conf"), Conf("9000"));
+        EXPECT_EQ(readFile("/etc/zelkinfo.conf"), InfoWithMtu("9000"));
         EXPECT_EQ(Pauses(), 2);
         EXPECT_TRUE(log.waitFor("Change MTU Value of eth0 to 9000."));
     }
@@ -217,7 +217,7 @@ TEST(MtuGuard, CasesWhereNothingChanges)
         EXPECT_EQ(UPDTSetEth0SafeMTU(old, sizeof old), 0);
         EXPECT_STREQ(old, "untouched");
         EXPECT_EQ(ylib_testing::linkMtu("eth0"), 9000);
-        EXPECT_EQ(readFile("/etc/zelkinfo.conf"), Conf(c.setup.storedMtu));
+        EXPECT_EQ(readFile("/etc/zelkinfo.conf"), InfoWithMtu(c.setup.storedMtu));
         EXPECT_EQ(Pauses(), 0);
         if (c.logText) {
             EXPECT_TRUE(log.waitFor(c.logText));
@@ -234,7 +234,7 @@ TEST(MtuGuard, AFailedChangeLeavesTheStoredSettingAsItWas)
     EXPECT_EQ(UPDTSetEth0SafeMTU(old, sizeof old), 0);
     EXPECT_TRUE(log.waitFor("Failed to ifconfig MTU Value(1500) of eth0."));
     EXPECT_EQ(ylib_testing::linkMtu("eth0"), 9000);
-    EXPECT_EQ(readFile("/etc/zelkinfo.conf"), Conf("9000"));
+    EXPECT_EQ(readFile("/etc/zelkinfo.conf"), InfoWithMtu("9000"));
 }
 
 TEST(MtuGuard, NetworkOperationsRefuseBadArguments)

@@ -42,7 +42,7 @@ std::vector<std::string> gRan;
 
 // A step that notes its name and answers with the result.
 template <char Name, int Result>
-int Step()
+int NotingStep()
 {
     gRan.push_back(std::string(1, Name));
     return Result;
@@ -56,19 +56,19 @@ constexpr uint32_t kService = UPDT_EVENT_BEFORE_SERVICE_START;
 // Thresholds out of order, as in the real table; one above the largest
 // signed 32-bit number.
 const UPDTCONFSTEP kTableA[] = {
-    {2000, Step<'a', 0>, kService},
-    {547, Step<'b', 0>, kNet},
-    {0, Step<'c', 0>, kService},
-    {865, Step<'d', 1>, kNet},  // any result not below 0 is a success
-    {1311, Step<'e', 0>, kQlamd},
-    {3000000000u, Step<'f', 0>, kService},
+    {2000, NotingStep<'a', 0>, kService},
+    {547, NotingStep<'b', 0>, kNet},
+    {0, NotingStep<'c', 0>, kService},
+    {865, NotingStep<'d', 1>, kNet},  // any result not below 0 is a success
+    {1311, NotingStep<'e', 0>, kQlamd},
+    {3000000000u, NotingStep<'f', 0>, kService},
     {0, nullptr, UPDT_EVENT_ALL},
-    {0, Step<'z', 0>, kService},  // past the end: never runs
+    {0, NotingStep<'z', 0>, kService},  // past the end: never runs
 };
 const UPDTCONFSTEP kTableB[] = {
-    {0, Step<'V', 0>, kSpace},
-    {0, Step<'W', 0>, kService},
-    {0, Step<'X', 0>, kNet},
+    {0, NotingStep<'V', 0>, kSpace},
+    {0, NotingStep<'W', 0>, kService},
+    {0, NotingStep<'X', 0>, kNet},
     {0, nullptr, UPDT_EVENT_ALL},
 };
 
@@ -256,15 +256,15 @@ TEST(ConfigSteps, TheTablesAreWhole)
 TEST(ConfigSteps, AFailedStepDoesNotStopTheWalk)
 {
     const UPDTCONFSTEP tableA[] = {
-        {0, Step<'a', 0>, kService},
-        {0, Step<'b', 0>, kService},
-        {0, Step<'c', -1>, kService},
-        {700, Step<'d', -5>, kService},
-        {0, Step<'e', 0>, kService},
+        {0, NotingStep<'a', 0>, kService},
+        {0, NotingStep<'b', 0>, kService},
+        {0, NotingStep<'c', -1>, kService},
+        {700, NotingStep<'d', -5>, kService},
+        {0, NotingStep<'e', 0>, kService},
         {0, nullptr, UPDT_EVENT_ALL},
     };
     const UPDTCONFSTEP tableB[] = {
-        {0, Step<'F', 0>, kService},
+        {0, NotingStep<'F', 0>, kService},
         {0, nullptr, UPDT_EVENT_ALL},
     };
     SyslogCapture log;
@@ -279,8 +279,8 @@ TEST(ConfigSteps, AFailedStepDoesNotStopTheWalk)
     EXPECT_FALSE(LogHas(log, "failed to update config for version: 700"));
 
     // A failure in table B alone fails the walk too.
-    const UPDTCONFSTEP good[] = {{0, Step<'a', 0>, kService}, {0, nullptr, UPDT_EVENT_ALL}};
-    const UPDTCONFSTEP bad[] = {{0, Step<'B', -1>, kService}, {0, nullptr, UPDT_EVENT_ALL}};
+    const UPDTCONFSTEP good[] = {{0, NotingStep<'a', 0>, kService}, {0, nullptr, UPDT_EVENT_ALL}};
+    const UPDTCONFSTEP bad[] = {{0, NotingStep<'B', -1>, kService}, {0, nullptr, UPDT_EVENT_ALL}};
     EXPECT_EQ(updt::RunConfigTables(good, bad, 650, kService, 1), -1);
     EXPECT_EQ(updt::RunConfigTables(good, bad, 650, kService, 0), 0);
 

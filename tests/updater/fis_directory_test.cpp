@@ -160,7 +160,7 @@ TEST(FisDirectory, BadArgumentsAreRefusedBeforeTheDeviceIsOpened)
 
 // ---- Partition records ----
 
-constexpr uint32_t kBlock = 0x10000;
+constexpr uint32_t kDirectoryFlashBlock = 0x10000;
 
 struct RowWant {
     uint32_t start;
@@ -285,9 +285,9 @@ TEST(FisDirectory, PartitionRecordsTable)
             writeFile(patch + "/" + file, content);
         ::unlink("/dev/mtd0");
         if (c.bootFlash)
-            ylib_testing::standin::addMtdDevice(0, *c.bootFlash, kBlock);
+            ylib_testing::standin::addMtdDevice(0, *c.bootFlash, kDirectoryFlashBlock);
         const char *device = c.tinlet ? "/dev/mtd5" : "/dev/mtd7";
-        ylib_testing::standin::addMtdDevice(c.tinlet ? 5 : 7, c.directory, kBlock);
+        ylib_testing::standin::addMtdDevice(c.tinlet ? 5 : 7, c.directory, kDirectoryFlashBlock);
         std::memcpy(gPatchInfo, c.tinlet ? gPatchInfoTinlet : gPatchInfoFull, sizeof gPatchInfo);
         std::memcpy(gPartDevice, c.tinlet ? gPartDeviceTinlet : gPartDeviceFull, sizeof gPartDevice);
         gnPartitions = c.tinlet ? UPDT_PARTITIONS_TINLET : UPDT_PARTITIONS_FULL;
@@ -305,7 +305,7 @@ TEST(FisDirectory, PartitionRecordsTable)
         }
         if (c.result != 0)
             continue;
-        EXPECT_EQ(gEraseBlockSize, kBlock);
+        EXPECT_EQ(gEraseBlockSize, kDirectoryFlashBlock);
         ASSERT_EQ(static_cast<int>(c.rows.size()), gnPartitions);
         for (size_t i = 0; i < c.rows.size(); ++i) {
             const PATCHINFO &row = gPatchInfo[i];
@@ -348,7 +348,7 @@ TEST(FisDirectory, BootLoaderTestAnswersAndLeavesNoCopyBehind)
         if (c.image)
             writeFile("/tmp/patch/RedBoot.msys", *c.image);
         if (c.flash)
-            ylib_testing::standin::addMtdDevice(0, *c.flash, kBlock);
+            ylib_testing::standin::addMtdDevice(0, *c.flash, kDirectoryFlashBlock);
         SyslogCapture log;
         EXPECT_EQ(UPDTIsBootLoaderChanged(&row, 0), c.answer);
         if (c.logText) {

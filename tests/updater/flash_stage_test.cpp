@@ -25,9 +25,9 @@ using ylib_testing::readFile;
 using ylib_testing::SyslogCapture;
 using ylib_testing::writeFile;
 
-constexpr uint32_t kBlock = 0x1000;
+constexpr uint32_t kStageBlock = 0x1000;
 
-std::string Bytes(size_t n, unsigned seed)
+std::string PatternBytes(size_t n, unsigned seed)
 {
     std::string s(n, '\0');
     for (size_t i = 0; i < n; ++i)
@@ -47,14 +47,14 @@ struct IoCase {
 
 TEST(FlashStage, WriteAndReadBackTakeExactlyTheRecordedLength)
 {
-    const std::string image = Bytes(20000, 1);
+    const std::string image = PatternBytes(20000, 1);
     std::string differsFirst = image, differsSecond = image, differsAfter = image + "tail";
     differsFirst[5] ^= 0x40;
     differsSecond[8192 + 7] ^= 0x40;
     differsAfter[image.size() + 1] ^= 0x40;
-    const std::string erased(8 * kBlock, '\xFF');
+    const std::string erased(8 * kStageBlock, '\xFF');
     auto pad = [&](std::string s) {
-        s.resize(8 * kBlock, '\xFF');
+        s.resize(8 * kStageBlock, '\xFF');
         return s;
     };
     const IoCase cases[] = {
@@ -62,7 +62,7 @@ TEST(FlashStage, WriteAndReadBackTakeExactlyTheRecordedLength)
         // The entry would promise bytes the partition never got.
         {"an image shorter than its length fails the write", false, 20000, 20001, erased, -1,
          "read file [/tmp/image] only 20000 bytes, 20001 bytes needed"},
-        {"a device too small for the image", false, 20000, 20000, std::string(kBlock * 4, '\xFF'),
+        {"a device too small for the image", false, 20000, 20000, std::string(kStageBlock * 4, '\xFF'),
          -1, "write file [/dev/mtd1] error: (28) "},
         {"nothing to write", false, 20000, 0, erased, -1, ""},
         {"the same bytes", true, 20000, 20000, pad(image), 0, ""},
@@ -80,7 +80,7 @@ TEST(FlashStage, WriteAndReadBackTakeExactlyTheRecordedLength)
     writeFile("/tmp/image", image);
     for (const IoCase &c : cases) {
         SCOPED_TRACE(c.name);
-        standin::addMtdDevice(1, c.flash, kBlock);
+        standin::addMtdDevice(1, c.flash, kStageBlock);
         gullFlashTotal = 2 * image.size();
         gullFlashDone = 0;
         SyslogCapture log;

@@ -12,14 +12,13 @@
 
 #include "testing/support/file_state.h"
 #include "testing/support/fixture.h"
+#include "testing/support/updater_tests.h"
 #include "updt_steps.h"
 #include "zelk_autoblock.h"
 
 namespace {
 
 using namespace ylib_testing;
-
-const std::string kInfo = "/etc/zelkinfo.conf";
 
 TEST(FtpFirewallSteps, PassivePortRangeIsCutTo128Ports)
 {
@@ -36,9 +35,9 @@ TEST(FtpFirewallSteps, PassivePortRangeIsCutTo128Ports)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.info);
-        writeFile(kInfo, c.info);
+        writeFile(kInfoConf, c.info);
         EXPECT_EQ(UpdateFTPPassivePortRange(), 0);
-        EXPECT_EQ(readFile(kInfo), c.after);
+        EXPECT_EQ(readFile(kInfoConf), c.after);
     }
 }
 
@@ -148,10 +147,10 @@ TEST(FtpFirewallSteps, AddressFilesTakeThe44ByteLayoutOnce)
 TEST(FtpFirewallSteps, FtpBlockedAddressesMoveOnlyWhenAllWereAdded)
 {
     writeFile("/etc/hosts.deny", "# blocked\nftpd: 10.9.0.1\nftpd: 10.9.0.2\n");
-    writeFile(kInfo, "hostname=\"box\"\nftpipautodeny=\"yes\"\n");
+    writeFile(kInfoConf, "hostname=\"box\"\nftpipautodeny=\"yes\"\n");
     EXPECT_EQ(UpdateConvertFTPBlockIP(), 0);
     EXPECT_EQ(readFile("/etc/hosts.deny"), "# blocked\n");
-    const std::string info = readFile(kInfo);
+    const std::string info = readFile(kInfoConf);
     EXPECT_EQ(info.find("ftpipautodeny"), std::string::npos) << info;
     for (const char *key : {"autoblock_attempts=\"5\"", "autoblock_attempt_min=\"10\""})
         EXPECT_NE(info.find(key), std::string::npos) << key << "\n" << info;
@@ -171,9 +170,9 @@ TEST(FtpFirewallSteps, FtpBlockedAddressesMoveOnlyWhenAllWereAdded)
 
     // Nothing blocked: the switch stays.
     writeFile("/etc/hosts.deny", "# none\n");
-    writeFile(kInfo, "ftpipautodeny=\"yes\"\n");
+    writeFile(kInfoConf, "ftpipautodeny=\"yes\"\n");
     EXPECT_EQ(UpdateConvertFTPBlockIP(), 0);
-    EXPECT_EQ(readFile(kInfo), "ftpipautodeny=\"yes\"\n");
+    EXPECT_EQ(readFile(kInfoConf), "ftpipautodeny=\"yes\"\n");
 }
 
 TEST(FtpFirewallSteps, PppoeProfileIsRenamedAndBack)
@@ -195,19 +194,19 @@ TEST(FtpFirewallSteps, ExtraPortsBecomeServicesOnce)
     writeFile("/etc/firewall/eth0.conf",
               "[RULE1]\nports=SYS:file_deck_extra,smb\n[RULE2]\nports=SYS:surveillance_deck_extra\n"
               "[RULE3]\nports=SYS:file_deck_https_extra,surveillance_deck_https_extra\n");
-    writeFile(kInfo, "hostname=\"box\"\ncustomizedfiledeck=\"no\"\ncfs_httpsport=\"8443\"\n"
+    writeFile(kInfoConf, "hostname=\"box\"\ncustomizedfiledeck=\"no\"\ncfs_httpsport=\"8443\"\n"
                      "css_enable=\"no\"\nSurveillancePort=\"9000\"\n");
     // The firewall files cannot be brought over (busybox fails, or find
     // runs but sed fails, which find takes no notice of): every key stays,
     // so the next run does it again with the same choices.
     for (const std::string program : {"/bin/busybox", "/bin/sed"}) {
         SCOPED_TRACE(program);
-        const std::string info = readFile(kInfo);
+        const std::string info = readFile(kInfoConf);
         const std::string saved = "/tmp/" + program.substr(program.rfind('/') + 1) + ".real";
         ASSERT_EQ(run({"cp", "-p", program, saved}).status, 0);
         StandinProgram failing(program, "exit 1\n");
         EXPECT_EQ(UpdateFirewallExtraPorts(), 0);
-        EXPECT_EQ(readFile(kInfo), info);
+        EXPECT_EQ(readFile(kInfoConf), info);
         ASSERT_EQ(run({"cp", "-p", saved, program}).status, 0);
     }
     // What seds stopped before their rename left ("sed" or the file's name,
@@ -235,7 +234,7 @@ TEST(FtpFirewallSteps, ExtraPortsBecomeServicesOnce)
         "port_forward=\"yes\"\ndst.ports=\"9901/tcp\"\n";
     const std::string installed = "/usr/zelk/etc/services.d/zelk_apachesys.sc";
     EXPECT_EQ(readFile(installed), desc);
-    EXPECT_EQ(readFile(kInfo), "hostname=\"box\"\n");
+    EXPECT_EQ(readFile(kInfoConf), "hostname=\"box\"\n");
     EXPECT_EQ(run({"/bin/sh", "-c", "ls /tmp | grep apachesys"}).out, "");
 
     // Run again: the keys are gone, which reads as "on"; nothing changes.

@@ -31,6 +31,7 @@
 #include "testing/support/sim_board.h"
 #include "testing/support/standin.h"
 #include "testing/support/standin_devices.h"
+#include "testing/support/updater_tests.h"
 #include "tests/updater/patch_fixture.h"
 #include "updt_report.h"
 #include "zelk_mtd.h"
@@ -40,11 +41,12 @@ namespace {
 namespace standin = ylib_testing::standin;
 using ylib_testing::FisEntryBytes;
 using ylib_testing::firstDifference;
+using ylib_testing::kUpdaterProgram;
 using ylib_testing::SimBoard;
 using ylib_testing::SimPartition;
 using ylib_testing::SyslogCapture;
+using ylib_testing::updateLogTexts;
 
-const std::string kUpdater = YLIB_BUILD_DIR "/updater";
 constexpr uint32_t kWriteChunk = 16384;
 constexpr uint32_t kVerifyChunk = 8192;
 
@@ -57,24 +59,13 @@ struct Outcome {
     std::vector<std::string> log;      // update-log texts without their time stamps
 };
 
-std::vector<std::string> LogTexts()
-{
-    std::vector<std::string> texts;
-    std::istringstream in(ylib_testing::readFile(UPDT_UPDATE_LOG_FILE));
-    for (std::string line; std::getline(in, line);) {
-        const auto tab = line.find('\t');
-        texts.push_back(tab == std::string::npos ? "<no tab>" + line : line.substr(tab + 1));
-    }
-    return texts;
-}
-
 // Runs the program from the patch folder, as the patch carries it.
 Outcome RunUpdate(const std::string &patchDir, const std::vector<std::string> &args)
 {
     std::remove(UPDT_UPDATE_LOG_FILE);
     const std::string program = patchDir + "/updater";
     ::unlink(program.c_str());
-    if (::symlink(kUpdater.c_str(), program.c_str()) != 0)
+    if (::symlink(kUpdaterProgram.c_str(), program.c_str()) != 0)
         throw ylib_testing::FixtureError("symlink " + program);
     Outcome o;
     ylib_testing::ProgressRecords records;
@@ -84,11 +75,11 @@ Outcome RunUpdate(const std::string &patchDir, const std::vector<std::string> &a
     o.status = r.status;
     o.err = r.err;
     o.progress = records.records();
-    o.log = LogTexts();
+    o.log = updateLogTexts();
     return o;
 }
 
-std::string Joined(const std::vector<std::string> &items)
+std::string Bracketed(const std::vector<std::string> &items)
 {
     std::string s;
     for (const auto &i : items)
@@ -276,7 +267,7 @@ private:
 
 const std::string kUpgradeLine = "Upgrade from version 4.1.0.2000 to version 4.2.0.2100";
 
-struct BoardCase {
+struct UpdateRunCase {
     const char *name;
     bool tinlet;
     bool analysis; // a plain run; else "-r": no analysis, no move
@@ -289,13 +280,13 @@ TEST(FullUpdate, RewritesEveryChangedPartitionAndKeepsTheRest)
     // characters are just a name.
     const std::string oddDir =
         "/tmp/new fw; touch /tmp/pwned1 $(touch /tmp/pwned2) `touch /tmp/pwned3`";
-    const BoardCase cases[] = {
+    const UpdateRunCase cases[] = {
         {"full board", false, true, "/tmp/upd@te"},
         {"tinlet board, patch folder named like shell commands", true, true, oddDir},
         {"full board without analysis", false, false, "/tmp/upd@te"},
         {"tinlet board without analysis", true, false, oddDir},
     };
-    for (const BoardCase &c : cases) {
+    for (const UpdateRunCase &c : cases) {
         SCOPED_TRACE(c.name);
         const SimBoard board = c.tinlet ? ylib_testing::tinletBoard() : ylib_testing::fullBoard();
         Install(board, c.patchDir);
@@ -336,7 +327,7 @@ TEST(FullUpdate, RewritesEveryChangedPartitionAndKeepsTheRest)
                                       {"P 100"},
                                       archive,
                                       {"R 0", "R 0"}}))
-            << Joined(o.progress);
+            << Bracketed(o.progress);
         std::vector<std::string> log = {"Start of the update..."};
         if (c.analysis)
             log.push_back(kUpgradeLine);
@@ -405,7 +396,7 @@ TEST(FullUpdate, RewriteProgressEdgeCases)
                                       {"P 60"},
                                       want,
                                       {"P 100", "C 0", "C 100", "R 0", "R 0"}}))
-            << Joined(o.progress);
+            << Bracketed(o.progress);
         if (!c.stop) {
             const auto passes = RewritePasses(lengths, std::nullopt);
             ASSERT_EQ(passes.size(), 3u);
@@ -601,7 +592,7 @@ TEST(FullUpdate, RewritesWithNothingToWriteAreRolledBack)
             const auto from = std::find(o.progress.rbegin(), o.progress.rend(), "P 65").base();
             EXPECT_EQ(std::vector<std::string>(from, o.progress.end()),
                       (std::vector<std::string>{"P 60", "P 60", "P 60", "P 60", "P -20"}))
-                << Joined(o.progress);
+                << Bracketed(o.progress);
         }
     }
 }
@@ -662,7 +653,7 @@ TEST(FullUpdate, GroupUpdateNeitherBacksUpNorRestores)
     const std::vector<std::string> head = {"A 0", "A 10", "P 0", "P 10", "P 20", "P 60"};
     ASSERT_GE(o.progress.size(), head.size());
     EXPECT_EQ(std::vector<std::string>(o.progress.begin(), o.progress.begin() + head.size()), head)
-        << Joined(o.progress);
+        << Bracketed(o.progress);
     EXPECT_EQ(o.progress.back(), "P -20");
     EXPECT_FALSE(targetExists(patchDir + "/b@ckup"));
     EXPECT_TRUE(syslog.waitFor("Failed to accomplish the update! (errno = 20)"));
@@ -715,7 +706,7 @@ TEST(FullUpdate, AShortPartitionMovesTheExtentsAndAnUnchangedBootLoaderStays)
                 {"P 60"},
                 RewriteProgress({*board.parts[kernel].newImage, *board.parts[ramdisk].newImage}),
                 {"P 100", "C 0", "C 100", "R 0", "R 0"}}))
-        << Joined(o.progress);
+        << Bracketed(o.progress);
 }
 
 
@@ -1067,9 +1058,9 @@ TEST_P(FullUpdateKillSweep, KilledAnywhereThenRunAgainEndsAsAnUnbrokenRun)
     const SimBoard board = RetryBoard();
     Install(board, patchDir);
     const std::string program = patchDir + "/updater";
-    ASSERT_EQ(::symlink(kUpdater.c_str(), program.c_str()), 0);
+    ASSERT_EQ(::symlink(kUpdaterProgram.c_str(), program.c_str()), 0);
     char real[PATH_MAX];
-    ASSERT_NE(realpath(kUpdater.c_str(), real), nullptr);
+    ASSERT_NE(realpath(kUpdaterProgram.c_str(), real), nullptr);
 
     ks::Sweep sweep;
     sweep.folders = {"/run/standin/mtd", "/tmp", "/volume1", "/var/log", "/etc", "/etc.defaults",

@@ -181,7 +181,7 @@ std::string LinkOf(const std::string &path)
     return n < 0 ? "" : std::string(target, static_cast<size_t>(n));
 }
 
-std::string Joined(const std::vector<std::string> &lines)
+std::string JoinedLines(const std::vector<std::string> &lines)
 {
     std::string s;
     for (const std::string &l : lines) s += l + "\n";
@@ -226,7 +226,8 @@ TEST(MediaSteps, DatabaseFolderMovesOntoTheFirstInternalVolumeWithRoom)
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run == 0 ? "first run" : "second run");
         SyslogCapture log;
-        EXPECT_EQ(UpdateMovePgSQL(), 0) << (log.waitFor("UpdateMovePgSQL, err="), Joined(log.lines()));
+        EXPECT_EQ(UpdateMovePgSQL(), 0)
+            << (log.waitFor("UpdateMovePgSQL, err="), JoinedLines(log.lines()));
         EXPECT_NE(access(kPgDir, F_OK), 0) << "the system folder was moved";
         EXPECT_EQ(readFile("/volume1/@database/pgsql/base/1/1259"), "table data");
         EXPECT_EQ(readFile("/volume1/@database/pgsql/postgresql.conf"), "port = 5432\n");

@@ -10,13 +10,13 @@
 #include "testing/support/standin.h"
 #include "testing/support/net_link.h"
 #include "testing/support/sys_tree.h"
+#include "testing/support/updater_tests.h"
 #include "updt_steps.h"
 
 namespace {
 
 using namespace ylib_testing;
 
-const std::string kInfo = "/etc/zelkinfo.conf";
 const std::string kSnmp = "/usr/zelk/etc/snmpd.conf";
 
 TEST(NetworkSteps, MtuKeysMoveToTheirPresentNames)
@@ -38,9 +38,9 @@ TEST(NetworkSteps, MtuKeysMoveToTheirPresentNames)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        writeFile(kInfo, c.info);
+        writeFile(kInfoConf, c.info);
         EXPECT_EQ(c.step(), 0);
-        EXPECT_EQ(readFile(kInfo), c.after);
+        EXPECT_EQ(readFile(kInfoConf), c.after);
     }
 }
 
@@ -87,30 +87,30 @@ TEST(NetworkSteps, TelnetLinesDecideTheSwitch)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        writeFile(kInfo, "hostname=\"box\"\ntelnet=\"yes\"\nruntelnet=\"yes\"\n");
+        writeFile(kInfoConf, "hostname=\"box\"\ntelnet=\"yes\"\nruntelnet=\"yes\"\n");
         writeFile("/etc/inetd.conf", c.inetd);
         EXPECT_EQ(UpdateAddRunTelnetInZelkinfo(), 0);
         EXPECT_EQ(readFile("/etc/inetd.conf"), c.inetdAfter);
-        EXPECT_EQ(readFile(kInfo), c.infoAfter);
+        EXPECT_EQ(readFile(kInfoConf), c.infoAfter);
         EXPECT_EQ(UpdateAddRunTelnetInZelkinfo(), 0);
-        EXPECT_EQ(readFile(kInfo), c.infoAfter) << "second run";
+        EXPECT_EQ(readFile(kInfoConf), c.infoAfter) << "second run";
     }
     // Without the file telnet is off; a file that cannot be read leaves the
     // old switch as it was.
     const std::string old = "hostname=\"box\"\ntelnet=\"yes\"\nruntelnet=\"yes\"\n";
-    writeFile(kInfo, old);
+    writeFile(kInfoConf, old);
     removeTree("/etc/inetd.conf");
     EXPECT_EQ(UpdateAddRunTelnetInZelkinfo(), -1);
-    EXPECT_EQ(readFile(kInfo), "hostname=\"box\"\nruntelnet=\"no\"\n");
-    writeFile(kInfo, old);
+    EXPECT_EQ(readFile(kInfoConf), "hostname=\"box\"\nruntelnet=\"no\"\n");
+    writeFile(kInfoConf, old);
     makeDir("/etc/inetd.conf");
     EXPECT_EQ(UpdateAddRunTelnetInZelkinfo(), -1);
-    EXPECT_EQ(readFile(kInfo), old);
+    EXPECT_EQ(readFile(kInfoConf), old);
 }
 
 TEST(NetworkSteps, TheFilteredInetdFolderIsSyncedAfterTheRename)
 {
-    writeFile(kInfo, "hostname=\"box\"\n");
+    writeFile(kInfoConf, "hostname=\"box\"\n");
     writeFile("/etc/inetd.conf", "#telnet\tstream\ttcp\tnowait\troot\ttelnetd\n", 0640, 0, 5);
     standin::clearTrace();
     standin::traceSyncs(true);
@@ -155,7 +155,7 @@ TEST(NetworkSteps, SnmpCommunityLinesAreAddedOnce)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        writeFile(kInfo, c.info);
+        writeFile(kInfoConf, c.info);
         writeFile("/etc.defaults/zelkinfo.conf", c.defaults);
         removeTree(kSnmp);
         if (!c.snmp.empty())
@@ -174,9 +174,9 @@ TEST(NetworkSteps, UpnpRouterEntryNeedsAUsableGateway)
     const std::string router = "/etc/portforward/router.conf";
     const std::string old = "[10.0.0.1]\nrouter_type=manual\n";
     writeFile(router, old);
-    writeFile(kInfo, "hostname=\"box\"\n");
+    writeFile(kInfoConf, "hostname=\"box\"\n");
     EXPECT_EQ(UpdateUPnPRouterConf(), 0) << "mapping off";
-    writeFile(kInfo, "runupnpportmapping=\"yes\"\n");
+    writeFile(kInfoConf, "runupnpportmapping=\"yes\"\n");
     // No default route: the gateway reads as 0.0.0.0 or nothing.
     EXPECT_EQ(UpdateUPnPRouterConf(), -1);
     EXPECT_EQ(readFile(router), old);
@@ -202,14 +202,14 @@ TEST(NetworkSteps, RsyncCharsetDnsKeyAndHeartbeat)
     EXPECT_EQ(UpdateAddRsyncCharSetInfo(), 0);
     EXPECT_EQ(readFile("/etc/rsyncd.conf"), "charset = UTF-8\n");
 
-    writeFile(kInfo, "domain_dns=\"\"\nhostname=\"box\"\n");
+    writeFile(kInfoConf, "domain_dns=\"\"\nhostname=\"box\"\n");
     EXPECT_EQ(UpdateDomainDNSKey(), 0);
-    EXPECT_EQ(readFile(kInfo), "hostname=\"box\"\n");
+    EXPECT_EQ(readFile(kInfoConf), "hostname=\"box\"\n");
     // A server the set refuses keeps the key: the address is not lost.
     const std::string refused = "domain_dns=\"10.0.0.300\"\nhostname=\"box\"\n";
-    writeFile(kInfo, refused);
+    writeFile(kInfoConf, refused);
     EXPECT_EQ(UpdateDomainDNSKey(), -1);
-    EXPECT_EQ(readFile(kInfo), refused);
+    EXPECT_EQ(readFile(kInfoConf), refused);
 
     writeFile("/etc/ddns.conf", "provider=x\nenable_heartbeat=no\n");
     EXPECT_EQ(UpdateDDNSHeartbeat(), 0);

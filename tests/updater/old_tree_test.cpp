@@ -25,6 +25,7 @@
 #include "testing/support/standin.h"
 #include "testing/support/standin_services.h"
 #include "testing/support/sys_tree.h"
+#include "testing/support/updater_tests.h"
 #include "zelk_power.h"
 
 namespace {
@@ -33,8 +34,6 @@ using namespace ylib_testing;
 namespace ks = ylib_testing::kill_sweep;
 
 const std::string kData = YLIB_TEST_DATA_DIR;
-const std::string kUpdater = YLIB_BUILD_DIR "/updater";
-const std::string kCrontabTool = YLIB_BUILD_DIR "/debian-cron/usr/bin/crontab";
 // Folders that only the trees fill: anything else found there is a fault
 // (a temporary file left behind, a file written where none belongs).
 const std::vector<std::string> kOwned = {"/usr/zelk", "/etc.defaults", "/etc/sysconfig",
@@ -135,12 +134,12 @@ std::string ToolRefusals()
     // (The comparison with the expected tree already said which files there
     // must be; a tree without a crontab has none to parse.)
     if (access("/etc/crontab", F_OK) != 0) {
-    } else if (access(kCrontabTool.c_str(), X_OK) != 0) {
-        out += "no crontab parser at " + kCrontabTool + "\n";
+    } else if (access(kCrontabParser.c_str(), X_OK) != 0) {
+        out += "no crontab parser at " + kCrontabParser + "\n";
     } else {
         // The parser wants its group; the group file is checked already.
         writeFile("/etc/group", readFile("/etc/group") + "crontab:x:107:\n");
-        refused("crontab -n", run({kCrontabTool, "-n", "/etc/crontab"}));
+        refused("crontab -n", run({kCrontabParser, "-n", "/etc/crontab"}));
     }
     for (const char *ini : {"/usr/zelk/etc/php/extension.ini", "/usr/zelk/etc/php/user-setting.ini"})
         refused(std::string("php ") + ini,
@@ -177,10 +176,10 @@ void UpgradeTwice(const std::string &name, unsigned build)
     const std::string tree = kData + "/" + name;
     old_tree::load(tree, build);
     PowerOnBoard();
-    EXPECT_EQ(old_tree::upgrade(kUpdater), kStatuses);
+    EXPECT_EQ(old_tree::upgrade(kUpdaterProgram), kStatuses);
     EXPECT_EQ(DifferencesBeside(tree, db), "");
     const std::string once = Snapshot(tree);
-    EXPECT_EQ(old_tree::upgrade(kUpdater), kStatuses);
+    EXPECT_EQ(old_tree::upgrade(kUpdaterProgram), kStatuses);
     EXPECT_EQ(Snapshot(tree), once) << "the second run changed the tree";
     EXPECT_EQ(ToolRefusals(), "");
 }
@@ -224,9 +223,9 @@ TEST(OldTree, UpgradeKilledInsideTheUidRenewalEndsTheSameWhenRunAgain)
                                       "  kill -KILL $PPID\n"
                                       "fi\n"
                                       "exit 0\n");
-        EXPECT_EQ(old_tree::upgrade(kUpdater), (std::vector<int>{0, 0, 0, 128 + SIGKILL}));
+        EXPECT_EQ(old_tree::upgrade(kUpdaterProgram), (std::vector<int>{0, 0, 0, 128 + SIGKILL}));
         ASSERT_EQ(access("/tmp/radius.killed", F_OK), 0);
-        EXPECT_EQ(old_tree::upgrade(kUpdater), kStatuses);
+        EXPECT_EQ(old_tree::upgrade(kUpdaterProgram), kStatuses);
     }
     removeTree("/var/packages/VPNTrellis");
     EXPECT_EQ(DifferencesBeside(tree, db), "");
@@ -248,10 +247,10 @@ TEST(OldTree, UpgradeKilledByTheDatabaseScriptInTheDumpEndsTheSameWhenRunAgain)
     const std::string tree = kData + "/tree500";
     old_tree::load(tree, 500);
     PowerOnBoard();
-    EXPECT_EQ(old_tree::upgrade(kUpdater), (std::vector<int>{0, 0, 0, 128 + SIGKILL}));
+    EXPECT_EQ(old_tree::upgrade(kUpdaterProgram), (std::vector<int>{0, 0, 0, 128 + SIGKILL}));
     EXPECT_EQ(db.rcActions(), (std::vector<std::string>{"start", "stop", "start", "stop"}));
     EXPECT_EQ(readFile("/volume1/.@pgsql_upgrade/photo.sql"), "-- dump of photo\n");
-    EXPECT_EQ(old_tree::upgrade(kUpdater), kStatuses);
+    EXPECT_EQ(old_tree::upgrade(kUpdaterProgram), kStatuses);
     EXPECT_EQ(DifferencesBeside(tree, db), "");
     const std::vector<std::string> actions = db.rcActions();
     ASSERT_EQ(actions.size(), 8u);
@@ -295,9 +294,9 @@ TEST(OldTree, UpgradeKilledInsideTheBondChangeEndsTheSameWhenRunAgain)
                                               "  kill -KILL $PPID\n"
                                               "fi\n"
                                               "exit 0\n");
-    EXPECT_EQ(old_tree::upgrade(kUpdater), (std::vector<int>{0, 0, 0, 128 + SIGKILL}));
+    EXPECT_EQ(old_tree::upgrade(kUpdaterProgram), (std::vector<int>{0, 0, 0, 128 + SIGKILL}));
     ASSERT_EQ(access("/tmp/network.killed", F_OK), 0);
-    EXPECT_EQ(old_tree::upgrade(kUpdater), kStatuses);
+    EXPECT_EQ(old_tree::upgrade(kUpdaterProgram), kStatuses);
     EXPECT_EQ(DifferencesBeside(tree, db, kNetworkScripts), "");
     const std::string killed = NetworkScripts();
     EXPECT_NE(killed.find("mode=active-backup"), std::string::npos) << killed;
@@ -307,7 +306,7 @@ TEST(OldTree, UpgradeKilledInsideTheBondChangeEndsTheSameWhenRunAgain)
     old_tree::load(tree, 500);
     PowerOnBoard();
     writeFile("/etc/sysconfig/network-scripts/ifcfg-eth1", eth1);
-    EXPECT_EQ(old_tree::upgrade(kUpdater), kStatuses);
+    EXPECT_EQ(old_tree::upgrade(kUpdaterProgram), kStatuses);
     EXPECT_EQ(NetworkScripts(), killed);
     EXPECT_EQ(DifferencesBeside(tree, db, kNetworkScripts), "");
 }
@@ -324,7 +323,7 @@ TEST(OldTree, BoardWithoutTheUserListUpgradesWhole)
     old_tree::load(tree, 500);
     PowerOnBoard();
     ASSERT_EQ(unlink("/etc/zelkuser.conf"), 0);
-    EXPECT_EQ(old_tree::upgrade(kUpdater), kStatuses);
+    EXPECT_EQ(old_tree::upgrade(kUpdaterProgram), kStatuses);
     // The tree the board with a list ends with, but for the list's index
     // line and the uid drawn without it (checked below).
     EXPECT_EQ(DifferencesBeside(tree, db, {"/etc/zelkuser.conf:", "/etc/passwd:", "/usr/zelk/etc/private/smbpasswd:"}), "");
@@ -382,7 +381,7 @@ const char *const kEvents[] = {"before_network_start", "before_space_assemble",
 
 int RunEvent(size_t event)
 {
-    return run({kUpdater, "-c", kEvents[event], "-p", old_tree::kVersionFile}).status;
+    return run({kUpdaterProgram, "-c", kEvents[event], "-p", old_tree::kVersionFile}).status;
 }
 
 // The updater killed at the points of one kind in one event of the
@@ -419,7 +418,7 @@ TEST_P(OldTreeKillSweep, KilledAnywhereTheEventEndsAsAnUnbrokenRunWhenRunAgain)
     ks::PointKind kind{.call = p.call};
     if (kind.call == "start") {
         char real[PATH_MAX];
-        ASSERT_NE(realpath(kUpdater.c_str(), real), nullptr);
+        ASSERT_NE(realpath(kUpdaterProgram.c_str(), real), nullptr);
         kind.device = real;
     }
     ks::Sweep sweep;

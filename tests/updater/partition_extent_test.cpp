@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr uint32_t kBlock = 0x20000;
+constexpr uint32_t kExtentBlock = 0x20000;
 
 // One row of a layout: the full board's partitions in table order, each
 // starting where the previous one ends.
@@ -48,7 +48,7 @@ std::vector<PATCHINFO> Layout(const std::vector<RowIn> &in)
     std::vector<PATCHINFO> rows;
     uint32_t start = 0;
     for (size_t i = 0; i < in.size(); ++i) {
-        PATCHINFO row{kParts[i], kFiles[i], start, 0, in[i].sizeBlocks * kBlock,
+        PATCHINFO row{kParts[i], kFiles[i], start, 0, in[i].sizeBlocks * kExtentBlock,
                       in[i].balance, 0, in[i].fneedupdate};
         rows.push_back(row);
         start += row.size;
@@ -111,7 +111,7 @@ const Case kCases[] = {
 
 TEST(PartitionExtent, AdjustmentTable)
 {
-    gEraseBlockSize = kBlock;
+    gEraseBlockSize = kExtentBlock;
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.name);
         std::vector<PATCHINFO> rows = Layout(c.in);
@@ -127,17 +127,17 @@ TEST(PartitionExtent, AdjustmentTable)
             EXPECT_TRUE(ylib_testing::logLineHas(log, {"ErrUPDTAdjustPartitionSize(", "): negative balance"}));
             // It fails before any extent changes.
             for (int i = 0; i < n; ++i) {
-                EXPECT_EQ(rows[i].start, static_cast<uint32_t>(StartOf(c.in, i) * kBlock));
-                EXPECT_EQ(rows[i].size, static_cast<uint32_t>(c.in[i].sizeBlocks * kBlock));
+                EXPECT_EQ(rows[i].start, static_cast<uint32_t>(StartOf(c.in, i) * kExtentBlock));
+                EXPECT_EQ(rows[i].size, static_cast<uint32_t>(c.in[i].sizeBlocks * kExtentBlock));
             }
             continue;
         }
         for (int i = 0; i < n; ++i) {
             SCOPED_TRACE(kParts[i]);
             const RowOut &want = c.out[i];
-            EXPECT_EQ(rows[i].start / kBlock, want.startBlock);
-            EXPECT_EQ(rows[i].start % kBlock, 0u);
-            EXPECT_EQ(rows[i].size, static_cast<uint32_t>(want.sizeBlocks * kBlock));
+            EXPECT_EQ(rows[i].start / kExtentBlock, want.startBlock);
+            EXPECT_EQ(rows[i].start % kExtentBlock, 0u);
+            EXPECT_EQ(rows[i].size, static_cast<uint32_t>(want.sizeBlocks * kExtentBlock));
             EXPECT_EQ(rows[i].adjust, want.adjust);
             EXPECT_EQ(rows[i].fneedupdate, want.fneedupdate);
             // Every short partition ends whole; a donor keeps what it has left.

@@ -12,6 +12,7 @@
 
 #include "testing/support/fixture.h"
 #include "testing/support/net_link.h"
+#include "testing/support/updater_tests.h"
 #include "updt_steps.h"
 #include "ylib_cipher.h"
 #include "ylib_file.h"
@@ -86,20 +87,6 @@ bool OldCipherText(unsigned char ch, size_t place)
     return place != 0 || !(std::isalnum(ch) || ch == '+' || ch == '/');
 }
 
-std::string Key(const char *file, const char *key)
-{
-    char buf[4096] = "";
-    if (YLIBCFileGetKeyValue(file, key, buf, sizeof buf, 0) <= 0) return "<absent>";
-    return buf;
-}
-
-std::string SectionKey(const char *file, const char *sec, const char *key)
-{
-    char buf[4096] = "";
-    if (YLIBCFileGetSectionValue(file, sec, key, buf, sizeof buf) != 0) return "<absent>";
-    return buf;
-}
-
 TEST(PasswordSteps, BackupPasswordsReadBackAfterTheReCipher)
 {
     addHost();
@@ -130,8 +117,8 @@ TEST(PasswordSteps, BackupPasswordsReadBackAfterTheReCipher)
     EXPECT_EQ(static_cast<ZELKNETBKPCONF *>(sets[1])->szServerPass2, tooLong);
     ZELKBackupConfFreeAll(sets, n, ZELK_BKP_KIND_NET);
 
-    EXPECT_EQ(Plain(SectionKey(ZELK_NETBKPS3_CONF, "s3", "secretkey")), "s3-secret");
-    EXPECT_EQ(Plain(Key("/etc/mysql.pass", "password")), "sql-secret");
+    EXPECT_EQ(Plain(confSectionValue(ZELK_NETBKPS3_CONF, "s3", "secretkey")), "s3-secret");
+    EXPECT_EQ(Plain(confValue("/etc/mysql.pass", "password")), "sql-secret");
     // The one cipher is its own inverse: the secrets file keeps its bytes.
     EXPECT_EQ(readFile("/etc/rsyncd.secrets"), secrets);
 
@@ -208,11 +195,11 @@ TEST(PasswordSteps, SectionSecretsAreEncodedOnceAndReadBack)
                                               "\n[c]\nuser=x\n");
     EXPECT_EQ(UpdateStrCryptSecKeys(), 0);
     auto check = [&] {
-        EXPECT_EQ(Plain(SectionKey("/usr/zelk/etc/private/ldapbrowser.conf", "root", "bindpw")),
+        EXPECT_EQ(Plain(confSectionValue("/usr/zelk/etc/private/ldapbrowser.conf", "root", "bindpw")),
                   ldap);
-        EXPECT_EQ(Plain(SectionKey("/usr/zelk/etc/mount.conf", "a", "password")), mount1);
-        EXPECT_EQ(Plain(SectionKey("/usr/zelk/etc/mount.conf", "b", "password")), mount2);
-        EXPECT_EQ(SectionKey("/usr/zelk/etc/mount.conf", "c", "password"), "<absent>");
+        EXPECT_EQ(Plain(confSectionValue("/usr/zelk/etc/mount.conf", "a", "password")), mount1);
+        EXPECT_EQ(Plain(confSectionValue("/usr/zelk/etc/mount.conf", "b", "password")), mount2);
+        EXPECT_EQ(confSectionValue("/usr/zelk/etc/mount.conf", "c", "password"), "<absent>");
     };
     check();
     const std::string once = readFile("/usr/zelk/etc/mount.conf");
@@ -246,8 +233,8 @@ TEST(PasswordSteps, EventAndSmsPasswords)
     ASSERT_NE(mail.size(), 3u) << "no password whose cipher holds a zero byte";
     writeFile("/etc/zelkinfo.conf", "hostname=\"box\"\neventpass=\"" + mail + "\"\n");
     EXPECT_EQ(UpdateEventPassCrypt(), 0);
-    const std::string crypted = Key("/etc/zelkinfo.conf", "eventpasscrypted");
-    EXPECT_EQ(Key("/etc/zelkinfo.conf", "eventpass"), "<absent>");
+    const std::string crypted = confValue("/etc/zelkinfo.conf", "eventpasscrypted");
+    EXPECT_EQ(confValue("/etc/zelkinfo.conf", "eventpass"), "<absent>");
     std::vector<unsigned char> bytes(crypted.size());
     size_t cb = bytes.size();
     ASSERT_EQ(ZELKEncodingBase64Decode(crypted.c_str(), crypted.size(), bytes.data(), &cb), 1);
@@ -255,7 +242,7 @@ TEST(PasswordSteps, EventAndSmsPasswords)
     EXPECT_EQ(std::string(reinterpret_cast<char *>(bytes.data()), cb), Cipher(mail));
     EXPECT_EQ(Plain(crypted), mail);
     EXPECT_EQ(UpdateEventPassCrypt(), 0);  // nothing left to do
-    EXPECT_EQ(Key("/etc/zelkinfo.conf", "eventpasscrypted"), crypted);
+    EXPECT_EQ(confValue("/etc/zelkinfo.conf", "eventpasscrypted"), crypted);
 
     // The re-cipher leaves the present form as it is, so the readers still
     // read it, run after run.
@@ -266,14 +253,14 @@ TEST(PasswordSteps, EventAndSmsPasswords)
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(UpdateEventPassReCrypt(), 0);
         EXPECT_EQ(UpdateSmsPassReCrypt(), 0);
-        EXPECT_EQ(Plain(Key("/etc/zelkinfo.conf", "eventpasscrypted")), "mail-pass");
-        EXPECT_EQ(Plain(SectionKey("/usr/zelk/etc/zelksms.conf", "zelksms", "passwd")),
+        EXPECT_EQ(Plain(confValue("/etc/zelkinfo.conf", "eventpasscrypted")), "mail-pass");
+        EXPECT_EQ(Plain(confSectionValue("/usr/zelk/etc/zelksms.conf", "zelksms", "passwd")),
                   "sms-pass");
     }
     // A value that does not decode stays.
     writeFile("/etc/zelkinfo.conf", "eventpasscrypted=\"not base64!\"\n");
     EXPECT_EQ(UpdateEventPassReCrypt(), -1);
-    EXPECT_EQ(Key("/etc/zelkinfo.conf", "eventpasscrypted"), "not base64!");
+    EXPECT_EQ(confValue("/etc/zelkinfo.conf", "eventpasscrypted"), "not base64!");
     ASSERT_TRUE(log.waitFor("ZELKEncodingBase64Decode failed"));
     for (const std::string &line : log.lines())
         for (const std::string &secret : {mail, present, std::string("not base64!")})

@@ -10,13 +10,13 @@
 #include "testing/support/file_state.h"
 #include "testing/support/fixture.h"
 #include "testing/support/standin.h"
+#include "testing/support/updater_tests.h"
 #include "updt_steps.h"
 
 namespace {
 
 using namespace ylib_testing;
 
-const std::string kInfo = "/etc/zelkinfo.conf";
 const std::string kUser = "/usr/zelk/etc/php/user-setting.ini";
 const std::string kOldIni = "/usr/zelk/etc/php.ini";
 const std::string kExt = "/usr/zelk/etc/php/extension.ini";
@@ -57,7 +57,7 @@ std::string PhpOpenBaseDir()
 TEST(PhpSteps, OpenBaseDirChainAndASecondRun)
 {
     ASSERT_EQ(access("/usr/bin/php", X_OK), 0) << "set-up installs php-cli";
-    writeFile(kInfo, "hostname=\"box\"\nphpregisterglobal=\"yes\"\n");
+    writeFile(kInfoConf, "hostname=\"box\"\nphpregisterglobal=\"yes\"\n");
     writeFile(kOldIni, "[PHP]\nopen_basedir = /a:/b;comment\nsafe_mode_exec_dir = /opt/bin\n");
     for (int pass = 0; pass < 2; ++pass) {
         SCOPED_TRACE(pass == 0 ? "first run" : "second run");
@@ -178,12 +178,12 @@ TEST(PhpSteps, WebServerFilesMoveAndAltPortSitesInheritOnce)
 
 TEST(PhpSteps, HttpsSwitchIsCopied)
 {
-    writeFile(kInfo, "runHTTPS=\"yes\"\n");
+    writeFile(kInfoConf, "runHTTPS=\"yes\"\n");
     EXPECT_EQ(UpdateHttpsSetting(), 0);
-    EXPECT_EQ(readFile(kInfo), "runHTTPS=\"yes\"\nrunWebHTTPS=\"yes\"\n");
-    writeFile(kInfo, "hostname=\"box\"\n");
+    EXPECT_EQ(readFile(kInfoConf), "runHTTPS=\"yes\"\nrunWebHTTPS=\"yes\"\n");
+    writeFile(kInfoConf, "hostname=\"box\"\n");
     EXPECT_EQ(UpdateHttpsSetting(), 0);
-    EXPECT_EQ(readFile(kInfo), "hostname=\"box\"\nrunWebHTTPS=\"no\"\n");
+    EXPECT_EQ(readFile(kInfoConf), "hostname=\"box\"\nrunWebHTTPS=\"no\"\n");
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ using accounts::baseAccountFiles;
 using accounts::inChild;
 using accounts::writeAccountFiles;
 
-const char *const kGroups = "root:x:0:\n"
+const char *const kGroupsWithAdministrators = "root:x:0:\n"
                             "smmsp:x:25:\n"
                             "users:x:100:\n"
                             "administrators:x:101:admin\n";
@@ -65,7 +65,8 @@ TEST(RenewSteps, OldFixedIdsAreRenewedAndOthersKept)
                     "xbob:!:20000:0:99999:7:::\n";
     files.smbpasswd += "bob:1022:X:X:[U ]:LCT-0:\n";
     writeAccountFiles(files);
-    writeFile("/etc/group", std::string(kGroups) + "staff:x:102:bob\nteam:x:103:carol\n");
+    writeFile("/etc/group",
+              std::string(kGroupsWithAdministrators) + "staff:x:102:bob\nteam:x:103:carol\n");
     writeFile("/etc/group_desc", "");
     EXPECT_EQ(inChild([] { return UpdateRenewUidGid(); }), 0);
     const long bob = UidInFile("bob");
@@ -106,7 +107,7 @@ TEST(RenewSteps, WhatIsLeftOfAnUnreadableAccountGoesOnlyAsFarAsItsLinesShow)
                        "xghost:1031:X:X:[U ]:LCT-0:\n";
     files.appPrivilege = "GHOST:ZELK.FTP\nPHANTOM:ZELK.FTP\nXGHOST:ZELK.FTP\n";
     writeAccountFiles(files);
-    writeFile("/etc/group", kGroups);
+    writeFile("/etc/group", kGroupsWithAdministrators);
     EXPECT_EQ(inChild([] { return UPDTRenewUserUid(); }), 0);
     auto expected = files;
     expected.passwd = baseAccountFiles().passwd + "phantom:x:4294967295:100::/tmp:/bin/sh\n"
@@ -135,7 +136,7 @@ TEST(RenewSteps, EveryOldUidOfAWalkIsRenewedAroundItsOwnChanges)
         files.shadow += name + ":!:20000:0:99999:7:::\n";
     }
     writeAccountFiles(files);
-    writeFile("/etc/group", kGroups);
+    writeFile("/etc/group", kGroupsWithAdministrators);
     EXPECT_EQ(inChild([] { return UPDTRenewUserUid(); }), 0);
     std::set<long> uids;
     for (const char *name : {"bob", "carol", "eve", "gary"}) {

@@ -13,6 +13,7 @@
 #include "testing/support/lock_holder.h"
 #include "testing/support/standin_join.h"
 #include "testing/support/standin_services.h"
+#include "testing/support/updater_tests.h"
 #include "updt_steps.h"
 #include "ylib_file.h"
 #include "ylib_lock.h"
@@ -119,14 +120,6 @@ void SetUpDomain(const std::string &defaults, const char *smbConf)
     StandinProgram("/usr/zelk/bin/zelkdctest", "exit 0\n");
 }
 
-std::string Key(const char *key)
-{
-    char value[64] = "";
-    if (YLIBCFileGetKeyValue("/etc/zelkinfo.conf", key, value, sizeof value, 0) <= 0)
-        return "<absent>";
-    return value;
-}
-
 TEST(StartupChecks, DomainIsLeftOnlyOnHardwareWithoutDomainSupport)
 {
     struct Case {
@@ -148,14 +141,14 @@ TEST(StartupChecks, DomainIsLeftOnlyOnHardwareWithoutDomainSupport)
         EXPECT_EQ(MigrateCheckDomainConf(), 0);
         if (!c.left) {
             EXPECT_EQ(readFile(ZELK_SMB_CONF), before);
-            EXPECT_EQ(Key("enableduserhome"), "yes");
+            EXPECT_EQ(confValue(kInfoConf, "enableduserhome"), "yes");
             continue;
         }
         const std::string conf = readFile(ZELK_SMB_CONF);
         EXPECT_NE(conf.find("security=user"), std::string::npos) << conf;
         EXPECT_NE(conf.find("workgroup=WORKGROUP"), std::string::npos) << conf;
         EXPECT_EQ(readFile("/etc/nsswitch.conf").find("winbind"), std::string::npos);
-        EXPECT_EQ(Key("enableduserhome"), "no");
+        EXPECT_EQ(confValue(kInfoConf, "enableduserhome"), "no");
         EXPECT_TRUE(standin::rcRuns().empty());
     }
 }
@@ -168,7 +161,7 @@ TEST(StartupChecks, UserHomesStayOnWhileAnotherProcessHoldsTheSettingsLock)
     EXPECT_EQ(MigrateCheckDomainConf(), 0);
     // The domain is left, but the key is not written without the lock.
     EXPECT_NE(readFile(ZELK_SMB_CONF).find("security=user"), std::string::npos);
-    EXPECT_EQ(Key("enableduserhome"), "yes");
+    EXPECT_EQ(confValue(kInfoConf, "enableduserhome"), "yes");
 }
 
 TEST(StartupChecks, WirelessFilesGoWithoutAPciWirelessCard)

@@ -20,16 +20,17 @@
 #include "testing/support/sim_board.h"
 #include "testing/support/standin.h"
 #include "testing/support/standin_devices.h"
+#include "testing/support/updater_tests.h"
 #include "updt_report.h"
 
 namespace {
 
+using ylib_testing::kUpdaterProgram;
 using ylib_testing::makeDir;
 using ylib_testing::readFile;
 using ylib_testing::SyslogCapture;
+using ylib_testing::updateLogTexts;
 using ylib_testing::writeFile;
-
-const std::string kUpdater = YLIB_BUILD_DIR "/updater";
 
 std::vector<std::string> Lines(const std::string &text)
 {
@@ -37,17 +38,6 @@ std::vector<std::string> Lines(const std::string &text)
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
-}
-
-// The texts of the update log, without their time stamps.
-std::vector<std::string> LogTexts()
-{
-    std::vector<std::string> texts;
-    for (const auto &line : Lines(readFile(UPDT_UPDATE_LOG_FILE))) {
-        const auto tab = line.find('\t');
-        texts.push_back(tab == std::string::npos ? "<no tab>" + line : line.substr(tab + 1));
-    }
-    return texts;
 }
 
 // A network install runs without "/initrd".
@@ -73,7 +63,7 @@ std::string ReadAll(int fd)
 }
 
 struct Launch {
-    std::string argv0 = kUpdater;
+    std::string argv0 = kUpdaterProgram;
     std::string cwd = "/";
     bool asNobody = false;
     bool freshFiles = true;  // remove the progress file and the update log first
@@ -101,7 +91,7 @@ Result RunUpdater(const std::vector<std::string> &args, const Launch &how = {})
         argv.push_back(const_cast<char *>(how.argv0.c_str()));
         for (const auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
         argv.push_back(nullptr);
-        execv(kUpdater.c_str(), argv.data());
+        execv(kUpdaterProgram.c_str(), argv.data());
         _exit(122);
     }
     close(out[1]);
@@ -139,7 +129,7 @@ TEST(UpdaterOptions, HelpPrintsTheBannerAndTheUsageAfterStartingTheFiles)
         for (size_t i = 0; i < 7; ++i) EXPECT_EQ(lines[i + 1], kUsage[i]);
         EXPECT_EQ(r.out.back(), '\n');
         EXPECT_EQ(readFile(UPDT_PROGRESS_FILE), "A:0:      ");
-        EXPECT_EQ(LogTexts(), std::vector<std::string>{"Start of the update..."});
+        EXPECT_EQ(updateLogTexts(), std::vector<std::string>{"Start of the update..."});
     }
 }
 
@@ -210,7 +200,7 @@ TEST(UpdaterOptions, BadOptionsMissingArgumentsAndOverLongArgumentsGiveMinusOne)
             EXPECT_NE(r.err, "");
             EXPECT_TRUE(syslog.waitFor(c.tooLong ? "is too long" : "updater: invalid option [?]"));
             EXPECT_EQ(readFile(UPDT_PROGRESS_FILE), "A:0:      ");
-            EXPECT_EQ(LogTexts(), std::vector<std::string>{"Start of the update..."});
+            EXPECT_EQ(updateLogTexts(), std::vector<std::string>{"Start of the update..."});
         }
     }
 }
@@ -231,7 +221,7 @@ TEST(UpdaterModes, OnDiskCheckWinsAndNeedsANetworkInstall)
 
     // Neither mode writes a progress record or a log line of its own.
     EXPECT_EQ(readFile(UPDT_PROGRESS_FILE), "A:0:      ");
-    EXPECT_EQ(LogTexts(), std::vector<std::string>{"Start of the update..."});
+    EXPECT_EQ(updateLogTexts(), std::vector<std::string>{"Start of the update..."});
 }
 
 TEST(UpdaterModes, ConfigurationUpgradeWithoutVersionFileGivesMinusOne)
@@ -284,7 +274,7 @@ TEST(UpdaterFullUpdate, PatchDirectoryComesFromTheProgramPath)
             EXPECT_TRUE(syslog.waitFor("fail to chdir, errno = "));
         }
         EXPECT_EQ(readFile(UPDT_PROGRESS_FILE), "A:-" + std::to_string(c.code) + ":      ");
-        EXPECT_EQ(LogTexts(), (std::vector<std::string>{
+        EXPECT_EQ(updateLogTexts(), (std::vector<std::string>{
                                   "Start of the update...",
                                   "Failed to accomplish the update! (errno = " + std::to_string(c.code) + ")"}));
     }
@@ -348,7 +338,7 @@ TEST(UpdaterFullUpdate, CleanUpRestoresTheMtuAndAFailedReleaseEndsWith23)
         ylib_testing::run({"/sbin/ip", "link", "del", "eth0"});
         ylib_testing::addEth0(9000);
         if (c.failedCall) standin::addFault({"syscall", "*", 405, c.failedCall, EIO});
-        ASSERT_EQ(symlink(kUpdater.c_str(), (patchDir + "/updater").c_str()), 0);
+        ASSERT_EQ(symlink(kUpdaterProgram.c_str(), (patchDir + "/updater").c_str()), 0);
 
         SyslogCapture syslog;
         std::vector<std::string> records;
@@ -363,7 +353,7 @@ TEST(UpdaterFullUpdate, CleanUpRestoresTheMtuAndAFailedReleaseEndsWith23)
         ASSERT_GE(records.size(), c.tail.size());
         EXPECT_EQ(std::vector<std::string>(records.end() - static_cast<long>(c.tail.size()), records.end()),
                   c.tail);
-        EXPECT_EQ(LogTexts(), c.log);
+        EXPECT_EQ(updateLogTexts(), c.log);
         EXPECT_TRUE(syslog.waitFor("Change MTU Value of eth0 to 1500."));
         EXPECT_TRUE(syslog.waitFor("Change MTU Value of eth0 to 9000."));
         EXPECT_EQ(readFile("/etc/zelkinfo.conf"), "eth0_mtu=\"9000\"\n");

@@ -30,18 +30,20 @@ namespace standin = ylib_testing::standin;
 using ylib_testing::firstDifference;
 using ylib_testing::SyslogCapture;
 
-constexpr uint32_t kBlock = UPDT_MSYS_BLOCK_SIZE;
-const std::string kPatchDir = "/tmp/whole fw";
+constexpr uint32_t kMsysBlock = UPDT_MSYS_BLOCK_SIZE;
+const std::string kWholePatchDir = "/tmp/whole fw";
 
 // The old layout in blocks and the data each partition holds, in board
 // order: boot loader, kernel, ramdisk, libraries, vendor, configuration,
 // boot-loader settings, directory.
 const std::vector<uint32_t> kOldBlocks = {2, 6, 8, 6, 1, 2, 1, 1};
-const std::vector<uint32_t> kOldData = {kBlock + 100, 4 * kBlock + 5, 3 * kBlock, 4 * kBlock,
-                                        500,          3000,           200,        768};
+const std::vector<uint32_t> kOldData = {
+    kMsysBlock + 100, 4 * kMsysBlock + 5, 3 * kMsysBlock, 4 * kMsysBlock,
+    500,              3000,               200,            768};
 constexpr size_t kKernel = 1, kRamdisk = 2, kLibraries = 3;
 
-std::string Bytes(size_t n, unsigned seed)
+// Patterned bytes, all below 0x80.
+std::string SevenBitBytes(size_t n, unsigned seed)
 {
     std::string s(n, '\0');
     for (size_t i = 0; i < n; ++i)
@@ -58,7 +60,7 @@ std::string Padded(std::string s, size_t length)
 // The patch's image for a row; other bytes than any old firmware.
 std::string NewImage(size_t row, uint32_t bytes)
 {
-    return Bytes(bytes, 100 + static_cast<unsigned>(row));
+    return SevenBitBytes(bytes, 100 + static_cast<unsigned>(row));
 }
 
 struct Board {
@@ -72,23 +74,23 @@ Board Load(const std::map<size_t, uint32_t> &images, bool ramdiskTail = false)
 {
     Board b;
     for (size_t i = 0; i < kOldBlocks.size(); ++i) {
-        const std::string firmware = Bytes(kOldData[i], static_cast<unsigned>(i));
-        b.flash.push_back(Padded(firmware, kOldBlocks[i] * kBlock));
+        const std::string firmware = SevenBitBytes(kOldData[i], static_cast<unsigned>(i));
+        b.flash.push_back(Padded(firmware, kOldBlocks[i] * kMsysBlock));
     }
     if (ramdiskTail)
-        b.flash[kRamdisk][kOldBlocks[kRamdisk] * kBlock - 1] = '\0';
+        b.flash[kRamdisk][kOldBlocks[kRamdisk] * kMsysBlock - 1] = '\0';
     standin::addWholeFlash(b.flash, kOldData);
     standin::clearFaults();
-    ylib_testing::run({"/bin/rm", "-rf", kPatchDir});
-    ylib_testing::makeDir(kPatchDir);
+    ylib_testing::run({"/bin/rm", "-rf", kWholePatchDir});
+    ylib_testing::makeDir(kWholePatchDir);
     std::memcpy(gPatchInfo, gPatchInfoFull, sizeof gPatchInfo);
     std::memcpy(gPartDevice, gPartDeviceFull, sizeof gPartDevice);
     gnPartitions = UPDT_PARTITIONS_FULL;
     gblGroupUpdate = 0;
-    std::snprintf(gszPatchDir, sizeof gszPatchDir, "%s", kPatchDir.c_str());
-    EXPECT_EQ(::chdir(kPatchDir.c_str()), 0);
+    std::snprintf(gszPatchDir, sizeof gszPatchDir, "%s", kWholePatchDir.c_str());
+    EXPECT_EQ(::chdir(kWholePatchDir.c_str()), 0);
     for (const auto &[row, bytes] : images)
-        ylib_testing::writeFile(kPatchDir + "/" + gPatchInfo[row].file, NewImage(row, bytes));
+        ylib_testing::writeFile(kWholePatchDir + "/" + gPatchInfo[row].file, NewImage(row, bytes));
     b.entries.resize(UPDT_MSYS_PARTITIONS);
     EXPECT_EQ(UPDTMSysGetPartitionInfo(b.entries.data()), UPDT_MSYS_PARTITIONS);
     standin::clearTrace();
@@ -103,9 +105,9 @@ TEST(WholeFlash, LayoutBecomesEntriesWithSummedFlashAddresses)
         SCOPED_TRACE(i);
         EXPECT_STREQ(b.entries[i].name, gPatchInfoFull[i].part);
         EXPECT_EQ(b.entries[i].flash_base, address);
-        EXPECT_EQ(b.entries[i].size, kOldBlocks[i] * kBlock);
+        EXPECT_EQ(b.entries[i].size, kOldBlocks[i] * kMsysBlock);
         EXPECT_EQ(b.entries[i].data_length, kOldData[i]);
-        address += kOldBlocks[i] * kBlock;
+        address += kOldBlocks[i] * kMsysBlock;
     }
     const struct {
         const char *name;
@@ -143,18 +145,18 @@ TEST(WholeFlash, RecordsMarkRowsWithImagesAndRefuseMoreThanTheFlashHolds)
         int32_t balance;
         int32_t fneedupdate;
     };
-    Board b = Load({{kKernel, 5 * kBlock + 1}, {kLibraries, kBlock}});
+    Board b = Load({{kKernel, 5 * kMsysBlock + 1}, {kLibraries, kMsysBlock}});
     {
         SyslogCapture log;
         ASSERT_EQ(UPDTMSysInitPatchInfo(b.entries.data(), UPDT_MSYS_PARTITIONS), 0);
         EXPECT_TRUE(log.waitFor("Available flash units = 967 blocks, eraseblock = 16384 bytes"));
         EXPECT_TRUE(log.waitFor("file [rd.bin] not included in the patch package "));
     }
-    EXPECT_EQ(gEraseBlockSize, kBlock);
+    EXPECT_EQ(gEraseBlockSize, kMsysBlock);
     const Row want[] = {
-        {kOldData[0], 0, 0},       {5 * kBlock + 1, 0, 1}, {kOldData[2], 5, 0},
-        {kBlock, 5, 1},            {kOldData[4], 0, 0},    {kOldData[5], 1, 0},
-        {kOldData[6], 0, 0},       {kOldData[7], 0, 0},
+        {kOldData[0], 0, 0}, {5 * kMsysBlock + 1, 0, 1}, {kOldData[2], 5, 0},
+        {kMsysBlock, 5, 1},  {kOldData[4], 0, 0},        {kOldData[5], 1, 0},
+        {kOldData[6], 0, 0}, {kOldData[7], 0, 0},
     };
     for (size_t i = 0; i < std::size(want); ++i) {
         SCOPED_TRACE(gPatchInfo[i].part);
@@ -171,9 +173,9 @@ TEST(WholeFlash, RecordsMarkRowsWithImagesAndRefuseMoreThanTheFlashHolds)
     for (const uint32_t kernelBlocks : {954u, 955u}) {
         SCOPED_TRACE(kernelBlocks);
         b = Load({});
-        const std::string image = kPatchDir + "/zImage";
+        const std::string image = kWholePatchDir + "/zImage";
         ylib_testing::writeFile(image, "");
-        ASSERT_EQ(::truncate(image.c_str(), static_cast<off_t>(kernelBlocks) * kBlock), 0);
+        ASSERT_EQ(::truncate(image.c_str(), static_cast<off_t>(kernelBlocks) * kMsysBlock), 0);
         SyslogCapture refusal;
         const bool fits = kernelBlocks == 954;
         EXPECT_EQ(UPDTMSysInitPatchInfo(b.entries.data(), UPDT_MSYS_PARTITIONS), fits ? 0 : -1);
@@ -186,7 +188,7 @@ TEST(WholeFlash, RecordsMarkRowsWithImagesAndRefuseMoreThanTheFlashHolds)
     EXPECT_EQ(UPDTMSysInitPatchInfo(b.entries.data(), 7), -1);
 }
 
-std::vector<std::string> Progress(int from, int to)
+std::vector<std::string> ProgressSteps(int from, int to)
 {
     std::vector<std::string> out;
     for (int p = from; p <= to; p += 5)
@@ -210,26 +212,26 @@ TEST(WholeFlash, RewriteWithOrWithoutANewLayoutAndTheRollBack)
         std::string logText;
     } cases[] = {
         {"images that fit: only their partitions are written",
-         {{kKernel, 5 * kBlock + 1}, {kLibraries, kBlock}},
+         {{kKernel, 5 * kMsysBlock + 1}, {kLibraries, kMsysBlock}},
          false, false, 0, 0, {}, {"P 70", "P 80"}, "UPDTMSysDoPatch: skip updating [RedBoot]"},
         // The kernel lacks two blocks; the ramdisk, kept and with the most
         // to spare, gives both: a new layout, and every partition is
         // written from its image or its backup (the ramdisk's cut to its
         // new length, where it was erased).
         {"a kernel two blocks short",
-         {{kKernel, 8 * kBlock - 100}, {kLibraries, 3 * kBlock}},
-         false, false, 0, 1, {2, 8, 6, 6, 1, 2, 1, 1}, Progress(65, 100),
+         {{kKernel, 8 * kMsysBlock - 100}, {kLibraries, 3 * kMsysBlock}},
+         false, false, 0, 1, {2, 8, 6, 6, 1, 2, 1, 1}, ProgressSteps(65, 100),
          "): NEED RE-PARTITION!!"},
         {"a group update lacks the image of a partition it would rewrite",
-         {{kKernel, 8 * kBlock - 100}, {kLibraries, 3 * kBlock}},
+         {{kKernel, 8 * kMsysBlock - 100}, {kLibraries, 3 * kMsysBlock}},
          true, false, -1, 0, {}, {},
-         "failed to update. [" + kPatchDir + "/RedBoot.msys] does not exist"},
+         "failed to update. [" + kWholePatchDir + "/RedBoot.msys] does not exist"},
         // What the ramdisk holds beyond its recorded data would not survive
         // its shrinking: the rewrite fails rather than drop it.
         {"a shrinking partition holds more than its new length",
-         {{kKernel, 8 * kBlock - 100}, {kLibraries, 3 * kBlock}},
+         {{kKernel, 8 * kMsysBlock - 100}, {kLibraries, 3 * kMsysBlock}},
          false, true, -1, 1, {2, 8, 6, 6, 1, 2, 1, 1}, {"P 65", "P 70"},
-         "[" + kPatchDir + "/b@ckup/mtd_rd.gz] does not fit [/dev/mtd2]"},
+         "[" + kWholePatchDir + "/b@ckup/mtd_rd.gz] does not fit [/dev/mtd2]"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -254,12 +256,12 @@ TEST(WholeFlash, RewriteWithOrWithoutANewLayoutAndTheRollBack)
         const standin::WholeFlashLayout layout = standin::wholeFlashLayout();
         for (size_t i = 0; i < blocks.size(); ++i) {
             SCOPED_TRACE(gPatchInfo[i].part);
-            EXPECT_EQ(layout.lengths[i], blocks[i] * kBlock);
+            EXPECT_EQ(layout.lengths[i], blocks[i] * kMsysBlock);
             if (c.result != 0)
                 continue;
             // Its image, else what it held, to its (new) end.
             const auto image = c.images.find(i);
-            const size_t length = blocks[i] * kBlock;
+            const size_t length = blocks[i] * kMsysBlock;
             const std::string want = image != c.images.end() ? NewImage(i, image->second)
                                                              : b.flash[i].substr(0, length);
             EXPECT_EQ(firstDifference(standin::mtdFlash(static_cast<int>(i)), Padded(want, length)),
@@ -280,10 +282,11 @@ TEST(WholeFlash, RewriteWithOrWithoutANewLayoutAndTheRollBack)
 
         ylib_testing::ProgressRecords records;
         EXPECT_EQ(UPDTMSysRollBack(b.entries.data(), UPDT_MSYS_PARTITIONS, repartitioned), 0);
-        EXPECT_EQ(records.records(), Progress(65, 100));
+        EXPECT_EQ(records.records(), ProgressSteps(65, 100));
         EXPECT_EQ(standin::wholeFlashLayout().lengths,
-                  std::vector<uint32_t>({2 * kBlock, 6 * kBlock, 8 * kBlock, 6 * kBlock, kBlock,
-                                         2 * kBlock, kBlock, kBlock}));
+                  std::vector<uint32_t>({2 * kMsysBlock, 6 * kMsysBlock, 8 * kMsysBlock,
+                                         6 * kMsysBlock, kMsysBlock, 2 * kMsysBlock, kMsysBlock,
+                                         kMsysBlock}));
         for (size_t i = 0; i < b.flash.size(); ++i)
             EXPECT_EQ(firstDifference(standin::mtdFlash(static_cast<int>(i)), b.flash[i]), "")
                 << gPatchInfo[i].part;
