@@ -30,7 +30,9 @@
 #include <vector>
 
 #include "testing/support/fixture.h"
+#include "testing/support/md_arrays.h"
 #include "testing/support/standin_disks.h"
+#include "testing/support/sys_tree.h"
 #include "testing/support/usb_devices.h"
 #include "ylib_fs.h"
 #include "zelk_external_disk.h"
@@ -84,7 +86,13 @@ std::string BenchUsbDevice(int dev)
     return text;
 }
 
+// What a board with these volumes and disks has: a running array behind
+// each internal volume, on partitions of the internal disks, the disks'
+// folders in /sys, and a partition table on each USB disk (a root without
+// them makes the listing log, for each volume and disk, what a board never
+// has to).
 struct BenchRoot {
+    ylib_testing::SysTree sys;
     std::vector<std::unique_ptr<Volume>> volumes;
     std::unique_ptr<ylib_testing::UsbDeviceList> usb;
     std::vector<std::string> mountPoints;
@@ -93,7 +101,19 @@ struct BenchRoot {
 void BuildBenchRoot(BenchRoot &root)
 {
     writeFile(ZELK_SPACE_MAP_FILE, BenchSpaceMap());
+    // Internal disks on ports sda to sdh, USB disks on sdq to sdx.
+    writeFile(ZELK_PORT_CONF, "usbportcfg=\"0xff0000\"\ninternalportcfg=\"0xff\"\n");
+    for (const char *disk : {"sda", "sdb"}) {
+        standin::addDisk(disk);
+        root.sys.addDisk({.name = disk});
+    }
     for (int v = 1; v <= kInternal; ++v) {
+        const std::string part = std::to_string(v + 4);
+        standin::addMdArray({.md = v + 1,
+                             .sizeKiB = 64 * 1024,
+                             .bytes = 64 * kMiB,
+                             .members = {{"sda" + part, "in_sync", "0"},
+                                         {"sdb" + part, "in_sync", "1"}}});
         const std::string point = "/volume" + std::to_string(v);
         root.volumes.push_back(
             std::make_unique<Volume>(point, 64 * kMiB, "/dev/md" + std::to_string(v + 1)));
@@ -104,6 +124,9 @@ void BuildBenchRoot(BenchRoot &root)
         const std::string disk = std::string("sd") + static_cast<char>('q' + d);
         standin::addDisk(disk);
         standin::setDiskSize(disk, 8ull << 30);
+        // A Linux first partition at sector 2048: a data disk, no backup disk.
+        standin::writeDiskBytes("/dev/" + disk, 0, standin::bootSector(0x83, 2048));
+        root.sys.addDisk({.name = disk, .host = ylib_testing::SysTree::Host::NoHost});
         const int dev = d + 2;
         char path[64];
         std::snprintf(path, sizeof path, "/proc/bus/usb/001/%03d", dev);

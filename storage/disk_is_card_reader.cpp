@@ -15,12 +15,9 @@ extern "C" int DiskIsCardReader(const char *szName)
 {
     if (!szName || !*szName)
         return 0;
-    const std::string link = std::string("/sys/block/") + szName + "/device";
-    char real[PATH_MAX];
-    if (!realpath(link.c_str(), real))
-        return 0;
     // The file lies in /tmp: a link, a FIFO or another user's file there
-    // names no reader.
+    // names no reader. Most boards have none, so it is asked first: the
+    // disk's device path is a walk of links through /sys.
     const ylib::UniqueFd fd = ylib::shared::OpenOwn(ZELK_CARD_READER_FILE, O_RDONLY);
     if (!fd.Valid())
         return 0;
@@ -40,6 +37,10 @@ extern "C" int DiskIsCardReader(const char *szName)
     // would otherwise match every disk.
     reader.resize(std::min(reader.find('\n'), reader.size()));
     if (reader.empty())
+        return 0;
+    const std::string link = std::string("/sys/block/") + szName + "/device";
+    char real[PATH_MAX];
+    if (!realpath(link.c_str(), real))
         return 0;
     const std::string_view device(real);
     if (device.size() < 4)

@@ -6,6 +6,7 @@
 #include "core/internal/log.h"
 #include "storage/internal/disk_io.h"
 #include "storage/internal/space_info_copy.h"
+#include "storage/internal/vspace_layer.h"
 #include "zelk_vspace.h"
 
 namespace {
@@ -193,9 +194,13 @@ extern "C" int ZELKSpaceInfoFilter(const SPACE_FILTER *pFilter, SPACE_INFO **ppH
     ZELKSpaceInfoListFree(buildList);
     mapList = SpaceInfoListFilter(&filter, mapList);
     int count = 0;
+    // The layer status file is looked for once for all the spaces: most
+    // boards have none, and a list of volumes would look for it per volume.
+    const bool layersThere =
+        mapList != nullptr && ylib::vspace::OpenStatusFile(VSPACE_LAYER_STATUS_FILE).Valid();
     for (SPACE_INFO *space = mapList; space != nullptr; space = space->next) {
         ++count;
-        if (ZELKVirtualSpaceInfoCheck(space) != 0)
+        if (ylib::vspace::SpaceLayerCheck(space, layersThere) != 0)
             YLOG_ERR("failed to check virtual space. [0x%04X %s:%d]", YLIBCErrorGetCode(),
                      YLIBCErrorGetFile(), YLIBCErrorGetLine());
     }

@@ -9,7 +9,6 @@
 
 #include "core/internal/error_keep.h"
 #include "core/internal/log.h"
-#include "storage/internal/disk_port.h"
 #include "storage/internal/ext_volume.h"
 #include "storage/internal/usb_text.h"
 #include "zelk_disk.h"
@@ -147,12 +146,11 @@ int PartsInfoGet(const char *szName, EXT_DISK_PARTS_INFO *pInfo, int kind, bool 
     // The GUID table once for all the disk's mounts, not once per mount.
     std::string guid;
     bool guidRead = false;
-    for (const ylib::extvol::MountLine &line : *lines) {
+    for (const ylib::extvol::DiskMount &mount : lines->OfDisk(szName)) {
         if (pInfo->count >= EXT_DISK_MAX_PARTS)
             break;
-        int partNum = -1;
-        if (!ylib::port::DeviceIsDiskOrPart(line.device, szName, &partNum))
-            continue;
+        const ylib::extvol::MountLine &line = lines->lines[mount.line];
+        const int partNum = mount.partNum;
         EXT_PART_INFO *part = &pInfo->parts[pInfo->count];
         if (!clearAll)
             std::memset(part, 0, sizeof *part);

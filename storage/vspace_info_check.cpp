@@ -3,7 +3,9 @@
 #include "core/internal/log.h"
 #include "storage/internal/vspace_layer.h"
 
-extern "C" int ZELKVirtualSpaceInfoCheck(SPACE_INFO *pSpace)
+namespace ylib::vspace {
+
+int SpaceLayerCheck(SPACE_INFO *pSpace, bool statusThere)
 {
     if (pSpace == nullptr) {
         YLOG_ERR("bad parameters");
@@ -12,7 +14,11 @@ extern "C" int ZELKVirtualSpaceInfoCheck(SPACE_INFO *pSpace)
     }
     std::memset(pSpace->szTopLayerPath, 0, sizeof pSpace->szTopLayerPath);
     std::memset(pSpace->szSnapshotLayerPath, 0, sizeof pSpace->szSnapshotLayerPath);
-    PYLIBSZHASH hash = ylib::vspace::NewEntryHash();
+    if (!statusThere) {
+        YLIB_SET_ERR(YLIB_ERR_NOT_FOUND);
+        return 0;
+    }
+    PYLIBSZHASH hash = NewEntryHash();
     if (hash == nullptr) {
         return -1;
     }
@@ -26,4 +32,11 @@ extern "C" int ZELKVirtualSpaceInfoCheck(SPACE_INFO *pSpace)
     }
     YLIBCSzHashFree(hash);
     return result;
+}
+
+}  // namespace ylib::vspace
+
+extern "C" int ZELKVirtualSpaceInfoCheck(SPACE_INFO *pSpace)
+{
+    return ylib::vspace::SpaceLayerCheck(pSpace, true);
 }

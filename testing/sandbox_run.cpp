@@ -275,6 +275,7 @@ void buildRoot(const std::string &preload, const std::string &cwd)
     if (!preload.empty()) {
         writeOrFail(preloadList, preload + "\n", 0644);
         mkdirOrFail(root + ZELK_STANDIN_DIR, 0755);
+        writeOrFail(root + ZELK_STANDIN_GENERATION, std::string(8, '\0'), 0644);
         // Loop disks are a stand-in too: without the stand-in library the
         // control folder, which they live in, must not exist.
         bindLoopDevices(root);

@@ -87,14 +87,20 @@ DeviceSize QueryDeviceSize(const char *szDevPath)
     }
     result.step = DeviceSize::kOk;
     result.bytes = bytes;
-    if (cache != nullptr) {
-        try {
-            cache->sizes.emplace(szDevPath, bytes);
-        } catch (const std::bad_alloc &) {
-            // Not kept: the next question asks the device again.
-        }
-    }
+    NoteDeviceSize(szDevPath, bytes);
     return result;
+}
+
+void NoteDeviceSize(const char *szDevPath, unsigned long long bytes)
+{
+    DiskReadCache *cache = DiskReadCache::Current();
+    if (cache == nullptr)
+        return;
+    try {
+        cache->sizes.emplace(szDevPath, bytes);
+    } catch (const std::bad_alloc &) {
+        // Not kept: the next question asks the device again.
+    }
 }
 
 std::optional<std::string> FirstLine(std::FILE *fp, std::size_t maxChars)

@@ -17,7 +17,7 @@
 #include "zelk_disk.h"
 
 namespace ylib::extvol {
-struct MountLine;
+struct MountLineTable;
 }
 namespace ylib::fs {
 class MountTableSnapshot;
@@ -35,6 +35,9 @@ struct DeviceSize {
     unsigned long long bytes = 0;
 };
 DeviceSize QueryDeviceSize(const char *szDevPath);
+// A size that another reader asked of the device (an array's, read with its
+// other records) kept for QueryDeviceSize while a cache is in charge.
+void NoteDeviceSize(const char *szDevPath, unsigned long long bytes);
 
 // The device opened read-only (close-on-exec). While a cache is in charge,
 // a device found missing is not looked for again: errno is ENOENT as then.
@@ -62,8 +65,9 @@ public:
     std::map<std::string, unsigned long long, std::less<>> sizes;
     std::map<std::string, Sector, std::less<>> firstSectors;
     std::map<std::string, std::string, std::less<>> tableTexts;
-    // The mount table's lines, made once (see extvol::MountLinesRead).
-    std::shared_ptr<const std::vector<extvol::MountLine>> mountLines;
+    // The mount table's lines and their index by disk, made once (see
+    // extvol::MountLinesRead).
+    std::shared_ptr<const extvol::MountLineTable> mountLines;
     // The kernel's USB device list, read and parsed once (see
     // ZELKUSBDevGetInfo): each USB disk of a listing is looked up in it.
     std::shared_ptr<const usb::ListedDevices> usbDevices;

@@ -17,6 +17,45 @@
 
 namespace ylib::extvol {
 
+namespace {
+
+// Every name a line's device belongs to: "/dev/" and the name followed by
+// nothing (the whole disk) or by up to nine digits (the partition), as
+// DeviceIsDiskOrPart decides for one name.
+void IndexByDisk(MountLineTable &table)
+{
+    constexpr std::string_view kDev = "/dev/";
+    constexpr std::size_t kMaxDigits = 9;
+    for (std::size_t i = 0; i < table.lines.size(); ++i) {
+        std::string_view device = table.lines[i].device;
+        if (device.substr(0, kDev.size()) != kDev)
+            continue;
+        device.remove_prefix(kDev.size());
+        std::size_t digits = 0;
+        while (digits < device.size() && device[device.size() - 1 - digits] >= '0' &&
+               device[device.size() - 1 - digits] <= '9')
+            ++digits;
+        for (std::size_t cut = 0; cut <= digits && cut <= kMaxDigits && cut < device.size();
+             ++cut) {
+            const std::string_view rest = device.substr(device.size() - cut);
+            int partNum = cut == 0 ? -1 : 0;
+            for (const char c : rest)
+                partNum = partNum * 10 + (c - '0');
+            table.byDisk[std::string(device.substr(0, device.size() - cut))].push_back(
+                {i, partNum});
+        }
+    }
+}
+
+} // namespace
+
+const std::vector<DiskMount> &MountLineTable::OfDisk(std::string_view szName) const
+{
+    static const std::vector<DiskMount> kNone;
+    const auto found = byDisk.find(std::string(szName));
+    return found == byDisk.end() ? kNone : found->second;
+}
+
 MountLines MountLinesRead()
 {
     // The snapshot makes every reading of the table the same one.
@@ -28,9 +67,10 @@ MountLines MountLinesRead()
     ylib::fs::MountTable table;
     if (!table.IsOpen())
         return nullptr;
-    auto lines = std::make_shared<std::vector<MountLine>>();
+    auto lines = std::make_shared<MountLineTable>();
     while (const struct mntent *m = table.Next())
-        lines->push_back({m->mnt_fsname, m->mnt_dir, m->mnt_type, m->mnt_opts});
+        lines->lines.push_back({m->mnt_fsname, m->mnt_dir, m->mnt_type, m->mnt_opts});
+    IndexByDisk(*lines);
     if (cache != nullptr)
         cache->mountLines = lines;
     return lines;
@@ -60,14 +100,10 @@ MountLines VolInfoStart(const char *szName, EXT_DISK_VOL_INFO *pInfo)
     return lines;
 }
 
-const MountLine *FirstLineOfDisk(const std::vector<MountLine> &lines, const char *szName)
+const MountLine *FirstLineOfDisk(const MountLineTable &table, const char *szName)
 {
-    for (const MountLine &line : lines) {
-        int partNum = -1;
-        if (ylib::port::DeviceIsDiskOrPart(line.device, szName, &partNum))
-            return &line;
-    }
-    return nullptr;
+    const std::vector<DiskMount> &mounts = table.OfDisk(szName);
+    return mounts.empty() ? nullptr : &table.lines[mounts.front().line];
 }
 
 void VolInfoFromLine(const MountLine &line, EXT_DISK_VOL_INFO *pInfo)

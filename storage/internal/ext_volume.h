@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "zelk_external_disk.h"
@@ -20,13 +21,33 @@ struct MountLine {
     std::string device, point, type, options;
 };
 
-using MountLines = std::shared_ptr<const std::vector<MountLine>>;
+// A line of a disk: the line's place in the table and the partition it
+// mounts (-1 the whole disk).
+struct DiskMount {
+    std::size_t line;
+    int partNum;
+};
+
+// The lines, and for each name that a line's device is the disk or a
+// partition of (as DeviceIsDiskOrPart tells: "/dev/sda12" is partition 12
+// of sda, 2 of sda1 and the whole sda12), its lines in table order: a
+// listing of many disks finds each disk's lines without walking the table
+// once per disk.
+struct MountLineTable {
+    std::vector<MountLine> lines;
+    std::unordered_map<std::string, std::vector<DiskMount>> byDisk;
+
+    // The disk's lines in table order; empty when none.
+    const std::vector<DiskMount> &OfDisk(std::string_view szName) const;
+};
+
+using MountLines = std::shared_ptr<const MountLineTable>;
 
 // Every line of the mount table but "aufs" ones, in table order; nothing
 // when the table cannot be opened (errno tells why). Inside a listing's
-// DiskReadCache, made under a mount table snapshot, the lines are made once
-// for all its disks (each disk asks for them twice, and copying every line
-// was a quarter of a large listing's work).
+// DiskReadCache, made under a mount table snapshot, the lines and their
+// index are made once for all its disks (each disk asks for them twice,
+// and copying every line was a quarter of a large listing's work).
 MountLines MountLinesRead();
 
 // EXT_DISK_STATUS_CRASHED when the disk cannot be sized (when blSize asks
@@ -40,7 +61,7 @@ int32_t DiskReadStatus(const char *szName, bool blSize);
 MountLines VolInfoStart(const char *szName, EXT_DISK_VOL_INFO *pInfo);
 
 // The first line whose device is the disk or one of its partitions; NULL.
-const MountLine *FirstLineOfDisk(const std::vector<MountLine> &lines, const char *szName);
+const MountLine *FirstLineOfDisk(const MountLineTable &table, const char *szName);
 
 // Mount point and shown type of the line, then "corrupt" and the sizes:
 // a file system that cannot be measured is crashed.

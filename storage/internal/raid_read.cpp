@@ -66,6 +66,8 @@ int RaidInfoRead(const char *path, RAID_INFO **out, bool *unknownLevel)
 
     if (RaidIoctlSize(fd.Get(), &raid->size) != 0)
         return -1;
+    // The space's size question that follows in a listing asks the same.
+    ylib::disk::NoteDeviceSize(path, raid->size);
 
     // The 32-bit size field cannot hold the component size of large members
     // of a version-1 array; sysfs holds it whole.

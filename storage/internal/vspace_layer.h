@@ -72,6 +72,12 @@ bool ArchiveStatusFile();
 // counts as missing.
 UniqueFd OpenStatusFile(const char *file);
 
+// ZELKVirtualSpaceInfoCheck for a caller of many spaces that looked for
+// the status file once: without one (statusThere false) the space's layer
+// paths are cleared and the answer is 0 with 0x0400 set, as the check's own
+// look would have found no entry.
+int SpaceLayerCheck(SPACE_INFO *pSpace, bool statusThere);
+
 // Before the status file is written: a file at its name that is not ours
 // (a link, a FIFO, another user's file) is set aside, so the writer makes a
 // new file of ours and nothing of the planted one counts. false when it is

@@ -39,7 +39,7 @@ static ssize_t read_md_file(int n, const char *what, void *out, size_t size)
     int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return -1;
-    ssize_t got = read(fd, out, size);
+    ssize_t got = standin_real_read(fd, out, size);
     close(fd);
     return got;
 }

@@ -65,7 +65,7 @@ int standin_mtd_write_control(const char *path, const char *text)
     if (fd < 0)
         return -1;
     size_t len = strlen(text);
-    int ok = write(fd, text, len) == (ssize_t)len;
+    int ok = standin_real_write(fd, text, len) == (ssize_t)len;
     return close(fd) == 0 && ok ? 0 : -1;
 }
 

@@ -10,36 +10,51 @@
 
 #include "disk_control.h"
 #include "open_refusal.h"
+#include "rules_copy.h"
 #include "standin.h"
 
 enum { REFUSALS_BYTES = 16384 };
+
+/* The errno of the first rule that refuses the path, or 0. The text is
+ * left as it is. */
+static int refusal_of(const char *rules, const char *path)
+{
+    const size_t length = strlen(path);
+    for (const char *line = rules; *line != '\0';) {
+        const char *end = strchr(line, '\n');
+        const char *next = end != NULL ? end + 1 : line + strlen(line);
+        const char *line_end = end != NULL ? end : next;
+        const char *blank = memchr(line, ' ', (size_t)(line_end - line));
+        if (blank != NULL && (size_t)(line_end - blank - 1) == length &&
+            memcmp(blank + 1, path, length) == 0) {
+            const int error = atoi(line);
+            if (error > 0)
+                return error;
+        }
+        line = next;
+    }
+    return 0;
+}
 
 int standin_open_refused(const char *path)
 {
     if (path == NULL || strncmp(path, "/dev/", 5) != 0)
         return 0;
-    int fd = open(ZELK_STANDIN_OPEN_REFUSALS, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return 0;
-    char text[REFUSALS_BYTES];
-    ssize_t got = read(fd, text, sizeof text - 1);
-    close(fd);
-    text[got > 0 ? got : 0] = '\0';
-    for (char *line = text, *next; *line != '\0'; line = next) {
-        next = strchr(line, '\n');
-        if (next != NULL)
-            *next++ = '\0';
-        else
-            next = line + strlen(line);
-        char *blank = strchr(line, ' ');
-        if (blank == NULL || strcmp(blank + 1, path) != 0)
-            continue;
-        const int error = atoi(line);
-        if (error <= 0)
-            continue;
-        standin_trace("open", path, 0, "refused", -1, error);
-        errno = error;
-        return 1;
+    int error;
+    const char *held = standin_rules_hold(STANDIN_RULES_REFUSALS);
+    if (held != NULL) {
+        error = refusal_of(held, path);
+        standin_rules_release();
+    } else {
+        /* No copy: the file is read now, into this call's own text. */
+        char mine[REFUSALS_BYTES];
+        if (standin_read_control(ZELK_STANDIN_OPEN_REFUSALS, mine, sizeof mine) < 0)
+            return 0;
+        error = refusal_of(mine, path);
     }
-    return 0;
+    if (error == 0)
+        return 0;
+    standin_trace("open", path, 0, "refused", -1, error);
+    errno = error;
+    return 1;
 }

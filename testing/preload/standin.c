@@ -29,6 +29,7 @@
 #include <unistd.h>
 
 #include "control.h"
+#include "rules_copy.h"
 #include "run_tree.h"
 #include "standin.h"
 
@@ -72,6 +73,20 @@ int standin_real_fcntl(int fd, int command, void *arg)
     static void *cache;
     int (*fn)(int, int, ...) = standin_next(&cache, "fcntl64");
     return fn(fd, command, arg);
+}
+
+ssize_t standin_real_read(int fd, void *data, size_t count)
+{
+    static void *cache;
+    ssize_t (*fn)(int, void *, size_t) = standin_next(&cache, "read");
+    return fn(fd, data, count);
+}
+
+ssize_t standin_real_write(int fd, const void *data, size_t count)
+{
+    static void *cache;
+    ssize_t (*fn)(int, const void *, size_t) = standin_next(&cache, "write");
+    return fn(fd, data, count);
 }
 
 long standin_real_syscall(long number, const long args[6])
@@ -122,6 +137,46 @@ static int names_call(const char *rule_call, const char *rule_device, const char
            (strcmp(rule_request, "*") == 0 || strtoul(rule_request, NULL, 0) == request);
 }
 
+/* Whether a rule line names the call, as the counted call or as the one
+ * that arms it; the line is left as it is. */
+static int line_names_call(const char *line, size_t length, const char *call, const char *device,
+                           unsigned long request)
+{
+    char copy[1200];
+    if (length >= sizeof copy)
+        return 1; /* too long to judge here: the locked walk decides */
+    memcpy(copy, line, length);
+    copy[length] = '\0';
+    char rule_call[32], dev[512], number[32], arm_call[32], arm_number[32];
+    unsigned long nth;
+    int err;
+    const int fields = sscanf(copy, "%31s %511s %31s %lu %d %31s %31s", rule_call, dev, number,
+                              &nth, &err, arm_call, arm_number);
+    if (fields != 5 && fields != 7)
+        return 0;
+    return names_call(rule_call, dev, number, call, device, request) ||
+           (fields == 7 && names_call(arm_call, dev, arm_number, call, device, request));
+}
+
+/* Whether any rule of this process's copy may name the call: 0 lets the
+ * call pass without a look at the rule file; 1, or no copy, walks the file
+ * under its lock, which counts the call where it belongs. */
+static int rules_may_name(const char *call, const char *device, unsigned long request)
+{
+    const char *rules = standin_rules_hold(STANDIN_RULES_FAULTS);
+    if (rules == NULL)
+        return 1;
+    int named = 0;
+    for (const char *line = rules; *line != '\0' && !named;) {
+        const char *end = strchr(line, '\n');
+        const size_t length = end != NULL ? (size_t)(end - line) : strlen(line);
+        named = line_names_call(line, length, call, device, request);
+        line += length + (end != NULL ? 1 : 0);
+    }
+    standin_rules_release();
+    return named;
+}
+
 /* Says where a kill rule stopped its caller, for the test to name the point. */
 static void note_kill(const char *call, const char *device)
 {
@@ -131,7 +186,7 @@ static void note_kill(const char *call, const char *device)
     if (fd < 0)
         return;
     if (n > 0)
-        (void)!write(fd, line, (size_t)n < sizeof line ? (size_t)n : sizeof line - 1);
+        (void)!standin_real_write(fd, line, (size_t)n < sizeof line ? (size_t)n : sizeof line - 1);
     close(fd);
 }
 
@@ -144,6 +199,8 @@ static void note_kill(const char *call, const char *device)
 static int injected_error_at(const char *call, const char *device, unsigned long request,
                              int deliver_kill)
 {
+    if (!rules_may_name(call, device, request))
+        return 0;
     int rules = open(ZELK_STANDIN_FAULTS, O_RDONLY | O_CLOEXEC);
     if (rules < 0)
         return 0;
@@ -157,7 +214,7 @@ static int injected_error_at(const char *call, const char *device, unsigned long
     busy = 1;
     static char text[MAX_RULES_BYTES]; /* the lock serialises its users */
     flock(rules, LOCK_EX);
-    ssize_t length = read(rules, text, sizeof text - 1);
+    ssize_t length = standin_real_read(rules, text, sizeof text - 1);
     text[length > 0 ? length : 0] = '\0';
 
     int counts = -1, error = 0;
@@ -242,7 +299,7 @@ void standin_trace(const char *call, const char *device, unsigned long request, 
     int fd = open(ZELK_STANDIN_TRACE, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)
         return;
-    (void)!write(fd, line, (size_t)n); /* one write: lines of processes never mix */
+    (void)!standin_real_write(fd, line, (size_t)n); /* one write: lines of processes never mix */
     close(fd);
 }
 
@@ -373,7 +430,7 @@ ssize_t standin_read_control(const char *path, char *text, size_t size)
     int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return -1;
-    ssize_t got = read(fd, text, size - 1);
+    ssize_t got = standin_real_read(fd, text, size - 1);
     close(fd);
     text[got > 0 ? got : 0] = '\0';
     return got;

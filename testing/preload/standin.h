@@ -83,6 +83,11 @@ void *standin_next(void **cache, const char *name);
 
 /* The C library's own functions, for emulations that pass part of a call on. */
 int standin_real_ioctl(int fd, unsigned long request, void *arg);
+/* The C library's read and write, for the library's own control files:
+ * those are never emulated devices, so they need not be asked whether they
+ * are one. */
+ssize_t standin_real_read(int fd, void *data, size_t count);
+ssize_t standin_real_write(int fd, const void *data, size_t count);
 int standin_real_fcntl(int fd, int command, void *arg);
 long standin_real_syscall(long number, const long args[6]);
 

@@ -1,10 +1,12 @@
 #include "testing/support/standin_disks.h"
 
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "testing/preload/disk_control.h"
 #include "testing/support/fixture.h"
+#include "testing/support/standin.h"
 
 namespace ylib_testing::standin {
 namespace {
@@ -102,7 +104,12 @@ void refuseOpen(const std::string &path, int error)
         rules = readFile(ZELK_STANDIN_OPEN_REFUSALS);
     } catch (const FixtureError &) {
     }
-    writeFile(ZELK_STANDIN_OPEN_REFUSALS, rules + std::to_string(error) + " " + path + "\n");
+    // Replaced whole, so no process reads half a rule.
+    const std::string next = std::string(ZELK_STANDIN_OPEN_REFUSALS) + ".new";
+    writeFile(next, rules + std::to_string(error) + " " + path + "\n");
+    if (::rename(next.c_str(), ZELK_STANDIN_OPEN_REFUSALS) != 0)
+        throw FixtureError("refuse an open: rename " + next);
+    rulesChanged();
 }
 
 } // namespace ylib_testing::standin

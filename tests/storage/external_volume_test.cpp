@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "testing/support/fixture.h"
 #include "testing/support/log_lines.h"
@@ -145,6 +147,40 @@ TEST(ExternalVolume, UsbShareAndDisplayNamesByTheRules)
         EXPECT_EQ(part.status, c.partStatus);
         EXPECT_EQ(part.isPresent, 1);
         EXPECT_EQ(parts->parts[want].isPresent, 0);
+    }
+}
+
+// A disk's partitions are its lines in table order, whatever their
+// numbers; a name ending in a digit owns the line of that name as its whole
+// disk and the lines that continue it with digits as its partitions.
+TEST(ExternalVolume, EachDiskHasItsOwnLinesInTableOrder)
+{
+    writeUsbDisk();
+    standin::addDisk("sdr", 16 * kMiB);
+    MountTableLines table("/dev/sdq12 /volumeUSB12/usbshare ext4 rw 0 0\n"
+                          "/dev/sdr2 /volumeUSB2/usbshare ext4 rw 0 0\n"
+                          "/dev/sdq1 /volumeUSB1/usbshare ext4 rw 0 0\n"
+                          "/dev/sdqa1 /volumeUSB7/usbshare ext4 rw 0 0\n");
+    const struct {
+        const char *disk;
+        std::vector<std::pair<int, std::string>> parts; // number, mount point
+    } cases[] = {
+        {"sdq", {{12, "/volumeUSB12/usbshare"}, {1, "/volumeUSB1/usbshare"}}},
+        {"sdr", {{2, "/volumeUSB2/usbshare"}}},
+        {"sdq1", {{2, "/volumeUSB12/usbshare"}, {-1, "/volumeUSB1/usbshare"}}},
+        {"sds", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.disk);
+        auto parts = partsRecord();
+        ASSERT_EQ(ZELKVolPartsInfoGetByDev(c.disk, parts.get(), EXT_DISK_KIND_USB), 0);
+        std::vector<std::pair<int, std::string>> found;
+        for (int i = 0; i < parts->count; ++i)
+            found.emplace_back(parts->parts[i].partNum, parts->parts[i].szMountPath);
+        EXPECT_EQ(found, c.parts);
+        EXT_DISK_VOL_INFO vol;
+        ASSERT_EQ(ZELKDiskUSBDevGetVolInfo(c.disk, &vol), 0);
+        EXPECT_EQ(std::string(vol.szMountPath), c.parts.empty() ? "" : c.parts[0].second);
     }
 }
 

@@ -9,16 +9,19 @@
 #include <ctime>
 #include <fcntl.h>
 #include <functional>
+#include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 #include <vector>
 
 #include "testing/support/fixture.h"
 #include "testing/support/standin.h"
+#include "testing/support/standin_disks.h"
 
 namespace {
 
@@ -197,6 +200,97 @@ TEST_F(Standin, InjectedFaultFailsTheChosenTryOnly)
         {"/usr/bin/python3", "-c", "import fcntl\ntry:\n fcntl.fcntl(0, 16, 0)\n"
                                    "except OSError as e:\n print(e.errno)"});
     EXPECT_EQ(child.out, std::to_string(EBUSY) + "\n") << child.err;
+}
+
+// A forked process that makes one call per command byte ('f' an
+// archive-bit fcntl, 'o' an open of /dev/sdq) and answers with the errno it
+// got (0 for none).
+class CallingChild {
+public:
+    explicit CallingChild(int fd)
+    {
+        if (pipe2(commands_, O_CLOEXEC) != 0 || pipe2(answers_, O_CLOEXEC) != 0)
+            return;
+        pid_ = fork();
+        // Each side keeps only its own ends: the child's reads end when the
+        // parent closes its end of the commands.
+        if (pid_ != 0) {
+            closeEnd(commands_[0]);
+            closeEnd(answers_[1]);
+            return;
+        }
+        closeEnd(commands_[1]);
+        closeEnd(answers_[0]);
+        char command;
+        while (read(commands_[0], &command, 1) == 1) {
+            errno = 0;
+            if (command == 'f') {
+                fcntl(fd, 16, 0);
+            } else {
+                const int opened = open("/dev/sdq", O_RDONLY | O_CLOEXEC);
+                if (opened >= 0)
+                    close(opened);
+            }
+            const unsigned char error = static_cast<unsigned char>(errno);
+            if (write(answers_[1], &error, 1) != 1)
+                break;
+        }
+        _exit(0);
+    }
+    ~CallingChild()
+    {
+        for (int *fd : {&commands_[0], &commands_[1], &answers_[0], &answers_[1]})
+            if (*fd >= 0)
+                closeEnd(*fd);
+        if (pid_ > 0)
+            waitpid(pid_, nullptr, 0);
+    }
+    CallingChild(const CallingChild &) = delete;
+    CallingChild &operator=(const CallingChild &) = delete;
+
+    // The errno of the child's call; -1 when it did not answer in time.
+    int call(char command)
+    {
+        unsigned char error = 0;
+        pollfd in{answers_[0], POLLIN, 0};
+        if (pid_ <= 0 || write(commands_[1], &command, 1) != 1 || poll(&in, 1, 30000) != 1 ||
+            read(answers_[0], &error, 1) != 1)
+            return -1;
+        return error;
+    }
+
+private:
+    static void closeEnd(int &fd)
+    {
+        close(fd);
+        fd = -1;
+    }
+
+    int commands_[2] = {-1, -1};
+    int answers_[2] = {-1, -1};
+    pid_t pid_ = -1;
+};
+
+// Each process keeps its own copy of the rules: one that has looked at them
+// already meets a rule added or removed since at its very next call.
+TEST_F(Standin, RuleChangesReachAProcessThatLookedBefore)
+{
+    standin::addDisk("sdq");
+    CallingChild child(otherFd_);
+    EXPECT_EQ(child.call('f'), 0);
+    EXPECT_EQ(child.call('o'), 0);
+
+    standin::addFault({.call = "fcntl", .request = 16, .nth = 0, .error = EBUSY});
+    EXPECT_EQ(child.call('f'), EBUSY);
+    standin::refuseOpen("/dev/sdq", ENXIO);
+    EXPECT_EQ(child.call('o'), ENXIO);
+    standin::clearFaults();
+    EXPECT_EQ(child.call('f'), 0);
+    // A second rule counts from the moment it is added, as the first did.
+    standin::addFault({.call = "fcntl", .request = 16, .nth = 2, .error = EIO});
+    EXPECT_EQ(child.call('f'), 0);
+    EXPECT_EQ(child.call('f'), EIO);
+    EXPECT_EQ(child.call('f'), 0);
 }
 
 } // namespace

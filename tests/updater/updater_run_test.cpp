@@ -284,7 +284,7 @@ TEST(UpdaterFullUpdate, PatchDirectoryComesFromTheProgramPath)
 // buffer, made to fail here, would otherwise turn the code into 23.
 TEST(UpdaterFullUpdate, StartingDirectoryThatCannotBeOpenedEndsWithCode1)
 {
-    writeFile(ZELK_STANDIN_FAULTS, "syscall * 405 0 5\n");
+    ylib_testing::standin::addFault({.call = "syscall", .request = 405, .nth = 0, .error = 5});
     SetNetworkInstall(false);
 
     // The fault in force: a run that reaches the clean-up ends with 23.
