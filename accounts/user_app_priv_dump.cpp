@@ -2,12 +2,16 @@
 #include <cstring>
 #include <string>
 
-#include "core/internal/bdb_io.h"
+#include "accounts/internal/user_db_internal.h"
+#include "core/internal/bdb_file_walk.h"
+#include "core/internal/bdb_scramble.h"
 #include "core/internal/log.h"
 #include "zelk_user.h"
 #include "zelk_wins.h"
 
-extern "C" void ZELKUserDBAppPrivDump(PYLIBBDB pTable, FILE *fp)
+namespace zelk::user {
+
+void AppPrivDump(PYLIBBDB pTable, FILE *fp, ylib::bdb::TableWalker &walker)
 {
     if (pTable == nullptr || fp == nullptr) {
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
@@ -17,34 +21,30 @@ extern "C" void ZELKUserDBAppPrivDump(PYLIBBDB pTable, FILE *fp)
     int domain = 0;
     const bool joined = WINIQuery1(workgroup, sizeof workgroup, &domain, nullptr) == 0 &&
                         domain == 1 && ZELKWinWorkgroupGet(workgroup, sizeof workgroup) == 0;
-    if (YLIBCBdbCursorSetType(pTable, YLIB_BDB_CURSOR_FIRST) != 0)
+    if (ylib::bdb::scrambler() == nullptr)
         return;
-    void *key = nullptr;
-    size_t cbKey = 0;
-    bool first = true;
-    for (;;) {
-        // Only the bytes each list uses are unscrambled: a stored list is
-        // mostly the free room of its block.
-        PYLIBSZLIST list = nullptr;
-        if (ylib::bdb::cursor_get_list(pTable, 1, &key, &cbKey, &list) != 0)
-            break;
-        if (first) {
-            YLIBCBdbCursorSetType(pTable, YLIB_BDB_CURSOR_NEXT);
-            first = false;
-        }
-        const std::string name(static_cast<const char *>(key), strnlen(static_cast<const char *>(key), cbKey));
+    walker.Walk(pTable, true, [&](const db185_dbt &key, const db185_dbt &value) {
+        const auto *bytes = static_cast<const char *>(key.data);
+        const std::string name(bytes, bytes == nullptr ? 0 : strnlen(bytes, key.size));
         // Lists of another domain's users stay out of the file while joined.
         const size_t slash = name.find('\\');
-        if (joined && slash != std::string::npos && name.compare(0, slash, workgroup) != 0) {
-            YLIBCSzListFree(list);
-            continue;
-        }
+        if (joined && slash != std::string::npos && name.compare(0, slash, workgroup) != 0)
+            return 0;
+        PYLIBSZLIST list = ylib::bdb::stored_list(value);
         if (list == nullptr) {
             YLOG_ERR("[%s] privilege list unreadable, skipped.", name.c_str());
-            continue;
+            return 0;
         }
         ZELKUserPrivilegeDumpFp(fp, name.c_str(), list);
         YLIBCSzListFree(list);
-    }
-    YLIBCBdbFree(key);
+        return 0;
+    });
+}
+
+}  // namespace zelk::user
+
+extern "C" void ZELKUserDBAppPrivDump(PYLIBBDB pTable, FILE *fp)
+{
+    ylib::bdb::TableWalker walker;
+    zelk::user::AppPrivDump(pTable, fp, walker);
 }

@@ -15,6 +15,7 @@
 #include "accounts/internal/id_table.h"
 #include "accounts/internal/table_snapshot.h"
 #include "accounts/internal/user_db_internal.h"
+#include "core/internal/bdb_file_walk.h"
 #include "core/internal/log.h"
 #include "zelk_user.h"
 
@@ -87,11 +88,11 @@ const uint32_t *match_keys(const zu::TableSnapshot &names, const zu::TableSnapsh
 // so does a uid table without records, or a table whose walk stops before
 // its end.
 int write_users(PZELKUSERDB pDb, zu::AccountTempFile &passwd, zu::AccountTempFile &shadow,
-                zu::AccountTempFile &misc, zu::AccountTempFile &smb)
+                zu::AccountTempFile &misc, zu::AccountTempFile &smb, ylib::bdb::TableWalker &walker)
 {
     zu::BulkArena arena;
     zu::TableSnapshot ids(arena);
-    if (ids.Load(pDb->pPWDUID, zu::TableSnapshot::Order::Walk) != 0)
+    if (ids.Load(pDb->pPWDUID, zu::TableSnapshot::Order::Walk, walker) != 0)
         return -1;
     if (ids.Size() == 0) {
         YLOG_ERR("YLIBCBdbCursorGet() failed! zelkerr=0x%04X", YLIBCErrorGetCode());
@@ -102,9 +103,10 @@ int write_users(PZELKUSERDB pDb, zu::AccountTempFile &passwd, zu::AccountTempFil
     zu::TableSnapshot miscs(arena);
     zu::TableSnapshot smbs(arena);
     using Order = zu::TableSnapshot::Order;
-    if (names.Load(pDb->pPWDName, Order::Key) != 0 ||
-        shadows.Load(pDb->pPWDShadow, Order::Key) != 0 ||
-        miscs.Load(pDb->pPWDZelkser, Order::Key) != 0 || smbs.Load(pDb->pPWDSMB, Order::Key) != 0)
+    if (names.Load(pDb->pPWDName, Order::Key, walker) != 0 ||
+        shadows.Load(pDb->pPWDShadow, Order::Key, walker) != 0 ||
+        miscs.Load(pDb->pPWDZelkser, Order::Key, walker) != 0 ||
+        smbs.Load(pDb->pPWDSMB, Order::Key, walker) != 0)
         return -1;
     zu::NameIndex byName;
     const uint32_t *shadowOf = match_keys(names, shadows, arena);
@@ -168,9 +170,11 @@ int dump_into(PZELKUSERDB pDb, zu::AccountTempFile *files[5])
     files[2]->Write(index);
     files[2]->Write("# record user misc, format \"user_name:user_privilege:user_mail\"\n");
 
-    if (write_users(pDb, *files[0], *files[1], *files[2], *files[3]) != 0)
+    // One walker for the six tables: the buffer of the largest is made once.
+    ylib::bdb::TableWalker walker;
+    if (write_users(pDb, *files[0], *files[1], *files[2], *files[3], walker) != 0)
         return -1;
-    ZELKUserDBAppPrivDump(pDb->pPWDAppPriv, files[4]->Stream());
+    zu::AppPrivDump(pDb->pPWDAppPriv, files[4]->Stream(), walker);
 
     if (zu::FinishAccountFiles({files, 5}) != 0)
         return -1;

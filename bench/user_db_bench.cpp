@@ -4,7 +4,8 @@
 // the same bytes through synced, renamed copies (no table read at all), and
 // the fair one, "makedb -u" reading each of makedb's tables back into a
 // synced, renamed file (five tables read and five files written, as the dump
-// does). Prints the median times and their ratios for each size, so that
+// does), and the first dump of a freshly opened handle, open and close
+// included. Prints the median times and their ratios for each size, so that
 // the growth shows.
 //
 // It writes the real account paths, so it runs only inside a throw-away
@@ -100,8 +101,19 @@ void RunSize(int users)
     PZELKUSERDB db = ZELKUserDBOpen();
     if (db == nullptr)
         std::exit(1);
+    // Dumps by one handle: from the second on, the handle has changed its
+    // tables (the sync times the dump stores), so the library walks them.
     const double dump = MedianMs([db] { return ZELKUserDBDump(db) == 0; });
     ZELKUserDBClose(db);
+    // The first dump of a handle, with its open and close: the tables are
+    // read from their files.
+    const double fresh = MedianMs([] {
+        PZELKUSERDB d = ZELKUserDBOpen();
+        const bool dumped = d != nullptr && ZELKUserDBDump(d) == 0;
+        if (d != nullptr)
+            ZELKUserDBClose(d);
+        return dumped;
+    });
     std::vector<std::string> texts;
     for (const char *f : kFiles)
         texts.push_back(ReadFile(f));
@@ -124,6 +136,8 @@ void RunSize(int users)
     std::printf("  dump %.1f ms, synced copy %.1f ms, ratio %.2f; makedb -u to synced files "
                 "%.1f ms, ratio %.2f\n",
                 dump, copy, dump / copy, undo, dump / undo);
+    std::printf("  open, first dump and close %.1f ms, ratio to makedb -u %.2f\n", fresh,
+                fresh / undo);
     std::fflush(stdout);
 }
 

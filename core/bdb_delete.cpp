@@ -8,6 +8,7 @@ extern "C" int YLIBCBdbDelete(PYLIBBDB pDb, const void *pKey, size_t cbKey)
         return -1;
     }
     db185_dbt key{const_cast<void *>(pKey), cbKey};
+    ylib::bdb::HandleOf(pDb).changed = true;
     return ylib::bdb::check(pDb->db->del(pDb->db, &key, 0), ylib::bdb::Op::Del, "del",
                             YLIB_ERR_NOT_FOUND, __FILE_NAME__, __LINE__);
 }

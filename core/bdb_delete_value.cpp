@@ -36,6 +36,7 @@ extern "C" int YLIBCBdbDeleteValue(PYLIBBDB pDb, const void *pKey, size_t cbKey,
             return -1;  // nothing held: the copy released the buffer
         if (cbPlain == cbData && (cbData == 0 || std::memcmp(plain, pData, cbData) == 0)) {
             std::free(plain);
+            ylib::bdb::HandleOf(pDb).changed = true;
             return ylib::bdb::check(pDb->db->del(pDb->db, &key, DB185_R_CURSOR),
                                     ylib::bdb::Op::Del, "del", YLIB_ERR_NOT_FOUND,
                                     __FILE_NAME__, __LINE__);

@@ -26,6 +26,7 @@ extern "C" int YLIBCBdbSet(PYLIBBDB pDb, const void *pKey, size_t cbKey, const v
         return -1;
 
     db185_dbt key{const_cast<void *>(pKey), cbKey};
+    ylib::bdb::HandleOf(pDb).changed = true;
     // A meta record is replaced, never doubled, even where keys may repeat.
     if (ylib::bdb::is_meta(pKey, cbKey) && pDb->db->del(pDb->db, &key, 0) < 0) {
         ylib::bdb::fail(ylib::bdb::Op::Del, "del", __FILE_NAME__, __LINE__);

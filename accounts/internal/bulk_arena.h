@@ -55,6 +55,12 @@ public:
         return true;
     }
     size_t Size() const { return size_; }
+    // Empties the sequence; the memory it held stays the arena's.
+    void Clear()
+    {
+        pieces_.clear();
+        size_ = 0;
+    }
     T &operator[](size_t i) { return pieces_[i / kPer][i % kPer]; }
     const T &operator[](size_t i) const { return pieces_[i / kPer][i % kPer]; }
 

@@ -5,49 +5,46 @@
 #include <functional>
 
 #include "accounts/internal/db_table.h"
+#include "core/internal/bdb_file_walk.h"
+#include "core/internal/bdb_scramble.h"
 #include "core/internal/log.h"
 
 namespace zelk::user {
 
-int TableSnapshot::Load(PYLIBBDB table, Order order)
+int TableSnapshot::Load(PYLIBBDB table, Order order, ylib::bdb::TableWalker &walker)
 {
-    if (YLIBCBdbCursorSetType(table, YLIB_BDB_CURSOR_FIRST) != 0) {
-        YLOG_ERR("YLIBCBdbCursorSetType() failed, zelkerr=0x%04X", YLIBCErrorGetCode());
+    const ylib::rotor::Tables *tables = ylib::bdb::scrambler();
+    if (tables == nullptr)
         return -1;
-    }
-    CursorBuffers c;
-    int result = 0;
-    for (;;) {
-        if (YLIBCBdbCursorGet(table, 1, &c.key, &c.cbKey, &c.value, &c.cbValue) != 0) {
-            if (YLIBCErrorGetCode() != YLIB_ERR_DB_END) {
-                YLOG_ERR("YLIBCBdbCursorGet() failed! zelkerr=0x%04X", YLIBCErrorGetCode());
-                result = -1;
-            }
-            break;
-        }
-        if (table->cursorType != YLIB_BDB_CURSOR_NEXT)
-            YLIBCBdbCursorSetType(table, YLIB_BDB_CURSOR_NEXT);
-        // Never past the sizes the table gave; text ends at its first zero.
-        const auto *value = static_cast<const char *>(c.value);
-        const size_t cbValue = value == nullptr ? 0 : strnlen(value, c.cbValue);
-        char *bytes = c.cbKey >= UINT32_MAX || cbValue >= UINT32_MAX
+    // The value is unscrambled straight into the block it is kept in.
+    const int r = walker.Walk(table, true, [&](const db185_dbt &key, const db185_dbt &value) {
+        char *bytes = key.size >= UINT32_MAX || value.size >= UINT32_MAX
                           ? nullptr
-                          : static_cast<char *>(arena_.Allocate(c.cbKey + cbValue + 1));
-        if (bytes == nullptr || !entries_.Push({bytes, static_cast<uint32_t>(c.cbKey),
-                                                static_cast<uint32_t>(cbValue)})) {
-            YLOG_ERR("no memory for the records of a table");
-            YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
-            result = -1;
-            break;
-        }
-        if (c.cbKey > 0)
-            std::memcpy(bytes, c.key, c.cbKey);
-        if (cbValue > 0)
-            std::memcpy(bytes + c.cbKey, value, cbValue);
-    }
-    YLIBCBdbCursorSetType(table, YLIB_BDB_CURSOR_NEXT);
-    if (result != 0)
+                          : static_cast<char *>(arena_.Allocate(key.size + value.size + 1));
+        if (bytes == nullptr)
+            return 1;
+        if (key.size > 0)
+            std::memcpy(bytes, key.data, key.size);
+        char *text = bytes + key.size;
+        if (value.size > 0)
+            ylib::rotor::apply(*tables, static_cast<const uint8_t *>(value.data),
+                               reinterpret_cast<uint8_t *>(text), value.size);
+        // Text ends at its first zero.
+        const size_t cbValue = strnlen(text, value.size);
+        return entries_.Push({bytes, static_cast<uint32_t>(key.size),
+                              static_cast<uint32_t>(cbValue)})
+                   ? 0
+                   : 1;
+    }, [this] { entries_.Clear(); });
+    if (r == 1) {
+        YLOG_ERR("no memory for the records of a table");
+        YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
         return -1;
+    }
+    if (r != 0) {
+        YLOG_ERR("YLIBCBdbCursorGet() failed! zelkerr=0x%04X", YLIBCErrorGetCode());
+        return -1;
+    }
     if (order == Order::Key) {
         bool sorted = true;
         for (size_t i = 1; i < Size() && sorted; ++i)

@@ -15,6 +15,10 @@
 #include "accounts/internal/bulk_arena.h"
 #include "ylib_bdb.h"
 
+namespace ylib::bdb {
+class TableWalker;
+}
+
 namespace zelk::user {
 
 class TableSnapshot {
@@ -28,12 +32,12 @@ public:
     // join in one pass.
     enum class Order { Walk, Key };
 
-    // Reads the table from its first record to its end, meta records passed
-    // over, and leaves the cursor on "next" as a plain walk would. A walk
-    // that stops before the end would drop the records behind it. Once per
-    // snapshot: 0; -1 with the cursor's code (logged), or 0x0200 for a
-    // table too large to hold.
-    int Load(PYLIBBDB table, Order order);
+    // Reads the table from its first record to its end with the walker,
+    // meta records passed over, and leaves the cursor on "next" as a plain
+    // walk would. A walk that stops before the end would drop the records
+    // behind it. Once per snapshot: 0; -1 with the cursor's code (logged),
+    // or 0x0200 for a table too large to hold.
+    int Load(PYLIBBDB table, Order order, ylib::bdb::TableWalker &walker);
 
     size_t Size() const { return entries_.Size(); }
     // A record's key as stored (with the zero text keys carry) and its value

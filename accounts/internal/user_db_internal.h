@@ -14,6 +14,10 @@
 
 #include "zelk_user.h"
 
+namespace ylib::bdb {
+class TableWalker;
+}
+
 namespace zelk::user {
 
 inline constexpr const char *kPasswd = "/etc/passwd";
@@ -87,6 +91,9 @@ bool IsProtectedUid(uint32_t uid);
 // database from the account files; used after a change that left the
 // tables and the files apart.
 void MarkForRebuild(PZELKUSERDB pDb);
+
+// ZELKUserDBAppPrivDump with the walker of a dump that reads several tables.
+void AppPrivDump(PYLIBBDB pTable, FILE *fp, ylib::bdb::TableWalker &walker);
 
 // ZELKUserDBSet, also telling whether the record's password was the stored
 // hash handed back, so that the stored password was kept (*pPasswordKept,

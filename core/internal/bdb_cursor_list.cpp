@@ -48,33 +48,20 @@ std::unique_ptr<char, FreeBlock> unscramble_list(const rotor::Tables &t, const u
 
 }  // namespace
 
-int cursor_get_list(PYLIBBDB pDb, int blSkipMeta, void **ppKey, size_t *pcbKey,
-                    PYLIBSZLIST *ppList)
+PYLIBSZLIST stored_list(const db185_dbt &value)
 {
-    if (pDb == nullptr || pDb->db == nullptr || ppKey == nullptr || pcbKey == nullptr ||
-        ppList == nullptr) {
-        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
-        return -1;
-    }
-    *ppList = nullptr;
     const rotor::Tables *tables = scrambler();
     if (tables == nullptr)
-        return -1;
-    db185_dbt key{};
-    db185_dbt value{};
-    if (cursor_seq(pDb, blSkipMeta, *ppKey, *pcbKey, key, value) != 0 ||
-        copy_key_out(key, ppKey, pcbKey) != 0)
-        return -1;
+        return nullptr;
     const auto block =
         value.data == nullptr
             ? nullptr
             : unscramble_list(*tables, static_cast<const uint8_t *>(value.data), value.size);
     if (!block) {
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
-        return 0;
+        return nullptr;
     }
-    *ppList = YLIBCListDBUnpack(block.get(), value.size);
-    return 0;
+    return YLIBCListDBUnpack(block.get(), value.size);
 }
 
 }  // namespace ylib::bdb

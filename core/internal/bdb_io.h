@@ -28,6 +28,9 @@ struct Handle : YLIBBDB {
     // its handle, so a bound within it needs no new look (one fstat per
     // record made long walks several times slower).
     std::uint64_t sizeSeen = 0;
+    // A store or removal was made through this handle: the library may
+    // hold it in its page cache, not yet in the file, until the close.
+    bool changed = false;
 };
 
 inline Handle &HandleOf(PYLIBBDB pDb) { return *static_cast<Handle *>(pDb); }
@@ -67,13 +70,11 @@ int copy_value_out(const db185_dbt &value, void **ppData, size_t *pcbData);
 int cursor_seq(PYLIBBDB pDb, int blSkipMeta, void *pAtKey, size_t cbAtKey, db185_dbt &key,
                db185_dbt &value);
 
-// The next record of a table of stored string lists: its key into the
-// caller's buffer (as YLIBCBdbCursorGet copies it) and its value unpacked
-// into *ppList, unscrambling only the bytes the list uses, not the free
-// room in its middle. 0 with *ppList nullptr (0x0D00) when the value is no
-// stored list; -1 when the cursor fails or the walk ends.
-int cursor_get_list(PYLIBBDB pDb, int blSkipMeta, void **ppKey, size_t *pcbKey,
-                    PYLIBSZLIST *ppList);
+// A value of a table of stored string lists (scrambled, as the library
+// holds it) unpacked, unscrambling only the bytes the list uses, not the
+// free room in its middle; nullptr (0x0D00, or the scrambler's code) when
+// it is no stored list.
+PYLIBSZLIST stored_list(const db185_dbt &value);
 
 // True for the keys of meta records.
 inline bool is_meta(const void *key, size_t cb)

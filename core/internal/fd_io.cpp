@@ -5,12 +5,16 @@
 
 namespace ylib {
 
-ssize_t ReadFull(int fd, void *pBuf, std::size_t cb)
+namespace {
+
+// Reads until cb bytes are in or the file ends, with read(p, n, done).
+template <typename Read>
+ssize_t ReadFullWith(void *pBuf, std::size_t cb, Read &&read)
 {
     auto *p = static_cast<char *>(pBuf);
     std::size_t done = 0;
     while (done < cb) {
-        const ssize_t got = ::read(fd, p + done, cb - done);
+        const ssize_t got = read(p + done, cb - done, done);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
@@ -20,6 +24,20 @@ ssize_t ReadFull(int fd, void *pBuf, std::size_t cb)
         done += static_cast<std::size_t>(got);
     }
     return static_cast<ssize_t>(done);
+}
+
+}  // namespace
+
+ssize_t ReadFull(int fd, void *pBuf, std::size_t cb)
+{
+    return ReadFullWith(pBuf, cb, [fd](char *p, std::size_t n, std::size_t) { return ::read(fd, p, n); });
+}
+
+ssize_t ReadFullAt(int fd, void *pBuf, std::size_t cb, off_t at)
+{
+    return ReadFullWith(pBuf, cb, [fd, at](char *p, std::size_t n, std::size_t done) {
+        return ::pread(fd, p, n, at + static_cast<off_t>(done));
+    });
 }
 
 bool ReadAll(int fd, std::string &text)

@@ -13,6 +13,9 @@ namespace ylib {
 // errno set.
 ssize_t ReadFull(int fd, void *pBuf, std::size_t cb);
 
+// ReadFull from offset at, the descriptor's own offset left alone.
+ssize_t ReadFullAt(int fd, void *pBuf, std::size_t cb, off_t at);
+
 // Appends everything up to the end of the file to text; false (errno set)
 // when a read fails, with what came before it appended.
 bool ReadAll(int fd, std::string &text);

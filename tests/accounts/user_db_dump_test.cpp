@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -133,6 +134,13 @@ TEST(UserDbDump, ManyUsersComeOutByteForByteAsBefore)
             continue;
         SCOPED_TRACE(want.users);
         writeAccountFiles(many_users::Make(want.users));
+        // The tables keep the files' times in whole seconds: files written
+        // in the second of the last size's dump would pass for the ones
+        // that dump wrote, and the open would not rebuild from them.
+        for (const auto &f : kFiles) {
+            const struct timespec times[2] = {{0, UTIME_OMIT}, {1600000000 + want.users, 0}};
+            ASSERT_EQ(utimensat(AT_FDCWD, f.target, times, 0), 0) << f.target;
+        }
         UserDb db(ZELKUserDBOpen());
         ASSERT_NE(db, nullptr) << std::hex << YLIBCErrorGetCode();
         ASSERT_EQ(ZELKUserDBDump(db.get()), 0) << std::hex << YLIBCErrorGetCode();

@@ -1,0 +1,348 @@
+// The dump's table walker, which reads the B-tree file itself, against the
+// library's own cursor walk over files the library wrote: sound files must
+// be read from the file and give exactly the cursor's records in its
+// order; damaged ones, and handles whose changes the file may lack, must
+// give what the cursor gives all the same.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/internal/bdb_file_walk.h"
+#include "core/internal/bdb_io.h"
+#include "core/internal/db185.h"
+#include "testing/support/fixture.h"
+#include "ylib_bdb.h"
+#include "ylib_error.h"
+
+namespace {
+
+using ylib_testing::readFile;
+using ylib_testing::writeFile;
+
+const char *const kPath = "/tmp/walk.db";
+
+using Records = std::vector<std::pair<std::string, std::string>>;
+
+std::string bytes(const db185_dbt &d)
+{
+    return d.size == 0 ? std::string() : std::string(static_cast<const char *>(d.data), d.size);
+}
+
+// What a walk gave: its result, the error code after a failure, the records.
+struct Walked {
+    int result = 0;
+    int code = 0;
+    Records records;
+};
+
+// The library's walk: first, then next until the end, as stored.
+Walked libraryWalk(PYLIBBDB db, bool skipMeta)
+{
+    Walked w;
+    db->cursorType = YLIB_BDB_CURSOR_FIRST;
+    for (;;) {
+        db185_dbt k{}, v{};
+        const int r = ylib::bdb::cursor_seq(db, skipMeta ? 1 : 0, nullptr, 0, k, v);
+        db->cursorType = YLIB_BDB_CURSOR_NEXT;
+        if (r != 0) {
+            w.code = YLIBCErrorGetCode();
+            w.result = w.code == YLIB_ERR_DB_END ? 0 : -1;
+            return w;
+        }
+        w.records.emplace_back(bytes(k), bytes(v));
+    }
+}
+
+Walked walkerWalk(ylib::bdb::TableWalker &walker, PYLIBBDB db, bool skipMeta, bool restartable,
+                  int *restarts)
+{
+    Walked w;
+    const auto visit = [&](const db185_dbt &k, const db185_dbt &v) {
+        w.records.emplace_back(bytes(k), bytes(v));
+        return 0;
+    };
+    std::function<void()> restart;
+    if (restartable)
+        restart = [&] {
+            ++*restarts;
+            w.records.clear();
+        };
+    w.result = walker.Walk(db, skipMeta, visit, restart);
+    w.code = w.result == 0 ? 0 : YLIBCErrorGetCode();
+    return w;
+}
+
+// A file made with the library's own calls.
+struct Make {
+    bool dup = false;
+    unsigned int pageSize = 512;
+    int lorder = 0;
+    std::function<void(db185 *)> fill;
+};
+
+void put(db185 *db, const std::string &k, const std::string &v)
+{
+    db185_dbt key{const_cast<char *>(k.data()), k.size()};
+    db185_dbt value{const_cast<char *>(v.data()), v.size()};
+    ASSERT_EQ(db->put(db, &key, &value, 0), 0) << k;
+}
+
+void make(const Make &m)
+{
+    db185_btreeinfo info{};
+    info.flags = m.dup ? DB185_R_DUP : 0;
+    info.psize = m.pageSize;
+    info.lorder = m.lorder;
+    db185 *db = dbopen(kPath, O_RDWR | O_CREAT | O_TRUNC, 0644, DB185_BTREE, &info);
+    ASSERT_NE(db, nullptr);
+    if (m.fill)
+        m.fill(db);
+    ASSERT_EQ(db->close(db), 0);
+}
+
+// Records in an order unlike their keys', so that pages split all over.
+void manyRecords(db185 *db, int n, int keys, size_t bigEvery, size_t bigKeyEvery)
+{
+    for (int i = 0; i < n; ++i) {
+        const int k = (i * 7919) % keys;
+        std::string key = (k % 10 == 0 ? "#meta" : "key") + std::to_string(k);
+        if (bigKeyEvery != 0 && k % bigKeyEvery == 0)
+            key += std::string(700, static_cast<char>('a' + k % 26));
+        std::string value = "value " + std::to_string(i) + std::string(1, '\0');
+        if (bigEvery != 0 && i % bigEvery == 0)
+            value += std::string(1500 + i % 700, static_cast<char>('A' + i % 26));
+        put(db, key, value);
+    }
+}
+
+// A changed copy of the file the library wrote.
+void patch(const std::function<void(std::string &, size_t pageSize)> &change)
+{
+    std::string file = readFile(kPath);
+    change(file, 512);
+    writeFile(kPath, file, 0644);
+}
+
+void setU32(std::string &file, size_t at, uint32_t v) { std::memcpy(&file[at], &v, sizeof v); }
+
+// The last leaf in the file that is not the first of the chain names page
+// 0 as its previous page: a forward walk never reads that link.
+void breakBackLink(std::string &file, size_t pageSize)
+{
+    for (size_t at = file.size() - pageSize; at >= pageSize; at -= pageSize) {
+        uint32_t prev = 0;
+        std::memcpy(&prev, &file[at + 4], sizeof prev);
+        if ((file[at + 12] & 0x1f) == 2 && prev != 0) {
+            setU32(file, at + 4, 0);
+            return;
+        }
+    }
+    FAIL() << "no leaf with a previous page";
+}
+
+TEST(TableWalker, GivesTheLibraryCursorsRecordsFromTheFileOrFallsBackToIt)
+{
+    // Whether the file itself is read: a tree emptied by deletions may keep
+    // empty leaves, which the walker leaves to the library.
+    enum From { File, Library, Either };
+    struct Case {
+        const char *name;
+        Make make;
+        From from;
+        std::function<void(std::string &, size_t)> damage;
+    } cases[] = {
+        {"dup keys over many pages", {true, 512, 0, [](db185 *db) { manyRecords(db, 3000, 97, 0, 0); }},
+         File, nullptr},
+        {"keys and values on overflow pages",
+         {false, 512, 0, [](db185 *db) { manyRecords(db, 800, 800, 5, 9); }}, File, nullptr},
+        {"the other byte order, with dups and values on overflow pages",
+         {true, 1024, 4321, [](db185 *db) { manyRecords(db, 1500, 300, 7, 0); }}, File, nullptr},
+        {"the other byte order, with keys on overflow pages",
+         {false, 1024, 4321, [](db185 *db) { manyRecords(db, 300, 300, 0, 11); }}, File, nullptr},
+        // Items whose bytes the library keeps partly in the host's order.
+        {"the other byte order, a key and its value on overflow pages",
+         {false, 1024, 4321, [](db185 *db) { manyRecords(db, 300, 300, 7, 11); }}, Library,
+         nullptr},
+        {"the other byte order, a short key with its value on overflow pages",
+         {false, 1024, 4321,
+          [](db185 *db) {
+              manyRecords(db, 50, 50, 0, 0);
+              put(db, "k", std::string(3000, 'v'));
+          }},
+         Library, nullptr},
+        {"default page size", {false, 0, 0, [](db185 *db) { manyRecords(db, 5000, 5000, 50, 0); }},
+         File, nullptr},
+        {"one record", {false, 512, 0, [](db185 *db) { put(db, "k", "v"); }}, File, nullptr},
+        {"emptied by deletions",
+         {false, 512, 0,
+          [](db185 *db) {
+              manyRecords(db, 300, 300, 0, 0);
+              for (int k = 0; k < 300; ++k) {
+                  const std::string key = (k % 10 == 0 ? "#meta" : "key") + std::to_string(k);
+                  db185_dbt dk{const_cast<char *>(key.data()), key.size()};
+                  ASSERT_EQ(db->del(db, &dk, 0), 0);
+              }
+          }},
+         Either, nullptr},
+        {"zero-length file", {}, Library,
+         [](std::string &f, size_t) { f.clear(); }},
+        {"truncated to part of a page",
+         {false, 512, 0, [](db185 *db) { manyRecords(db, 400, 400, 0, 0); }}, Library,
+         [](std::string &f, size_t ps) { f.resize(f.size() - ps / 2); }},
+        {"last pages cut off",
+         {false, 512, 0, [](db185 *db) { manyRecords(db, 400, 400, 0, 0); }}, Library,
+         [](std::string &f, size_t ps) { f.resize(f.size() - 3 * ps); }},
+        {"a leaf chained to itself", {false, 512, 0, [](db185 *db) { put(db, "key", "v"); }}, Library,
+         [](std::string &f, size_t ps) { setU32(f, ps + 8, 1); }},
+        {"an overflow chain cut short",
+         {false, 512, 0, [](db185 *db) { manyRecords(db, 200, 200, 3, 0); }}, Library,
+         [](std::string &f, size_t ps) {
+             // The last overflow page that leads on ends there instead.
+             for (size_t at = f.size() - ps; at >= ps; at -= ps)
+                 if ((f[at + 12] & 0x1f) == 4 && f.compare(at + 8, 4, std::string(4, '\0')) != 0) {
+                     setU32(f, at + 8, 0);
+                     return;
+                 }
+         }},
+        {"a leaf whose previous-page link is wrong",
+         {false, 512, 0, [](db185 *db) { manyRecords(db, 400, 400, 0, 0); }}, Library,
+         breakBackLink},
+    };
+    ylib::bdb::TableWalker walker;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        make(c.make);
+        if (c.damage)
+            patch(c.damage);
+        PYLIBBDB db = YLIBCBdbOpen(kPath, O_RDONLY, c.make.dup ? 1 : 0);
+        ASSERT_NE(db, nullptr) << std::hex << YLIBCErrorGetCode();
+        for (const bool skipMeta : {false, true}) {
+            const Walked want = libraryWalk(db, skipMeta);
+            if (c.from == File) {
+                EXPECT_GT(want.records.size(), 0u);
+            }
+            for (const bool restartable : {false, true}) {
+                SCOPED_TRACE(std::string(skipMeta ? "meta skipped" : "meta kept") +
+                             (restartable ? ", restartable" : ""));
+                int restarts = 0;
+                const Walked got = walkerWalk(walker, db, skipMeta, restartable, &restarts);
+                if (c.from != Either) {
+                    EXPECT_EQ(walker.ReadTheFile(), c.from == File);
+                }
+                EXPECT_EQ(got.result, want.result);
+                EXPECT_EQ(got.code, want.result == 0 ? 0 : want.code);
+                EXPECT_EQ(got.records.size(), want.records.size());
+                EXPECT_TRUE(got.records == want.records);
+                EXPECT_EQ(db->cursorType, YLIB_BDB_CURSOR_NEXT);
+            }
+        }
+        YLIBCBdbClose(db);
+    }
+}
+
+// A leaf whose records were handed out before the walker met a page it is
+// not sure of: the walk that may start over does so; the one that may not
+// read the file through first and never handed out a record.
+TEST(TableWalker, AFileFoundUnsureAfterRecordsWereHandedOutIsWalkedAgainByTheLibrary)
+{
+    make({false, 512, 0, [](db185 *db) { manyRecords(db, 400, 400, 0, 0); }});
+    patch(breakBackLink);
+    PYLIBBDB db = YLIBCBdbOpen(kPath, O_RDONLY, 0);
+    ASSERT_NE(db, nullptr);
+    const Walked want = libraryWalk(db, false);
+    ylib::bdb::TableWalker walker;
+    for (const bool restartable : {false, true}) {
+        SCOPED_TRACE(restartable);
+        int restarts = 0;
+        int firstHandedOut = 0;
+        bool sawRestart = false;
+        Records got;
+        std::function<void()> restart;
+        if (restartable)
+            restart = [&] {
+                ++restarts;
+                sawRestart = true;
+                got.clear();
+            };
+        const int r = walker.Walk(
+            db, false,
+            [&](const db185_dbt &k, const db185_dbt &v) {
+                if (!sawRestart)
+                    ++firstHandedOut;
+                got.emplace_back(bytes(k), bytes(v));
+                return 0;
+            },
+            restart);
+        EXPECT_EQ(r, 0);
+        EXPECT_EQ(got.size(), 400u);
+        EXPECT_TRUE(got == want.records);
+        EXPECT_FALSE(walker.ReadTheFile());
+        if (restartable) {
+            EXPECT_EQ(restarts, 1);
+            EXPECT_GT(firstHandedOut, 0);
+        }
+    }
+    YLIBCBdbClose(db);
+}
+
+// A handle through which the table was changed may hold pages the file
+// lacks: its walks are the library's from the first change on, whichever
+// operation made it, and the table's next handle reads the file again.
+TEST(TableWalker, AHandleThatChangedTheTableLeavesItsWalksToTheLibrary)
+{
+    struct Case {
+        const char *name;
+        std::function<void(PYLIBBDB)> change;
+    } cases[] = {
+        {"stores",
+         [](PYLIBBDB db) {
+             for (int i = 0; i < 300; ++i) {
+                 const std::string k = "new" + std::to_string(i * 37 % 300);
+                 ASSERT_EQ(YLIBCBdbSet(db, k.data(), k.size(), "x", 1), 0);
+             }
+         }},
+        {"a key removed", [](PYLIBBDB db) { ASSERT_EQ(YLIBCBdbDelete(db, "key1", 4), 0); }},
+        {"one value of a key removed",
+         [](PYLIBBDB db) {
+             void *first = nullptr;
+             size_t cb = 0;
+             ASSERT_EQ(YLIBCBdbGet(db, "key4", 4, &first, &cb), 0);
+             EXPECT_EQ(YLIBCBdbDeleteValue(db, "key4", 4, first, cb), 0);
+             YLIBCBdbFree(first);
+         }},
+    };
+    ylib::bdb::TableWalker walker;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        make({true, 512, 0, [](db185 *db) { manyRecords(db, 600, 100, 0, 0); }});
+        PYLIBBDB db = YLIBCBdbOpen(kPath, O_RDWR, 1);
+        ASSERT_NE(db, nullptr);
+        int restarts = 0;
+        const Walked before = walkerWalk(walker, db, false, true, &restarts);
+        EXPECT_TRUE(walker.ReadTheFile());
+        c.change(db);
+        const Walked got = walkerWalk(walker, db, false, true, &restarts);
+        EXPECT_FALSE(walker.ReadTheFile());
+        const Walked want = libraryWalk(db, false);
+        EXPECT_NE(want.records, before.records);
+        EXPECT_EQ(got.records.size(), want.records.size());
+        EXPECT_TRUE(got.records == want.records);
+        ASSERT_EQ(YLIBCBdbClose(db), 0);
+
+        db = YLIBCBdbOpen(kPath, O_RDONLY, 1);
+        ASSERT_NE(db, nullptr);
+        const Walked reopened = walkerWalk(walker, db, false, true, &restarts);
+        EXPECT_TRUE(walker.ReadTheFile());
+        EXPECT_TRUE(reopened.records == want.records);
+        YLIBCBdbClose(db);
+        EXPECT_EQ(restarts, 0);
+    }
+}
+
+}  // namespace
