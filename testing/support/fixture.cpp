@@ -281,12 +281,15 @@ KernelEntries::~KernelEntries() { umount2(kKernelDir.c_str(), MNT_DETACH); }
 StandinProgram::StandinProgram(std::string path, std::string_view body, StandinInput input)
     : path_(std::move(path))
 {
-    // Each call claims the next number with mkdir, which is atomic, so calls
-    // from several processes keep their order and never share a record. The
-    // records are numbered 1..N without gaps (the folder only ever goes as a
-    // whole), so counting them with the shell's own glob finds the first
-    // free number without one mkdir process per earlier call; a number taken
-    // meanwhile by a parallel call moves the claim on.
+    // Each call claims the next number by creating the file of that number
+    // with the shell's no-clobber redirection (an exclusive creation, atomic
+    // like a mkdir, and no process of its own), so calls from several
+    // processes keep their order and never share a record. Its arguments,
+    // input and program name go beside it ("N.args", "N.stdin",
+    // "N.program"). The numbers run 1..N without gaps (the folder only ever
+    // goes as a whole), so counting the claims with the shell's own glob
+    // finds the first free number; a number taken meanwhile by a parallel
+    // call moves the claim on.
     const std::string calls = shellQuoted(ZELK_STANDIN_CALLS);
     std::string script = "#!/bin/sh\n"
                          "# Stand-in installed by a test: records the call, then runs the body.\n"
@@ -298,20 +301,26 @@ StandinProgram::StandinProgram(std::string path, std::string_view body, StandinI
                          "[ -d \"$__calls\" ] || /bin/mkdir \"$__calls\" 2>/dev/null ||\n"
                          "  [ -d \"$__calls\" ] || exit 126\n"
                          "__n=1\n"
-                         "for __d in \"$__calls\"/*; do [ -d \"$__d\" ] && __n=$((__n + 1)); done\n"
-                         "while ! /bin/mkdir \"$__calls/$__n\" 2>/dev/null; do\n"
-                         "  [ -d \"$__calls/$__n\" ] || exit 126\n"
+                         "for __d in \"$__calls\"/*[0-9]; do [ -f \"$__d\" ] && __n=$((__n + 1)); done\n"
+                         "set -C\n"
+                         "while ! { command : > \"$__calls/$__n\"; } 2>/dev/null; do\n"
+                         "  [ -f \"$__calls/$__n\" ] || exit 126\n"
                          "  __n=$((__n + 1))\n"
                          "done\n"
+                         "set +C\n"
                          "__call=\"$__calls/$__n\"\n"
                          // The program last: a test that waits for a call
                          // of this program then finds its arguments too.
-                         "[ $# -eq 0 ] || printf '%s\\n' \"$@\" > \"$__call/args\"\n"
-                         "printf '%s\\n' " + shellQuoted(path_) + " > \"$__call/program\"\n"
+                         "[ $# -eq 0 ] || printf '%s\\n' \"$@\" > \"$__call.args\"\n"
+                         "printf '%s\\n' " + shellQuoted(path_) + " > \"$__call.program\"\n"
+                         // A terminal or a device such as /dev/null (what the
+                         // system gives its programs) holds no input to keep:
+                         // no cat is started for it.
                          + std::string(input == StandinInput::Recorded
-                                           ? "if [ -t 0 ]; then : > \"$__call/stdin\"; else /bin/cat > \"$__call/stdin\"; fi\n"
-                                             "exec < \"$__call/stdin\"\n"
-                                           : ": > \"$__call/stdin\"\n") +
+                                           ? "if [ -t 0 ] || [ -c /proc/self/fd/0 ]; then : > \"$__call.stdin\"\n"
+                                             "else /bin/cat > \"$__call.stdin\"; fi\n"
+                                             "exec < \"$__call.stdin\"\n"
+                                           : ": > \"$__call.stdin\"\n") +
                          "unset __calls __n __call __d\n";
     script += body;
     if (script.back() != '\n')
@@ -332,15 +341,15 @@ std::vector<ProgramCall> recordedCalls()
 {
     std::vector<ProgramCall> calls;
     for (unsigned n = 1;; ++n) {
-        const std::string dir = std::string(ZELK_STANDIN_CALLS) + "/" + std::to_string(n);
-        if (!std::filesystem::is_directory(dir))
+        const std::string claim = std::string(ZELK_STANDIN_CALLS) + "/" + std::to_string(n);
+        if (!std::filesystem::is_regular_file(claim))
             return calls;
         ProgramCall call;
-        call.program = readIfThere(dir + "/program");
+        call.program = readIfThere(claim + ".program");
         if (!call.program.empty() && call.program.back() == '\n')
             call.program.pop_back();
-        call.args = splitLines(readIfThere(dir + "/args"));
-        call.input = readIfThere(dir + "/stdin");
+        call.args = splitLines(readIfThere(claim + ".args"));
+        call.input = readIfThere(claim + ".stdin");
         calls.push_back(std::move(call));
     }
 }

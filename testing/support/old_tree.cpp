@@ -264,6 +264,37 @@ std::string contentOf(int fd, const std::string &path, off_t size)
     }
 }
 
+// What a file held when last read, by path: a sweep reads the same folders
+// (the host's /etc below the overlay among them) at every point, and most
+// of their files never change. The kernel sets a file's change time at
+// every write and every change of its owner or mode, and no program can
+// set it back; a file whose change time was well before that read (beyond
+// the clock's tick, so no write in the same tick can hide) and whose
+// identity, size and times are the same now holds the same bytes.
+struct Read {
+    dev_t dev;
+    ino_t ino;
+    off_t size;
+    timespec mtime, ctime;
+    std::string body;
+};
+std::map<std::string, Read> gReads;
+
+// Seconds a file's last change must lie before the read for the read to
+// be kept.
+constexpr time_t kSettled = 2;
+
+bool sameTime(const timespec &a, const timespec &b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool unchanged(const Read &r, const struct stat &st)
+{
+    return r.dev == st.st_dev && r.ino == st.st_ino && r.size == st.st_size &&
+           sameTime(r.mtime, st.st_mtim) && sameTime(r.ctime, st.st_ctim);
+}
+
 // A folder is walked on its own file system only: a folder mounted inside
 // it (the build tree the throw-away root binds in when it lies below /tmp)
 // is no part of the tree and is never saved, compared or restored. Only
@@ -310,9 +341,25 @@ void collect(int dirFd, const char *name, const std::string &path, State &out, d
         closedir(d);
         return;
     } else if (S_ISREG(st.st_mode)) {
-        const ylib::UniqueFd fd(openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-        if (!fd.Valid()) throw FixtureError("open " + path + ": " + std::strerror(errno));
-        e.body = contentOf(fd.Get(), path, st.st_size);
+        if (const auto kept = gReads.find(path); kept != gReads.end() && unchanged(kept->second, st)) {
+            e.body = kept->second.body;
+        } else {
+            timespec now{};
+            clock_gettime(CLOCK_REALTIME, &now);
+            const ylib::UniqueFd fd(openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+            if (!fd.Valid()) throw FixtureError("open " + path + ": " + std::strerror(errno));
+            e.body = contentOf(fd.Get(), path, st.st_size);
+            // Kept only when the file was settled before this read began
+            // and is still the file that was stat'ed.
+            struct stat after {};
+            if (st.st_ctim.tv_sec + kSettled < now.tv_sec && fstat(fd.Get(), &after) == 0 &&
+                after.st_dev == st.st_dev && after.st_ino == st.st_ino &&
+                sameTime(after.st_ctim, st.st_ctim))
+                gReads.insert_or_assign(path, Read{st.st_dev, st.st_ino, st.st_size, st.st_mtim,
+                                                   st.st_ctim, e.body});
+            else
+                gReads.erase(path);
+        }
     } else {
         e.kind = '?';
     }

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -139,6 +140,17 @@ TEST(Fixture, StandinProgramsRecordEveryCallInOrder)
     EXPECT_EQ(all[2].input, "");
     EXPECT_EQ(mdadm.calls().size(), 2u);
     EXPECT_EQ(sfdisk.calls().size(), 1u);
+
+    // Calls at the same time each claim a record of their own.
+    ASSERT_EQ(run({"/bin/sh", "-c",
+                   "for i in 1 2 3 4 5 6 7 8; do /usr/sbin/sfdisk \"$i\" & done; wait"})
+                  .status,
+              0);
+    std::multiset<std::string> seen;
+    for (const ProgramCall &call : sfdisk.calls())
+        if (call.args.size() == 1) seen.insert(call.args[0]);
+    EXPECT_EQ(seen, (std::multiset<std::string>{"-l", "1", "2", "3", "4", "5", "6", "7", "8"}));
+    EXPECT_EQ(recordedCalls().size(), 11u);
 }
 
 TEST(Fixture, PeerStopIsBoundedAndTellsOfAPeerThatWouldNotStop)
