@@ -120,7 +120,7 @@ bool FileRecords::Start(int fd, std::uint64_t size)
     pages_ = size / pageSize;
     blockPages_ = kBlockBytes / pageSize_;
     slots_.assign(kSlots, Slot{});
-    seen_.assign(pages_, false);
+    seen_.assign(static_cast<std::size_t>(pages_), false);
     fd_ = fd;
 
     // Down the left edge of the tree to its first leaf.
@@ -166,7 +166,7 @@ const std::uint8_t *FileRecords::Page(std::uint32_t pg)
         const std::uint64_t first = block * blockPages_;
         const std::uint64_t count = std::min<std::uint64_t>(blockPages_, pages_ - first);
         slot->block = UINT64_MAX;
-        if (!ReadAt(fd_, bytes, count * pageSize_, first * pageSize_))
+        if (!ReadAt(fd_, bytes, static_cast<std::size_t>(count) * pageSize_, first * pageSize_))
             return nullptr;
         slot->block = block;
     }
