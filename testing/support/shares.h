@@ -66,7 +66,7 @@ Share getShare(const char *name);
 // Its flags; 0xFFFFFFFF when it cannot be read.
 uint32_t flagsOf(const char *name);
 
-// Creates (oldName null) or changes a share to the spec; ZELKShareSet's
+// Creates (oldName null) or changes a share to the settings given; ZELKShareSet's
 // result.
 int setShare(const char *oldName, const ShareSpec &spec);
 
