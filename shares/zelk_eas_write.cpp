@@ -43,17 +43,8 @@ private:
 
 bool ReadDataArea(int fd, const ZELKEASHEADER &h, unsigned char *out)
 {
-    std::size_t done = 0;
-    while (done < h.dataLength) {
-        const ssize_t got =
-            pread(fd, out + done, h.dataLength - done, static_cast<off_t>(h.dataStart + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        done += static_cast<std::size_t>(got);
-    }
-    return true;
+    return ylib::ReadFullAt(fd, out, h.dataLength, static_cast<off_t>(h.dataStart)) ==
+           static_cast<ssize_t>(h.dataLength);
 }
 
 } // namespace

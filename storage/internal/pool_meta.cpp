@@ -5,6 +5,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "core/internal/fd_io.h"
 #include "core/internal/log.h"
 
 namespace ylib::poolmeta {
@@ -16,18 +17,11 @@ off_t SlotOffset(std::uint64_t index)
 
 bool ReadAt(int fd, off_t offset, void *buf, std::size_t cb)
 {
-    auto *p = static_cast<char *>(buf);
-    std::size_t done = 0;
-    while (done < cb) {
-        const ssize_t got = ::pread(fd, p + done, cb - done, offset + static_cast<off_t>(done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            YLOG_ERR("Failed to zelk-block string: ret = %d(total should be %d), errno=%m",
-                     got < 0 ? -1 : static_cast<int>(done), static_cast<int>(cb));
-            return false;
-        }
-        done += static_cast<std::size_t>(got);
+    const ssize_t got = ylib::ReadFullAt(fd, buf, cb, offset);
+    if (got != static_cast<ssize_t>(cb)) {
+        YLOG_ERR("Failed to zelk-block string: ret = %d(total should be %d), errno=%m",
+                 static_cast<int>(got), static_cast<int>(cb));
+        return false;
     }
     return true;
 }
