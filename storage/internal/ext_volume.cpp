@@ -19,30 +19,25 @@ namespace ylib::extvol {
 
 namespace {
 
-// Every name a line's device belongs to: "/dev/" and the name followed by
-// nothing (the whole disk) or by up to nine digits (the partition), as
-// DeviceIsDiskOrPart decides for one name.
+// Every name a line's device belongs to. The names asked are the device's
+// own and ever shorter starts of it, until DeviceIsDiskOrPart, the one
+// rule of what is a disk's or partition's line, says no (what is cut off
+// then holds more than a partition number, as it will for every shorter
+// start); the rule also tells which partition each is.
 void IndexByDisk(MountLineTable &table)
 {
     constexpr std::string_view kDev = "/dev/";
-    constexpr std::size_t kMaxDigits = 9;
     for (std::size_t i = 0; i < table.lines.size(); ++i) {
         std::string_view device = table.lines[i].device;
         if (device.substr(0, kDev.size()) != kDev)
             continue;
         device.remove_prefix(kDev.size());
-        std::size_t digits = 0;
-        while (digits < device.size() && device[device.size() - 1 - digits] >= '0' &&
-               device[device.size() - 1 - digits] <= '9')
-            ++digits;
-        for (std::size_t cut = 0; cut <= digits && cut <= kMaxDigits && cut < device.size();
-             ++cut) {
-            const std::string_view rest = device.substr(device.size() - cut);
-            int partNum = cut == 0 ? -1 : 0;
-            for (const char c : rest)
-                partNum = partNum * 10 + (c - '0');
-            table.byDisk[std::string(device.substr(0, device.size() - cut))].push_back(
-                {i, partNum});
+        for (std::size_t keep = device.size(); keep > 0; --keep) {
+            const std::string_view name = device.substr(0, keep);
+            int partNum = -1;
+            if (!ylib::port::DeviceIsDiskOrPart(table.lines[i].device, name, &partNum))
+                break;
+            table.byDisk[std::string(name)].push_back({i, partNum});
         }
     }
 }
