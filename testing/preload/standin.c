@@ -137,6 +137,34 @@ static int names_call(const char *rule_call, const char *rule_device, const char
            (strcmp(rule_request, "*") == 0 || strtoul(rule_request, NULL, 0) == request);
 }
 
+/* One line of the fault rules (control.h), its optional arming call
+ * included. */
+struct fault_rule {
+    char call[32], device[512], request[32], arm_call[32], arm_request[32];
+    unsigned long nth;
+    int error;
+    int armed; /* the line names an arming call */
+};
+
+/* 0 unless the line (ending at its zero) is a rule. */
+static int parse_rule(const char *line, struct fault_rule *rule)
+{
+    const int fields = sscanf(line, "%31s %511s %31s %lu %d %31s %31s", rule->call, rule->device,
+                              rule->request, &rule->nth, &rule->error, rule->arm_call,
+                              rule->arm_request);
+    rule->armed = fields == 7;
+    return fields == 5 || fields == 7;
+}
+
+/* Whether the rule counts the call, and whether the call arms it. */
+static void rule_names(const struct fault_rule *rule, const char *call, const char *device,
+                       unsigned long request, int *counted, int *arming)
+{
+    *counted = names_call(rule->call, rule->device, rule->request, call, device, request);
+    *arming = rule->armed &&
+              names_call(rule->arm_call, rule->device, rule->arm_request, call, device, request);
+}
+
 /* Whether a rule line names the call, as the counted call or as the one
  * that arms it; the line is left as it is. */
 static int line_names_call(const char *line, size_t length, const char *call, const char *device,
@@ -147,15 +175,12 @@ static int line_names_call(const char *line, size_t length, const char *call, co
         return 1; /* too long to judge here: the locked walk decides */
     memcpy(copy, line, length);
     copy[length] = '\0';
-    char rule_call[32], dev[512], number[32], arm_call[32], arm_number[32];
-    unsigned long nth;
-    int err;
-    const int fields = sscanf(copy, "%31s %511s %31s %lu %d %31s %31s", rule_call, dev, number,
-                              &nth, &err, arm_call, arm_number);
-    if (fields != 5 && fields != 7)
+    struct fault_rule rule;
+    if (!parse_rule(copy, &rule))
         return 0;
-    return names_call(rule_call, dev, number, call, device, request) ||
-           (fields == 7 && names_call(arm_call, dev, arm_number, call, device, request));
+    int counted, arming;
+    rule_names(&rule, call, device, request, &counted, &arming);
+    return counted || arming;
 }
 
 /* Whether any rule of this process's copy may name the call: 0 lets the
@@ -225,16 +250,11 @@ static int injected_error_at(const char *call, const char *device, unsigned long
             *next++ = '\0'; /* the optional fields must not come from the next rule */
         else
             next = line + strlen(line);
-        char rule_call[32], dev[512], number[32], arm_call[32], arm_number[32];
-        unsigned long nth;
-        int err;
-        const int fields = sscanf(line, "%31s %511s %31s %lu %d %31s %31s", rule_call, dev,
-                                  number, &nth, &err, arm_call, arm_number);
-        if (fields != 5 && fields != 7)
+        struct fault_rule rule;
+        if (!parse_rule(line, &rule))
             continue;
-        const int counted = names_call(rule_call, dev, number, call, device, request);
-        const int arming = fields == 7 && names_call(arm_call, dev, arm_number, call, device,
-                                                     request);
+        int counted, arming;
+        rule_names(&rule, call, device, request, &counted, &arming);
         if (!counted && !arming)
             continue;
         if (counts < 0)
@@ -245,10 +265,10 @@ static int injected_error_at(const char *call, const char *device, unsigned long
         const off_t at = (off_t)(index * sizeof state);
         if (counts >= 0 && pread(counts, state, sizeof state, at) != sizeof state)
             state[0] = state[1] = 0;
-        if (counted && (fields == 5 || state[1] == 1)) {
+        if (counted && (!rule.armed || state[1] == 1)) {
             ++state[0];
-            if (error == 0 && (nth == 0 || state[0] == nth))
-                error = err;
+            if (error == 0 && (rule.nth == 0 || state[0] == rule.nth))
+                error = rule.error;
         }
         if (arming)
             state[1] = 1; /* the arming call itself is not counted */
