@@ -1,3 +1,4 @@
+#include <iterator>
 #include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
@@ -9,7 +10,11 @@
 extern "C" int USERIRemoveTempFiles(void)
 {
     int result = 0;
-    for (const auto *f : zelk::user::kReplaceOrder) {
+    // The first of the rename order goes last: with it gone, the open takes
+    // what is left for whole files of a dump stopped among its renames.
+    const auto &order = zelk::user::kReplaceOrder;
+    for (auto it = std::rbegin(order); it != std::rend(order); ++it) {
+        const auto *f = *it;
         struct stat st {};
         if (lstat(f->temp, &st) != 0)
             continue;

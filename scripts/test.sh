@@ -31,6 +31,12 @@ for variant in normal sanitize; do
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         ctest --test-dir "$top/$dir" -j "$jobs" --output-on-failure >"$log" 2>&1
     rc=$?
+    if [ $rc -ne 0 ]; then
+        # What each failed test printed, so a run's log tells why.
+        awk '/\*\*\*(Failed|Timeout|Exception)/ { show = 1; n = 0 }
+             show && (/^ *Start +[0-9]+:/ || /^ *[0-9]+\/[0-9]+ Test +#/) && !/\*\*\*/ { show = 0 }
+             show && n++ < 200' "$log"
+    fi
     tail -n 30 "$log"
     line=$(grep -E '^[0-9]+% tests passed' "$log" | tail -n 1)
     summary="$summary $variant: ${line:-no result};"

@@ -90,6 +90,16 @@ bool RewriteTempFile::Close()
 
 int OpenRewriteTempFiles(std::span<RewriteTempFile *const> files)
 {
+    // A kill between two removals must never leave the first file gone and
+    // a stale one of the others behind: the next open would take that one
+    // for a whole file of a rewrite stopped among its renames.
+    for (auto f = files.rbegin(); f != files.rend(); ++f) {
+        if (unlink((*f)->TempPath()) != 0 && errno != ENOENT) {
+            YLOG_ERR("fail to open file[%s]", (*f)->TempPath());
+            YLIB_SET_ERR(YLIB_ERR_OPEN);
+            return -1;
+        }
+    }
     for (RewriteTempFile *f : files) {
         if (!f->Open()) {
             YLOG_ERR("fail to open file[%s]", f->TempPath());

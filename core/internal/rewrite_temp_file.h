@@ -50,8 +50,12 @@ private:
     const char *failedStep_ = nullptr;
 };
 
-// Opens each file's temporary file. 0; -1 at the first failure, logged,
-// with 0x0900.
+// Opens each file's temporary file, in the order given. A writer whose
+// first temporary file says a rewrite is under way (with it gone, what is
+// left is whole and only waits for its rename) has it made first and
+// removed last: every leftover of an earlier rewrite goes before any file
+// is made, the first one after all the others. 0; -1 at the first failure,
+// logged, with 0x0900.
 int OpenRewriteTempFiles(std::span<RewriteTempFile *const> files);
 
 // Flushes and fsyncs each file in turn. 0; -1 at the first failure, logged,

@@ -43,19 +43,7 @@ static void hold_caller(const char *path)
     }
 }
 
-/* Nonzero, with errno set and the call traced, when a rule fails it. */
-static int refused(const char *path)
-{
-    const int saved = errno;
-    const int error = standin_fault("mkdir", path != NULL ? path : "", 0);
-    if (error == 0) {
-        errno = saved;
-        return 0;
-    }
-    standin_trace("mkdir", path, 0, "fault", -1, error);
-    errno = error;
-    return 1;
-}
+static int refused(const char *path) { return standin_path_refused("mkdir", path); }
 
 int mkdirat(int dirfd, const char *path, mode_t mode)
 {

@@ -11,19 +11,7 @@
 
 #include "standin.h"
 
-/* Nonzero, with errno set and the call traced, when a rule fails it. */
-static int refused(const char *path)
-{
-    const int saved = errno;
-    const int error = standin_fault("chown", path != NULL ? path : "", 0);
-    if (error == 0) {
-        errno = saved;
-        return 0;
-    }
-    standin_trace("chown", path, 0, "fault", -1, error);
-    errno = error;
-    return 1;
-}
+static int refused(const char *path) { return standin_path_refused("chown", path); }
 
 int chown(const char *path, uid_t owner, gid_t group)
 {

@@ -13,19 +13,7 @@
 
 #include "standin.h"
 
-/* Nonzero, with errno set and the call traced, when a rule fails it. */
-static int refused(const char *from)
-{
-    const int saved = errno;
-    const int error = standin_fault("rename", from != NULL ? from : "", 0);
-    if (error == 0) {
-        errno = saved;
-        return 0;
-    }
-    standin_trace("rename", from, 0, "fault", -1, error);
-    errno = error;
-    return 1;
-}
+static int refused(const char *from) { return standin_path_refused("rename", from); }
 
 int renameat2(int olddirfd, const char *oldpath, int newdirfd, const char *newpath,
               unsigned int flags)

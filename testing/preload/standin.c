@@ -330,7 +330,7 @@ static int own_path(const char *call, const char *device)
 {
     static const char dir[] = ZELK_STANDIN_DIR;
     return (strcmp(call, "rename") == 0 || strcmp(call, "mkdir") == 0 ||
-            strcmp(call, "chown") == 0) &&
+            strcmp(call, "chown") == 0 || strcmp(call, "unlink") == 0) &&
            strncmp(device, dir, sizeof dir - 1) == 0 &&
            (device[sizeof dir - 1] == '\0' || device[sizeof dir - 1] == '/');
 }
@@ -342,6 +342,19 @@ int standin_fault(const char *call, const char *device, unsigned long request)
     char escaped[1024];
     escape(device, escaped, sizeof escaped);
     return injected_error(call, escaped, request);
+}
+
+int standin_path_refused(const char *call, const char *path)
+{
+    const int saved = errno;
+    const int error = standin_fault(call, path != NULL ? path : "", 0);
+    if (error == 0) {
+        errno = saved;
+        return 0;
+    }
+    standin_trace(call, path != NULL ? path : "", 0, "fault", -1, error);
+    errno = error;
+    return 1;
 }
 
 int standin_fault_kill_left(const char *call, const char *device, unsigned long request)

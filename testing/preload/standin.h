@@ -59,6 +59,11 @@ void standin_trace(const char *call, const char *device, unsigned long request, 
  * errno to fail it with, or 0 to let it go on. */
 int standin_fault(const char *call, const char *device, unsigned long request);
 
+/* For a call on a path interposed outside the core ("rename", "mkdir",
+ * "chown", "unlink"): nonzero, with errno set to the rule's and the call
+ * traced, when a fault rule fails it; 0 with errno untouched otherwise. */
+int standin_path_refused(const char *call, const char *path);
+
 /* Whether syncs and renames are traced (sync_trace.c), and the trace line of
  * one rename; errno is left as error. */
 int standin_tracing_syncs(void);

@@ -138,4 +138,12 @@ kill_sweep::Result runTimed(const kill_sweep::Sweep &sweep)
     return r;
 }
 
+kill_sweep::Result runClearing(std::function<int()> change, std::function<int()> retry)
+{
+    auto sweep = sweepOf(std::move(change), false);
+    sweep.retry = std::move(retry);
+    sweep.kinds.push_back({.call = "unlink"});
+    return runTimed(sweep);
+}
+
 }  // namespace ylib_testing::account_sweep

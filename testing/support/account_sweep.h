@@ -33,6 +33,11 @@ std::vector<std::function<std::string()>> queries(bool samba);
 // finds the change made.
 kill_sweep::Sweep sweepOf(std::function<int()> change, bool samba);
 
+// The sweep above of a change that clears what a stopped dump left,
+// killed at its file removals too, with the given retry (empty: the change
+// again), run as runTimed runs it.
+kill_sweep::Result runClearing(std::function<int()> change, std::function<int()> retry);
+
 // Runs the sweep and prints how many points it killed at and its time.
 kill_sweep::Result runTimed(const kill_sweep::Sweep &sweep);
 

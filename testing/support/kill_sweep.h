@@ -21,7 +21,8 @@ namespace ylib_testing::kill_sweep {
 struct PointKind {
     std::string call;          // "rename" (rename, renameat, renameat2 of a path),
                                // "mkdir" (mkdir, mkdirat), "chown" (chown, fchown,
-                               // lchown, fchownat) by any process of the run,
+                               // lchown, fchownat), "unlink" (unlink, unlinkat)
+                               // by any process of the run,
                                // "start" (a program begun by the change's own
                                // process), or a device call ("ioctl",
                                // "read", "write" of an emulated device)

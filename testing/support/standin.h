@@ -24,7 +24,7 @@ struct FaultArming {
 struct Fault {
     std::string call;                     // "ioctl", "fcntl", "syscall", "settimeofday";
                                           // "read", "write" of an emulated device;
-                                          // "rename", "mkdir", "chown" of a path
+                                          // "rename", "mkdir", "chown", "unlink" of a path
                                           // (the device field);
                                           // "start" of a program by the starter
                                           // (the device field), whom a kill stops

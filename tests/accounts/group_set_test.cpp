@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -512,6 +513,45 @@ TEST(GroupSetKillSweep, ARenameKilledAnywhereEndsAsAnUnbrokenRun)
 TEST(GroupSetKillSweep, AChangeOfMembersKilledAnywhereEndsAsAnUnbrokenRun)
 {
     expectGroupChangeSurvivesEveryKill("staff", "staff", 65536, {"alice", "carol", "dave"});
+}
+
+// A group dump killed while writing leaves both temporary files cut short;
+// the next dump and a failed dump's clean-up clear them, and a kill between
+// their removals never lets the next open take the description's for a
+// whole one of a dump stopped between its renames.
+TEST(GroupSetKillSweep, AStoppedDumpsFilesAreNeverRenamedIntoPlaceWhateverKillsTheirClearing)
+{
+    const auto openGroupDb = [] {
+        PZELKGROUPDB db = ZELKGroupDBOpen();
+        ZELKGroupDBClose(db);
+        return db != nullptr ? 0 : 1;
+    };
+    const struct {
+        const char *name;
+        std::function<int()> change;
+        std::function<int()> retry;  // empty: the change again
+    } cases[] = {
+        {"the next dump",
+         [] {
+             auto g = makeGroup("dev", UINT32_MAX, {"alice"});
+             return ZELKGroupSet(nullptr, g.get()) == 0 ? 0 : 1;
+         },
+         {}},
+        // Nobody runs a failed dump's clean-up again: the next open comes.
+        {"the clean-up", [] { return GROUPIRemoveTempFiles() == 0 ? 0 : 1; }, openGroupDb},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        system("rm -rf /tmp/.db.* /etc/group_tmp /etc/group_desc.tmp");
+        writeGroupAccounts(kGroupsBefore);
+        writeFile(ZELK_SMB_CONF, kShareConf);
+        makeDir("/var/services/homes");
+        writeFile("/etc/group_tmp", "#$_@GID__IN", 0644);
+        writeFile("/etc/group_desc.tmp", "sal", 0644);
+        const auto r = account_sweep::runClearing(c.change, c.retry);
+        EXPECT_EQ(r.differences, "");
+        EXPECT_GT(r.points, 0u);
+    }
 }
 
 }  // namespace

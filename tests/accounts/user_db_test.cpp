@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 #include <utime.h>
 #include <vector>
 
+#include "testing/support/account_sweep.h"
 #include "testing/support/account_tests.h"
 #include "testing/support/accounts.h"
 #include "testing/support/fixture.h"
@@ -322,6 +324,61 @@ TEST(AccountFileDump, AKilledDumpLeavesEachFileOldOrNewAndNoReadableSecret)
         EXPECT_EQ(linesOf(now.userConf).size(), 4u);
         const auto pwck = run({"pwck", "-qr", "/etc/passwd", "/etc/shadow"});
         EXPECT_EQ(pwck.status, 0) << pwck.out << pwck.err;
+    }
+}
+
+// What a dump killed while writing leaves: every temporary file, each cut
+// short, with the mode the dump gives it.
+void leaveStoppedDumpsFiles()
+{
+    writeFile("/etc/zelkappprivilege.tmp", "", 0644);
+    writeFile("/etc/passwd.tmp", "root:x:0:0:ro", 0644);
+    writeFile("/etc/shadow.tmp", "root:!:2", 0600);
+    writeFile("/etc/zelkuser.conf.tmp", "#$_@UID__IN", 0644);
+    writeFile("/usr/zelk/etc/private/smbpasswd.tmp", "", 0600);
+}
+
+struct LeftoverCase {
+    const char *name;
+    std::function<int()> change;
+    std::function<int()> retry;  // empty: the change again
+};
+
+int openUserDb()
+{
+    PZELKUSERDB db = ZELKUserDBOpen();
+    ZELKUserDBClose(db);
+    return db != nullptr ? 0 : 1;
+}
+
+// A killed dump's files are cleared by the next dump and by a failed
+// dump's clean-up: killed between two of those removals, nothing of them
+// is ever taken for a whole file of a dump stopped among its renames.
+TEST(AccountFileDump, AStoppedDumpsFilesAreNeverRenamedIntoPlaceWhateverKillsTheirClearing)
+{
+    const LeftoverCase cases[] = {
+        {"the next dump",
+         [] {
+             PZELKUSERDB db = ZELKUserDBOpen();
+             if (db == nullptr)
+                 return 2;
+             auto dave = makeUser("dave", "password", 1030, "Dave");
+             const int r = ZELKUserDBSet(db, nullptr, 0, dave.get()) == 0 && ZELKUserDBDump(db) == 0;
+             ZELKUserDBClose(db);
+             return r ? 0 : 1;
+         },
+         {}},
+        // Nobody runs a failed dump's clean-up again: the next open comes.
+        {"the clean-up", [] { return USERIRemoveTempFiles() == 0 ? 0 : 1; }, openUserDb},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        system("rm -rf /tmp/.db.user.* /etc/*.tmp /usr/zelk/etc/private/*.tmp");
+        writeAccountFiles(baseAccountFiles());
+        leaveStoppedDumpsFiles();
+        const auto r = account_sweep::runClearing(c.change, c.retry);
+        EXPECT_EQ(r.differences, "");
+        EXPECT_GT(r.points, 0u);
     }
 }
 
