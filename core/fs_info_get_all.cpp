@@ -1,18 +1,73 @@
 #include "ylib_fs.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <string_view>
 #include <sys/statfs.h>
+#include <utility>
+#include <vector>
 
 #include "core/internal/log.h"
 #include "core/internal/mount_table.h"
 
 namespace {
 
+// Cut to the field as a "%s" format would cut it; the record is zeroed.
 void CopyField(char (&dst)[ZELK_FS_PATH_MAX], const char *src)
 {
-    snprintf(dst, sizeof dst, "%s", src);
+    const std::size_t n = strnlen(src, sizeof dst - 1);
+    std::memcpy(dst, src, n);
+    dst[n] = '\0';
+}
+
+// The asked points sorted by length, then name, each with its place in the
+// list: a listing asks for a disk's few points against every line of the
+// table, and a walk of the list per line was most of its matching. Most
+// lines differ from the points in length, which settles them unread.
+using PointIndex = std::vector<std::pair<std::string_view, int>>;
+
+bool NameBefore(std::string_view a, std::string_view b)
+{
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
+}
+
+PointIndex IndexPoints(YLIBSZLIST *psl, int nItem)
+{
+    PointIndex index;
+    if (nItem > 0)
+        index.reserve(static_cast<std::size_t>(nItem));
+    for (int i = 0; i < nItem; ++i) {
+        if (const char *item = YLIBCSzListGet(psl, i))
+            index.emplace_back(item, i);
+    }
+    std::sort(index.begin(), index.end(), [](const auto &a, const auto &b) {
+        return NameBefore(a.first, b.first) ||
+               (!NameBefore(b.first, a.first) && a.second < b.second);
+    });
+    return index;
+}
+
+// The place of the line's point: of several equal items, the first from
+// the last match on (a table in the list's order matches at the first
+// try); -1 when the point was not asked for.
+int FindPoint(const PointIndex &index, const char *dir, int last, int nItem)
+{
+    const std::string_view name(dir);
+    auto it = std::lower_bound(
+        index.begin(), index.end(), name,
+        [](const auto &entry, std::string_view n) { return NameBefore(entry.first, n); });
+    int found = -1;
+    int bestDistance = nItem;
+    for (; it != index.end() && it->first == name; ++it) {
+        const int distance = (it->second - last + nItem) % nItem;
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            found = it->second;
+        }
+    }
+    return found;
 }
 
 // A record for one mount line, or NULL when the file system cannot be
@@ -78,18 +133,19 @@ extern "C" int FSInfoGetAll(YLIBSZLIST *pslMountPoints, FS_INFO ***prgpFSInfo)
         YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
         return -1;
     }
+    PointIndex index;
+    try {
+        index = IndexPoints(pslMountPoints, nItem);
+    } catch (const std::bad_alloc &) {
+        YLOG_ERR("Failed to calloc for FS_INFO pointer array");
+        YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
+        free(rg);
+        return -1;
+    }
     int count = 0;
-    int last = 0; // a table in the list's order matches at the first try
+    int last = 0;
     while (struct mntent *m = table.Next()) {
-        int found = -1;
-        for (int k = 0; k < nItem; ++k) {
-            int i = (last + k) % nItem;
-            const char *item = YLIBCSzListGet(pslMountPoints, i);
-            if (item && strcmp(item, m->mnt_dir) == 0) {
-                found = i;
-                break;
-            }
-        }
+        const int found = FindPoint(index, m->mnt_dir, last, nItem);
         if (found < 0)
             continue;
         last = found;

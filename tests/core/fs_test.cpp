@@ -108,6 +108,33 @@ TEST(FSInfo, RecordsOfMountedVolumes)
     FSInfoFree(nullptr);
 }
 
+// Points asked in another order than the table's, names of one length and
+// one that begins another's: each line goes to its own point. A point
+// asked twice takes its line in the slot after the last one matched, as a
+// table in the list's order is met.
+TEST(FSInfo, EachPointFindsItsLineWhateverTheOrderAsked)
+{
+    Volumes vols;
+    auto list = listOf({"/volume10", "/volume2", "/volume1", "/volume2"});
+    FS_INFO **rg = nullptr;
+    ASSERT_EQ(FSInfoGetAll(list.get(), &rg), 3);
+    ASSERT_NE(rg, nullptr);
+    const char *const devs[] = {"/dev/md9", nullptr, "/dev/md0", "/dev/md1"};
+    for (int slot = 0; slot < 4; ++slot) {
+        SCOPED_TRACE(slot);
+        if (devs[slot] == nullptr) {
+            EXPECT_EQ(rg[slot], nullptr);
+            continue;
+        }
+        ASSERT_NE(rg[slot], nullptr);
+        EXPECT_STREQ(rg[slot]->szDevPath, devs[slot]);
+        EXPECT_STREQ(rg[slot]->szMountPath, YLIBCSzListGet(list.get(), slot));
+    }
+    for (int i = 0; i < 4; ++i)
+        FSInfoFree(rg[i]);
+    free(rg);
+}
+
 // The throw-away root binds the project's folders at their own paths; where
 // they lie on ext4 the mount table says so, and only that tells ext4 apart.
 TEST(FSInfo, Ext4MountKnownByItsTableType)
