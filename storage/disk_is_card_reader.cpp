@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/internal/shared_folder.h"
+#include "storage/internal/disk_io.h"
 
 extern "C" int DiskIsCardReader(const char *szName)
 {
@@ -18,7 +18,7 @@ extern "C" int DiskIsCardReader(const char *szName)
     // The file lies in /tmp: a link, a FIFO or another user's file there
     // names no reader. Most boards have none, so it is asked first: the
     // disk's device path is a walk of links through /sys.
-    const ylib::UniqueFd fd = ylib::shared::OpenOwn(ZELK_CARD_READER_FILE, O_RDONLY);
+    const ylib::UniqueFd fd = ylib::disk::OpenOwnFile(ZELK_CARD_READER_FILE, O_RDONLY);
     if (!fd.Valid())
         return 0;
     std::string reader;

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/internal/fd.h"
 #include "core/internal/log.h"
+#include "storage/internal/disk_io.h"
 #include "storage/internal/disk_port.h"
 #include "zelk_usb.h"
 
@@ -24,9 +24,7 @@ bool UsbEnumBegins(std::string_view name, std::string_view prefix)
 // A disk that was unplugged after the table was written no longer opens.
 bool UsbEnumDiskOpens(std::string_view name)
 {
-    const std::string dev = "/dev/" + std::string(name);
-    ylib::UniqueFd fd(::open(dev.c_str(), O_RDONLY | O_CLOEXEC));
-    return fd.Valid();
+    return ylib::disk::DeviceOpens(("/dev/" + std::string(name)).c_str());
 }
 
 bool UsbEnumTakes(std::string_view name, int flags)

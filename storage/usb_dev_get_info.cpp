@@ -227,8 +227,7 @@ extern "C" int ZELKUSBDevGetInfo(const char *szName, USB_DEV_INFO *pInfo)
         // An empty card-reader slot is no device to describe; any other
         // outcome of the open leaves the answer to the device list.
         const std::string path = std::string("/dev/") + szName;
-        ylib::UniqueFd medium(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-        if (!medium.Valid() && errno == ENOMEDIUM)
+        if (!ylib::disk::DeviceOpens(path.c_str()) && errno == ENOMEDIUM)
             return -1;
     }
     int wantBus = 0;

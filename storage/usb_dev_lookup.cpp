@@ -1,11 +1,13 @@
 #include "zelk_usb.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <strings.h>
 
 #include "core/internal/log.h"
+#include "storage/internal/disk_io.h"
 #include "storage/internal/tool_run.h"
 #include "storage/internal/usb_text.h"
 
@@ -38,8 +40,15 @@ extern "C" int ZELKUSBDevLookup(unsigned long ulVendorId, char *szVendor, int cb
     }
     if (ulVendorId == ZELK_USB_VENDOR_ROOT_HUB)
         return 0;
+    // A listing looks up each of its disks, and most boards have no list.
+    if (ylib::disk::KnownMissingFile(ZELK_USB_ID_LIST)) {
+        YLIB_SET_ERR(YLIB_ERR_OPEN);
+        return -1;
+    }
     std::ifstream list(ZELK_USB_ID_LIST);
     if (!list) {
+        if (errno == ENOENT)
+            ylib::disk::NoteMissingFile(ZELK_USB_ID_LIST);
         YLIB_SET_ERR(YLIB_ERR_OPEN);
         return -1;
     }

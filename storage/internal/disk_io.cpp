@@ -10,11 +10,24 @@
 
 #include "core/internal/fd.h"
 #include "core/internal/mount_table.h"
+#include "core/internal/shared_folder.h"
 
 namespace ylib::disk {
 
 namespace {
+
 thread_local DiskReadCache *tCurrentDiskCache = nullptr;
+
+// Adds the name to one of the cache's sets; one that cannot be kept is
+// asked again next time.
+void Keep(std::set<std::string, std::less<>> &names, const char *name)
+{
+    try {
+        names.emplace(name);
+    } catch (const std::bad_alloc &) {
+    }
+}
+
 } // namespace
 
 DiskReadCache::DiskReadCache() : mounts_(fs::MountTableSnapshot::Current())
@@ -52,13 +65,49 @@ UniqueFd OpenDevice(const char *szDevPath)
     }
     UniqueFd fd(::open(szDevPath, O_RDONLY | O_CLOEXEC));
     if (!fd.Valid() && errno == ENOENT && cache != nullptr) {
-        try {
-            cache->missingDevices.emplace(szDevPath);
-        } catch (const std::bad_alloc &) {
-            // Not kept: the next question looks again.
-        }
+        Keep(cache->missingDevices, szDevPath);
         errno = ENOENT;
     }
+    return fd;
+}
+
+bool DeviceOpens(const char *szDevPath)
+{
+    DiskReadCache *cache = DiskReadCache::Current();
+    if (cache != nullptr && cache->openedDevices.contains(std::string_view(szDevPath)))
+        return true;
+    if (!OpenDevice(szDevPath).Valid())
+        return false;
+    if (cache != nullptr)
+        Keep(cache->openedDevices, szDevPath);
+    return true;
+}
+
+bool KnownMissingFile(const char *path)
+{
+    DiskReadCache *cache = DiskReadCache::Current();
+    if (cache == nullptr || !cache->missingFiles.contains(std::string_view(path)))
+        return false;
+    errno = ENOENT;
+    return true;
+}
+
+void NoteMissingFile(const char *path)
+{
+    if (DiskReadCache *cache = DiskReadCache::Current()) {
+        const int saved = errno;
+        Keep(cache->missingFiles, path);
+        errno = saved;
+    }
+}
+
+UniqueFd OpenOwnFile(const char *path, int flags)
+{
+    if (KnownMissingFile(path))
+        return UniqueFd();
+    UniqueFd fd = shared::OpenOwn(path, flags);
+    if (!fd.Valid() && errno == ENOENT)
+        NoteMissingFile(path);
     return fd;
 }
 

@@ -43,6 +43,24 @@ void NoteDeviceSize(const char *szDevPath, unsigned long long bytes);
 // a device found missing is not looked for again: errno is ENOENT as then.
 UniqueFd OpenDevice(const char *szDevPath);
 
+// Whether the device opens read-only (errno set when not). A listing asks
+// it of each USB disk more than once (is it still plugged in, is a card
+// reader's slot empty): while a cache is in charge a device that opened
+// is not opened again.
+bool DeviceOpens(const char *szDevPath);
+
+// A file of ours that may lie in /tmp, opened as shared::OpenOwn opens it:
+// invalid with errno when it cannot be had. While a cache
+// is in charge a file found missing (ENOENT) is not looked for again: the
+// hot-plug state files, the card reader file and the USB ID list are asked
+// for once per disk, and most boards have none of them.
+UniqueFd OpenOwnFile(const char *path, int flags);
+// The same question for a reader that opens the file its own way: true
+// when a cache in charge already found it missing (errno ENOENT); a reader
+// that finds it missing tells the cache with NoteMissingFile.
+bool KnownMissingFile(const char *path);
+void NoteMissingFile(const char *path);
+
 // While one lives on a thread, a device's size and its first sector are read
 // from the device once, and so is the text of each hot-plug table and
 // postfix map and of the USB device list (and, beside a mount table
@@ -77,6 +95,10 @@ public:
     // Devices whose open found no such node: the array and size questions
     // both open a volume's device, and the answer is the same.
     std::set<std::string, std::less<>> missingDevices;
+    // Devices that opened (see DeviceOpens).
+    std::set<std::string, std::less<>> openedDevices;
+    // Files found missing (see OpenOwnFile).
+    std::set<std::string, std::less<>> missingFiles;
     // Whether the mount table snapshot that was in charge when this cache
     // was made still is: only its lines may be kept here. A snapshot made
     // later, inside the cache's life, is another reading of the table.

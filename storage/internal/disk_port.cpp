@@ -1,5 +1,6 @@
 #include "storage/internal/disk_port.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,9 +11,12 @@
 #include <glob.h>
 #include <string>
 
+#include "core/internal/error_keep.h"
 #include "core/internal/shared_folder.h"
 #include "core/internal/fd.h"
 #include "core/internal/log.h"
+#include "storage/internal/disk_io.h"
+#include "storage/internal/postfix_files.h"
 #include "ylib_error.h"
 #include "ylib_file.h"
 
@@ -210,8 +214,47 @@ std::string_view TableLineName(std::string_view line)
     return line.substr(from, to == std::string_view::npos ? std::string_view::npos : to - from);
 }
 
+namespace {
+
+// The table's lines as getline hands them out, each with its newline.
+TableWalk WalkTableText(std::string_view text, const std::function<bool(std::string_view)> &fn)
+{
+    while (!text.empty()) {
+        const std::size_t newline = text.find('\n');
+        const std::size_t length = newline == std::string_view::npos ? text.size() : newline + 1;
+        if (!fn(TableLineName(text.substr(0, length))))
+            return TableWalk::kStopped;
+        text.remove_prefix(length);
+    }
+    return TableWalk::kDone;
+}
+
+} // namespace
+
 TableWalk TableNamesWalk(const char *szTable, const std::function<bool(std::string_view)> &fn)
 {
+    // A listing walks the USB table once for the count of its disks, once
+    // for their names and looks each disk up in it: one reading serves all,
+    // and a missing table is looked for once. A table that cannot be read
+    // for another reason is met below as without the cache.
+    if (disk::DiskReadCache::Current() != nullptr) {
+        if (disk::KnownMissingFile(szTable))
+            return TableWalk::kMissing;
+        std::optional<std::string> own;
+        const std::string *text = nullptr;
+        int error = 0;
+        {
+            ErrorStateKeeper keep;
+            text = HotplugTableText(szTable, own);
+            error = errno;
+        }
+        if (text != nullptr)
+            return WalkTableText(*text, fn);
+        if (error == ENOENT) {
+            disk::NoteMissingFile(szTable);
+            return TableWalk::kMissing;
+        }
+    }
     // The tables lie in /tmp: a FIFO there must not hold the caller up and
     // another user's table is not believed; either counts as missing.
     ylib::UniqueFd fd = ylib::shared::OpenOwn(szTable, O_RDONLY);

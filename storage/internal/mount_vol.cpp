@@ -11,6 +11,7 @@
 #include "core/internal/log.h"
 #include "core/internal/owned_containers.h"
 #include "core/internal/shared_folder.h"
+#include "storage/internal/disk_io.h"
 #include "storage/internal/usb_text.h"
 #include "ylib_error.h"
 #include "ylib_file.h"
@@ -41,7 +42,7 @@ int UsbDiskIsUsable(const char *szDisk)
 {
     // /tmp is shared: only a state file of root's is read (one of root's
     // cannot be swapped there once seen); anything else counts as none.
-    if (!shared::OpenOwn(ZELK_USB_DISK_APPLYING_FILE, O_RDONLY).Valid() && errno == ENOENT)
+    if (!disk::OpenOwnFile(ZELK_USB_DISK_APPLYING_FILE, O_RDONLY).Valid() && errno == ENOENT)
         return 1;
     char value[32] = {};
     const int rc =

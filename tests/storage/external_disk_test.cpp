@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "storage/internal/disk_io.h"
 #include "testing/preload/control.h"
 #include "testing/support/fixture.h"
 #include "testing/support/list_items.h"
@@ -415,6 +416,64 @@ TEST(UsbDevEnum, CountThenFillWithTheKindsAsked)
     needed = 7;
     EXPECT_EQ(ZELKUSBDevEnum(ZELK_USB_ENUM_DISK, nullptr, 0, &needed), 0);
     EXPECT_EQ(needed, 0);
+}
+
+// The names a count and a fill of the disks find.
+std::vector<std::string> usbDiskNames()
+{
+    int needed = 0;
+    const int counted = ZELKUSBDevEnum(ZELK_USB_ENUM_DISK, nullptr, 0, &needed);
+    if (counted <= 0)
+        return {};
+    std::vector<char *> room(static_cast<std::size_t>(needed / sizeof(char *) + 1), nullptr);
+    const int cb = needed;
+    const int count = ZELKUSBDevEnum(ZELK_USB_ENUM_DISK, room.data(), cb, &needed);
+    EXPECT_EQ(count, counted);
+    return count > 0 ? enumeratedNames(room.data(), count, cb) : std::vector<std::string>{};
+}
+
+// A listing reads the table once and walks that text; it must find the
+// names the file gives line by line, whatever the last line or blanks.
+TEST(UsbDevEnum, AListingFindsFromItsOneReadingWhatTheFileGives)
+{
+    for (const char *disk : {"usb1", "sdc", "sdd"})
+        ylib_testing::standin::addDisk(disk);
+    const char *const tables[] = {
+        kUsbEnumTable,
+        "sdc=/proc/bus/usb/001/003",      // no newline after the last line
+        "sdc=1\nsdd=2",                   // nor after the second
+        "\n\n  =sdd\n\tsdc\t=1\n",        // separators before the names
+        "sdc\nsdd\n\n",                   // names alone, blank lines after
+        "",
+    };
+    for (const char *table : tables) {
+        SCOPED_TRACE(table);
+        writeFile(ZELK_USB_TABLE, table);
+        const std::vector<std::string> alone = usbDiskNames();
+        const ylib::disk::DiskReadCache listing;
+        EXPECT_EQ(usbDiskNames(), alone);
+    }
+    // A missing table is no disk, in a listing too.
+    std::filesystem::remove(ZELK_USB_TABLE);
+    const ylib::disk::DiskReadCache listing;
+    EXPECT_EQ(usbDiskNames(), std::vector<std::string>{});
+}
+
+// Inside one listing the table is read once and a disk that opened is not
+// opened again: an unplugging during the listing shows in the next one.
+TEST(UsbDevEnum, WhatChangesDuringAListingShowsInTheNext)
+{
+    for (const char *disk : {"sdc", "sdd", "sde"})
+        ylib_testing::standin::addDisk(disk);
+    writeFile(ZELK_USB_TABLE, "sdc=/proc/bus/usb/001/003\nsdd=/proc/bus/usb/001/004\n");
+    {
+        const ylib::disk::DiskReadCache listing;
+        EXPECT_EQ(usbDiskNames(), (std::vector<std::string>{"sdc", "sdd"}));
+        writeFile(ZELK_USB_TABLE, "sdc=/proc/bus/usb/001/003\nsde=/proc/bus/usb/001/005\n");
+        ylib_testing::standin::refuseOpen("/dev/sdc", ENXIO);
+        EXPECT_EQ(usbDiskNames(), (std::vector<std::string>{"sdc", "sdd"}));
+    }
+    EXPECT_EQ(usbDiskNames(), std::vector<std::string>{"sde"});
 }
 
 TEST(UsbDevEnum, ESataDisksComeFromTheirOwnTable)

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "storage/internal/disk_io.h"
+#include "storage/internal/mount_vol.h"
 #include "testing/support/fixture.h"
 #include "testing/support/md_arrays.h"
 #include "testing/support/shares.h"
@@ -428,6 +431,46 @@ TEST(MountVolAll, AMissingDeviceIsMissingForOneListingOnly)
     }
     ASSERT_EQ(ZELKSpaceDeviceSizeGet("/dev/sdz", &bytes), 0);
     EXPECT_EQ(bytes, 16 * kMiB);
+}
+
+// The hot-plug state file, the card reader file and the USB ID list are
+// asked for by each disk of a listing, and most boards have none: one found
+// missing stays missing for that listing, and is looked for again in the
+// next.
+TEST(MountVolAll, AMissingDiskFileIsMissingForOneListingOnly)
+{
+    ylib_testing::SysTree sys;
+    sys.addDisk({.name = "sdq", .host = ylib_testing::SysTree::Host::Platform});
+    char vendor[64], product[64];
+    struct Case {
+        const char *path;
+        std::string text;
+        std::function<int()> ask;
+        int missing, there;
+    } cases[] = {
+        {ZELK_USB_DISK_APPLYING_FILE, "sdq=fsck\n",
+         [] { return ylib::vol::UsbDiskIsUsable("sdq"); }, 1, 0},
+        {ZELK_CARD_READER_FILE, "/devices/platform/host0\n",
+         [] { return DiskIsCardReader("sdq"); }, 0, 1},
+        {ZELK_USB_ID_LIST, "0781  Maker\n\t5567  Disk\n",
+         [&] {
+             return ZELKUSBDevLookup(0x0781, vendor, sizeof vendor, 0x5567, product,
+                                     sizeof product);
+         },
+         -1, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        std::filesystem::remove(c.path);
+        {
+            const ylib::disk::DiskReadCache listing;
+            EXPECT_EQ(c.ask(), c.missing);
+            writeFile(c.path, c.text);
+            EXPECT_EQ(c.ask(), c.missing);
+        }
+        EXPECT_EQ(c.ask(), c.there);
+        std::filesystem::remove(c.path);
+    }
 }
 
 TEST(MountVolAll, ABackupDiskEndsTheESataListing)
