@@ -33,11 +33,16 @@ static const char *disk_name(const char *device)
     return slash != NULL ? slash + 1 : device;
 }
 
+static void disk_file_path(const char *device, const char *what, char *path, size_t size)
+{
+    snprintf(path, size, "%s/%s.%s", ZELK_STANDIN_DISK_DIR, disk_name(device), what);
+}
+
 /* The control file <name>.<what>: its bytes (up to size), or -1. */
 static ssize_t read_disk_file(const char *device, const char *what, void *out, size_t size)
 {
     char path[512];
-    snprintf(path, sizeof path, "%s/%s.%s", ZELK_STANDIN_DISK_DIR, disk_name(device), what);
+    disk_file_path(device, what, path, sizeof path);
     int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return -1;
@@ -55,14 +60,23 @@ static int read_block(const char *device, const char *what, unsigned char *out)
     return 0;
 }
 
-static long decimal_file(const char *device, const char *what, long fallback)
+/* The number a control file holds; 0 when it is missing or empty. */
+static int read_decimal(const char *device, const char *what, long *value)
 {
     char text[32];
     ssize_t got = read_disk_file(device, what, text, sizeof text - 1);
     if (got <= 0)
-        return fallback;
+        return 0;
     text[got] = '\0';
-    return strtol(text, NULL, 10);
+    *value = strtol(text, NULL, 10);
+    return 1;
+}
+
+static long decimal_file(const char *device, const char *what, long fallback)
+{
+    long value = fallback;
+    read_decimal(device, what, &value);
+    return value;
 }
 
 static void hex_bytes(const unsigned char *bytes, size_t count, char *out, size_t size)
@@ -246,10 +260,17 @@ static long send_command(const struct standin_request *r, char *detail, size_t s
 
 static long block_size(const struct standin_request *r, char *detail, size_t size)
 {
-    struct stat st;
-    if (fstat(r->fd, &st) != 0)
-        return -1;
-    long long bytes = decimal_file(r->device, "size", (long)st.st_size);
+    /* The file's own size is asked for only when the test chose none. */
+    long chosen;
+    long long bytes;
+    if (read_decimal(r->device, "size", &chosen)) {
+        bytes = chosen;
+    } else {
+        struct stat st;
+        if (fstat(r->fd, &st) != 0)
+            return -1;
+        bytes = (long long)st.st_size;
+    }
     /* A driver that answers the 64-bit request with 0 (the older one still
      * counts). */
     if (r->request == BLKGETSIZE64)
@@ -280,9 +301,12 @@ static int claims(const struct standin_request *r)
         return 0;
     }
     struct stat st;
-    char marker[1];
-    return strncmp(r->device, "/dev/", 5) == 0 && fstat(r->fd, &st) == 0 &&
-           S_ISREG(st.st_mode) && read_disk_file(r->device, "disk", marker, 0) >= 0;
+    if (strncmp(r->device, "/dev/", 5) != 0 || fstat(r->fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return 0;
+    /* Only its presence counts: one look, where opening it took three calls. */
+    char marker[512];
+    disk_file_path(r->device, "disk", marker, sizeof marker);
+    return access(marker, F_OK) == 0;
 }
 
 static long answer(const struct standin_request *r, char *detail, size_t size)
