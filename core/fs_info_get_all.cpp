@@ -105,6 +105,29 @@ FS_INFO *Describe(const char *szItem, const struct mntent *m, bool &allocFailed)
     return info;
 }
 
+// The lines of the asked points, each with its point's place in the list,
+// in table order: what a walk of the table would meet, when a snapshot in
+// charge can say where each point's lines are. false (walk the table) also
+// when a point is asked more than once: such points share their lines by
+// the walk's order. Throws bad_alloc.
+using Visits = std::vector<std::pair<std::size_t, int>>;
+
+bool LinesOfPoints(const ylib::fs::MountTable &table, const PointIndex &index, Visits &visits)
+{
+    std::vector<std::size_t> places;
+    for (std::size_t i = 0; i < index.size(); ++i) {
+        if (i > 0 && index[i].first == index[i - 1].first)
+            return false;
+        places.clear();
+        if (!table.PlacesOf(index[i].first, places))
+            return false;
+        for (const std::size_t place : places)
+            visits.emplace_back(place, index[i].second);
+    }
+    std::sort(visits.begin(), visits.end());
+    return true;
+}
+
 void ReleaseAll(FS_INFO **rg, int count)
 {
     for (int i = 0; i < count; ++i)
@@ -134,8 +157,11 @@ extern "C" int FSInfoGetAll(YLIBSZLIST *pslMountPoints, FS_INFO ***prgpFSInfo)
         return -1;
     }
     PointIndex index;
+    Visits visits;
+    bool direct = false;
     try {
         index = IndexPoints(pslMountPoints, nItem);
+        direct = LinesOfPoints(table, index, visits);
     } catch (const std::bad_alloc &) {
         YLOG_ERR("Failed to calloc for FS_INFO pointer array");
         YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
@@ -143,18 +169,13 @@ extern "C" int FSInfoGetAll(YLIBSZLIST *pslMountPoints, FS_INFO ***prgpFSInfo)
         return -1;
     }
     int count = 0;
-    int last = 0;
-    while (struct mntent *m = table.Next()) {
-        const int found = FindPoint(index, m->mnt_dir, last, nItem);
-        if (found < 0)
-            continue;
-        last = found;
+    // The record of a line of the point in slot found; false when the whole
+    // call must fail.
+    const auto take = [&](const struct mntent *m, int found) {
         bool allocFailed = false;
         FS_INFO *info = Describe(YLIBCSzListGet(pslMountPoints, found), m, allocFailed);
-        if (allocFailed) {
-            ReleaseAll(rg, nItem);
-            return -1;
-        }
+        if (allocFailed)
+            return false;
         // Mounts stacked on one point: the last line decides.
         if (rg[found]) {
             FSInfoFree(rg[found]);
@@ -163,6 +184,28 @@ extern "C" int FSInfoGetAll(YLIBSZLIST *pslMountPoints, FS_INFO ***prgpFSInfo)
         rg[found] = info;
         if (info)
             ++count;
+        return true;
+    };
+    if (direct) {
+        for (const auto &[place, found] : visits) {
+            const struct mntent *m = table.LineAt(place);
+            if (m != nullptr && !take(m, found)) {
+                ReleaseAll(rg, nItem);
+                return -1;
+            }
+        }
+    } else {
+        int last = 0;
+        while (struct mntent *m = table.Next()) {
+            const int found = FindPoint(index, m->mnt_dir, last, nItem);
+            if (found < 0)
+                continue;
+            last = found;
+            if (!take(m, found)) {
+                ReleaseAll(rg, nItem);
+                return -1;
+            }
+        }
     }
     *prgpFSInfo = rg;
     return count;

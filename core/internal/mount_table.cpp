@@ -1,5 +1,6 @@
 #include "core/internal/mount_table.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -74,8 +75,20 @@ MountTableSnapshot::MountTableSnapshot()
         parsed = false;
     }
     std::fclose(fp);
+    try {
+        // Made once the lines stay where they are: the views point into them.
+        if (parsed) {
+            byDir_.reserve(lines_.size());
+            for (std::size_t i = 0; i < lines_.size(); ++i)
+                byDir_.emplace_back(lines_[i].strings.c_str() + lines_[i].dir, i);
+            std::sort(byDir_.begin(), byDir_.end());
+        }
+    } catch (const std::bad_alloc &) {
+        parsed = false;
+    }
     if (!parsed) {
         lines_.clear();
+        byDir_.clear();
         return;
     }
     tCurrentSnapshot = this;
@@ -105,23 +118,41 @@ MountTable::~MountTable()
         endmntent(fp_);
 }
 
+bool MountTable::PlacesOf(std::string_view dir, std::vector<std::size_t> &places) const
+{
+    if (snapshot_ == nullptr)
+        return false;
+    const auto &byDir = snapshot_->byDir_;
+    for (auto it = std::lower_bound(byDir.begin(), byDir.end(), std::make_pair(dir, std::size_t{0}));
+         it != byDir.end() && it->first == dir; ++it)
+        places.push_back(it->second);
+    return true;
+}
+
+struct mntent *MountTable::LineAt(std::size_t place)
+{
+    if (snapshot_ == nullptr || place >= snapshot_->lines_.size())
+        return nullptr;
+    const MountTableSnapshot::Line &line = snapshot_->lines_[place];
+    // Each line came out of a buffer of this size, so it fits again.
+    if (line.strings.size() > sizeof buf_ || strcmp(line.strings.c_str() + line.type, "aufs") == 0)
+        return nullptr;
+    std::memcpy(buf_, line.strings.data(), line.strings.size());
+    ent_.mnt_fsname = buf_;
+    ent_.mnt_dir = buf_ + line.dir;
+    ent_.mnt_type = buf_ + line.type;
+    ent_.mnt_opts = buf_ + line.opts;
+    ent_.mnt_freq = line.freq;
+    ent_.mnt_passno = line.passno;
+    return &ent_;
+}
+
 struct mntent *MountTable::Next()
 {
     if (snapshot_ != nullptr) {
         while (at_ < snapshot_->lines_.size()) {
-            const MountTableSnapshot::Line &line = snapshot_->lines_[at_++];
-            // Each line came out of a buffer of this size, so it fits again.
-            if (line.strings.size() > sizeof buf_ ||
-                strcmp(line.strings.c_str() + line.type, "aufs") == 0)
-                continue;
-            std::memcpy(buf_, line.strings.data(), line.strings.size());
-            ent_.mnt_fsname = buf_;
-            ent_.mnt_dir = buf_ + line.dir;
-            ent_.mnt_type = buf_ + line.type;
-            ent_.mnt_opts = buf_ + line.opts;
-            ent_.mnt_freq = line.freq;
-            ent_.mnt_passno = line.passno;
-            return &ent_;
+            if (struct mntent *m = LineAt(at_++))
+                return m;
         }
         return nullptr;
     }

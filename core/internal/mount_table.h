@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <map>
 #include <string>
+#include <string_view>
 #include <sys/statfs.h>
+#include <utility>
 #include <vector>
 
 namespace ylib::fs {
@@ -27,6 +29,15 @@ public:
     // The next line, "aufs" lines skipped; NULL at the end. The entry and
     // its strings are this table's own until the next call.
     struct mntent *Next();
+
+    // With a snapshot in charge, the places of the lines mounted at dir, in
+    // table order, appended to places: a reader that wants a few points
+    // goes to their lines instead of walking the whole table. false without
+    // a snapshot (throws bad_alloc).
+    bool PlacesOf(std::string_view dir, std::vector<std::size_t> &places) const;
+    // The line at a place PlacesOf gave, as Next would hand it out; NULL
+    // for one Next passes over. It leaves Next where it was.
+    struct mntent *LineAt(std::size_t place);
 
 private:
     FILE *fp_ = nullptr;
@@ -63,6 +74,8 @@ private:
         int freq, passno;
     };
     std::vector<Line> lines_;
+    // Each line's mount point and place, sorted by point, then place.
+    std::vector<std::pair<std::string_view, std::size_t>> byDir_;
     // statfs answers that worked, by mount point.
     mutable std::map<std::string, struct statfs, std::less<>> statfs_;
     bool inCharge_ = false;

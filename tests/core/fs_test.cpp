@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/internal/mount_table.h"
 #include "testing/support/fixture.h"
 #include "ylib_error.h"
 #include "ylib_fs.h"
@@ -133,6 +134,47 @@ TEST(FSInfo, EachPointFindsItsLineWhateverTheOrderAsked)
     for (int i = 0; i < 4; ++i)
         FSInfoFree(rg[i]);
     free(rg);
+}
+
+// What each slot of a list finds: its device, "-" for none; the count last.
+std::vector<std::string> foundDevices(const std::vector<std::string> &points)
+{
+    auto list = listOf(points);
+    FS_INFO **rg = nullptr;
+    const int count = FSInfoGetAll(list.get(), &rg);
+    std::vector<std::string> found;
+    for (std::size_t i = 0; rg != nullptr && i < points.size(); ++i) {
+        found.push_back(rg[i] != nullptr ? rg[i]->szDevPath : "-");
+        FSInfoFree(rg[i]);
+    }
+    free(rg);
+    found.push_back(std::to_string(count));
+    return found;
+}
+
+// Under a snapshot of the table the asked points' lines are looked up, not
+// walked to: each list must find what the walk finds, stacked mounts and
+// points asked twice included.
+TEST(FSInfo, ASnapshotFindsWhatTheWalkOfTheTableFinds)
+{
+    Volumes vols;
+    Volume over("/volume1", 1 * MiB, "/dev/sdz9");
+    const std::vector<std::vector<std::string>> lists = {
+        {"/volume1", "/volume2", "/volume10"},
+        {"/volume10", "/not/mounted", "/volume1", "/"},
+        {"/volume2", "/volume1", "/volume2", "/volume1"},
+        {"/volume1"},
+        {},
+    };
+    for (const auto &points : lists) {
+        SCOPED_TRACE(testing::PrintToString(points));
+        const std::vector<std::string> walked = foundDevices(points);
+        const ylib::fs::MountTableSnapshot snapshot;
+        ASSERT_NE(ylib::fs::MountTableSnapshot::Current(), nullptr);
+        EXPECT_EQ(foundDevices(points), walked);
+    }
+    EXPECT_EQ(foundDevices({"/volume1", "/volume10"}),
+              (std::vector<std::string>{"/dev/sdz9", "/dev/md9", "2"}));
 }
 
 // The throw-away root binds the project's folders at their own paths; where
