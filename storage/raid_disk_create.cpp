@@ -4,11 +4,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/internal/fd.h"
 #include "core/internal/log.h"
+#include "storage/internal/disk_io.h"
 
 namespace {
 
@@ -20,17 +23,20 @@ int RaidSysfsLineRead(const char *file, char *buf, int size)
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return -1;
     }
-    ylib::UniqueFile fp(std::fopen(file, "re"));
-    if (!fp) {
+    const ylib::UniqueFd fd(::open(file, O_RDONLY | O_CLOEXEC));
+    if (!fd.Valid()) {
         YLOG_DEBUG("Failed to fopen %s, errno=%m", file);
         YLIB_SET_ERR(YLIB_ERR_OPEN);
         return -1;
     }
-    if (std::fgets(buf, size, fp.Get()) == nullptr) {
+    const std::optional<std::string> line =
+        ylib::disk::FirstLine(fd.Get(), static_cast<std::size_t>(size - 1));
+    if (!line) {
         YLOG_DEBUG("Failed to fgets %s, errno=%m", file);
         YLIB_SET_ERR(YLIB_ERR_READ);
         return -1;
     }
+    std::memcpy(buf, line->c_str(), line->size() + 1);
     return 0;
 }
 
@@ -76,16 +82,18 @@ int RaidDiskStatusGet(const std::string &folder, int *status)
 int RaidDiskSlotGet(const std::string &folder, int *slot)
 {
     const std::string file = folder + "/slot";
-    ylib::UniqueFile fp(std::fopen(file.c_str(), "re"));
-    if (!fp) {
+    const ylib::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.Valid()) {
         YLOG_ERR("failed to fopen %s, errno=%m", file.c_str());
         return -1;
     }
     char line[64];
-    if (std::fgets(line, sizeof line, fp.Get()) == nullptr) {
+    const std::optional<std::string> read = ylib::disk::FirstLine(fd.Get(), sizeof line - 1);
+    if (!read) {
         YLOG_ERR("Failed get disk slot, errno=%m");
         return -1;
     }
+    std::memcpy(line, read->c_str(), read->size() + 1);
     line[std::strcspn(line, "\n")] = '\0';
     *slot = std::strcmp(line, "none") == 0 ? -1 : std::atoi(line);
     return 0;

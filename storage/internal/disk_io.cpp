@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <new>
@@ -161,12 +162,41 @@ std::optional<std::string> FirstLine(std::FILE *fp, std::size_t maxChars)
     return line;
 }
 
+std::optional<std::string> FirstLine(int fd, std::size_t maxChars)
+{
+    std::string line(maxChars, '\0');
+    std::size_t done = 0;
+    while (done < maxChars) {
+        ssize_t got = ::pread(fd, line.data() + done, maxChars - done, static_cast<off_t>(done));
+        if (got < 0 && errno == ESPIPE) // a pipe has no start to read from
+            got = ::read(fd, line.data() + done, maxChars - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            break;
+        const void *newline = std::memchr(line.data() + done, '\n', static_cast<std::size_t>(got));
+        done += static_cast<std::size_t>(got);
+        if (newline != nullptr) {
+            done = static_cast<std::size_t>(static_cast<const char *>(newline) - line.data()) + 1;
+            break;
+        }
+    }
+    if (done == 0 && maxChars > 0)
+        return std::nullopt;
+    // As the stream reader hands it over: the text up to its first NUL.
+    line.resize(done);
+    line.resize(std::char_traits<char>::length(line.c_str()));
+    return line;
+}
+
 std::optional<std::string> FirstLine(const std::string &path, std::size_t maxChars)
 {
-    UniqueFile fp(std::fopen(path.c_str(), "re"));
-    if (!fp)
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.Valid())
         return std::nullopt;
-    return FirstLine(fp.Get(), maxChars);
+    return FirstLine(fd.Get(), maxChars);
 }
 
 std::string_view BaseName(std::string_view path)

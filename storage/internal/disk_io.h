@@ -114,6 +114,10 @@ private:
 std::optional<std::string> FirstLine(const std::string &path, std::size_t maxChars);
 // The same from a stream already open (closed by the caller).
 std::optional<std::string> FirstLine(std::FILE *fp, std::size_t maxChars);
+// The same from a descriptor already open, read from its start with
+// positioned reads and no stream buffer: a listing reads several small
+// sysfs files for each array. Nothing also when a read fails.
+std::optional<std::string> FirstLine(int fd, std::size_t maxChars);
 
 // The text after the last "/" (all of it when there is none).
 std::string_view BaseName(std::string_view path);

@@ -5,9 +5,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
+#include "core/internal/fd.h"
+#include "storage/internal/disk_io.h"
 #include "testing/support/fixture.h"
 #include "testing/support/log_lines.h"
 #include "testing/support/loop_disk.h"
@@ -187,6 +190,30 @@ TEST(DiskSysfs, RunningStateModelAndSocHost)
     ASSERT_EQ(ZELKLnxDiskGetModel("/dev/sda", whole, sizeof whole), 0);
     EXPECT_STREQ(whole, "TEST DISK MODEL ");
     EXPECT_EQ(ZELKLnxDiskGetModel("/dev/sdb", whole, sizeof whole), -1); // no device
+}
+
+// Small sysfs files are read with positioned reads, no stream: each text
+// must give the first line the stream reader gives, cut alike.
+TEST(DiskSysfs, FirstLineOfADescriptorIsTheStreamsFirstLine)
+{
+    const std::string path = "/tmp/first_line";
+    const std::string texts[] = {
+        "in_sync\n", "none", "", "0\n1\n", "\n", std::string("ab\0cd\n", 6),
+        std::string(40, 'x') + "\n", "spare,write_mostly\nnext\n",
+    };
+    for (const std::string &text : texts) {
+        for (const std::size_t maxChars : {std::size_t{1}, std::size_t{7}, std::size_t{31}}) {
+            SCOPED_TRACE(testing::PrintToString(text) + " " + std::to_string(maxChars));
+            writeFile(path, text);
+            const std::optional<std::string> streamed = ylib::disk::FirstLine(
+                ylib::UniqueFile(std::fopen(path.c_str(), "re")).Get(), maxChars);
+            const ylib::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+            ASSERT_TRUE(fd.Valid());
+            EXPECT_EQ(ylib::disk::FirstLine(fd.Get(), maxChars), streamed);
+            EXPECT_EQ(ylib::disk::FirstLine(path, maxChars), streamed);
+        }
+    }
+    EXPECT_EQ(ylib::disk::FirstLine("/tmp/no_such_file", 8), std::nullopt);
 }
 
 TEST(DiskNames, PartitionNumbersNamesAndPaths)
