@@ -145,7 +145,9 @@ UniqueFd OpenOwn(const char *path, int flags)
         errno = ENOENT;
         return {};
     }
-    ClearNonBlocking(fd.Get());
+    // The status flags are the ones it was opened with: they are set again
+    // without the non-blocking mode, with no question first.
+    fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK);
     if (truncate && ftruncate(fd.Get(), 0) != 0)
         return {};
     return fd;
