@@ -32,10 +32,15 @@ static int md_number(const char *device)
     return n;
 }
 
+static void md_file_path(int n, const char *what, char *path, size_t size)
+{
+    snprintf(path, size, "%s/md%d.%s", ZELK_STANDIN_MD_DIR, n, what);
+}
+
 static ssize_t read_md_file(int n, const char *what, void *out, size_t size)
 {
     char path[256];
-    snprintf(path, sizeof path, "%s/md%d.%s", ZELK_STANDIN_MD_DIR, n, what);
+    md_file_path(n, what, path, sizeof path);
     int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return -1;
@@ -55,8 +60,18 @@ static int md_claims(const struct standin_request *r)
 static long md_answer(const struct standin_request *r, char *detail, size_t size)
 {
     const int n = md_number(r->device);
+    /* Only the information request needs the record; the others ask only
+     * whether the array is active, which its presence tells. */
     mdu_array_info_t info;
-    if (read_md_file(n, "info", &info, sizeof info) != (ssize_t)sizeof info) {
+    int active;
+    if (r->request == GET_ARRAY_INFO) {
+        active = read_md_file(n, "info", &info, sizeof info) == (ssize_t)sizeof info;
+    } else {
+        char info_path[256];
+        md_file_path(n, "info", info_path, sizeof info_path);
+        active = access(info_path, F_OK) == 0;
+    }
+    if (!active) {
         snprintf(detail, size, "stopped");
         errno = ENODEV;
         return -1;
