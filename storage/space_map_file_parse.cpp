@@ -17,10 +17,16 @@ extern "C" int ZELKSpaceMapFileParse(const char *szFile, SPACE_INFO **ppList)
         return -1;
     }
     // A map in /tmp that is not root's own counts as missing, like no map.
-    if (!ylib::spacemap::OpenForReading(szFile).Valid() && errno == ENOENT)
-        return 0;
+    // The descriptor that tells it is the one the map is read from.
+    const ylib::UniqueFd fd = ylib::spacemap::OpenForReading(szFile);
+    if (!fd.Valid()) {
+        if (errno == ENOENT)
+            return 0;
+        YLOG_ERR("Failed to open %s, errno=%m\n", szFile);
+        return -1;
+    }
     xmlDocPtr doc = nullptr;
-    xmlNodePtr root = SpaceMapRootGet(szFile, &doc);
+    xmlNodePtr root = ylib::spacemap::RootFromOpenMap(fd.Get(), szFile, &doc);
     if (root == nullptr)
         return -1;
     SPACE_INFO *read = nullptr;

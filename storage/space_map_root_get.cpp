@@ -13,7 +13,6 @@ extern "C" xmlNodePtr SpaceMapRootGet(const char *szFile, xmlDocPtr *ppDoc)
         return nullptr;
     }
     *ppDoc = nullptr;
-    ylib::spacemap::InitParserOnce();
     // Read from a descriptor that was checked: libxml2 would follow a link
     // or wait on a FIFO planted at a path in /tmp.
     const ylib::UniqueFd fd = ylib::spacemap::OpenForReading(szFile);
@@ -21,7 +20,16 @@ extern "C" xmlNodePtr SpaceMapRootGet(const char *szFile, xmlDocPtr *ppDoc)
         YLOG_ERR("Failed to open %s, errno=%m\n", szFile);
         return nullptr;
     }
-    xmlDocPtr doc = xmlReadFd(fd.Get(), szFile, nullptr, 0);
+    return ylib::spacemap::RootFromOpenMap(fd.Get(), szFile, ppDoc);
+}
+
+namespace ylib::spacemap {
+
+xmlNodePtr RootFromOpenMap(int fd, const char *szFile, xmlDocPtr *ppDoc)
+{
+    *ppDoc = nullptr;
+    InitParserOnce();
+    xmlDocPtr doc = xmlReadFd(fd, szFile, nullptr, 0);
     if (doc == nullptr) {
         YLOG_ERR("Failed to parse %s\n", szFile);
         return nullptr;
@@ -40,3 +48,5 @@ extern "C" xmlNodePtr SpaceMapRootGet(const char *szFile, xmlDocPtr *ppDoc)
     *ppDoc = doc;
     return root;
 }
+
+} // namespace ylib::spacemap

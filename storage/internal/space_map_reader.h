@@ -22,6 +22,11 @@ int SpaceMapSpaceParse(xmlNodePtr pNode, SPACE_INFO *pSpace);
 
 namespace ylib::spacemap {
 
+// SpaceMapRootGet of a map already opened (as OpenForReading opens it)
+// from szFile: a reader that looked whether the map is there reads the
+// descriptor it holds instead of opening the map again.
+xmlNodePtr RootFromOpenMap(int fd, const char *szFile, xmlDocPtr *ppDoc);
+
 // Initialises libxml2's parser the first time any thread asks. The reader
 // never tears it down again (xmlCleanupParser): other code in the same
 // process may hold libxml2 state of its own (documents, dictionaries,
