@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/internal/fd.h"
+#include "core/internal/owned_containers.h"
 #include "zelk_disk.h"
 
 namespace ylib::extvol {
@@ -83,6 +84,9 @@ public:
     std::map<std::string, unsigned long long, std::less<>> sizes;
     std::map<std::string, Sector, std::less<>> firstSectors;
     std::map<std::string, std::string, std::less<>> tableTexts;
+    // Each postfix map's pairs as the pair reader takes them (see
+    // ZELKDiskGUIDGetPostfixNumber).
+    std::map<std::string, SzHashPtr, std::less<>> postfixPairs;
     // The mount table's lines and their index by disk, made once (see
     // extvol::MountLinesRead).
     std::shared_ptr<const extvol::MountLineTable> mountLines;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -259,13 +260,21 @@ TEST(PostfixNumber, FromTheDisksGuidThroughTheMap)
         {"sdq", ZELK_PORT_INTERNAL, -1, -1, 0},
         {nullptr, ZELK_PORT_USB, -1, 77, YLIB_ERR_BAD_PARAM},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.disk ? c.disk : "NULL") + " " + std::to_string(c.port));
-        YLIBCErrorSetCode(0);
-        int number = 77;
-        EXPECT_EQ(ZELKDiskDevGetPostfixNumber(c.disk, &number, c.port), c.result);
-        EXPECT_EQ(number, c.number);
-        EXPECT_EQ(YLIBCErrorGetCode(), c.code);
+    // Alone, and in one listing, which parses each map once for all the
+    // disks it asks about.
+    for (const bool inListing : {false, true}) {
+        SCOPED_TRACE(inListing ? "in a listing" : "alone");
+        std::optional<ylib::disk::DiskReadCache> listing;
+        if (inListing)
+            listing.emplace();
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.disk ? c.disk : "NULL") + " " + std::to_string(c.port));
+            YLIBCErrorSetCode(0);
+            int number = 77;
+            EXPECT_EQ(ZELKDiskDevGetPostfixNumber(c.disk, &number, c.port), c.result);
+            EXPECT_EQ(number, c.number);
+            EXPECT_EQ(YLIBCErrorGetCode(), c.code);
+        }
     }
     EXPECT_TRUE(ylib_testing::logLineHas(log, {"DISK_PORT_TYPE unsupported 1"}));
     int number = 77;
