@@ -60,11 +60,16 @@ MountTableSnapshot::MountTableSnapshot()
         char buf[MountTable::kLineBytes];
         while (getmntent_r(fp, &ent, buf, sizeof buf) != nullptr) {
             Line line;
-            line.strings.append(ent.mnt_fsname).push_back('\0');
+            const std::size_t fsname = std::strlen(ent.mnt_fsname);
+            const std::size_t dir = std::strlen(ent.mnt_dir);
+            const std::size_t type = std::strlen(ent.mnt_type);
+            // One block for the four strings and their NULs.
+            line.strings.reserve(fsname + dir + type + std::strlen(ent.mnt_opts) + 4);
+            line.strings.append(ent.mnt_fsname, fsname).push_back('\0');
             line.dir = line.strings.size();
-            line.strings.append(ent.mnt_dir).push_back('\0');
+            line.strings.append(ent.mnt_dir, dir).push_back('\0');
             line.type = line.strings.size();
-            line.strings.append(ent.mnt_type).push_back('\0');
+            line.strings.append(ent.mnt_type, type).push_back('\0');
             line.opts = line.strings.size();
             line.strings.append(ent.mnt_opts).push_back('\0');
             line.freq = ent.mnt_freq;
