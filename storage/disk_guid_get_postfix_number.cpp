@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,15 +55,8 @@ const YLIBSZHASH *PostfixPairs(const char *map, ylib::SzHashPtr &own)
             YLIB_SET_ERR(rc);
         return nullptr;
     }
-    if (cache != nullptr) {
-        try {
-            return cache->postfixPairs.emplace(map, std::move(pairs)).first->second.get();
-        } catch (const std::bad_alloc &) {
-            // Kept or not, this answer stands; the next one parses again.
-        }
-    }
     own = std::move(pairs);
-    return own.get();
+    return ylib::disk::KeepAnswer(cache != nullptr ? &cache->postfixPairs : nullptr, map, own).get();
 }
 
 } // namespace

@@ -33,31 +33,29 @@ extern "C" int ZELKReadOneSectorFromDev(const char *szDev, unsigned long long ul
             return 0;
         }
     }
-    ylib::UniqueFd fd(::open(dev.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.Valid()) {
+    // In a listing the descriptor is the one its other questions use: read
+    // at the sector's own offset.
+    ylib::UniqueFd own;
+    const int fd = ylib::disk::HeldDevice(dev.c_str(), own);
+    if (fd < 0) {
         syslog(LOG_ERR, "%s(%d): failed to open device [%s] (errno = %d)",
                "ZELKReadOneSectorFromDev", __LINE__, dev.c_str(), errno);
         YLIB_SET_ERR(YLIB_ERR_OPEN);
         return -1;
     }
     // The offset is 64 bits wide: sectors past 4 GiB are reachable.
-    if (ullSector != 0) {
-        const bool representable = ullSector <= static_cast<unsigned long long>(INT64_MAX) /
-                                                     ZELK_DISK_SECTOR_SIZE;
-        if (!representable) {
-            errno = EINVAL;
-        }
-        if (!representable ||
-            ::lseek(fd.Get(), static_cast<off_t>(ullSector * ZELK_DISK_SECTOR_SIZE), SEEK_SET) <
-                0) {
-            syslog(LOG_ERR, "%s(%d): failed to seek device [%s] (errno = %d)",
-                   "ZELKReadOneSectorFromDev", __LINE__, dev.c_str(), errno);
-            return -1;
-        }
+    const bool representable =
+        ullSector <= static_cast<unsigned long long>(INT64_MAX) / ZELK_DISK_SECTOR_SIZE;
+    if (!representable) {
+        errno = EINVAL;
+        syslog(LOG_ERR, "%s(%d): failed to seek device [%s] (errno = %d)",
+               "ZELKReadOneSectorFromDev", __LINE__, dev.c_str(), errno);
+        return -1;
     }
     ssize_t got;
     do {
-        got = ::read(fd.Get(), pBuf, ZELK_DISK_SECTOR_SIZE);
+        got = ::pread(fd, pBuf, ZELK_DISK_SECTOR_SIZE,
+                      static_cast<off_t>(ullSector * ZELK_DISK_SECTOR_SIZE));
     } while (got < 0 && errno == EINTR);
     if (got != ZELK_DISK_SECTOR_SIZE) {
         syslog(LOG_ERR, "%s(%d): failed to read device [%s] (errno = %d)",

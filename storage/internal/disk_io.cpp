@@ -8,6 +8,7 @@
 #include <linux/fs.h>
 #include <new>
 #include <sys/ioctl.h>
+#include <utility>
 
 #include "core/internal/fd.h"
 #include "core/internal/mount_table.h"
@@ -72,16 +73,24 @@ UniqueFd OpenDevice(const char *szDevPath)
     return fd;
 }
 
-bool DeviceOpens(const char *szDevPath)
+int HeldDevice(const char *szDevPath, UniqueFd &own)
 {
     DiskReadCache *cache = DiskReadCache::Current();
-    if (cache != nullptr && cache->openedDevices.contains(std::string_view(szDevPath)))
-        return true;
-    if (!OpenDevice(szDevPath).Valid())
-        return false;
-    if (cache != nullptr)
-        Keep(cache->openedDevices, szDevPath);
-    return true;
+    if (cache != nullptr) {
+        const auto held = cache->heldDevices.find(std::string_view(szDevPath));
+        if (held != cache->heldDevices.end())
+            return held->second.Get();
+    }
+    own = OpenDevice(szDevPath);
+    if (!own.Valid())
+        return -1;
+    return KeepAnswer(cache != nullptr ? &cache->heldDevices : nullptr, szDevPath, own).Get();
+}
+
+bool DeviceOpens(const char *szDevPath)
+{
+    UniqueFd own;
+    return HeldDevice(szDevPath, own) >= 0;
 }
 
 bool KnownMissingFile(const char *path)
@@ -124,13 +133,14 @@ DeviceSize QueryDeviceSize(const char *szDevPath)
             return result;
         }
     }
-    UniqueFd fd = OpenDevice(szDevPath);
-    if (!fd.Valid()) {
+    UniqueFd own;
+    const int fd = HeldDevice(szDevPath, own);
+    if (fd < 0) {
         result.error = errno;
         return result;
     }
     uint64_t bytes = 0;
-    if (::ioctl(fd.Get(), BLKGETSIZE64, &bytes) != 0) {
+    if (::ioctl(fd, BLKGETSIZE64, &bytes) != 0) {
         result.step = DeviceSize::kQueryFailed;
         result.error = errno;
         return result;

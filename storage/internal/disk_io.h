@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/internal/fd.h"
@@ -44,10 +46,16 @@ void NoteDeviceSize(const char *szDevPath, unsigned long long bytes);
 // a device found missing is not looked for again: errno is ENOENT as then.
 UniqueFd OpenDevice(const char *szDevPath);
 
-// Whether the device opens read-only (errno set when not). A listing asks
-// it of each USB disk more than once (is it still plugged in, is a card
-// reader's slot empty): while a cache is in charge a device that opened
-// is not opened again.
+// The device open read-only, for requests and positioned reads only (its
+// offset is shared): -1 with errno when it does not open. While a cache is
+// in charge the cache holds the descriptor open until it goes, so a
+// listing opens each disk once for all it asks of it (is it still plugged
+// in, is a card reader's slot empty, its size, its first sector); without
+// one it is opened into own.
+int HeldDevice(const char *szDevPath, UniqueFd &own);
+
+// Whether the device opens read-only (errno set when not), as HeldDevice
+// opens it.
 bool DeviceOpens(const char *szDevPath);
 
 // A file of ours that may lie in /tmp, opened as shared::OpenOwn opens it:
@@ -99,8 +107,8 @@ public:
     // Devices whose open found no such node: the array and size questions
     // both open a volume's device, and the answer is the same.
     std::set<std::string, std::less<>> missingDevices;
-    // Devices that opened (see DeviceOpens).
-    std::set<std::string, std::less<>> openedDevices;
+    // Devices held open (see HeldDevice).
+    std::map<std::string, UniqueFd, std::less<>> heldDevices;
     // Files found missing (see OpenOwnFile).
     std::set<std::string, std::less<>> missingFiles;
     // Whether the mount table snapshot that was in charge when this cache
@@ -112,6 +120,22 @@ private:
     bool inCharge_ = false;
     const fs::MountTableSnapshot *mounts_ = nullptr;
 };
+
+// Moves an answer into one of the cache's maps (none: no cache in charge)
+// under a key it does not hold yet and hands back the kept answer; one that
+// cannot be kept (no memory) stays the caller's, in value, and the next
+// question makes it again.
+template <typename Value>
+Value &KeepAnswer(std::map<std::string, Value, std::less<>> *kept, const char *key, Value &value)
+{
+    if (kept != nullptr) {
+        try {
+            return kept->emplace(key, std::move(value)).first->second;
+        } catch (const std::bad_alloc &) {
+        }
+    }
+    return value;
+}
 
 // The first line of a file, at most maxChars characters (the newline kept
 // when it fits); nothing when the file cannot be opened or holds nothing.

@@ -1,7 +1,6 @@
 #include "storage/internal/postfix_files.h"
 
 #include <cstdio>
-#include <new>
 #include <utility>
 
 #include "core/internal/conf_result.h"
@@ -61,14 +60,7 @@ const std::string *HotplugTableText(const char *szTable, std::optional<std::stri
     own = ReadTable(szTable);
     if (!own)
         return nullptr;
-    if (cache != nullptr) {
-        try {
-            return &cache->tableTexts.emplace(szTable, std::move(*own)).first->second;
-        } catch (const std::bad_alloc &) {
-            // Kept or not, this answer stands; the next one reads again.
-        }
-    }
-    return &*own;
+    return &ylib::disk::KeepAnswer(cache != nullptr ? &cache->tableTexts : nullptr, szTable, *own);
 }
 
 std::optional<std::string> DiskGuidOf(const char *szGuidTable, const char *szName)

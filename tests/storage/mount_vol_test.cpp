@@ -29,6 +29,7 @@
 #include "ylib_fs.h"
 #include "ylib_volume.h"
 #include "zelk_mount_vol.h"
+#include "zelk_disk.h"
 #include "zelk_external_disk.h"
 #include "zelk_space.h"
 #include "zelk_usb.h"
@@ -431,6 +432,29 @@ TEST(MountVolAll, AMissingDeviceIsMissingForOneListingOnly)
     }
     ASSERT_EQ(ZELKSpaceDeviceSizeGet("/dev/sdz", &bytes), 0);
     EXPECT_EQ(bytes, 16 * kMiB);
+}
+
+// A listing opens a disk once for all it asks of it: still plugged in, its
+// size, its sectors. An open refused during the listing is met by the next.
+TEST(MountVolAll, ADiskOpenedOnceServesTheWholeListing)
+{
+    standin::addDisk("sdz", 16 * kMiB);
+    standin::writeDiskBytes("/dev/sdz", 0, std::string(512, 'a') + std::string(512, 'b'));
+    unsigned char sector[512];
+    unsigned long long bytes = 0;
+    {
+        const ylib::disk::DiskReadCache listing;
+        ASSERT_EQ(ZELKSpaceDeviceSizeGet("/dev/sdz", &bytes), 0);
+        standin::refuseOpen("/dev/sdz", EIO);
+        for (const unsigned long long at : {1ull, 0ull, 1ull}) {
+            SCOPED_TRACE(at);
+            ASSERT_EQ(ZELKReadOneSectorFromDev("sdz", at, sector), 0);
+            EXPECT_EQ(std::string(reinterpret_cast<const char *>(sector), sizeof sector),
+                      std::string(512, at == 0 ? 'a' : 'b'));
+        }
+    }
+    EXPECT_EQ(ZELKReadOneSectorFromDev("sdz", 0, sector), -1);
+    EXPECT_EQ(ZELKSpaceDeviceSizeGet("/dev/sdz", &bytes), -1);
 }
 
 // The hot-plug state file, the card reader file and the USB ID list are
