@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include "accounts/internal/user_db_internal.h"
+#include "core/internal/bdb_io.h"
 #include "core/internal/log.h"
 #include "zelk_user.h"
 
@@ -32,5 +33,12 @@ extern "C" int UserDbConfSyncTimeSet(PZELKUSERDB pDb)
             return -1;
         }
     }
+    // The tables now stand for the account files as they are on disk:
+    // written out, the next dump on this handle reads their files in large
+    // blocks rather than through the library a page at a time. A table that
+    // cannot be written now is written by its close, which reports it.
+    for (const auto &p : pairs)
+        if (ylib::bdb::write_out(p.table) != 0)
+            YLOG_ERR("table of [%s] not written out, zelkerr=0x%04X", p.path, YLIBCErrorGetCode());
     return 0;
 }

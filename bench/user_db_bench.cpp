@@ -101,8 +101,8 @@ void RunSize(int users)
     PZELKUSERDB db = ZELKUserDBOpen();
     if (db == nullptr)
         std::exit(1);
-    // Dumps by one handle: from the second on, the handle has changed its
-    // tables (the sync times the dump stores), so the library walks them.
+    // Dumps by one handle: each stores the files' times in the tables and
+    // then writes them out, so the next one reads the tables' files too.
     const double dump = MedianMs([db] { return ZELKUserDBDump(db) == 0; });
     ZELKUserDBClose(db);
     // The first dump of a handle, with its open and close: the tables are

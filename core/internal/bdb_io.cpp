@@ -88,6 +88,20 @@ bool WithinFile(PYLIBBDB pDb, Fits &&fits)
 
 }  // namespace
 
+int write_out(PYLIBBDB pDb)
+{
+    if (pDb == nullptr || pDb->db == nullptr) {
+        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
+        return -1;
+    }
+    if (pDb->db->sync(pDb->db, 0) != 0) {
+        fail(Op::Close, "sync", __FILE_NAME__, __LINE__);
+        return -1;
+    }
+    HandleOf(pDb).changed = false;
+    return 0;
+}
+
 bool SizeBelievable(PYLIBBDB pDb, std::size_t cb)
 {
     const Handle &h = HandleOf(pDb);

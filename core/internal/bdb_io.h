@@ -29,11 +29,20 @@ struct Handle : YLIBBDB {
     // record made long walks several times slower).
     std::uint64_t sizeSeen = 0;
     // A store or removal was made through this handle: the library may
-    // hold it in its page cache, not yet in the file, until the close.
+    // hold it in its page cache, not yet in the file, until the close or
+    // a write_out.
     bool changed = false;
 };
 
 inline Handle &HandleOf(PYLIBBDB pDb) { return *static_cast<Handle *>(pDb); }
+
+// Writes every page the handle's cache holds out to its file (and syncs
+// it), after which the handle counts as unchanged: whole-table walks read
+// the file again. Only for a writer whose tables now stand for sources
+// already in place: written out any earlier, a kill before the sources
+// follow would leave tables ahead of them. 0; -1 (the close's code) with
+// the handle still counted as changed.
+int write_out(PYLIBBDB pDb);
 
 // A key or value of cb bytes can stand in this table: no larger than its
 // file plus what was stored through the handle. A larger size comes from a

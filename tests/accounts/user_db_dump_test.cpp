@@ -80,11 +80,12 @@ TEST(UserDbDump, WritesByteForByteWhatTheLookUpWalkWroteAndPwckAcceptsIt)
     ASSERT_NE(db, nullptr) << std::hex << YLIBCErrorGetCode();
 
     // As built, then with the middle one of the three users of uid 1030 gone
-    // (its uid record removed from between the other two).
+    // (its uid record removed from between the other two), then once more
+    // by the same handle, whose last dump wrote its tables out.
     struct Stage {
         const char *golden;
         const char *deleteKey;
-    } stages[] = {{"built", nullptr}, {"without_anna", "ANNA"}};
+    } stages[] = {{"built", nullptr}, {"without_anna", "ANNA"}, {"without_anna", nullptr}};
     for (const auto &stage : stages) {
         SCOPED_TRACE(stage.golden);
         if (stage.deleteKey != nullptr) {
@@ -143,14 +144,19 @@ TEST(UserDbDump, ManyUsersComeOutByteForByteAsBefore)
         }
         UserDb db(ZELKUserDBOpen());
         ASSERT_NE(db, nullptr) << std::hex << YLIBCErrorGetCode();
-        ASSERT_EQ(ZELKUserDBDump(db.get()), 0) << std::hex << YLIBCErrorGetCode();
-        for (size_t i = 0; i < 5; ++i) {
-            const std::string text = readFile(kFiles[i].target);
-            uint64_t digest = 0xcbf29ce484222325ULL;
-            for (unsigned char c : text)
-                digest = (digest ^ c) * 0x100000001b3ULL;
-            EXPECT_EQ(text.size(), want.files[i].size) << kFiles[i].target;
-            EXPECT_EQ(digest, want.files[i].digest) << kFiles[i].target;
+        // Dumped twice by the handle: after the build, and after the first
+        // dump has stored the files' times in the tables.
+        for (int dump = 1; dump <= 2; ++dump) {
+            SCOPED_TRACE(dump);
+            ASSERT_EQ(ZELKUserDBDump(db.get()), 0) << std::hex << YLIBCErrorGetCode();
+            for (size_t i = 0; i < 5; ++i) {
+                const std::string text = readFile(kFiles[i].target);
+                uint64_t digest = 0xcbf29ce484222325ULL;
+                for (unsigned char c : text)
+                    digest = (digest ^ c) * 0x100000001b3ULL;
+                EXPECT_EQ(text.size(), want.files[i].size) << kFiles[i].target;
+                EXPECT_EQ(digest, want.files[i].digest) << kFiles[i].target;
+            }
         }
     }
 }

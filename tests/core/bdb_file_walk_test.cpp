@@ -293,8 +293,9 @@ TEST(TableWalker, AFileFoundUnsureAfterRecordsWereHandedOutIsWalkedAgainByTheLib
 
 // A handle through which the table was changed may hold pages the file
 // lacks: its walks are the library's from the first change on, whichever
-// operation made it, and the table's next handle reads the file again.
-TEST(TableWalker, AHandleThatChangedTheTableLeavesItsWalksToTheLibrary)
+// operation made it, until the handle writes its tables out; the table's
+// next handle reads the file again.
+TEST(TableWalker, AHandleThatChangedTheTableLeavesItsWalksToTheLibraryUntilWrittenOut)
 {
     struct Case {
         const char *name;
@@ -333,6 +334,11 @@ TEST(TableWalker, AHandleThatChangedTheTableLeavesItsWalksToTheLibrary)
         EXPECT_NE(want.records, before.records);
         EXPECT_EQ(got.records.size(), want.records.size());
         EXPECT_TRUE(got.records == want.records);
+        // Written out, the file holds the change and is read again.
+        ASSERT_EQ(ylib::bdb::write_out(db), 0);
+        const Walked written = walkerWalk(walker, db, false, true, &restarts);
+        EXPECT_TRUE(walker.ReadTheFile());
+        EXPECT_TRUE(written.records == want.records);
         ASSERT_EQ(YLIBCBdbClose(db), 0);
 
         db = YLIBCBdbOpen(kPath, O_RDONLY, 1);
