@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "core/internal/log.h"
 #include "shares/internal/ea_side.h"
@@ -20,15 +21,19 @@ extern "C" int EADirPath(int flag, const char *szPath, char *szOut, size_t cbOut
         errno = ENAMETOOLONG;
         return -1;
     }
-    std::string copy(szPath, n);
-    if (copy.back() == '/')
-        copy.pop_back();
-    const std::size_t slash = copy.rfind('/');
-    std::string out = slash == std::string::npos ? std::string() : copy.substr(0, slash + 1);
+    std::string_view path(szPath, n);
+    if (path.back() == '/')
+        path.remove_suffix(1);
+    const std::size_t slash = path.rfind('/');
+    const std::size_t parent = slash == std::string_view::npos ? 0 : slash + 1;
+    // Made once per side path: this runs before every copy and rename.
+    std::string out;
+    out.reserve(n + 8);
+    out.append(path.substr(0, parent));
     out += ZELK_EA_DIR_NAME;
     if (flag == 0) {
         out += '/';
-        out += slash == std::string::npos ? copy : copy.substr(slash + 1);
+        out.append(path.substr(parent));
     }
     // The check above leaves room for the text but not always for its NUL:
     // a side path that does not fit is refused, never cut.

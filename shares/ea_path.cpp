@@ -1,9 +1,9 @@
 #include "zelk_ea.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "core/internal/log.h"
 #include "shares/internal/ea_side.h"
@@ -25,15 +25,18 @@ extern "C" int EAPath(int mode, const char *szPath, const char *szSuffix, char *
         return -1;
     }
     if (mode == 1) {
-        std::vector<char> buf(copy.begin(), copy.end());
-        buf.push_back('\0');
-        EAShortenName(buf.data());
-        copy = buf.data();
+        EAShortenName(copy.data());  // shortens in place, up to the zero
+        copy.resize(std::strlen(copy.c_str()));
     }
-    std::vector<char> dir(cbOut);
-    if (EADirPath(mode, copy.c_str(), dir.data(), dir.size()) != 0)
+    // The folder's path never needs more than the 4096 bytes checked above
+    // (this runs before every copy and rename: no buffer of the caller's
+    // size is made and cleared for it).
+    char dir[4096];
+    if (EADirPath(mode, copy.c_str(), dir, std::min(cbOut, sizeof dir)) != 0)
         return -1;
-    std::string out = dir.data();
+    std::string out;
+    out.reserve(std::strlen(dir) + copy.size() + std::strlen(szSuffix) + 3);
+    out = dir;
     out += '/';
     if (mode == 1) {
         out += zelk::ea::LastComponent(copy.c_str());

@@ -154,17 +154,21 @@ extern "C" int EAUpgradeEAStream(const char *szPath)
     if (zelk::ea::PathExists(streamPath))
         return 1;
     int result;
+    bool folderMissing;
     {
         // A link planted at the side folder's name in the world-writable
         // "@eaDir" is not followed: the files it leads to are not ours.
         const int fd = open(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        folderMissing = fd < 0 && errno == ENOENT;
         UniqueDir dir(fd >= 0 ? fdopendir(fd) : nullptr);
         if (fd >= 0 && !dir)
             close(fd);
         result = ConvertStream(szPath, streamPath, dir.get());
     }
-    // Only an empty side folder goes.
-    if (rmdir(folder) != 0 && errno != ENOTEMPTY && errno != EEXIST && errno != ENOENT) {
+    // Only an empty side folder goes (most files never had one: the check
+    // runs before every copy and rename, so no removal is tried for them).
+    if (!folderMissing && rmdir(folder) != 0 && errno != ENOTEMPTY && errno != EEXIST &&
+        errno != ENOENT) {
         YLIB_SET_ERR(ZELK_EA_ERR_REMOVE);
         return -1;
     }
