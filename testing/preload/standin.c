@@ -25,6 +25,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -304,9 +305,99 @@ static int injected_error(const char *call, const char *device, unsigned long re
     return injected_error_at(call, device, request, 1);
 }
 
+/* This process's descriptor of the trace, kept from line to line: opening
+ * and closing the file for each line was most of what a traced call cost.
+ * The program may close any descriptor (a child closes all from 3 up
+ * before it starts a program) and get the number back for a file of its
+ * own, and a test removes the trace to start a new one; so before each line
+ * the descriptor is checked to be still the file this process opened, and
+ * that file still the trace, and the trace is opened anew when not. A
+ * number that is no longer the trace's is the program's, and is left
+ * alone. The descriptor is never handed on to a program (close-on-exec)
+ * and sits above the numbers programs use (shells keep their own at 10 and
+ * 255), so it changes no number a program gets. One thread at a time holds
+ * it; another, or a signal handler that interrupted the holder, writes
+ * through a descriptor of its own, as every line did before. */
+enum { TRACE_FD_FLOOR = 512 };
+static struct {
+    int fd; /* -1: none held */
+    dev_t dev;
+    ino_t ino;
+} trace_file = {.fd = -1};
+static int trace_busy;
+
+/* Whether the held descriptor is still the trace. */
+static int trace_still_held(void)
+{
+    if (trace_file.fd < 0)
+        return 0;
+    struct stat st;
+    if (fstat(trace_file.fd, &st) != 0 || st.st_dev != trace_file.dev ||
+        st.st_ino != trace_file.ino) {
+        trace_file.fd = -1; /* closed, or the number is the program's now */
+        return 0;
+    }
+    if (st.st_nlink == 0) { /* the trace was removed: lines go to a new one */
+        close(trace_file.fd);
+        trace_file.fd = -1;
+        return 0;
+    }
+    return 1;
+}
+
+static int open_trace(void)
+{
+    return open(ZELK_STANDIN_TRACE, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+}
+
+/* Opens the trace to hold it; 0 when it cannot be held. */
+static int trace_hold(void)
+{
+    const int low = open_trace();
+    if (low < 0)
+        return 0;
+    const int fd = standin_real_fcntl(low, F_DUPFD_CLOEXEC, (void *)(long)TRACE_FD_FLOOR);
+    close(low);
+    struct stat st;
+    if (fd < 0)
+        return 0;
+    if (fstat(fd, &st) != 0) {
+        close(fd);
+        return 0;
+    }
+    trace_file.fd = fd;
+    trace_file.dev = st.st_dev;
+    trace_file.ino = st.st_ino;
+    return 1;
+}
+
+/* Appends the line with one write, so lines of processes never mix. */
+static void trace_append(const char *line, size_t length)
+{
+    if (__atomic_exchange_n(&trace_busy, 1, __ATOMIC_ACQUIRE) == 0) {
+        int written = 0;
+        if (trace_still_held() || trace_hold()) {
+            written = standin_real_write(trace_file.fd, line, length) >= 0;
+            /* The program's own descriptor of the trace, read-only, under
+             * the number: not the one this process opened. */
+            if (!written && errno == EBADF)
+                trace_file.fd = -1;
+        }
+        __atomic_store_n(&trace_busy, 0, __ATOMIC_RELEASE);
+        if (written)
+            return;
+    }
+    const int fd = open_trace();
+    if (fd < 0)
+        return;
+    (void)!standin_real_write(fd, line, length);
+    close(fd);
+}
+
 void standin_trace(const char *call, const char *device, unsigned long request, const char *detail,
                    long result, int error)
 {
+    const int saved = errno;
     char escaped[1024], line[2048];
     escape(device, escaped, sizeof escaped);
     int n = snprintf(line, sizeof line, "%s %s 0x%lx%s%s = %ld", call, escaped, request,
@@ -316,11 +407,8 @@ void standin_trace(const char *call, const char *device, unsigned long request, 
     if (n < 0 || (size_t)n >= sizeof line - 1)
         n = (int)sizeof line - 2;
     line[n++] = '\n';
-    int fd = open(ZELK_STANDIN_TRACE, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return;
-    (void)!standin_real_write(fd, line, (size_t)n); /* one write: lines of processes never mix */
-    close(fd);
+    trace_append(line, (size_t)n);
+    errno = saved;
 }
 
 /* Whether a path call names the control folder: the stand-in's own files

@@ -202,6 +202,112 @@ TEST_F(Standin, InjectedFaultFailsTheChosenTryOnly)
     EXPECT_EQ(child.out, std::to_string(EBUSY) + "\n") << child.err;
 }
 
+// The descriptors of this process that are the trace.
+std::vector<int> traceDescriptors()
+{
+    std::vector<int> fds;
+    for (int fd = 0; fd < 1024; ++fd) {
+        char target[256];
+        const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target,
+                                   sizeof target - 1);
+        if (n > 0 && std::string(target, static_cast<size_t>(n)) == "/run/standin/trace")
+            fds.push_back(fd);
+    }
+    return fds;
+}
+
+// Each process keeps the trace open from line to line; whatever the program
+// does with its descriptors in between, every line still reaches the trace,
+// and no file of the program's own gets one.
+TEST_F(Standin, TraceLinesReachTheTraceWhateverTheProgramDoesWithItsDescriptors)
+{
+    const std::string own = "/tmp/own file";
+    std::vector<int> programs; // numbers the test gave to descriptors of its own
+    const auto traced = [&](int arg) { return fcntl(targetFd_, 16, arg); };
+    const auto details = [] {
+        std::vector<std::string> seen;
+        for (const auto &e : standin::trace())
+            seen.push_back(e.detail);
+        return seen;
+    };
+    const struct {
+        const char *name;
+        std::function<void()> between;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"nothing", [] {}, {"arg=0x1", "arg=0x2"}},
+        {"the trace's descriptor closed, as a child closes all before it starts a program",
+         [] {
+             for (int fd : traceDescriptors())
+                 close(fd);
+         },
+         {"arg=0x1", "arg=0x2"}},
+        {"its number given to a file of the program's own",
+         [&] {
+             const int mine = open(own.c_str(), O_RDWR | O_CLOEXEC);
+             for (int fd : traceDescriptors())
+                 programs.push_back(dup2(mine, fd));
+             close(mine);
+         },
+         {"arg=0x1", "arg=0x2"}},
+        {"its number given to the program's own read-only descriptor of the trace",
+         [&] {
+             const int mine = open("/run/standin/trace", O_RDONLY | O_CLOEXEC);
+             for (int fd : traceDescriptors())
+                 if (fd != mine)
+                     programs.push_back(dup2(mine, fd));
+             close(mine);
+         },
+         {"arg=0x1", "arg=0x2"}},
+        {"the trace removed", [] { standin::clearTrace(); }, {"arg=0x2"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        standin::clearTrace();
+        ylib_testing::writeFile(own, "");
+        ASSERT_EQ(traced(1), 0);
+        c.between();
+        ASSERT_EQ(traced(2), 0);
+        EXPECT_EQ(details(), c.expected);
+        EXPECT_EQ(ylib_testing::readFile(own), "");
+        for (int fd : programs)
+            close(fd);
+        programs.clear();
+        // The descriptor is never handed on to a program.
+        for (int fd : traceDescriptors())
+            EXPECT_EQ(fcntl(fd, F_GETFD) & FD_CLOEXEC, FD_CLOEXEC) << fd;
+        const auto child = ylib_testing::run({"/bin/ls", "-l", "/proc/self/fd/"});
+        EXPECT_EQ(child.out.find("/run/standin/trace"), std::string::npos) << child.out;
+    }
+
+    // Forked processes share the descriptor they inherit: their lines come
+    // whole, each process's in its order.
+    standin::clearTrace();
+    ASSERT_EQ(traced(0), 0);
+    constexpr int kChildren = 4, kLines = 50;
+    std::vector<pid_t> children;
+    for (int child = 1; child <= kChildren; ++child) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            for (int line = 0; line < kLines; ++line)
+                traced(child * 0x100 + line);
+            _exit(0);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children)
+        waitpid(pid, nullptr, 0);
+    const auto seen = details();
+    ASSERT_EQ(seen.size(), 1u + kChildren * kLines);
+    int next[kChildren + 1] = {};
+    for (size_t i = 1; i < seen.size(); ++i) {
+        const unsigned long arg = std::stoul(seen[i].substr(seen[i].find("0x")), nullptr, 16);
+        const int child = static_cast<int>(arg >> 8);
+        ASSERT_TRUE(child >= 1 && child <= kChildren) << seen[i];
+        EXPECT_EQ(static_cast<int>(arg & 0xFF), next[child]++) << seen[i];
+    }
+}
+
 // A forked process that makes one call per command byte ('f' an
 // archive-bit fcntl, 'o' an open of /dev/sdq) and answers with the errno it
 // got (0 for none).
