@@ -287,19 +287,23 @@ static long block_size(const struct standin_request *r, char *detail, size_t siz
     return 0;
 }
 
-static int claims(const struct standin_request *r)
+static int takes(unsigned long request)
 {
-    switch (r->request) {
+    switch (request) {
     case BLKGETSIZE64:
     case BLKGETSIZE:
     case HDIO_DRIVE_CMD:
     case HDIO_GET_IDENTITY:
     case SG_IO:
     case SCSI_IOCTL_SEND_COMMAND:
-        break;
+        return 1;
     default:
         return 0;
     }
+}
+
+static int claims(const struct standin_request *r)
+{
     struct stat st;
     if (strncmp(r->device, "/dev/", 5) != 0 || fstat(r->fd, &st) != 0 || !S_ISREG(st.st_mode))
         return 0;
@@ -326,5 +330,5 @@ static long answer(const struct standin_request *r, char *detail, size_t size)
 }
 
 static const struct standin_emulation disk_requests = {
-    .name = "disk", .call = STANDIN_IOCTL, .claims = claims, .answer = answer};
+    .name = "disk", .call = STANDIN_IOCTL, .takes = takes, .claims = claims, .answer = answer};
 STANDIN_REGISTER(disk_requests)

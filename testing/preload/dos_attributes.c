@@ -95,10 +95,7 @@ static void escaped_path(const char *in, char *out, size_t size)
     out[at] = '\0';
 }
 
-static int claims_fcntl(const struct standin_request *request)
-{
-    return request->request >= 15 && request->request <= 18;
-}
+static int takes_fcntl(unsigned long command) { return command >= 15 && command <= 18; }
 
 static long answer_fcntl(const struct standin_request *request, char *detail, size_t size)
 {
@@ -176,7 +173,7 @@ static long answer_syscall(const struct standin_request *request, char *detail, 
 }
 
 static const struct standin_emulation dos_fcntl = {
-    .name = "DOS attribute commands", .call = STANDIN_FCNTL, .claims = claims_fcntl,
+    .name = "DOS attribute commands", .call = STANDIN_FCNTL, .takes = takes_fcntl,
     .answer = answer_fcntl};
 STANDIN_REGISTER(dos_fcntl)
 

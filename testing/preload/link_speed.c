@@ -32,10 +32,9 @@ static long chosen_speed(const struct standin_request *request)
     return strtol(text, NULL, 10);
 }
 
-static int claims(const struct standin_request *request)
-{
-    return request->request == SIOCETHTOOL && chosen_speed(request) >= 0;
-}
+static int takes(unsigned long request) { return request == SIOCETHTOOL; }
+
+static int claims(const struct standin_request *request) { return chosen_speed(request) >= 0; }
 
 static long answer(const struct standin_request *request, char *detail, size_t size)
 {
@@ -49,5 +48,6 @@ static long answer(const struct standin_request *request, char *detail, size_t s
 }
 
 static const struct standin_emulation link_speed = {
-    .name = "link speed", .call = STANDIN_IOCTL, .claims = claims, .answer = answer};
+    .name = "link speed", .call = STANDIN_IOCTL, .takes = takes, .claims = claims,
+    .answer = answer};
 STANDIN_REGISTER(link_speed)

@@ -49,13 +49,13 @@ static ssize_t read_md_file(int n, const char *what, void *out, size_t size)
     return got;
 }
 
-static int md_claims(const struct standin_request *r)
+static int md_takes(unsigned long request)
 {
-    if (r->request != GET_ARRAY_INFO && r->request != ZELK_MD_ARRAY_STATUS &&
-        r->request != ZELK_MD_SYNC_STATUS)
-        return 0;
-    return md_number(r->device) >= 0;
+    return request == GET_ARRAY_INFO || request == ZELK_MD_ARRAY_STATUS ||
+           request == ZELK_MD_SYNC_STATUS;
 }
+
+static int md_claims(const struct standin_request *r) { return md_number(r->device) >= 0; }
 
 static long md_answer(const struct standin_request *r, char *detail, size_t size)
 {
@@ -111,5 +111,6 @@ static long md_answer(const struct standin_request *r, char *detail, size_t size
 }
 
 static const struct standin_emulation md_requests = {
-    .name = "md", .call = STANDIN_IOCTL, .claims = md_claims, .answer = md_answer};
+    .name = "md", .call = STANDIN_IOCTL, .takes = md_takes, .claims = md_claims,
+    .answer = md_answer};
 STANDIN_REGISTER(md_requests)

@@ -282,11 +282,9 @@ static long modify_fis(int fd, int n, const FISENTRYMOD *mod, char *detail, size
     return 0;
 }
 
-static int claims(const struct standin_request *request)
+static int takes(unsigned long request)
 {
-    if (standin_mtd_number(request->device) < 0)
-        return 0;
-    switch (request->request) {
+    switch (request) {
     case MEMGETINFO:
     case MEMERASE:
     case MEMLOCK:
@@ -297,6 +295,11 @@ static int claims(const struct standin_request *request)
     default:
         return 0;
     }
+}
+
+static int claims(const struct standin_request *request)
+{
+    return standin_mtd_number(request->device) >= 0;
 }
 
 static long changing_request(const struct standin_request *request, int n, void *arg, char *detail,
@@ -344,7 +347,7 @@ static long answer(const struct standin_request *request, char *detail, size_t s
 }
 
 static const struct standin_emulation mtd_requests = {
-    .name = "MTD", .call = STANDIN_IOCTL, .claims = claims, .answer = answer};
+    .name = "MTD", .call = STANDIN_IOCTL, .takes = takes, .claims = claims, .answer = answer};
 STANDIN_REGISTER(mtd_requests)
 
 /* ---- Opening, writing and reading ---- */

@@ -123,12 +123,15 @@ static long get_layout(const struct layout *now, uint32_t *pairs, char *detail, 
     return 0;
 }
 
+static int takes(unsigned long request)
+{
+    return request == ZELK_MTD_MSYS_FORMAT || request == ZELK_MTD_MSYS_PARTITION ||
+           request == ZELK_MTD_MSYS_GET_LAYOUT;
+}
+
 static int claims(const struct standin_request *request)
 {
-    return strcmp(request->device, UPDT_MSYS_DEVICE) == 0 &&
-           (request->request == ZELK_MTD_MSYS_FORMAT ||
-            request->request == ZELK_MTD_MSYS_PARTITION ||
-            request->request == ZELK_MTD_MSYS_GET_LAYOUT);
+    return strcmp(request->device, UPDT_MSYS_DEVICE) == 0;
 }
 
 static long answer(const struct standin_request *request, char *detail, size_t size)
@@ -152,5 +155,6 @@ static long answer(const struct standin_request *request, char *detail, size_t s
 }
 
 static const struct standin_emulation whole_flash = {
-    .name = "whole flash", .call = STANDIN_IOCTL, .claims = claims, .answer = answer};
+    .name = "whole flash", .call = STANDIN_IOCTL, .takes = takes, .claims = claims,
+    .answer = answer};
 STANDIN_REGISTER(whole_flash)

@@ -29,9 +29,11 @@ static int read_choice(const char *name, const char *what, char *text, size_t si
     return standin_read_control(path, text, size) >= 0;
 }
 
+static int flags_takes(unsigned long request) { return request == SIOCGIFFLAGS; }
+
 static int flags_claims(const struct standin_request *request)
 {
-    if (request->request != SIOCGIFFLAGS || request->args[0] == 0)
+    if (request->args[0] == 0)
         return 0;
     const struct ifreq *ifr = (const struct ifreq *)request->args[0];
     char name[IFNAMSIZ + 1], text[32];
@@ -54,12 +56,15 @@ static long flags_answer(const struct standin_request *request, char *detail, si
 }
 
 static const struct standin_emulation link_flags = {
-    .name = "link flags", .call = STANDIN_IOCTL, .claims = flags_claims, .answer = flags_answer};
+    .name = "link flags", .call = STANDIN_IOCTL, .takes = flags_takes, .claims = flags_claims,
+    .answer = flags_answer};
 STANDIN_REGISTER(link_flags)
+
+static int vlan_takes(unsigned long request) { return request == SIOCGIFVLAN; }
 
 static int vlan_claims(const struct standin_request *request)
 {
-    if (request->request != SIOCGIFVLAN || request->args[0] == 0)
+    if (request->args[0] == 0)
         return 0;
     const struct vlan_ioctl_args *args = (const struct vlan_ioctl_args *)request->args[0];
     return args->cmd == GET_VLAN_REALDEV_NAME_CMD;
@@ -82,7 +87,8 @@ static long vlan_answer(const struct standin_request *request, char *detail, siz
 }
 
 static const struct standin_emulation vlan_device = {
-    .name = "vlan device", .call = STANDIN_IOCTL, .claims = vlan_claims, .answer = vlan_answer};
+    .name = "vlan device", .call = STANDIN_IOCTL, .takes = vlan_takes, .claims = vlan_claims,
+    .answer = vlan_answer};
 STANDIN_REGISTER(vlan_device)
 
 const char *standin_served_path(const char *path, char *buffer, size_t size)

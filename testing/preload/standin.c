@@ -452,17 +452,50 @@ int standin_fault_kill_left(const char *call, const char *device, unsigned long 
     return injected_error_at(call, escaped, request, 0);
 }
 
+/* Whether a fault rule may fail some call: 0 only when this process's copy
+ * of the rules is empty. */
+static int faults_may_apply(void)
+{
+    const char *rules = standin_rules_hold(STANDIN_RULES_FAULTS);
+    if (rules == NULL)
+        return 1;
+    const int any = rules[0] != '\0';
+    standin_rules_release();
+    return any;
+}
+
+/* Fills in the path of the request's descriptor, once. */
+static void name_request(struct standin_request *request, int *named)
+{
+    if (*named)
+        return;
+    *named = 1;
+    if (request->fd >= 0)
+        name_descriptor(request->fd, request->device, sizeof request->device);
+}
+
 /* Answers the call when a fault or an emulation takes it; *taken says so. */
 static long dispatch(struct standin_request *request, int *taken)
 {
     const int saved = errno;
+    int named = 0;
+    const struct standin_emulation *emulation = NULL;
+    for (int i = 0; i < emulation_count && emulation == NULL; ++i) {
+        const struct standin_emulation *e = emulations[i];
+        if (e->call != request->call || (e->takes != NULL && !e->takes(request->request)))
+            continue;
+        name_request(request, &named);
+        if (e->claims == NULL || e->claims(request))
+            emulation = e;
+    }
+    if (emulation == NULL && !faults_may_apply()) {
+        *taken = 0;
+        errno = saved;
+        return 0;
+    }
+    name_request(request, &named);
     char device[1024];
     escape(request->device, device, sizeof device);
-
-    const struct standin_emulation *emulation = NULL;
-    for (int i = 0; i < emulation_count && emulation == NULL; ++i)
-        if (emulations[i]->call == request->call && emulations[i]->claims(request))
-            emulation = emulations[i];
 
     const int fault = injected_error(call_names[request->call], device, request->request);
     *taken = 1;
@@ -495,7 +528,6 @@ int ioctl(int fd, unsigned long request, ...)
     va_end(ap);
     struct standin_request r = {.call = STANDIN_IOCTL, .fd = fd, .request = request};
     r.args[0] = (long)arg;
-    name_descriptor(fd, r.device, sizeof r.device);
     int taken;
     long result = dispatch(&r, &taken);
     return taken ? (int)result : standin_real_ioctl(fd, request, arg);
@@ -505,7 +537,6 @@ static int any_fcntl(int fd, int command, void *arg)
 {
     struct standin_request r = {.call = STANDIN_FCNTL, .fd = fd, .request = (unsigned long)command};
     r.args[0] = (long)arg;
-    name_descriptor(fd, r.device, sizeof r.device);
     int taken;
     long result = dispatch(&r, &taken);
     return taken ? (int)result : standin_real_fcntl(fd, command, arg);

@@ -27,13 +27,22 @@ struct standin_request {
     int fd;                /* -1 for calls without a descriptor */
     unsigned long request; /* ioctl request, fcntl command, system call number; 0 otherwise */
     long args[6];          /* ioctl and fcntl: args[0]; syscall: all six; settimeofday: tv, tz */
-    char device[256];      /* the path the descriptor names ("/dev/mtd0"), "" when none */
+    char device[256];      /* the path the descriptor names ("/dev/mtd0"); "" when none, and
+                            * for a call no emulation takes and no fault rule may name */
 };
 
 struct standin_emulation {
     const char *name;
     enum standin_call call;
-    /* Nonzero when this emulation answers the request. */
+    /* Nonzero when a call of this request number (ioctl request, fcntl
+     * command, system call number) may be one it answers; NULL: any number.
+     * A descriptor is named (the path in device) only for a call that some
+     * emulation may answer or a fault rule may name: most calls of a
+     * program (a terminal check, a flag change) are neither, and the name
+     * cost each of them a look in /proc. */
+    int (*takes)(unsigned long request);
+    /* Nonzero when this emulation answers a request it takes; NULL: every
+     * one. */
     int (*claims)(const struct standin_request *request);
     /* The answer; -1 with errno set for a failure. It may describe the call
      * for the trace in detail (one line, no " = "). */

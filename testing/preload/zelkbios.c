@@ -31,11 +31,14 @@ static int bios_value(const char *name, long *value)
     return 0;
 }
 
+static int bios_takes(unsigned long request)
+{
+    return request == ZELK_BIOS_FEATURE_REQUEST || request == ZELK_BIOS_SHAREMAP_REQUEST;
+}
+
 static int bios_claims(const struct standin_request *request)
 {
-    return strcmp(request->device, ZELK_BIOS_DEVICE) == 0 &&
-           (request->request == ZELK_BIOS_FEATURE_REQUEST ||
-            request->request == ZELK_BIOS_SHAREMAP_REQUEST);
+    return strcmp(request->device, ZELK_BIOS_DEVICE) == 0;
 }
 
 static long bios_answer(const struct standin_request *request, char *detail, size_t size)
@@ -63,5 +66,6 @@ static long bios_answer(const struct standin_request *request, char *detail, siz
 }
 
 static const struct standin_emulation zelkbios = {
-    .name = "BIOS device", .call = STANDIN_IOCTL, .claims = bios_claims, .answer = bios_answer};
+    .name = "BIOS device", .call = STANDIN_IOCTL, .takes = bios_takes, .claims = bios_claims,
+    .answer = bios_answer};
 STANDIN_REGISTER(zelkbios)

@@ -172,6 +172,13 @@ TEST_F(Standin, InjectedFaultFailsTheChosenTryOnly)
          {.call = "settimeofday", .nth = 1, .error = EPERM},
          [&] { return settimeofday(&epoch, nullptr); },
          {{-1, EPERM}, {0, 0}}},
+        {"FIONREAD on one file by its name, a call no emulation takes",
+         {.call = "ioctl", .device = other_, .request = FIONREAD, .nth = 1, .error = EIO},
+         [&] {
+             int n = -1;
+             return ioctl(otherFd_, FIONREAD, &n);
+         },
+         {{-1, EIO}, {0, 0}}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
