@@ -17,12 +17,14 @@
  * after whose first occurrence the rule starts counting. A negative errno
  * -N sends signal N to the calling process at that call instead. */
 #define ZELK_STANDIN_FAULTS ZELK_STANDIN_DIR "/faults"
-/* The rules' generation: one 64-bit word that every writer of the fault
- * rules or of the refused opens (disk_control.h) increases, atomically
- * through a shared mapping, after the file is in place. A process keeps
- * its own copy of both files while the word stays the same, so a call
- * that no rule names costs it no look at the folder, and a change is seen
- * by the next call of every process. The root builder makes it (zero). */
+/* The generation: one 64-bit word that every writer of the fault rules, of
+ * the refused opens (disk_control.h) or of an emulated array's or disk's
+ * files (md_control.h, disk_control.h) increases, atomically through a
+ * shared mapping, after the file is in place. A process keeps its own copy
+ * of those files while the word stays the same, so a call that no rule
+ * names, and a request to an emulated device, costs it no look at the
+ * folder, and a change is seen by the next call of every process. The root
+ * builder makes it (zero). */
 #define ZELK_STANDIN_GENERATION ZELK_STANDIN_DIR "/generation"
 /* Per-rule counters of matching calls, so the Nth call counts across processes. */
 #define ZELK_STANDIN_COUNTS ZELK_STANDIN_DIR "/counts"

@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "device_files.h"
 #include "disk_control.h"
 #include "standin.h"
 
@@ -43,12 +44,7 @@ static ssize_t read_disk_file(const char *device, const char *what, void *out, s
 {
     char path[512];
     disk_file_path(device, what, path, sizeof path);
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    ssize_t got = standin_real_read(fd, out, size);
-    close(fd);
-    return got;
+    return standin_device_file_read(path, out, size);
 }
 
 static int read_block(const char *device, const char *what, unsigned char *out)
@@ -307,10 +303,9 @@ static int claims(const struct standin_request *r)
     struct stat st;
     if (strncmp(r->device, "/dev/", 5) != 0 || fstat(r->fd, &st) != 0 || !S_ISREG(st.st_mode))
         return 0;
-    /* Only its presence counts: one look, where opening it took three calls. */
     char marker[512];
     disk_file_path(r->device, "disk", marker, sizeof marker);
-    return access(marker, F_OK) == 0;
+    return standin_device_file_exists(marker);
 }
 
 static long answer(const struct standin_request *r, char *detail, size_t size)

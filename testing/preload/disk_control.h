@@ -1,5 +1,6 @@
 /* The control files of the emulated disks and of refused opens, shared by
- * the stand-in library (C) and the test-side API (C++).
+ * the stand-in library (C) and the test-side API (C++); a writer raises the
+ * generation (control.h) once a file is in place.
  *
  * An emulated disk is a regular file /dev/<name> of the throw-away root
  * (device nodes made in the root never open) that the test made one: any

@@ -7,9 +7,22 @@
 #include <errno.h>
 #include <unistd.h>
 
+#include "device_files.h"
 #include "standin.h"
 
 static int refused(const char *path) { return standin_path_refused("unlink", path); }
+
+/* A removed control file of the emulated devices (the mdadm stand-in's
+ * "rm" of an array's record) is a change every process's copy must see. */
+static int removed(int result, const char *path)
+{
+    if (result == 0 && standin_device_file_path(path)) {
+        const int saved = errno;
+        standin_device_files_changed();
+        errno = saved;
+    }
+    return result;
+}
 
 int unlink(const char *path)
 {
@@ -17,7 +30,7 @@ int unlink(const char *path)
     int (*fn)(const char *) = standin_next(&cache, "unlink");
     if (refused(path))
         return -1;
-    return fn(path);
+    return removed(fn(path), path);
 }
 
 int unlinkat(int dirfd, const char *path, int flags)
@@ -26,5 +39,5 @@ int unlinkat(int dirfd, const char *path, int flags)
     int (*fn)(int, const char *, int) = standin_next(&cache, "unlinkat");
     if (refused(path))
         return -1;
-    return fn(dirfd, path, flags);
+    return removed(fn(dirfd, path, flags), path);
 }

@@ -14,6 +14,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "device_files.h"
 #include "md_control.h"
 #include "standin.h"
 #include "zelk_raid.h"
@@ -41,12 +42,7 @@ static ssize_t read_md_file(int n, const char *what, void *out, size_t size)
 {
     char path[256];
     md_file_path(n, what, path, sizeof path);
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    ssize_t got = standin_real_read(fd, out, size);
-    close(fd);
-    return got;
+    return standin_device_file_read(path, out, size);
 }
 
 static int md_takes(unsigned long request)
@@ -69,7 +65,7 @@ static long md_answer(const struct standin_request *r, char *detail, size_t size
     } else {
         char info_path[256];
         md_file_path(n, "info", info_path, sizeof info_path);
-        active = access(info_path, F_OK) == 0;
+        active = standin_device_file_exists(info_path);
     }
     if (!active) {
         snprintf(detail, size, "stopped");

@@ -1,5 +1,6 @@
 /* The control files of the emulated md arrays, shared by the stand-in
- * library (C) and the test-side API (C++). Per array N, in the md folder:
+ * library (C) and the test-side API (C++); a writer raises the generation
+ * (control.h) once a file is in place. Per array N, in the md folder:
  *   mdN.info    the 72-byte array-information record the kernel returns;
  *               absent: the array is not active (every md request on
  *               /dev/mdN fails with ENODEV)

@@ -4,6 +4,7 @@
  * read through a shared mapping of its file: no system call per look, and
  * a writer's increase is seen by every process at its next call. */
 #define _GNU_SOURCE
+#include <errno.h>
 #include <fcntl.h>
 #include <stdint.h>
 #include <string.h>
@@ -30,7 +31,7 @@ static struct {
 static const uint64_t *generation_word;
 static int held;
 
-static const uint64_t *mapped_generation(void)
+const uint64_t *standin_generation_word(void)
 {
     const uint64_t *word = __atomic_load_n(&generation_word, __ATOMIC_ACQUIRE);
     if (word != NULL)
@@ -77,15 +78,21 @@ const char *standin_rules_hold(enum standin_rule_file which)
 {
     if (__atomic_exchange_n(&held, 1, __ATOMIC_ACQUIRE) != 0)
         return NULL;
-    const uint64_t *word = mapped_generation();
+    /* The caller's call (an open that succeeds) leaves errno as the C
+     * library does, whatever the look at the rules met. */
+    const int saved = errno;
+    const uint64_t *word = standin_generation_word();
     if (word == NULL) {
+        errno = saved;
         standin_rules_release();
         return NULL;
     }
     const uint64_t now = __atomic_load_n(word, __ATOMIC_ACQUIRE);
     if (!copies[which].valid || copies[which].generation != now) {
         copies[which].valid = 0;
-        if (!read_whole(rule_paths[which], copies[which].text)) {
+        const int whole = read_whole(rule_paths[which], copies[which].text);
+        errno = saved;
+        if (!whole) {
             standin_rules_release();
             return NULL;
         }

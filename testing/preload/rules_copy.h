@@ -3,6 +3,12 @@
 #ifndef ZELK_STANDIN_RULES_COPY_H
 #define ZELK_STANDIN_RULES_COPY_H
 
+#include <stdint.h>
+
+/* The generation word (control.h), mapped once; NULL in a root without
+ * one. */
+const uint64_t *standin_generation_word(void);
+
 enum standin_rule_file { STANDIN_RULES_FAULTS, STANDIN_RULES_REFUSALS, STANDIN_RULE_FILES };
 
 /* The file's text as of the current generation (empty when the file is

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "testing/preload/md_control.h"
+#include "testing/support/standin.h"
 #include "testing/support/standin_disks.h"
 
 namespace ylib_testing::standin {
@@ -48,6 +49,7 @@ void addMdArray(const MdArray &a)
     writeFile(mdFile(a.md, "status"), std::to_string(a.statusWord) + "\n");
     writeFile(mdFile(a.md, "sync"), std::to_string(a.sync[0]) + " " + std::to_string(a.sync[1]) +
                                         " " + std::to_string(a.sync[2]) + "\n");
+    controlChanged();
     const std::string folder = "/sys/block/" + name + "/md";
     makeDir(folder);
     for (const MdMember &m : a.members) {
@@ -56,7 +58,11 @@ void addMdArray(const MdArray &a)
     }
 }
 
-void stopMdArray(int md) { ::unlink(mdFile(md, "info").c_str()); }
+void stopMdArray(int md)
+{
+    ::unlink(mdFile(md, "info").c_str());
+    controlChanged();
+}
 
 bool mdArrayRunning(int md) { return ::access(mdFile(md, "info").c_str(), F_OK) == 0; }
 

@@ -94,7 +94,7 @@ void addFault(const Fault &fault)
     close(fd);
     if (!written)
         throw FixtureError("add a fault: short write");
-    rulesChanged();
+    controlChanged();
 }
 
 void clearFaults()
@@ -102,20 +102,20 @@ void clearFaults()
     unlink(ZELK_STANDIN_FAULTS);
     unlink(ZELK_STANDIN_COUNTS);
     unlink(ZELK_STANDIN_KILLED);
-    rulesChanged();
+    controlChanged();
 }
 
-void rulesChanged()
+void controlChanged()
 {
     const int fd = open(ZELK_STANDIN_GENERATION, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)
-        throw FixtureError(std::string("open the rules' generation: ") + std::strerror(errno));
+        throw FixtureError(std::string("open the generation: ") + std::strerror(errno));
     void *map = MAP_FAILED;
     if (ftruncate(fd, sizeof(std::uint64_t)) == 0)
         map = mmap(nullptr, sizeof(std::uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     close(fd);
     if (map == MAP_FAILED)
-        throw FixtureError(std::string("map the rules' generation: ") + std::strerror(errno));
+        throw FixtureError(std::string("map the generation: ") + std::strerror(errno));
     __atomic_add_fetch(static_cast<std::uint64_t *>(map), 1, __ATOMIC_SEQ_CST);
     munmap(map, sizeof(std::uint64_t));
 }

@@ -38,10 +38,11 @@ struct Fault {
 
 void addFault(const Fault &fault);
 void clearFaults();
-// After the fault rules or the refused opens changed: raises the rules'
-// generation, so every process drops its copy of both at its next call.
+// After a control file the library keeps a copy of changed (the fault
+// rules, the refused opens, an emulated array's or disk's files): raises
+// the generation, so every process drops its copies at its next call.
 // Every writer of those files calls it once the file is in place.
-void rulesChanged();
+void controlChanged();
 // The calls the rule (0 = the first added) has counted so far; a rule
 // whose nth call came has counted at least nth, even when it killed.
 unsigned long faultCalls(std::size_t rule);

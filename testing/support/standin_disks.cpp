@@ -16,15 +16,22 @@ std::string diskFile(const std::string &name, const char *what)
     return std::string(ZELK_STANDIN_DISK_DIR) + "/" + name + "." + what;
 }
 
+// Writes a control file of the disk (nullopt: removes it), for every
+// process to see at its next request.
+void setDiskFile(const std::string &name, const char *what, std::optional<std::string_view> text)
+{
+    if (text)
+        writeFile(diskFile(name, what), *text);
+    else
+        ::unlink(diskFile(name, what).c_str());
+    controlChanged();
+}
+
 void setBlock(const std::string &name, const char *what, std::optional<std::string_view> block)
 {
-    if (!block) {
-        ::unlink(diskFile(name, what).c_str());
-        return;
-    }
-    if (block->size() != 512)
+    if (block && block->size() != 512)
         throw FixtureError(std::string("a drive's ") + what + " block is 512 bytes");
-    writeFile(diskFile(name, what), *block);
+    setDiskFile(name, what, block);
 }
 
 } // namespace
@@ -35,7 +42,7 @@ void addDisk(const std::string &name, std::uint64_t fileBytes)
     writeFile(path, "", 0660);
     if (::truncate(path.c_str(), static_cast<off_t>(fileBytes)) != 0)
         throw FixtureError("size of " + path);
-    writeFile(diskFile(name, "disk"), "");
+    setDiskFile(name, "disk", "");
 }
 
 void writeDiskBytes(const std::string &path, std::uint64_t offset, std::string_view bytes)
@@ -65,14 +72,14 @@ std::string bootSector(unsigned char type, std::uint32_t start, bool signature)
 void setDiskSize(const std::string &name, std::optional<std::uint64_t> bytes)
 {
     if (bytes)
-        writeFile(diskFile(name, "size"), std::to_string(*bytes) + "\n");
+        setDiskFile(name, "size", std::to_string(*bytes) + "\n");
     else
-        ::unlink(diskFile(name, "size").c_str());
+        setDiskFile(name, "size", std::nullopt);
 }
 
 void setDiskSize64(const std::string &name, std::uint64_t bytes)
 {
-    writeFile(diskFile(name, "size64"), std::to_string(bytes) + "\n");
+    setDiskFile(name, "size64", std::to_string(bytes) + "\n");
 }
 
 void setSmartValues(const std::string &name, std::optional<std::string_view> block)
@@ -92,7 +99,7 @@ void setIdentify(const std::string &name, std::optional<std::string_view> block)
 
 void setPowerMode(const std::string &name, int mode)
 {
-    writeFile(diskFile(name, "power"), std::to_string(mode) + "\n");
+    setDiskFile(name, "power", std::to_string(mode) + "\n");
 }
 
 void refuseOpen(const std::string &path, int error)
@@ -109,7 +116,7 @@ void refuseOpen(const std::string &path, int error)
     writeFile(next, rules + std::to_string(error) + " " + path + "\n");
     if (::rename(next.c_str(), ZELK_STANDIN_OPEN_REFUSALS) != 0)
         throw FixtureError("refuse an open: rename " + next);
-    rulesChanged();
+    controlChanged();
 }
 
 } // namespace ylib_testing::standin

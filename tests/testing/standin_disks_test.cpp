@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <linux/fs.h>
+#include <linux/major.h>
+#include <linux/raid/md_u.h>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
@@ -16,9 +19,11 @@
 
 #include "testing/support/fixture.h"
 #include "testing/support/loop_disk.h"
+#include "testing/support/md_arrays.h"
 #include "testing/support/standin.h"
 #include "testing/support/standin_disks.h"
 #include "testing/support/sys_tree.h"
+#include "zelk_raid.h"
 
 namespace {
 
@@ -54,6 +59,64 @@ TEST(StandinDisks, SizeRequestsOnARegularFileUnderDev)
         EXPECT_EQ(errno, ENOTTY);
         ::close(plain);
     }
+}
+
+// Each process keeps what it read of the devices' control files; a change
+// made since, by the test or by a program (the mdadm stand-in removes an
+// array's record), is seen at its next request.
+TEST(StandinDisks, AProcessThatAskedBeforeSeesEveryChange)
+{
+    const ylib_testing::SysTree sys; // the array's member folders
+    standin::addDisk("sdq", 5 * 512);
+    standin::addMdArray({.md = 2});
+    const int disk = ::open("/dev/sdq", O_RDONLY | O_CLOEXEC);
+    const int md = ::open("/dev/md2", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(disk, 0);
+    ASSERT_GE(md, 0);
+    // The request's answer (what value holds after it), or its errno.
+    const auto shown = [](int fd, unsigned long request, void *arg, const auto &value) {
+        return ::ioctl(fd, request, arg) == 0 ? std::to_string(value)
+                                              : "errno " + std::to_string(errno);
+    };
+    const auto ask = [&] {
+        uint64_t bytes = 0, sync[3] = {};
+        unsigned long sectors = 0;
+        mdu_array_info_t info{};
+        return shown(disk, BLKGETSIZE64, &bytes, bytes) + " " +
+               shown(disk, BLKGETSIZE, &sectors, sectors) + " " +
+               shown(md, GET_ARRAY_INFO, &info, info.level) + " " +
+               shown(md, ZELK_MD_SYNC_STATUS, sync, sync[1]);
+    };
+    const auto removedByAProgram = [](const char *path) {
+        const auto r = run({"/bin/rm", path});
+        ASSERT_EQ(r.status, 0) << r.err;
+    };
+    const struct {
+        const char *name;
+        std::function<void()> change;
+        std::string expected;
+    } cases[] = {
+        {"none", [] {}, "2560 5 1 0"},
+        {"the size chosen", [] { standin::setDiskSize("sdq", 7 * 512); }, "3584 7 1 0"},
+        {"the 64-bit size chosen", [] { standin::setDiskSize64("sdq", 9 * 512); }, "4608 7 1 0"},
+        {"the size dropped", [] { standin::setDiskSize("sdq", std::nullopt); }, "4608 5 1 0"},
+        {"the array stopped by a program",
+         [&] { removedByAProgram("/run/standin/md/md2.info"); },
+         "4608 5 errno 19 errno 19"},
+        {"the array started again, syncing",
+         [] { standin::addMdArray({.md = 2, .level = 5, .sync = {1, 2, 3}}); }, "4608 5 5 2"},
+        {"the disk's mark removed by a program",
+         [&] { removedByAProgram("/run/standin/disk/sdq.disk"); },
+         "errno 25 errno 25 5 2"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        EXPECT_EQ(ask(), c.expected);
+        EXPECT_EQ(ask(), c.expected) << "asked again";
+    }
+    ::close(disk);
+    ::close(md);
 }
 
 TEST(StandinDisks, RefusedOpensForEveryProgram)
