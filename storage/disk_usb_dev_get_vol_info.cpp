@@ -1,7 +1,6 @@
 #include "zelk_external_disk.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -75,8 +74,8 @@ void UsbVolUnmountedName(const char *szName, EXT_DISK_VOL_INFO *pInfo)
         found = ZELKDiskDevGetPostfixNumber(szName, &number, ZELK_PORT_USB) == 0;
     }
     if (found) {
-        std::snprintf(pInfo->szDisplayName, sizeof pInfo->szDisplayName, "%s%d", "USB Disk ",
-                      number);
+        ylib::extvol::DisplayNameSet(pInfo->szDisplayName, sizeof pInfo->szDisplayName,
+                                     "USB Disk ", number);
         return;
     }
     YLOG_ERR("Dev:%s cannot find PostfixNumber.\n", szName);
@@ -108,8 +107,8 @@ extern "C" int ZELKDiskUSBDevGetVolInfo(const char *szName, EXT_DISK_VOL_INFO *p
     UsbVolShareName(szName, line->point, pInfo);
     const int volume = UsbVolNumber(line->point);
     if (volume >= 0)
-        std::snprintf(pInfo->szDisplayName, sizeof pInfo->szDisplayName, "%s%d", "USB Disk ",
-                      volume);
+        ylib::extvol::DisplayNameSet(pInfo->szDisplayName, sizeof pInfo->szDisplayName,
+                                     "USB Disk ", volume);
     else
         UsbVolUnmountedName(szName, pInfo);
     ylib::extvol::VolInfoFromLine(*line, pInfo);

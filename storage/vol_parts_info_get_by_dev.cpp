@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstddef>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -132,8 +131,8 @@ int PartsInfoGet(const char *szName, EXT_DISK_PARTS_INFO *pInfo, int kind, bool 
         YLOG_ERR("Dev:%s cannot find PostfixNumber.", szName);
         CopyBounded(pInfo->szDisplayName, sizeof pInfo->szDisplayName, diskWords);
     } else {
-        std::snprintf(pInfo->szDisplayName, sizeof pInfo->szDisplayName, "%s%d", diskWords,
-                      diskNumber);
+        ylib::extvol::DisplayNameSet(pInfo->szDisplayName, sizeof pInfo->szDisplayName, diskWords,
+                                     diskNumber);
     }
 
     const auto lines = ylib::extvol::MountLinesRead();
@@ -163,12 +162,8 @@ int PartsInfoGet(const char *szName, EXT_DISK_PARTS_INFO *pInfo, int kind, bool 
         }
         PartsShareName(guid, words, usb, cardReader, backup, pInfo, part);
         pInfo->pShareNames[pInfo->count] = part->szShareName;
-        if (partNum < 0)
-            std::snprintf(part->szDisplayName, sizeof part->szDisplayName, "%s%d", diskWords,
-                          diskNumber);
-        else
-            std::snprintf(part->szDisplayName, sizeof part->szDisplayName, "%s%d Partition %d",
-                          diskWords, diskNumber, partNum);
+        ylib::extvol::DisplayNameSet(part->szDisplayName, sizeof part->szDisplayName, diskWords,
+                                     diskNumber, partNum);
         part->status = ylib::extvol::MountSizesGet(line.point, &part->ullTotalMB, &part->ullUsedMB)
                            ? EXT_DISK_STATUS_NORMAL
                            : EXT_DISK_STATUS_CRASHED;

@@ -1,6 +1,8 @@
 #include "storage/internal/ext_volume.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <sys/statfs.h>
 
@@ -16,6 +18,25 @@
 #include "zelk_share.h"
 
 namespace ylib::extvol {
+
+void DisplayNameSet(char *out, std::size_t size, std::string_view words, int number, int partNum)
+{
+    // Put together in place (nine per disk of a listing; the format's
+    // parsing was most of what snprintf spent on one), in room for any
+    // field's name: the records' are 64 bytes.
+    static constexpr std::string_view kPartition = " Partition ";
+    char text[256];
+    std::size_t at = std::min(words.size(), sizeof text - 2 * 11 - kPartition.size());
+    std::memcpy(text, words.data(), at);
+    at = static_cast<std::size_t>(std::to_chars(text + at, text + sizeof text, number).ptr - text);
+    if (partNum >= 0 && at + kPartition.size() < sizeof text) {
+        std::memcpy(text + at, kPartition.data(), kPartition.size());
+        at += kPartition.size();
+        at = static_cast<std::size_t>(
+            std::to_chars(text + at, text + sizeof text, partNum).ptr - text);
+    }
+    ylib::usb::CopyBounded(out, size, std::string_view(text, at));
+}
 
 namespace {
 

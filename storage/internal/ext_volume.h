@@ -90,6 +90,12 @@ ShareRecord MappedShareGet(const char *szGuidTable, const char *szName, std::str
 std::string DiskGuidGet(const char *szGuidTable, const char *szName);
 ShareRecord GuidShareGet(const std::string &guid, std::string_view point);
 
+// A disk's or partition's shown name into a record's field: the words and
+// the number ("USB Disk 3"), and " Partition N" when partNum is not
+// negative; cut to the field, as snprintf cuts.
+void DisplayNameSet(char *out, std::size_t size, std::string_view words, int number,
+                    int partNum = -1);
+
 // The name of file-system ids 0 to 4 ("reiserfs" ... "ntfs"); NULL else.
 const char *FsIdName(int id);
 

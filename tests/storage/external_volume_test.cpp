@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -7,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "storage/internal/ext_volume.h"
 #include "testing/support/fixture.h"
 #include "testing/support/log_lines.h"
 #include "testing/support/shares.h"
@@ -335,6 +338,29 @@ TEST(ExternalVolume, ESataDisksWithAndWithoutPostfixNumber)
     EXPECT_STREQ(parts->parts[0].szShareName, "satashare");
     EXPECT_EQ(parts->parts[0].status, 0);
     EXPECT_TRUE(ylib_testing::logLineHas(log, {"Dev:sds cannot find PostfixNumber."}));
+}
+
+// The shown names are put together in place, as snprintf made them, cut
+// alike to any field.
+TEST(ExternalVolume, DisplayNamesAreWhatTheirFormatMade)
+{
+    const std::string longWords(70, 'w');
+    for (const char *words : {"USB Disk ", "SD Card ", "External SATA Disk", "", longWords.c_str()})
+        for (int number : {0, 3, -1, 12345, INT_MIN, INT_MAX})
+            for (int partNum : {-1, 0, 7, INT_MAX})
+                for (std::size_t size : {64, 1, 9, 20}) {
+                    SCOPED_TRACE(std::string(words) + "|" + std::to_string(number) + "|" +
+                                 std::to_string(partNum) + "|" + std::to_string(size));
+                    char made[64], formatted[64];
+                    std::memset(made, 'x', sizeof made);
+                    std::memset(formatted, 'x', sizeof formatted);
+                    ylib::extvol::DisplayNameSet(made, size, words, number, partNum);
+                    if (partNum < 0)
+                        std::snprintf(formatted, size, "%s%d", words, number);
+                    else
+                        std::snprintf(formatted, size, "%s%d Partition %d", words, number, partNum);
+                    EXPECT_EQ(std::string(made, sizeof made), std::string(formatted, sizeof formatted));
+                }
 }
 
 TEST(ExternalVolume, BadArguments)
