@@ -21,6 +21,7 @@ enum { COPIES = 128, COPY_PATH = 128, COPY_BYTES = 512 };
 
 static struct copy {
     char path[COPY_PATH]; /* "" unused */
+    uint32_t hash;        /* of the path, compared first */
     uint64_t generation;
     ssize_t length; /* -1: missing */
     unsigned char bytes[COPY_BYTES];
@@ -39,6 +40,14 @@ static ssize_t read_now(const char *path, void *out, size_t size)
     return got;
 }
 
+static uint32_t path_hash(const char *path, size_t length)
+{
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < length; ++i)
+        h = (h ^ (unsigned char)path[i]) * 16777619u;
+    return h;
+}
+
 /* The file's copy at the current generation, read now when it has none;
  * NULL when no copy can serve. */
 static const struct copy *current_copy(const char *path)
@@ -48,9 +57,11 @@ static const struct copy *current_copy(const char *path)
     if (word == NULL || length == 0 || length >= COPY_PATH)
         return NULL;
     const uint64_t now = __atomic_load_n(word, __ATOMIC_ACQUIRE);
+    const uint32_t hash = path_hash(path, length);
     struct copy *c = NULL, *unused = NULL;
     for (int i = 0; i < COPIES && c == NULL; ++i) {
-        if (strcmp(copies[i].path, path) == 0)
+        if (copies[i].hash == hash && copies[i].path[0] != '\0' &&
+            strcmp(copies[i].path, path) == 0)
             c = &copies[i];
         else if (unused == NULL && copies[i].path[0] == '\0')
             unused = &copies[i];
@@ -62,6 +73,7 @@ static const struct copy *current_copy(const char *path)
     /* A change after the word was read raises it again: the next request
      * reads the file once more. */
     memcpy(c->path, path, length + 1);
+    c->hash = hash;
     c->generation = now;
     c->length = read_now(path, c->bytes, sizeof c->bytes);
     return c;
