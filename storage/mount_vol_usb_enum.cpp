@@ -78,8 +78,11 @@ extern "C" ZELKVOLINFOLIST *ZELKMountVolUSBEnum(const int *pFirstOnly, ZELKVOLIN
         YLOG_ERR("Failed to enum USB device.");
         return list.release();
     }
+    // Not cleared here: the filling clears the record's head and each part
+    // it fills, and only those are read. Clearing all 512 parts touched some
+    // 280 KiB of fresh pages for every listing.
     std::unique_ptr<EXT_DISK_PARTS_INFO, UsbPartsFree> parts(
-        static_cast<EXT_DISK_PARTS_INFO *>(std::calloc(1, sizeof(EXT_DISK_PARTS_INFO))));
+        static_cast<EXT_DISK_PARTS_INFO *>(std::malloc(sizeof(EXT_DISK_PARTS_INFO))));
     if (!parts) {
         YLOG_ERR("Failed to calloc(%d).", static_cast<int>(sizeof(EXT_DISK_PARTS_INFO)));
         return list.release();

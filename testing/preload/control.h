@@ -8,8 +8,14 @@
 
 /* The control folder; the root builder creates it. */
 #define ZELK_STANDIN_DIR "/run/standin"
-/* One line per emulated call, appended by every process. */
+/* One line per emulated call, by every process. The file begins with a head
+ * of ZELK_STANDIN_TRACE_HEAD bytes whose first word, a uint64_t in the
+ * machine's order, counts the bytes of lines after the head; past them the
+ * file is zeros. A line whose writer was killed while copying it is cut
+ * short and followed by zeros: a reader takes only whole lines, and of a
+ * line holding zeros what follows the last of them. */
 #define ZELK_STANDIN_TRACE ZELK_STANDIN_DIR "/trace"
+#define ZELK_STANDIN_TRACE_HEAD 4096
 /* While this file exists, folder syncs and renames are traced as well. */
 #define ZELK_STANDIN_SYNC_TRACE ZELK_STANDIN_DIR "/trace_syncs"
 /* Fault rules, one per line: "<call> <device or *> <request> <nth> <errno>",

@@ -262,10 +262,11 @@ static long block_size(const struct standin_request *r, char *detail, size_t siz
     if (read_decimal(r->device, "size", &chosen)) {
         bytes = chosen;
     } else {
-        struct stat st;
-        if (fstat(r->fd, &st) != 0)
+        if (!r->stat_taken) {
+            errno = EBADF;
             return -1;
-        bytes = (long long)st.st_size;
+        }
+        bytes = (long long)r->st.st_size;
     }
     /* A driver that answers the 64-bit request with 0 (the older one still
      * counts). */
@@ -300,8 +301,7 @@ static int takes(unsigned long request)
 
 static int claims(const struct standin_request *r)
 {
-    struct stat st;
-    if (strncmp(r->device, "/dev/", 5) != 0 || fstat(r->fd, &st) != 0 || !S_ISREG(st.st_mode))
+    if (strncmp(r->device, "/dev/", 5) != 0 || !r->stat_taken || !S_ISREG(r->st.st_mode))
         return 0;
     char marker[512];
     disk_file_path(r->device, "disk", marker, sizeof marker);

@@ -5,18 +5,23 @@
  * ones already removed. */
 #define _GNU_SOURCE
 #include <errno.h>
+#include <string.h>
 #include <unistd.h>
 
+#include "control.h"
 #include "device_files.h"
 #include "standin.h"
 
 static int refused(const char *path) { return standin_path_refused("unlink", path); }
 
 /* A removed control file of the emulated devices (the mdadm stand-in's
- * "rm" of an array's record) is a change every process's copy must see. */
+ * "rm" of an array's record) is a change every process's copy must see,
+ * and a removed trace one every process's mapping of it must. */
 static int removed(int result, const char *path)
 {
-    if (result == 0 && standin_device_file_path(path)) {
+    if (result == 0 &&
+        (standin_device_file_path(path) ||
+         (path != NULL && strcmp(path, ZELK_STANDIN_TRACE) == 0))) {
         const int saved = errno;
         standin_device_files_changed();
         errno = saved;

@@ -428,25 +428,18 @@ static ssize_t refused(const char *call, const char *device, const char *detail,
     return -1;
 }
 
-/* The device a descriptor names ("" for a path too long to be one). */
-static void descriptor_device(int fd, char *device, size_t size)
-{
-    char link[64];
-    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    ssize_t len = readlink(link, device, size - 1);
-    device[len > 0 ? len : 0] = '\0';
-}
-
 /* Whether the descriptor may name an emulated device. Those are files of
  * the root's /dev, so a descriptor on any other file system is none: one
  * fstat tells that, where naming the descriptor is a look-up in /proc, and
  * every read and write of every program in the root asks. When either
- * query fails the descriptor's name decides, as before. */
-static int may_be_device(int fd)
+ * query fails the descriptor's name decides, as before. The fstat is left
+ * in st for the naming when taken says it was made. */
+static int may_be_device(int fd, struct stat *st, int *taken)
 {
     static dev_t dev_fs;
     static int dev_known;
     const int saved = errno;
+    *taken = 0;
     if (!__atomic_load_n(&dev_known, __ATOMIC_ACQUIRE)) {
         struct stat dev;
         if (stat("/dev", &dev) != 0) {
@@ -456,9 +449,8 @@ static int may_be_device(int fd)
         __atomic_store_n(&dev_fs, dev.st_dev, __ATOMIC_RELAXED);
         __atomic_store_n(&dev_known, 1, __ATOMIC_RELEASE);
     }
-    struct stat st;
-    const int maybe =
-        fstat(fd, &st) != 0 || st.st_dev == __atomic_load_n(&dev_fs, __ATOMIC_RELAXED);
+    *taken = fstat(fd, st) == 0;
+    const int maybe = !*taken || st->st_dev == __atomic_load_n(&dev_fs, __ATOMIC_RELAXED);
     errno = saved;
     return maybe;
 }
@@ -508,10 +500,12 @@ ssize_t write(int fd, const void *data, size_t count)
 {
     static void *cache;
     const write_fn next = (write_fn)standin_next(&cache, "write");
-    if (!may_be_device(fd))
+    struct stat st;
+    int taken;
+    if (!may_be_device(fd, &st, &taken))
         return next(fd, data, count);
     char device[64];
-    descriptor_device(fd, device, sizeof device);
+    standin_descriptor_name(fd, taken ? &st : NULL, device, sizeof device);
     const int n = standin_mtd_number(device);
     if (n >= 0)
         return program(fd, n, device, data, count);
@@ -526,10 +520,12 @@ ssize_t read(int fd, void *data, size_t count)
 {
     static void *cache;
     const read_fn next = (read_fn)standin_next(&cache, "read");
-    if (!may_be_device(fd))
+    struct stat st;
+    int taken;
+    if (!may_be_device(fd, &st, &taken))
         return next(fd, data, count);
     char device[64];
-    descriptor_device(fd, device, sizeof device);
+    standin_descriptor_name(fd, taken ? &st : NULL, device, sizeof device);
     if (standin_mtd_number(device) < 0)
         return next(fd, data, count);
     char detail[128];

@@ -25,6 +25,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -121,12 +122,65 @@ static void escape(const char *in, char *out, size_t size)
     out[at] = '\0';
 }
 
-static void name_descriptor(int fd, char *out, size_t size)
+static void read_descriptor_link(int fd, char *out, size_t size)
 {
     char link[64];
     snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     ssize_t n = readlink(link, out, size - 1);
     out[n > 0 ? n : 0] = '\0';
+}
+
+/* Names of the files descriptors were last found open on. Naming one
+ * through /proc is a look-up there that costs several times an fstat, and a
+ * program asks about its few devices again and again. A file is known by
+ * its device, inode and change time: a rename or a new link of it changes
+ * that time, and so does a write, so either names it anew. When the table
+ * is in use (another thread, or a signal handler that interrupted its
+ * user), or a name is too long for it, /proc names the descriptor. */
+enum { KNOWN_NAMES = 32, KNOWN_NAME_BYTES = 256 };
+static struct known_name {
+    dev_t dev;
+    ino_t ino;
+    struct timespec changed;
+    char path[KNOWN_NAME_BYTES]; /* "" unused */
+} known_names[KNOWN_NAMES];
+static unsigned known_replaced;
+static int known_busy;
+
+static int same_file(const struct known_name *k, const struct stat *st)
+{
+    return k->path[0] != '\0' && k->ino == st->st_ino && k->dev == st->st_dev &&
+           k->changed.tv_sec == st->st_ctim.tv_sec && k->changed.tv_nsec == st->st_ctim.tv_nsec;
+}
+
+void standin_descriptor_name(int fd, const struct stat *st, char *out, size_t size)
+{
+    if (st == NULL || size > KNOWN_NAME_BYTES ||
+        __atomic_exchange_n(&known_busy, 1, __ATOMIC_ACQUIRE) != 0) {
+        read_descriptor_link(fd, out, size);
+        return;
+    }
+    struct known_name *k = NULL;
+    for (int i = 0; i < KNOWN_NAMES && k == NULL; ++i)
+        if (same_file(&known_names[i], st))
+            k = &known_names[i];
+    const size_t known = k != NULL ? strlen(k->path) : 0;
+    if (k != NULL && known < size) {
+        memcpy(out, k->path, known + 1);
+    } else if (k != NULL) {
+        read_descriptor_link(fd, out, size); /* as cut short as it always was */
+    } else {
+        read_descriptor_link(fd, out, size);
+        const size_t length = strlen(out);
+        if (length > 0 && length + 1 < size) { /* a name cut short is never kept */
+            k = &known_names[known_replaced++ % KNOWN_NAMES];
+            memcpy(k->path, out, length + 1);
+            k->dev = st->st_dev;
+            k->ino = st->st_ino;
+            k->changed = st->st_ctim;
+        }
+    }
+    __atomic_store_n(&known_busy, 0, __ATOMIC_RELEASE);
 }
 
 /* Whether a rule's call, device and request fields name this call. */
@@ -305,93 +359,153 @@ static int injected_error(const char *call, const char *device, unsigned long re
     return injected_error_at(call, device, request, 1);
 }
 
-/* This process's descriptor of the trace, kept from line to line: opening
- * and closing the file for each line was most of what a traced call cost.
- * The program may close any descriptor (a child closes all from 3 up
- * before it starts a program) and get the number back for a file of its
- * own, and a test removes the trace to start a new one; so before each line
- * the descriptor is checked to be still the file this process opened, and
- * that file still the trace, and the trace is opened anew when not. A
- * number that is no longer the trace's is the program's, and is left
- * alone. The descriptor is never handed on to a program (close-on-exec)
- * and sits above the numbers programs use (shells keep their own at 10 and
- * 255), so it changes no number a program gets. One thread at a time holds
- * it; another, or a signal handler that interrupted the holder, writes
- * through a descriptor of its own, as every line did before. */
-enum { TRACE_FD_FLOOR = 512 };
+/* The trace is shared through a mapping. Its head (control.h) counts the
+ * bytes of lines taken after it;
+ * each line takes its place with one atomic addition to that count and is
+ * copied in, so lines of processes never mix and a line costs no system
+ * call: a check of the file and a write per line were most of what a traced
+ * call cost. The program may close any descriptor, so none is kept: only
+ * the mapping, which no descriptor of the program's can touch. A test
+ * removes the trace to start a new one, and every removal raises the
+ * generation (file_removal.c), so a process looks at the path again only
+ * when the word moved. The file grows in steps of TRACE_GROW, never
+ * shrinking (fallocate), and only lines in its first TRACE_WINDOW bytes go
+ * through the mapping; the others, and those of a thread or signal handler
+ * that finds the mapping in use, are written at their place through a
+ * descriptor of their own. A writer killed in the middle of a line leaves
+ * it cut short and followed by zeros, which readers drop (control.h). */
+enum { TRACE_GROW = 1 << 20, TRACE_WINDOW = 64 << 20 };
 static struct {
-    int fd; /* -1: none held */
+    unsigned char *map; /* TRACE_WINDOW bytes of the file; NULL: none */
     dev_t dev;
     ino_t ino;
-} trace_file = {.fd = -1};
+    uint64_t size;       /* the file's size as this process last saw or made it */
+    uint64_t generation; /* the word when the mapping was last found the trace's */
+} trace_map;
 static int trace_busy;
-
-/* Whether the held descriptor is still the trace. */
-static int trace_still_held(void)
-{
-    if (trace_file.fd < 0)
-        return 0;
-    struct stat st;
-    if (fstat(trace_file.fd, &st) != 0 || st.st_dev != trace_file.dev ||
-        st.st_ino != trace_file.ino) {
-        trace_file.fd = -1; /* closed, or the number is the program's now */
-        return 0;
-    }
-    if (st.st_nlink == 0) { /* the trace was removed: lines go to a new one */
-        close(trace_file.fd);
-        trace_file.fd = -1;
-        return 0;
-    }
-    return 1;
-}
 
 static int open_trace(void)
 {
-    return open(ZELK_STANDIN_TRACE, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    return open(ZELK_STANDIN_TRACE, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
 }
 
-/* Opens the trace to hold it; 0 when it cannot be held. */
-static int trace_hold(void)
+/* Makes the file at least size bytes long, never shorter than it is: a
+ * process growing it beside another loses no line of the other's. The
+ * size it has after, or 0 when it could not grow. */
+static uint64_t trace_grow(int fd, uint64_t size)
 {
-    const int low = open_trace();
-    if (low < 0)
-        return 0;
-    const int fd = standin_real_fcntl(low, F_DUPFD_CLOEXEC, (void *)(long)TRACE_FD_FLOOR);
-    close(low);
     struct stat st;
+    if (fstat(fd, &st) != 0)
+        return 0;
+    if ((uint64_t)st.st_size >= size)
+        return (uint64_t)st.st_size;
+    const uint64_t steps = (size + TRACE_GROW - 1) / TRACE_GROW * TRACE_GROW;
+    return fallocate(fd, 0, 0, (off_t)steps) == 0 ? steps : 0;
+}
+
+/* The place of a line of length bytes, from the start of the file. */
+static uint64_t trace_take(unsigned char *head, size_t length)
+{
+    return ZELK_STANDIN_TRACE_HEAD +
+           __atomic_fetch_add((uint64_t *)head, (uint64_t)length, __ATOMIC_RELAXED);
+}
+
+/* A line written at its place through a descriptor of its own. */
+static void trace_write_at(int fd, const char *line, size_t length, uint64_t at)
+{
+    if (trace_grow(fd, at + length) != 0)
+        (void)!pwrite(fd, line, length, (off_t)at);
+}
+
+/* Whether this process's mapping is the trace's, made anew when not. */
+static int trace_mapped(void)
+{
+    const uint64_t *word = standin_generation_word();
+    const uint64_t now = word != NULL ? __atomic_load_n(word, __ATOMIC_ACQUIRE) : 0;
+    if (trace_map.map != NULL) {
+        if (word != NULL && now == trace_map.generation)
+            return 1;
+        struct stat st;
+        if (stat(ZELK_STANDIN_TRACE, &st) == 0 && st.st_dev == trace_map.dev &&
+            st.st_ino == trace_map.ino) {
+            trace_map.generation = now;
+            return 1;
+        }
+        munmap(trace_map.map, TRACE_WINDOW);
+        trace_map.map = NULL;
+    }
+    const int fd = open_trace();
     if (fd < 0)
         return 0;
-    if (fstat(fd, &st) != 0) {
-        close(fd);
+    struct stat st;
+    const uint64_t size = trace_grow(fd, ZELK_STANDIN_TRACE_HEAD);
+    void *map = size != 0 && fstat(fd, &st) == 0
+                    ? mmap(NULL, TRACE_WINDOW, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
+                    : MAP_FAILED;
+    close(fd);
+    if (map == MAP_FAILED)
         return 0;
-    }
-    trace_file.fd = fd;
-    trace_file.dev = st.st_dev;
-    trace_file.ino = st.st_ino;
+    trace_map.map = map;
+    trace_map.dev = st.st_dev;
+    trace_map.ino = st.st_ino;
+    trace_map.size = size;
+    trace_map.generation = now;
     return 1;
 }
 
-/* Appends the line with one write, so lines of processes never mix. */
+/* The line through the mapping, the file grown first when the line ends
+ * past the size this process knows; 0 when it was not written. */
+static int trace_put(const char *line, size_t length)
+{
+    const uint64_t at = trace_take(trace_map.map, length);
+    const uint64_t end = at + length;
+    if (end > trace_map.size || end > TRACE_WINDOW) {
+        const int fd = open_trace();
+        if (fd < 0)
+            return 1; /* its place is taken: it stays a gap */
+        struct stat st;
+        if (fstat(fd, &st) == 0 && st.st_dev == trace_map.dev && st.st_ino == trace_map.ino) {
+            if (end > TRACE_WINDOW) {
+                trace_write_at(fd, line, length, at);
+            } else {
+                const uint64_t size = trace_grow(fd, end);
+                if (size > trace_map.size)
+                    trace_map.size = size;
+            }
+        }
+        close(fd);
+        if (end > trace_map.size || end > TRACE_WINDOW)
+            return 1;
+    }
+    memcpy(trace_map.map + at, line, length);
+    return 1;
+}
+
+/* A line of a process that cannot use its mapping now. */
+static void trace_put_unmapped(const char *line, size_t length)
+{
+    const int fd = open_trace();
+    if (fd < 0)
+        return;
+    void *head = trace_grow(fd, ZELK_STANDIN_TRACE_HEAD) != 0
+                     ? mmap(NULL, ZELK_STANDIN_TRACE_HEAD, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
+                     : MAP_FAILED;
+    if (head != MAP_FAILED) {
+        trace_write_at(fd, line, length, trace_take(head, length));
+        munmap(head, ZELK_STANDIN_TRACE_HEAD);
+    }
+    close(fd);
+}
+
 static void trace_append(const char *line, size_t length)
 {
     if (__atomic_exchange_n(&trace_busy, 1, __ATOMIC_ACQUIRE) == 0) {
-        int written = 0;
-        if (trace_still_held() || trace_hold()) {
-            written = standin_real_write(trace_file.fd, line, length) >= 0;
-            /* The program's own descriptor of the trace, read-only, under
-             * the number: not the one this process opened. */
-            if (!written && errno == EBADF)
-                trace_file.fd = -1;
-        }
+        const int written = trace_mapped() && trace_put(line, length);
         __atomic_store_n(&trace_busy, 0, __ATOMIC_RELEASE);
         if (written)
             return;
     }
-    const int fd = open_trace();
-    if (fd < 0)
-        return;
-    (void)!standin_real_write(fd, line, length);
-    close(fd);
+    trace_put_unmapped(line, length);
 }
 
 void standin_trace(const char *call, const char *device, unsigned long request, const char *detail,
@@ -470,8 +584,11 @@ static void name_request(struct standin_request *request, int *named)
     if (*named)
         return;
     *named = 1;
-    if (request->fd >= 0)
-        name_descriptor(request->fd, request->device, sizeof request->device);
+    if (request->fd < 0)
+        return;
+    request->stat_taken = fstat(request->fd, &request->st) == 0;
+    standin_descriptor_name(request->fd, request->stat_taken ? &request->st : NULL,
+                            request->device, sizeof request->device);
 }
 
 /* Answers the call when a fault or an emulation takes it; *taken says so. */

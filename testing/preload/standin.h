@@ -12,6 +12,7 @@
 #define ZELK_STANDIN_H
 
 #include <stddef.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 enum standin_call {
@@ -29,6 +30,8 @@ struct standin_request {
     long args[6];          /* ioctl and fcntl: args[0]; syscall: all six; settimeofday: tv, tz */
     char device[256];      /* the path the descriptor names ("/dev/mtd0"); "" when none, and
                             * for a call no emulation takes and no fault rule may name */
+    struct stat st;        /* the descriptor's file, taken when it was named */
+    int stat_taken;        /* st holds it */
 };
 
 struct standin_emulation {
@@ -56,6 +59,11 @@ void standin_register(const struct standin_emulation *emulation);
     {                                                                                              \
         standin_register(&emulation);                                                              \
     }
+
+/* The path a descriptor names, as /proc tells it, into out; "" when it
+ * names none. st, the descriptor's fstat when the caller has it (NULL
+ * otherwise), lets a file already named be named again without /proc. */
+void standin_descriptor_name(int fd, const struct stat *st, char *out, size_t size);
 
 /* Appends one line to the trace in its format,
  * "<call> <device> 0x<request> <detail> = <result>[ errno=<n>]", escaping the

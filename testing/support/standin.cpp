@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
+#include <string_view>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -149,24 +150,39 @@ std::vector<std::string> kills()
     return lines;
 }
 
-std::vector<TraceEntry> trace()
+std::vector<std::string> traceLines()
 {
-    std::string text;
+    std::string file;
     try {
-        text = readFile(ZELK_STANDIN_TRACE);
+        file = readFile(ZELK_STANDIN_TRACE);
     } catch (const FixtureError &) {
         return {}; // nothing traced yet
     }
-    std::vector<TraceEntry> entries;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        if (auto entry = parsed(text.substr(start, end - start)))
-            entries.push_back(*entry);
-        start = end + 1;
+    if (file.size() < ZELK_STANDIN_TRACE_HEAD)
+        return {};
+    std::uint64_t taken = 0;
+    std::memcpy(&taken, file.data(), sizeof taken);
+    const std::string_view text =
+        std::string_view(file).substr(ZELK_STANDIN_TRACE_HEAD).substr(0, taken);
+    std::vector<std::string> lines;
+    // Only whole lines; a zero ends what a killed writer left of its line.
+    for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string_view::npos;
+         start = end + 1) {
+        std::string_view line = text.substr(start, end - start);
+        if (const std::size_t zero = line.rfind('\0'); zero != std::string_view::npos)
+            line.remove_prefix(zero + 1);
+        if (!line.empty())
+            lines.emplace_back(line);
     }
+    return lines;
+}
+
+std::vector<TraceEntry> trace()
+{
+    std::vector<TraceEntry> entries;
+    for (const std::string &line : traceLines())
+        if (auto entry = parsed(line))
+            entries.push_back(*entry);
     return entries;
 }
 

@@ -60,6 +60,9 @@ struct TraceEntry {
     int error = 0;         // errno when result is -1
 };
 
+// The trace's whole lines, as written; what a writer killed in the middle
+// of its line left of it is not one.
+std::vector<std::string> traceLines();
 std::vector<TraceEntry> trace();
 void clearTrace();
 

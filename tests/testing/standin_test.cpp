@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <functional>
@@ -19,6 +21,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "testing/preload/control.h"
 #include "testing/support/fixture.h"
 #include "testing/support/standin.h"
 #include "testing/support/standin_disks.h"
@@ -223,9 +226,9 @@ std::vector<int> traceDescriptors()
     return fds;
 }
 
-// Each process keeps the trace open from line to line; whatever the program
-// does with its descriptors in between, every line still reaches the trace,
-// and no file of the program's own gets one.
+// Whatever the program does with its descriptors between two lines, every
+// line still reaches the trace, and no file of the program's own gets one;
+// a new trace, removed by the test or by a program, gets the lines after.
 TEST_F(Standin, TraceLinesReachTheTraceWhateverTheProgramDoesWithItsDescriptors)
 {
     const std::string own = "/tmp/own file";
@@ -267,6 +270,9 @@ TEST_F(Standin, TraceLinesReachTheTraceWhateverTheProgramDoesWithItsDescriptors)
          },
          {"arg=0x1", "arg=0x2"}},
         {"the trace removed", [] { standin::clearTrace(); }, {"arg=0x2"}},
+        {"the trace removed by a program",
+         [] { ASSERT_EQ(ylib_testing::run({"/bin/rm", "-f", "/run/standin/trace"}).status, 0); },
+         {"arg=0x2"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -313,6 +319,106 @@ TEST_F(Standin, TraceLinesReachTheTraceWhateverTheProgramDoesWithItsDescriptors)
         ASSERT_TRUE(child >= 1 && child <= kChildren) << seen[i];
         EXPECT_EQ(static_cast<int>(arg & 0xFF), next[child]++) << seen[i];
     }
+}
+
+// A descriptor is named by the file it is open on at the time of the call,
+// however often the process named it before.
+TEST_F(Standin, DescriptorsAreNamedByTheFileTheyAreOpenOnAtTheCall)
+{
+    const std::string first = "/tmp/named file", renamed = "/tmp/renamed file";
+    const struct {
+        const char *name;
+        std::function<void(int fd)> between;
+        std::string expected; // the device of the call after it
+    } cases[] = {
+        {"nothing", [](int) {}, first},
+        {"written to", [](int fd) { ASSERT_EQ(write(fd, "x", 1), 1); }, first},
+        {"renamed", [&](int) { ASSERT_EQ(rename(first.c_str(), renamed.c_str()), 0); },
+         renamed},
+        {"removed", [&](int) { ASSERT_EQ(unlink(first.c_str()), 0); },
+         first + " (deleted)"},
+        {"its number given to another file", [&](int fd) { ASSERT_EQ(dup2(otherFd_, fd), fd); },
+         other_},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        unlink(renamed.c_str());
+        ylib_testing::writeFile(first, "");
+        const int fd = open(first.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        standin::clearTrace();
+        for (int i = 0; i < 2; ++i) // a name known from before the change
+            ASSERT_EQ(fcntl(fd, 16, 0), 0);
+        c.between(fd);
+        ASSERT_EQ(fcntl(fd, 16, 0), 0);
+        close(fd);
+        const auto entries = standin::trace();
+        ASSERT_EQ(entries.size(), 3u);
+        EXPECT_EQ(entries[0].device, first);
+        EXPECT_EQ(entries[2].device, c.expected);
+    }
+}
+
+// Lines of forked writers past the trace's first megabytes, where the file
+// grows beneath the processes that write to it, all come whole and in each
+// process's order.
+TEST_F(Standin, TraceKeepsEveryLineOfWritersWhileItGrows)
+{
+    standin::clearTrace();
+    constexpr int kChildren = 2, kLines = 20000; // some 2.2 MB of lines
+    std::vector<pid_t> children;
+    for (int child = 1; child <= kChildren; ++child) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            for (int line = 0; line < kLines; ++line)
+                fcntl(targetFd_, 16, child * 0x100000 + line);
+            _exit(0);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children)
+        waitpid(pid, nullptr, 0);
+    const auto entries = standin::trace();
+    ASSERT_EQ(entries.size(), static_cast<std::size_t>(kChildren * kLines));
+    int next[kChildren + 1] = {};
+    for (const auto &e : entries) {
+        const unsigned long arg = std::stoul(e.detail.substr(e.detail.find("0x")), nullptr, 16);
+        const int child = static_cast<int>(arg >> 20);
+        ASSERT_TRUE(child >= 1 && child <= kChildren) << e.detail;
+        ASSERT_EQ(static_cast<int>(arg & 0xFFFFF), next[child]++) << e.detail;
+    }
+}
+
+// What a reader takes of a trace: whole lines up to the head's count; of a
+// writer killed while copying its line, nothing.
+TEST_F(Standin, TraceReadersTakeOnlyWholeLines)
+{
+    const std::string a = "fcntl /dev/a 0x10 arg=0x1 = 0\n", b = "fcntl /dev/b 0x10 arg=0x2 = 0\n";
+    const std::string cut = "fcntl /dev/c 0x1";
+    const std::string zeros(7, '\0');
+    const struct {
+        const char *name;
+        std::string lines;  // what follows the head
+        std::size_t counted; // the head's count
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"whole lines", a + b, (a + b).size(), {a.substr(0, a.size() - 1), b.substr(0, b.size() - 1)}},
+        {"bytes past the count", a + b, a.size(), {a.substr(0, a.size() - 1)}},
+        {"a line cut short between two", a + cut + zeros + b, (a + cut + zeros + b).size(),
+         {a.substr(0, a.size() - 1), b.substr(0, b.size() - 1)}},
+        {"a place taken, nothing copied yet", a + zeros, (a + zeros).size(),
+         {a.substr(0, a.size() - 1)}},
+        {"the last line without its end", a + cut, (a + cut).size(), {a.substr(0, a.size() - 1)}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string file(ZELK_STANDIN_TRACE_HEAD, '\0');
+        const std::uint64_t counted = c.counted;
+        std::memcpy(file.data(), &counted, sizeof counted);
+        ylib_testing::writeFile("/run/standin/trace", file + c.lines + std::string(100, '\0'));
+        EXPECT_EQ(standin::traceLines(), c.expected);
+    }
+    standin::clearTrace();
 }
 
 // A forked process that makes one call per command byte ('f' an
