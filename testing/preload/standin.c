@@ -160,10 +160,14 @@ void standin_descriptor_name(int fd, const struct stat *st, char *out, size_t si
         read_descriptor_link(fd, out, size);
         return;
     }
-    struct known_name *k = NULL;
-    for (int i = 0; i < KNOWN_NAMES && k == NULL; ++i)
+    struct known_name *k = NULL, *older = NULL; /* older: the file before a change */
+    for (int i = 0; i < KNOWN_NAMES && k == NULL; ++i) {
         if (same_file(&known_names[i], st))
             k = &known_names[i];
+        else if (known_names[i].path[0] != '\0' && known_names[i].ino == st->st_ino &&
+                 known_names[i].dev == st->st_dev)
+            older = &known_names[i];
+    }
     const size_t known = k != NULL ? strlen(k->path) : 0;
     if (k != NULL && known < size) {
         memcpy(out, k->path, known + 1);
@@ -173,7 +177,9 @@ void standin_descriptor_name(int fd, const struct stat *st, char *out, size_t si
         read_descriptor_link(fd, out, size);
         const size_t length = strlen(out);
         if (length > 0 && length + 1 < size) { /* a name cut short is never kept */
-            k = &known_names[known_replaced++ % KNOWN_NAMES];
+            /* A file written again and again (a flash being programmed)
+             * keeps one entry instead of pushing out the others. */
+            k = older != NULL ? older : &known_names[known_replaced++ % KNOWN_NAMES];
             memcpy(k->path, out, length + 1);
             k->dev = st->st_dev;
             k->ino = st->st_ino;
