@@ -100,14 +100,16 @@ static int takes_fcntl(unsigned long command) { return command >= 15 && command 
 static long answer_fcntl(const struct standin_request *request, char *detail, size_t size)
 {
     snprintf(detail, size, "arg=0x%lx", (unsigned long)request->args[0]);
-    struct stat st;
-    if (fstat(request->fd, &st) != 0)
+    if (!request->stat_taken) { /* the descriptor's fstat, made when it was named, failed */
+        errno = EBADF;
         return -1;
+    }
     uint32_t attributes;
     int64_t create_time;
     static const uint32_t sets[] = {0, DOS_ARCHIVE, DOS_HIDDEN, DOS_SYSTEM};
     const long command = request->request;
-    store_update(st.st_dev, st.st_ino, sets[command - 15], command == 15 ? DOS_ARCHIVE : 0,
+    store_update(request->st.st_dev, request->st.st_ino, sets[command - 15],
+                 command == 15 ? DOS_ARCHIVE : 0,
                  &attributes, &create_time, NULL);
     return 0;
 }

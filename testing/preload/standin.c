@@ -171,20 +171,19 @@ void standin_descriptor_name(int fd, const struct stat *st, char *out, size_t si
     const size_t known = k != NULL ? strlen(k->path) : 0;
     if (k != NULL && known < size) {
         memcpy(out, k->path, known + 1);
-    } else if (k != NULL) {
-        read_descriptor_link(fd, out, size); /* as cut short as it always was */
-    } else {
-        read_descriptor_link(fd, out, size);
-        const size_t length = strlen(out);
-        if (length > 0 && length + 1 < size) { /* a name cut short is never kept */
-            /* A file written again and again (a flash being programmed)
-             * keeps one entry instead of pushing out the others. */
-            k = older != NULL ? older : &known_names[known_replaced++ % KNOWN_NAMES];
-            memcpy(k->path, out, length + 1);
-            k->dev = st->st_dev;
-            k->ino = st->st_ino;
-            k->changed = st->st_ctim;
-        }
+        __atomic_store_n(&known_busy, 0, __ATOMIC_RELEASE);
+        return;
+    }
+    read_descriptor_link(fd, out, size); /* cut short to out, as it always was */
+    const size_t length = strlen(out);
+    if (k == NULL && length > 0 && length + 1 < size) { /* a name cut short is never kept */
+        /* A file written again and again (a flash being programmed) keeps
+         * one entry instead of pushing out the others. */
+        k = older != NULL ? older : &known_names[known_replaced++ % KNOWN_NAMES];
+        memcpy(k->path, out, length + 1);
+        k->dev = st->st_dev;
+        k->ino = st->st_ino;
+        k->changed = st->st_ctim;
     }
     __atomic_store_n(&known_busy, 0, __ATOMIC_RELEASE);
 }
@@ -366,11 +365,10 @@ static int injected_error(const char *call, const char *device, unsigned long re
 }
 
 /* The trace is shared through a mapping. Its head (control.h) counts the
- * bytes of lines taken after it;
- * each line takes its place with one atomic addition to that count and is
- * copied in, so lines of processes never mix and a line costs no system
- * call: a check of the file and a write per line were most of what a traced
- * call cost. The program may close any descriptor, so none is kept: only
+ * bytes of lines taken after it; each line takes its place with one atomic
+ * addition to that count and is copied in, so lines of processes never mix
+ * and a line costs no system call: a check of the file and a write per line
+ * were most of what a traced call cost. The program may close any descriptor, so none is kept: only
  * the mapping, which no descriptor of the program's can touch. A test
  * removes the trace to start a new one, and every removal raises the
  * generation (file_removal.c), so a process looks at the path again only
