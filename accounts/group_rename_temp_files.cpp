@@ -19,13 +19,13 @@ extern "C" int GROUPIRenameTempFiles(void)
             continue;
         // The temporary file already carries the owner and mode the group
         // file must have: they were set before its first byte.
-        if (std::rename(m.from, m.to) != 0) {
+        // Each rename is synced before the next: a power cut keeps them in
+        // their order.
+        if (ylib::RenameIntoPlace(m.from, m.to) != 0) {
             YLOG_ERR("Rename [%s]->[%s] fail, errno=%d/%m", m.from, m.to, errno);
             YLIB_SET_ERR(YLIB_ERR_RENAME);
             return -1;
         }
     }
-    // The renames themselves must survive a power cut.
-    ylib::SyncFolderOf(ZELK_GROUP_FILE);
     return 0;
 }

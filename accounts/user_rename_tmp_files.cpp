@@ -15,14 +15,13 @@ extern "C" int USERIRenameTempFiles(void)
             continue;
         // The temporary file already carries the owner and mode the account
         // file must have: they were set before its first byte.
-        if (rename(f->temp, f->target) != 0) {
+        // Each rename is synced before the next: a power cut keeps them in
+        // their order.
+        if (ylib::RenameIntoPlace(f->temp, f->target) != 0) {
             syslog(LOG_WARNING, "%s:%d rename %s file failed!", __FILE_NAME__, __LINE__, f->temp);
             YLIB_SET_ERR(YLIB_ERR_RENAME);
             return -1;
         }
     }
-    // The renames themselves must survive a power cut.
-    ylib::SyncFolderOf(zelk::user::kPasswdFile.target);
-    ylib::SyncFolderOf(zelk::user::kSmbFile.target);
     return 0;
 }

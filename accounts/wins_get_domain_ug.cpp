@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "accounts/internal/domain_tools.h"
+#include "core/internal/atomic_file.h"
 #include "core/internal/log.h"
 #include "ylib_file.h"
 #include "ylib_lock.h"
@@ -70,7 +71,8 @@ int build_domain_list(int kind, const std::string &temp)
             return -1;
         }
     }
-    if (rename(temp.c_str(), zw::DomainListPath(kind)) != 0) {
+    // The list comes from a program: synced here before it takes the name.
+    if (ylib::SyncAndRenameIntoPlace(temp.c_str(), zw::DomainListPath(kind)) != 0) {
         syslog(LOG_ERR, "%s(%d) mv domain user/group file fail\n", __func__, __LINE__);
         return -1;
     }

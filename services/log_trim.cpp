@@ -7,8 +7,9 @@
 #include <syslog.h>
 #include <unistd.h>
 
-#include "core/internal/fd_io.h"
+#include "core/internal/atomic_file.h"
 #include "services/internal/log_ring.h"
+#include "ylib_error.h"
 #include "ylib_file.h"
 #include "zelk_log.h"
 
@@ -66,36 +67,33 @@ bool WriteTrimmed(const char *path, const std::string &records)
     char tmp[4096];
     if (YLIBCFileTmpName(path, tmp, sizeof tmp) != 0)
         return false;
-    unlink(tmp);  // a leftover of an earlier process with our id
-    ylib::UniqueFd out = OpenWithRetries(tmp, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600, false);
-    if (!out.Valid())
-        return false;
+    ylib::AtomicFile out;
+    for (int retry = 0; out.CreateAt(path, tmp) != 0; ++retry) {
+        if (retry == kRetries)
+            return false;
+        sleep(1);
+    }
     unsigned char header[ZELK_LOG_HEADER_SIZE] = {};
     std::memcpy(header, ZELK_LOG_MAGIC, 4);
     const uint32_t start = ZELK_LOG_HEADER_SIZE;
     const uint32_t end = static_cast<uint32_t>(ZELK_LOG_HEADER_SIZE + records.size());
     std::memcpy(header + ZELK_LOG_START_OFFSET, &start, 4);
     std::memcpy(header + ZELK_LOG_END_OFFSET, &end, 4);
-    bool ok = ylib::WriteFull(out.Get(), header, sizeof header) &&
-              ylib::WriteFull(out.Get(), records.data(), records.size());
-    if (!ok)
+    if (!ylib::WriteAll(out.Stream(),
+                        std::string_view(reinterpret_cast<const char *>(header), sizeof header)) ||
+        !ylib::WriteAll(out.Stream(), records)) {
         syslog(LOG_ERR, "sdk/zelklog1 : line %d", 171);
-    ok = ok && fchmod(out.Get(), 0600) == 0 && fsync(out.Get()) == 0;
-    ok = out.Close() && ok;
-    if (ok && rename(tmp, path) != 0) {
-        syslog(LOG_ERR, "log file %s cannot be replaced: %m", path);
-        ok = false;
-    }
-    if (!ok) {
-        unlink(tmp);
         return false;
     }
-    std::string dir(path);
-    const std::size_t slash = dir.rfind('/');
-    dir = slash == std::string::npos ? "." : dir.substr(0, slash + 1);
-    ylib::UniqueFd folder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.Valid())
-        fsync(folder.Get());
+    const ylib::Ownership kept = ylib::KeptOwnership(path, 0600);
+    if (const int rc = out.Commit(kept.uid, kept.gid, 0600); rc != 0) {
+        // A write the stream still held fails only at its flush.
+        if (rc == YLIB_ERR_RENAME)
+            syslog(LOG_ERR, "log file %s cannot be replaced: %m", path);
+        else
+            syslog(LOG_ERR, "sdk/zelklog1 : line %d", 171);
+        return false;
+    }
     return true;
 }
 

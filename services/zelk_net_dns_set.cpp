@@ -1,13 +1,9 @@
 #include <cstdio>
-#include <fcntl.h>
 #include <string>
 #include <syslog.h>
-#include <unistd.h>
 
-#include "core/internal/fd.h"
-#include "core/internal/fd_io.h"
+#include "core/internal/atomic_file.h"
 #include "core/internal/log.h"
-#include "core/internal/temp_file.h"
 #include "zelk_net.h"
 
 int ZELKNetDnsSet(const char *szDNS)
@@ -19,22 +15,19 @@ int ZELKNetDnsSet(const char *szDNS)
         return -1;
     }
     // The temporary file goes on every path.
-    const ylib::ScopedTempFile cleanup(ZELK_NET_RESOLV_STATIC_TMP);
-    ::unlink(ZELK_NET_RESOLV_STATIC_TMP);
-    ylib::UniqueFd fd(::open(ZELK_NET_RESOLV_STATIC_TMP,
-                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-    if (!fd.Valid()) {
+    ylib::AtomicFile out;
+    if (out.CreateAt(ZELK_NET_RESOLV_STATIC, ZELK_NET_RESOLV_STATIC_TMP) != 0) {
         YLIB_SET_ERR(YLIB_ERR_OPEN);
         return -1;
     }
     const std::string line = std::string("nameserver\t") + szDNS + "\n";
-    if (!ylib::WriteFull(fd.Get(), line.data(), line.size()) || ::fsync(fd.Get()) != 0 ||
-        !fd.Close()) {
+    const ylib::Ownership kept = ylib::KeptOwnership(ZELK_NET_RESOLV_STATIC, 0644);
+    if (!ylib::WriteAll(out.Stream(), line)) {
         YLIB_SET_ERR(YLIB_ERR_WRITE);
         return -1;
     }
-    if (::rename(ZELK_NET_RESOLV_STATIC_TMP, ZELK_NET_RESOLV_STATIC) != 0) {
-        YLIB_SET_ERR(YLIB_ERR_RENAME);
+    if (const int rc = out.Commit(kept.uid, kept.gid, kept.mode); rc != 0) {
+        YLIB_SET_ERR(rc);
         return -1;
     }
     return ZELKNetDnsModeSet("static");

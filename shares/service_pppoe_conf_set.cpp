@@ -1,16 +1,15 @@
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
 #include <syslog.h>
-#include <unistd.h>
 
-#include "core/internal/fd.h"
+#include "core/internal/atomic_file.h"
 #include "core/internal/fd_io.h"
 #include "core/internal/ifname.h"
 #include "core/internal/log.h"
 #include "shares/internal/pppoe.h"
+#include "ylib_error.h"
 #include "ylib_file.h"
 #include "zelk_service.h"
 
@@ -34,43 +33,38 @@ bool WriteConfKey(const char *szKey, const char *szValue)
 
 // The secrets file replaced by one holding only the line: written into its
 // temporary file, which is its owner's alone from the moment it exists,
-// synced, then renamed over the old one.
+// synced, then renamed over the old one. It stays 0600 whatever the old one
+// was.
 int WriteSecrets(const std::string &line)
 {
     const char *fn = "ZELKServicePPPoEConfSet";
-    ::unlink(ZELK_PPPOE_SECRETS_TMP);
-    ylib::UniqueFd fd(::open(ZELK_PPPOE_SECRETS_TMP,
-                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!fd.Valid()) {
+    ylib::AtomicFile out;
+    if (out.CreateAt(ZELK_PPPOE_SECRETS, ZELK_PPPOE_SECRETS_TMP) != 0) {
         syslog(LOG_ERR, "%s (%d) Failed to open tmp file to write PPPoE setting (%s)", fn,
                __LINE__, std::strerror(errno));
         YLIB_SET_ERR(YLIB_ERR_OPEN);
         return -1;
     }
-    bool ok = ::fchmod(fd.Get(), 0600) == 0;
-    if (!ok || !ylib::WriteFull(fd.Get(), line.data(), line.size())) {
+    const ylib::Ownership kept = ylib::KeptOwnership(ZELK_PPPOE_SECRETS, 0600);
+    // Past the stream's buffer, so that no copy of the password is left
+    // in memory that nobody wipes.
+    if (!ylib::WriteFull(fileno(out.Stream()), line.data(), line.size())) {
         syslog(LOG_ERR, "%s (%d) Failed to write PPPoE setting (%s)", fn, __LINE__,
                std::strerror(errno));
-        ok = false;
-    } else if (::fsync(fd.Get()) != 0 || !fd.Close()) {
-        syslog(LOG_ERR, "%s (%d) Failed to fflush PPPoE setting.(%s)", fn, __LINE__,
-               std::strerror(errno));
-        ok = false;
-    }
-    if (ok && ::rename(ZELK_PPPOE_SECRETS_TMP, ZELK_PPPOE_SECRETS) != 0) {
-        YLOG_ERR("rename %s failed: %m", ZELK_PPPOE_SECRETS_TMP);
-        ok = false;
-    }
-    if (!ok) {
-        fd.Reset();
-        ::unlink(ZELK_PPPOE_SECRETS_TMP);
         YLIB_SET_ERR(YLIB_ERR_WRITE);
         return -1;
     }
-    ::chmod(ZELK_PPPOE_SECRETS, 0600);
-    ylib::UniqueFd dir(::open("/etc/ppp", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.Valid())
-        ::fsync(dir.Get());
+    const int rc = out.Commit(kept.uid, kept.gid, 0600);
+    if (rc == YLIB_ERR_RENAME) {
+        YLOG_ERR("rename %s failed: %m", ZELK_PPPOE_SECRETS_TMP);
+    } else if (rc != 0) {
+        syslog(LOG_ERR, "%s (%d) Failed to fflush PPPoE setting.(%s)", fn, __LINE__,
+               std::strerror(errno));
+    }
+    if (rc != 0) {
+        YLIB_SET_ERR(YLIB_ERR_WRITE);
+        return -1;
+    }
     return 0;
 }
 

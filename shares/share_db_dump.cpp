@@ -69,7 +69,7 @@ extern "C" int ZELKShareDBDump(PZELKSHAREDB pDb)
         YLIB_SET_ERR(conf.Error() == ENOSPC ? YLIB_ERR_NO_SPACE : YLIB_ERR_WRITE);
         result = -1;
     }
-    if (result == 0 && rename(ZELK_SMB_CONF_TMP, ZELK_SMB_CONF) != 0) {
+    if (result == 0 && ylib::RenameIntoPlace(ZELK_SMB_CONF_TMP, ZELK_SMB_CONF) != 0) {
         YLOG_ERR("rename(%s, %s) failed, errno=%d/%m", ZELK_SMB_CONF_TMP, ZELK_SMB_CONF, errno);
         YLIB_SET_ERR(YLIB_ERR_RENAME);
         result = -1;
@@ -80,7 +80,6 @@ extern "C" int ZELKShareDBDump(PZELKSHAREDB pDb)
             YLIB_SET_ERR(ZELK_ERR_REMOVE);
         return -1;
     }
-    ylib::SyncFolderOf(ZELK_SMB_CONF);
     // The time of the file just written, from its still-open descriptor:
     // the next open sees the database as current.
     if (ShareDbConfSyncTimeSet(pDb, fileno(conf.Stream())) != 0) {

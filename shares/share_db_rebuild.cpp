@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "core/internal/atomic_file.h"
 #include "core/internal/log.h"
 #include "core/internal/shared_folder.h"
 #include "zelk_share.h"
@@ -23,9 +24,7 @@ extern "C" int ZELKShareDBRebuild(void)
     // Readers never see a half-built live file: the finished one replaces it.
     // Anything but a file at the live name (another user's folder would
     // refuse every rename) is set aside first.
-    if (rename(path, ZELK_SHARE_DB_PATH) != 0 &&
-        !((errno == EISDIR || errno == ENOTEMPTY || errno == EEXIST) &&
-          ylib::shared::SetAside(ZELK_SHARE_DB_PATH) && rename(path, ZELK_SHARE_DB_PATH) == 0)) {
+    if (ylib::SyncAndRenameIntoPlace(path, ZELK_SHARE_DB_PATH, ylib::AtTarget::SetAside) != 0) {
         const int err = errno;
         YLOG_ERR("rename(%s, %s) = (%d)/%m", path, ZELK_SHARE_DB_PATH, err);
         YLIB_SET_ERR(err == EACCES ? YLIB_ERR_PERMISSION : YLIB_ERR_RENAME);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "accounts/internal/user_db_internal.h"
+#include "core/internal/atomic_file.h"
 #include "core/internal/log.h"
 #include "core/internal/shared_folder.h"
 
@@ -61,9 +62,7 @@ int RenameTables(std::span<const TableSlot> tables, const char *tempBase, const 
         const std::string to = std::string(liveBase) + t.suffix;
         // Anything but a file at a live name (another user's folder there
         // would refuse every rename) is set aside first.
-        if (rename(from.c_str(), to.c_str()) != 0 &&
-            !((errno == EISDIR || errno == ENOTEMPTY || errno == EEXIST) &&
-              ylib::shared::SetAside(to.c_str()) && rename(from.c_str(), to.c_str()) == 0)) {
+        if (ylib::SyncAndRenameIntoPlace(from.c_str(), to.c_str(), ylib::AtTarget::SetAside) != 0) {
             const int err = errno;
             YLOG_ERR("rename(%s, %s) = (%d)/%m", from.c_str(), to.c_str(), err);
             YLIB_SET_ERR(err == EACCES ? YLIB_ERR_PERMISSION : YLIB_ERR_RENAME);

@@ -55,29 +55,48 @@ void RemoveDeadTemporaries(const std::string &target)
 
 int AtomicFile::Create(const char *target)
 {
-    Discard();
     std::string name(target);
     name += '.';
     name += std::to_string(getpid());
     name += '.';
     name += kTempRandom;
-    if (name.size() + 1 > kTempNameSize)
+    return Open(target, std::move(name), false);
+}
+
+int AtomicFile::CreateAt(const char *target, const char *temp)
+{
+    return Open(target, temp, true);
+}
+
+int AtomicFile::Open(std::string target, std::string temp, bool fixed)
+{
+    Discard();
+    if (temp.size() + 1 > kTempNameSize)
         return YLIB_ERR_OPEN;
-    RemoveDeadTemporaries(target);
-    // O_EXCL already refuses a link planted at the name; O_NOFOLLOW says so.
-    const int fd = mkostemp(name.data(), O_CLOEXEC | O_NOFOLLOW);
+    int fd = -1;
+    if (fixed) {
+        // A leftover of a killed writer goes; what cannot be removed (a
+        // folder another user made at the name) is moved out of the way.
+        if (unlink(temp.c_str()) != 0 && errno != ENOENT && !shared::SetAside(temp.c_str()))
+            return YLIB_ERR_OPEN;
+        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    } else {
+        RemoveDeadTemporaries(target);
+        // O_EXCL already refuses a link planted at the name; O_NOFOLLOW says so.
+        fd = mkostemp(temp.data(), O_CLOEXEC | O_NOFOLLOW);
+    }
     if (fd < 0)
         return YLIB_ERR_OPEN;
     FILE *fp = fdopen(fd, "w");
     if (fp == nullptr) {
         close(fd);
-        unlink(name.c_str());
+        unlink(temp.c_str());
         return YLIB_ERR_OPEN;
     }
     // Whole files are copied through here: fewer, larger writes.
     setvbuf(fp, nullptr, _IOFBF, 65536);
-    target_ = target;
-    temp_ = std::move(name);
+    target_ = std::move(target);
+    temp_ = std::move(temp);
     out_.Reset(fp);
     return 0;
 }
@@ -105,12 +124,11 @@ int AtomicFile::Commit(uid_t owner, gid_t group, mode_t mode)
     int rc = Finish(owner, group, mode, true);
     if (rc != 0)
         return rc;
-    if (rename(temp_.c_str(), target_.c_str()) != 0) {
+    if (RenameIntoPlace(temp_.c_str(), target_.c_str()) != 0) {
         Discard();
         return YLIB_ERR_RENAME;
     }
     temp_.clear();
-    SyncFolderOf(target_);
     return 0;
 }
 
@@ -169,6 +187,49 @@ int CreateNewFile(const char *target, std::string_view content)
     if (!WriteAll(tmp.Stream(), content))
         return YLIB_ERR_WRITE;
     return tmp.CommitNew(0644);
+}
+
+Ownership KeptOwnership(const char *target, mode_t newMode)
+{
+    struct stat st {};
+    if (stat(target, &st) == 0)
+        return {st.st_uid, st.st_gid, st.st_mode & 07777};
+    return {geteuid(), getegid(), newMode};
+}
+
+int RenameIntoPlace(const char *from, const char *to, AtTarget at)
+{
+    if (rename(from, to) != 0) {
+        if (at != AtTarget::SetAside ||
+            !(errno == EISDIR || errno == ENOTEMPTY || errno == EEXIST))
+            return -1;
+        const int err = errno;
+        if (!shared::SetAside(to)) {
+            errno = err;
+            return -1;
+        }
+        if (rename(from, to) != 0)
+            return -1;
+    }
+    SyncFolderOf(to);
+    return 0;
+}
+
+int SyncAndRenameIntoPlace(const char *from, const char *to, AtTarget at)
+{
+    {
+        UniqueFd file(open(from, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat st {};
+        if (!file.Valid() || fstat(file.Get(), &st) != 0)
+            return -1;
+        if (!S_ISREG(st.st_mode)) {
+            errno = EINVAL;
+            return -1;
+        }
+        if (fsync(file.Get()) != 0)
+            return -1;
+    }
+    return RenameIntoPlace(from, to, at);
 }
 
 void SyncFolderOf(const std::string &path)

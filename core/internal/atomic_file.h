@@ -1,13 +1,25 @@
 // Replacing a file as one step. The new content goes into a temporary file
 // "<target>.<pid>.XXXXXX" beside the target (same folder, so the rename
-// cannot cross file systems); Commit() flushes and syncs it, gives it the
-// wanted owner and mode, renames it over the target and syncs the folder so
-// that the rename itself survives a power cut. A reader sees the old file or
-// the new one, never a mix, and a writer killed at any moment leaves the
-// target as it was. Until Commit() succeeds the target is untouched; an
-// unfinished temporary file is removed when the object goes. The writer's
-// pid in the name lets a later writer of the same target remove what a
-// killed one left behind.
+// cannot cross file systems), or at a fixed name other programs know
+// (CreateAt); Commit() flushes and syncs it, gives it the wanted owner and
+// mode, renames it over the target and syncs the folder so that the rename
+// itself survives a power cut. A reader sees the old file or the new one,
+// never a mix, and a writer killed at any moment leaves the target as it
+// was. Until Commit() succeeds the target is untouched; an unfinished
+// temporary file is removed when the object goes. The writer's pid in the
+// name lets a later writer of the same target remove what a killed one left
+// behind.
+//
+// Which to use when:
+// - AtomicFile: content written piece by piece into a stream.
+// - ReplaceFileContent / CreateNewFile: the whole content is in memory;
+//   CreateNewFile for a target that must not exist yet.
+// - RenameIntoPlace / SyncAndRenameIntoPlace: the new file was finished by
+//   other means (a database closed, a program's output, a link, a set of
+//   fixed-name files written together, see rewrite_temp_file.h); they are the
+//   rename and folder sync every replacement here ends with.
+// - ScopedTempFile (temp_file.h) only owns a temporary file's name; it
+//   replaces nothing.
 #pragma once
 
 #include <cstdio>
@@ -31,6 +43,11 @@ public:
     // YLIB_ERR_OPEN when the name does not fit in 4096 bytes or the file
     // cannot be made.
     int Create(const char *target);
+    // As Create(), at the fixed name temp beside the target: whatever is
+    // there is removed (set aside when it cannot be, a folder), never
+    // followed, and the file made afresh. No dead writer's files are looked
+    // for: the name carries no pid.
+    int CreateAt(const char *target, const char *temp);
     FILE *Stream() const { return out_.Get(); }
     const std::string &TempPath() const { return temp_; }
 
@@ -50,12 +67,43 @@ public:
     void Discard();
 
 private:
+    int Open(std::string target, std::string temp, bool fixed);
     int Finish(uid_t owner, gid_t group, mode_t mode, bool changeOwner);
 
     std::string target_;
     std::string temp_;
     UniqueFile out_;
 };
+
+// The owner and group of the file now at target and its mode (without the
+// file type); this process's own and newMode when there is none: what a
+// replacement keeps.
+struct Ownership {
+    uid_t uid;
+    gid_t gid;
+    mode_t mode;
+};
+Ownership KeptOwnership(const char *target, mode_t newMode);
+
+// What a rename into place does with an entry at the target's name that a
+// file cannot be renamed over.
+enum class AtTarget {
+    Keep,      // the rename fails (EISDIR ...), the entry stays
+    SetAside,  // it is renamed aside first (a folder another user made in
+               // a shared folder would otherwise refuse every rename)
+};
+
+// The last step of every replacement: the finished entry at from (a synced
+// file, a new link) takes to's name in one rename, then to's folder is
+// synced so that the rename survives a power cut. 0; -1 with the rename's
+// errno, from left where it is.
+int RenameIntoPlace(const char *from, const char *to, AtTarget at = AtTarget::Keep);
+
+// For a file finished by other means (a database closed, a program's output,
+// a copy written through its path): its data is synced first (an entry that
+// is not a regular file is refused), then RenameIntoPlace. 0; -1 with errno,
+// nothing renamed when the sync failed.
+int SyncAndRenameIntoPlace(const char *from, const char *to, AtTarget at = AtTarget::Keep);
 
 // Removes the temporary files of target ("<target>.<pid>.XXXXXX") whose
 // writer is gone: what a writer killed before its rename left. Create()

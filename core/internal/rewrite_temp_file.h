@@ -3,7 +3,10 @@
 // replaces the file: a fixed name beside the target, made afresh (a leftover or a
 // planted link at that name is removed, never followed), given the target's
 // owner and mode before its first byte, so that no other user can ever
-// read what a private file will hold.
+// read what a private file will hold. Use it where several files are
+// rewritten together under names other programs know and a leftover says a
+// rewrite was under way; the writer puts them in place in its order with
+// RenameIntoPlace (atomic_file.h). A single file uses AtomicFile.
 #pragma once
 
 #include <cstdio>

@@ -13,6 +13,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "core/internal/atomic_file.h"
 #include "core/internal/log.h"
 
 namespace ylib {
@@ -109,10 +110,7 @@ UniqueFd ReplaceWithOwnFile(const char *path, mode_t mode)
     UniqueFd fd(mkostemp(temp.data(), O_CLOEXEC));
     if (!fd.Valid())
         return {};
-    if (fchmod(fd.Get(), mode) != 0 ||
-        (rename(temp.c_str(), path) != 0 &&
-         !((errno == EISDIR || errno == ENOTEMPTY || errno == EEXIST) && SetAside(path) &&
-           rename(temp.c_str(), path) == 0))) {
+    if (fchmod(fd.Get(), mode) != 0 || RenameIntoPlace(temp.c_str(), path, AtTarget::SetAside) != 0) {
         const int saved = errno;
         unlink(temp.c_str());
         errno = saved;

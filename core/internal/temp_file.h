@@ -1,6 +1,8 @@
 // A file that is removed when its owner goes, unless it was kept (renamed
 // into place, handed on): the one owner of a temporary file's name, so no
-// way out of a function leaves the file behind.
+// way out of a function leaves the file behind. It replaces nothing: a file
+// that is to take another's place goes through AtomicFile or
+// SyncAndRenameIntoPlace (atomic_file.h).
 #pragma once
 
 #include <string>

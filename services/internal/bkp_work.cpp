@@ -139,15 +139,11 @@ bool WorkingList::Commit()
         return true;
     // The writers replaced the copy by files of their own: sync what is at
     // the name now.
-    UniqueFd now(open(copy_.CStr(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    const bool ok = now.Valid() && fsync(now.Get()) == 0 &&
-                    rename(copy_.CStr(), ZELK_BKP_SHARE_WORKING_LIST) == 0;
-    if (!ok) {
+    if (SyncAndRenameIntoPlace(copy_.CStr(), ZELK_BKP_SHARE_WORKING_LIST) != 0) {
         copy_.Remove();
         return false;
     }
     copy_.Keep();
-    SyncFolderOf(ZELK_BKP_SHARE_WORKING_LIST);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "core/internal/atomic_file.h"
 #include "updater/steps/internal/step_log.h"
 #include "updt_steps.h"
 
@@ -21,7 +22,7 @@ int RelinkMessageFile(const char *pkgFile, const char *sysCopy, const char *name
         STEP_LOG("Failed to link %s in Squeeze Center from system.", name);
         return -1;
     }
-    if (rename(temp.c_str(), pkgFile) != 0) {
+    if (ylib::RenameIntoPlace(temp.c_str(), pkgFile) != 0) {
         unlink(temp.c_str());
         STEP_LOG("Failed to remove %s in Squeeze Center.", name);
         return -1;

@@ -9,9 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/internal/atomic_file.h"
 #include "updater/steps/internal/address_file.h"
 #include "updater/steps/internal/step_log.h"
 #include "updt_steps.h"
+#include "ylib_error.h"
 #include "zelk_autoblock.h"
 
 namespace {
@@ -61,27 +63,18 @@ bool ReplaceAddressFile(const char *path, const std::string &content)
         return false;
     // A leftover of a killed run goes; in /tmp anything else that another
     // user left at the name (a folder cannot be unlinked) is moved aside.
-    if (unlink(temp) != 0 && errno != ENOENT) {
-        const std::string aside = std::string(temp) + ".untrusted." + std::to_string(getpid());
-        rename(temp, aside.c_str());
-    }
-    const int fd = open(temp, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    ylib::AtomicFile out;
+    if (out.CreateAt(path, temp) != 0) {
         STEP_LOG("Fail to open [%s], errno=[%d/%m]", temp, errno);
         return false;
     }
-    bool ok = fchmod(fd, 0644) == 0 &&
-              write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size()) &&
-              fsync(fd) == 0;
-    if (close(fd) != 0)
-        ok = false;
-    if (ok && rename(temp, path) != 0) {
+    const ylib::Ownership kept = ylib::KeptOwnership(path, 0644);
+    if (!ylib::WriteAll(out.Stream(), content))
+        return false;
+    const int rc = out.Commit(kept.uid, kept.gid, 0644);
+    if (rc == YLIB_ERR_RENAME)
         STEP_LOG("Fail to rename file [%s] to [%s], errorno=[%d/%m]", temp, path, errno);
-        ok = false;
-    }
-    if (!ok)
-        unlink(temp);
-    return ok;
+    return rc == 0;
 }
 
 }  // namespace
