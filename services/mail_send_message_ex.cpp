@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "core/internal/log.h"
+#include "core/internal/runtime_library.h"
 #include "services/internal/notify.h"
 #include "ylib_file.h"
 #include "ylib_info.h"
@@ -85,8 +86,6 @@ public:
             free_(&request_);
         else
             FreeRequest(request_);
-        if (library_ != nullptr)
-            dlclose(library_);
     }
 
     void Run(const char *szTag, PYLIBSZHASH *ppshValues, const char *szTo,
@@ -149,13 +148,10 @@ public:
             YLOG_ERR("There is no from email.");
             return;
         }
-        library_ = dlopen(ZELK_SMTP_LIB, RTLD_NOW | RTLD_GLOBAL);
-        if (library_ == nullptr) {
-            const char *why = dlerror();
-            YLOG_ERR("dlopen failed. (%s)\n", why != nullptr ? why : "");
+        if (!library_.Open(ZELK_SMTP_LIB, RTLD_NOW | RTLD_GLOBAL)) {
+            YLOG_ERR("dlopen failed. (%s)\n", library_.Error().c_str());
             return;
         }
-        dlerror();
         auto send = reinterpret_cast<ZELKSMTP_SEND_FN>(Lookup(ZELK_SMTP_SYM_SEND));
         if (send == nullptr)
             return;
@@ -187,20 +183,19 @@ public:
 private:
     void *Lookup(const char *symbol)
     {
-        void *address = dlsym(library_, symbol);
-        const char *why = dlerror();
-        if (why != nullptr || address == nullptr) {
-            YLOG_ERR("dlsym failed. (%s)", why != nullptr ? why : symbol);
-            return nullptr;
-        }
+        void *address = library_.Symbol(symbol);
+        if (address == nullptr)
+            YLOG_ERR("dlsym failed. (%s)", library_.ErrorOr(symbol));
         return address;
     }
 
     ZELKMAIL mail_{};
     bool ownMail_ = false;
     ZELKSMTP request_{};
-    void *library_ = nullptr;
     ZELKSMTP_FREE_FN free_ = nullptr;
+    // Closed after the destructor's body, which may still call the
+    // library's free.
+    ylib::RuntimeLibrary library_;
 };
 
 } // namespace

@@ -1,9 +1,7 @@
-#include <dlfcn.h>
-
+#include "core/internal/runtime_library.h"
 #include "zelk_vspace.h"
 
 extern "C" void VSpaceDlClose(void *pHandle)
 {
-    if (pHandle != nullptr)
-        ::dlclose(pHandle);
+    ylib::RuntimeLibrary(pHandle).Close();
 }

@@ -1,6 +1,7 @@
 #include <dlfcn.h>
 
 #include "core/internal/log.h"
+#include "core/internal/runtime_library.h"
 #include "zelk_vspace.h"
 
 extern "C" void *VSpaceDlSym(void **ppHandle, const char *szLibrary, const char *szSymbol)
@@ -9,29 +10,28 @@ extern "C" void *VSpaceDlSym(void **ppHandle, const char *szLibrary, const char 
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return nullptr;
     }
-    void *handle = *ppHandle;
-    if (handle == nullptr) {
+    const bool stored = *ppHandle != nullptr;
+    ylib::RuntimeLibrary library(*ppHandle);
+    if (!stored) {
         if (szLibrary == nullptr) {
             YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
             return nullptr;
         }
-        handle = ::dlopen(szLibrary, RTLD_LAZY | RTLD_NODELETE);
-        if (handle == nullptr) {
+        if (!library.Open(szLibrary, RTLD_LAZY | RTLD_NODELETE)) {
             YLOG_ERR("Failed to dlopen [%s], errno=%m.", szLibrary);
             YLIB_SET_ERR(YLIB_ERR_OPEN);
             return nullptr;
         }
     }
-    ::dlerror();
-    void *address = ::dlsym(handle, szSymbol);
-    if (const char *error = ::dlerror()) {
-        YLOG_ERR("Failed to dlsym, errno=%s.", error);
+    void *address = library.Symbol(szSymbol);
+    if (!library.Error().empty()) {
+        YLOG_ERR("Failed to dlsym, errno=%s.", library.Error().c_str());
         YLIB_SET_ERR(YLIB_ERR_GENERIC);
-        // A handle opened here and not stored is closed again.
-        if (*ppHandle == nullptr)
-            ::dlclose(handle);
+        // The caller's handle stays open; one opened here is closed again.
+        if (stored)
+            library.Release();
         return nullptr;
     }
-    *ppHandle = handle;
+    *ppHandle = library.Release();
     return address;
 }

@@ -12,7 +12,9 @@
 
 #include "core/internal/atomic_file.h"
 #include "core/internal/fd.h"
+#include "core/internal/fd_io.h"
 #include "core/internal/log.h"
+#include "core/internal/runtime_library.h"
 #include "ylib_lock.h"
 #include "ylib_unicode.h"
 
@@ -35,19 +37,13 @@ bool EscapedPathByte(unsigned char c)
     return c < 0x20 || c == 0x7f || c == ' ' || c == '"' || c == '#' || c == '\\';
 }
 
-struct DlClose {
-    void operator()(void *handle) const { dlclose(handle); }
-};
-
 // The library for one read; closed again when the read is over.
 class ExportLib {
 public:
     bool Load()
     {
-        handle_.reset(dlopen(ZELK_NFS_EXPORT_LIB, RTLD_LAZY));
-        if (!handle_) {
-            const char *why = dlerror();
-            YLOG_ERR("dlopen failed. error = (%s)\n", why != nullptr ? why : "");
+        if (!library_.Open(ZELK_NFS_EXPORT_LIB, RTLD_LAZY)) {
+            YLOG_ERR("dlopen failed. error = (%s)\n", library_.Error().c_str());
             return false;
         }
         return Resolve("setexportent", set_) && Resolve("getexportent", get_) &&
@@ -60,37 +56,24 @@ public:
 private:
     template <typename Fn> bool Resolve(const char *name, Fn &fn)
     {
-        dlerror();
-        void *sym = dlsym(handle_.get(), name);
-        const char *why = dlerror();
-        if (why != nullptr || sym == nullptr) {
-            YLOG_ERR("dlsym failed. error=(%s)\n", why != nullptr ? why : name);
-            handle_.reset();
+        fn = library_.Function<Fn>(name);
+        if (fn == nullptr) {
+            YLOG_ERR("dlsym failed. error=(%s)\n", library_.ErrorOr(name));
+            library_.Close();
             return false;
         }
-        fn = reinterpret_cast<Fn>(sym);
         return true;
     }
-    std::unique_ptr<void, DlClose> handle_;
+    ylib::RuntimeLibrary library_;
 };
 
 std::optional<std::string> ReadWhole(const char *path)
 {
     ylib::UniqueFd fd(::open(path, O_RDONLY | O_CLOEXEC));
-    if (!fd.Valid())
-        return std::nullopt;
     std::string text;
-    char buf[8192];
-    while (true) {
-        const ssize_t n = ::read(fd.Get(), buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return std::nullopt;
-        if (n == 0)
-            return text;
-        text.append(buf, static_cast<std::size_t>(n));
-    }
+    if (!fd.Valid() || !ylib::ReadAll(fd.Get(), text))
+        return std::nullopt;
+    return text;
 }
 
 void AppendIdRanges(std::string &out, const char *name, const int32_t *ranges, int32_t count)

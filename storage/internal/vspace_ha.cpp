@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "core/internal/log.h"
+#include "core/internal/runtime_library.h"
 #include "core/internal/shared_folder.h"
 #include "storage/internal/vspace_layers.h"
 #include "ylib_file.h"
@@ -13,16 +14,19 @@
 namespace ylib::vspace {
 namespace {
 
-// Opened once and kept for the rest of the process; the release flag stays
-// set until an open succeeded, so a failed start closes it again.
-void *gHaLibHandle = nullptr;
+// Opened once and kept for the rest of the process (never closed at its
+// exit); the release flag stays set until an open succeeded, so a failed
+// start closes it again.
+RuntimeLibrary &HaLib()
+{
+    static auto *library = new RuntimeLibrary;
+    return *library;
+}
 bool gHaLibRelease = true;
 
 void HaLibClose()
 {
-    if (gHaLibHandle != nullptr)
-        ::dlclose(gHaLibHandle);
-    gHaLibHandle = nullptr;
+    HaLib().Close();
     gHaLibRelease = true;
 }
 
@@ -48,23 +52,20 @@ int ZELKHAIsRunning()
 
 int ZELKHADlInit()
 {
-    if (gHaLibHandle != nullptr)
+    if (HaLib().IsOpen())
         return 0;
     if (ZELKHAIsRunning() != 1)
         return -2;
-    gHaLibHandle = ::dlopen(ZELK_HA_LIB, RTLD_LAZY);
-    if (gHaLibHandle == nullptr) {
+    if (!HaLib().Open(ZELK_HA_LIB, RTLD_LAZY)) {
         YLOG_ERR("Failed to dlopen.\n");
         return -1;
     }
     gHaLibRelease = false;
-    ::dlerror();
-    auto init = reinterpret_cast<decltype(&HAEnvPathInit)>(::dlsym(gHaLibHandle, "HAEnvPathInit"));
-    const char *error = ::dlerror();
+    auto init = HaLib().Function<decltype(&HAEnvPathInit)>("HAEnvPathInit");
     // A library left open but not initialised would be taken as ready by
     // every later call: it is closed, so the next call starts it anew.
-    if (error != nullptr) {
-        YLOG_ERR("Failed to dlsym: %s\n", error);
+    if (!HaLib().Error().empty()) {
+        YLOG_ERR("Failed to dlsym: %s\n", HaLib().Error().c_str());
         HaLibClose();
         return -1;
     }
@@ -90,8 +91,7 @@ int ZELKHADlGetFP(const char *symbol, void **function)
     const int rc = ZELKHADlInit();
     if (rc != 0)
         return rc;
-    ::dlerror();
-    *function = ::dlsym(gHaLibHandle, symbol);
+    *function = HaLib().Symbol(symbol);
     return 0;
 }
 
