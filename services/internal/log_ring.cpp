@@ -130,12 +130,10 @@ bool ReadWhole(int fd, std::string &bytes)
     struct stat st {};
     if (fstat(fd, &st) != 0 || lseek(fd, 0, SEEK_SET) != 0)
         return false;
-    bytes.resize(static_cast<std::size_t>(st.st_size));
-    const ssize_t got = ReadFull(fd, bytes.data(), bytes.size());
-    if (got < 0)
-        return false;
-    bytes.resize(static_cast<std::size_t>(got));
-    // A writer of another kind may have grown it meanwhile.
+    bytes.clear();
+    // Up to the end as it is now: a writer of another kind may have grown
+    // it meanwhile.
+    bytes.reserve(static_cast<std::size_t>(st.st_size));
     return ReadAll(fd, bytes);
 }
 

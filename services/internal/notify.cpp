@@ -234,15 +234,20 @@ ReadEnd ReadWhole(const char *path, std::string &out, long long &size, long long
     if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
         return ReadEnd::StatFailed;
     size = static_cast<long long>(st.st_size);
+    out.clear();
+    bool read = false;
     try {
-        out.assign(static_cast<std::size_t>(st.st_size), '\0');
+        out.reserve(static_cast<std::size_t>(st.st_size));
+        read = ylib::ReadAll(fd.Get(), out);
     } catch (const std::bad_alloc &) {
         return ReadEnd::NoMemory;
     }
-    const ssize_t have = ylib::ReadFull(fd.Get(), out.data(), out.size());
-    got = have < 0 ? 0 : static_cast<long long>(have);
-    if (have < 0 || static_cast<std::size_t>(have) != out.size())
+    got = read ? static_cast<long long>(out.size()) : 0;
+    if (!read || got < size)
         return ReadEnd::Short;
+    // What a writer appended since the length was taken is not read.
+    out.resize(static_cast<std::size_t>(size));
+    got = size;
     return ReadEnd::Ok;
 }
 
