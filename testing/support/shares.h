@@ -106,11 +106,6 @@ int changePublicComment();
 
 // Small helpers that several share test files use alike.
 
-// Runs the call in a forked child: its status is 0 when the call returned
-// 0, else 1; 128+signal when the child was killed; -1 when it could not be
-// waited for.
-int runInChild(const std::function<int()> &call);
-
 // Every file below a folder (relative path to size and digest, so a
 // failing comparison stays readable) and folder ("/" at the end); the
 // side-data folders "@eaDir" left out. Empty when root is no folder.
