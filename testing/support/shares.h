@@ -141,8 +141,6 @@ inline void appendBe16(std::string &out, uint16_t v)
 inline constexpr int kNativeFs = 2;
 inline constexpr int kFatFs = 1;
 
-inline constexpr std::uint64_t kMiB = 1048576;
-
 // An error code no operation sets: an operation that must not touch the
 // error state leaves it in place.
 inline constexpr int kUntouchedCode = 0x7700;

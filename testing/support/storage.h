@@ -10,12 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include "testing/support/fixture.h"
 #include "testing/support/sz_hash.h"
 #include "ylib_hash.h"
 
 namespace ylib_testing::storage {
-
-constexpr std::uint64_t kMiB = 1024 * 1024;
 
 // A pool metadata store as the device holds it: the magic in a 64-byte
 // field, the version and the live count as big-endian words, then each key

@@ -36,7 +36,7 @@ using ylib_testing::Volume;
 using ylib_testing::writeFile;
 using ylib_testing::shares::FileTree;
 using ylib_testing::shares::fileTree;
-using ylib_testing::shares::kMiB;
+using ylib_testing::kMiB;
 using ylib_testing::inChild;
 
 // Three writable volumes (the fourth small enough for a copy to run out of

@@ -44,7 +44,7 @@ using ylib_testing::SpacePtr;
 using ylib_testing::StandinProgram;
 using ylib_testing::writeFile;
 
-using ylib_testing::storage::kMiB;
+using ylib_testing::kMiB;
 constexpr char kVg1[] = "P00l1u-aaaa-bbbb";
 constexpr char kVg3[] = "H1gh3u-cccc-dddd";
 
