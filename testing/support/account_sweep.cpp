@@ -130,7 +130,7 @@ kill_sweep::Sweep sweepOf(std::function<int()> change, bool samba)
 kill_sweep::Result runTimed(const kill_sweep::Sweep &sweep)
 {
     const auto start = std::chrono::steady_clock::now();
-    const kill_sweep::Result r = kill_sweep::run(sweep);
+    const kill_sweep::Result r = kill_sweep::runSweep(sweep);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - start);
     std::printf("kill sweep: %u of %u points in %lld ms\n", r.points, r.counted,

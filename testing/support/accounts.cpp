@@ -94,20 +94,6 @@ void fillVolumeOf(const std::string &folder)
     close(fd);
 }
 
-int inChild(const std::function<int()> &body)
-{
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid < 0)
-        return -1;
-    if (pid == 0)
-        _exit(body());
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 void useExtrausersGroups(const std::string &group)
 {
     writeFile("/var/lib/extrausers/group", group, 0644);

@@ -49,10 +49,6 @@ int32_t storedInt32(PYLIBBDB table, const char *key, size_t cbKey);
 // one byte more fits.
 void fillVolumeOf(const std::string &folder);
 
-// Runs body in a forked child and returns its exit status (the body's
-// result; 128+signal when killed).
-int inChild(const std::function<int()> &body);
-
 // The extrausers group file: groups that only the name service knows.
 void useExtrausersGroups(const std::string &group);
 

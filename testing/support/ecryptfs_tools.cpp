@@ -26,7 +26,7 @@ std::string Body(const std::string &mode)
 
 }  // namespace
 
-Tools installTools()
+Tools installEcryptfsTools()
 {
     const std::string umountBody =
         "__point=\n"

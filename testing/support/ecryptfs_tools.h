@@ -18,7 +18,7 @@ struct Tools {
 };
 // Installs all of them at their literal paths, with "/bin/umount" taking
 // "-fk" and undoing a bind that the mount stand-in made.
-Tools installTools();
+Tools installEcryptfsTools();
 
 // One mount the stand-in made: the share path, its option text, the
 // descriptor named in the options and the one it read the pass phrase from,

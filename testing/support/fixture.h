@@ -61,6 +61,8 @@ struct RunResult {
 RunResult run(const std::vector<std::string> &argv,
               const std::optional<std::string> &input = std::nullopt);
 
+inline constexpr std::uint64_t kMiB = 1024 * 1024;
+
 // A tmpfs of a size (rounded up to whole pages) mounted at a path while the
 // object lives. The source name is what /proc/mounts shows as the device, so
 // "/dev/sda1" makes it pass for the disk's system partition.

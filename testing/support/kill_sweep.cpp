@@ -192,7 +192,7 @@ unsigned defaultMaxPoints()
 #endif
 }
 
-Result run(const Sweep &s)
+Result runSweep(const Sweep &s)
 {
     if (!s.operation) throw FixtureError("kill sweep: no operation");
     const std::function<int()> &retry = s.retry ? s.retry : s.operation;

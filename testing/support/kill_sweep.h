@@ -40,7 +40,7 @@ std::vector<PointKind> defaultKinds();
 // middle and the last.
 unsigned defaultMaxPoints();
 
-// What a sweep runs and compares. The state the folders hold when run()
+// What a sweep runs and compares. The state the folders hold when runSweep()
 // is called is the set-up every run starts from.
 struct Sweep {
     std::vector<std::string> folders;  // compared whole (kind, owner, mode, content)
@@ -80,6 +80,6 @@ struct Result {
     std::string differences;
 };
 
-Result run(const Sweep &sweep);
+Result runSweep(const Sweep &sweep);
 
 }  // namespace ylib_testing::kill_sweep

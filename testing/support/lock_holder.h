@@ -4,7 +4,8 @@
 #pragma once
 
 #include <cstdint>
-#include <sys/types.h>
+
+#include "testing/support/child.h"
 
 namespace ylib_testing {
 
@@ -13,21 +14,16 @@ public:
     // request as YLIBCFileLock takes it (lock bits and operation); the child
     // releases the locks before it ends unless releaseOnExit is false.
     explicit LockHolder(uint32_t request, bool releaseOnExit = true);
-    ~LockHolder() { Release(); }
-    LockHolder(const LockHolder &) = delete;
-    LockHolder &operator=(const LockHolder &) = delete;
 
     // Whether the child took every lock.
-    bool held() const { return held_; }
+    bool held() const { return child_.held(); }
     // Tells the child to go and waits for it: true when it ended with 0.
-    bool Release();
+    bool Release() { return child_.release() == 0; }
     // Ends the child with SIGKILL, so its locks go with its descriptors.
-    void Kill();
+    void Kill() { child_.kill(); }
 
 private:
-    pid_t pid_ = -1;
-    int go_ = -1;
-    bool held_ = false;
+    Holder child_;
 };
 
 }  // namespace ylib_testing

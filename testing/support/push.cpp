@@ -96,7 +96,7 @@ std::string unhex(const std::string &text)
 
 } // namespace
 
-void installTools()
+void installPushTools()
 {
     makeDir("/usr/zelk/bin");
     for (const char *tool : {"openssl", "curl"}) {

@@ -12,7 +12,7 @@
 namespace ylib_testing::push {
 
 // "/usr/zelk/bin/openssl" and "/usr/zelk/bin/curl": links to Debian's.
-void installTools();
+void installPushTools();
 
 // The device token of a serial number computed from the rule written in the
 // push header, by Python's hashlib (not by the product's code).

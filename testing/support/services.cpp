@@ -23,10 +23,4 @@ std::string jsonCanonical(const std::string &text)
     return r.status == 0 ? r.out : "<not JSON: " + r.err + ">";
 }
 
-Hash::Hash(const std::map<std::string, std::string> &values)
-{
-    for (const auto &[k, v] : values)
-        YLIBCSzHashSetValue(&p, k.c_str(), v.c_str());
-}
-
 } // namespace ylib_testing::services

@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "ylib_hash.h"
+#include "testing/support/sz_hash.h"
 
 namespace ylib_testing::services {
 
@@ -19,15 +19,6 @@ std::string hostName();
 // module (not by the product's code); "<not JSON: ...>" when it does not
 // parse.
 std::string jsonCanonical(const std::string &text);
-
-// A string hash holding these values, freed with the object.
-struct Hash {
-    PYLIBSZHASH p = YLIBCSzHashAlloc(512);
-    explicit Hash(const std::map<std::string, std::string> &values);
-    ~Hash() { YLIBCSzHashFree(p); }
-    Hash(const Hash &) = delete;
-    Hash &operator=(const Hash &) = delete;
-};
 
 // Any non-NULL context: the send runs in this process instead of a
 // detached child.

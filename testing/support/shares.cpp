@@ -209,18 +209,6 @@ int changePublicComment()
     return setShare("public", {.name = "public", .comment = "Open", .path = "/volume1/public"}) == 0 ? 0 : 1;
 }
 
-int runInChild(const std::function<int()> &call)
-{
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0)
-        _exit(call() == 0 ? 0 : 1);
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid)
-        return -1;
-    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
-}
-
 FileTree fileTree(const std::string &root)
 {
     namespace fs = std::filesystem;

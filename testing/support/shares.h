@@ -106,11 +106,6 @@ int changePublicComment();
 
 // Small helpers that several share test files use alike.
 
-// Runs the call in a forked child: its status is 0 when the call returned
-// 0, else 1; 128+signal when the child was killed; -1 when it could not be
-// waited for.
-int runInChild(const std::function<int()> &call);
-
 // Every file below a folder (relative path to size and digest, so a
 // failing comparison stays readable) and folder ("/" at the end); the
 // side-data folders "@eaDir" left out. Empty when root is no folder.
@@ -145,8 +140,6 @@ inline void appendBe16(std::string &out, uint16_t v)
 // destination: the box's own volumes (ext) and a FAT disk.
 inline constexpr int kNativeFs = 2;
 inline constexpr int kFatFs = 1;
-
-inline constexpr std::uint64_t kMiB = 1048576;
 
 // An error code no operation sets: an operation that must not touch the
 // error state leaves it in place.

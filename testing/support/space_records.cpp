@@ -107,17 +107,6 @@ std::string buildingFile(pid_t pid, int serial)
     return "/tmp/space/space_building_" + std::to_string(pid) + "_" + std::to_string(serial);
 }
 
-pid_t endedPid()
-{
-    const pid_t child = fork();
-    if (child == 0)
-        _exit(0);
-    if (child < 0)
-        throw FixtureError("fork failed");
-    waitpid(child, nullptr, 0);
-    return child;
-}
-
 std::string poolMetaStore(const std::vector<std::pair<std::string, std::string>> &pairs)
 {
     return storage::poolMetaImage(pairs, static_cast<std::uint32_t>(pairs.size()));

@@ -88,9 +88,6 @@ std::string buildingFile(pid_t pid, int serial);
 // slots of 1024 bytes), for "<group path>/zelk_vg_reserved_area".
 std::string poolMetaStore(const std::vector<std::pair<std::string, std::string>> &pairs);
 
-// The id of a process that has ended and been reaped: a dead builder.
-pid_t endedPid();
-
 // A volume on a volume group of its own (no pool); the group's map status
 // decides flag 0x4 (a pool's volumes never carry their group's status).
 std::string groupVolume(int vg, int md, int volume, const char *status);

@@ -10,31 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include "testing/support/fixture.h"
+#include "testing/support/sz_hash.h"
 #include "ylib_hash.h"
 
 namespace ylib_testing::storage {
-
-constexpr std::uint64_t kMiB = 1024 * 1024;
-
-// A string hash freed with the object; a failed set fails the test.
-class Hash {
-public:
-    Hash() = default;
-    ~Hash() { YLIBCSzHashFree(p); }
-    Hash(Hash &&other) noexcept : p(std::exchange(other.p, nullptr)) {}
-    Hash(const Hash &) = delete;
-    Hash &operator=(const Hash &) = delete;
-    Hash &operator=(Hash &&) = delete;
-
-    Hash &set(const char *key, const char *value)
-    {
-        EXPECT_GE(YLIBCSzHashSetValue(&p, key, value), 0) << key;
-        return *this;
-    }
-    const char *get(const char *key) const { return YLIBCSzHashGetValue(p, key); }
-
-    PYLIBSZHASH p = YLIBCSzHashAlloc(1024);
-};
 
 // A pool metadata store as the device holds it: the magic in a 64-byte
 // field, the version and the live count as big-endian words, then each key

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "testing/preload/control.h"
+#include "testing/support/child.h"
 #include "testing/support/accounts.h"
 #include "testing/support/file_state.h"
 #include "testing/support/fixture.h"
@@ -148,15 +149,6 @@ Lines leftoverTemporaries()
     return out;
 }
 
-pid_t deadPid()
-{
-    const pid_t pid = fork();
-    if (pid == 0)
-        _exit(0);
-    waitpid(pid, nullptr, 0);
-    return pid;
-}
-
 TEST(DomainListBuilder, ARunningBuildIsLeftAloneAndAStalePidFileIsReplaced)
 {
     writeDomainConf("domain", "10.0.0.5");
@@ -182,7 +174,7 @@ TEST(DomainListBuilder, ARunningBuildIsLeftAloneAndAStalePidFileIsReplaced)
         const char *what;
         std::function<void()> make;
     } stale[] = {
-        {"dead pid", [] { writeFile(ZELK_DOMAIN_GROUP_PID, std::to_string(deadPid()) + "\n"); }},
+        {"dead pid", [] { writeFile(ZELK_DOMAIN_GROUP_PID, std::to_string(endedPid()) + "\n"); }},
         {"no pid", [] { writeFile(ZELK_DOMAIN_GROUP_PID, "\n"); }},
         {"link", [] {
              unlink(ZELK_DOMAIN_GROUP_PID);

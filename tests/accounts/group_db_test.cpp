@@ -12,6 +12,7 @@
 #include <utime.h>
 #include <vector>
 
+#include "testing/support/child.h"
 #include "testing/support/account_tests.h"
 #include "testing/support/accounts.h"
 #include "testing/support/fixture.h"

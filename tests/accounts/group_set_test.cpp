@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "testing/support/child.h"
 #include "testing/support/account_sweep.h"
 #include "testing/support/account_tests.h"
 #include "testing/support/accounts.h"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "accounts/internal/domain_tools.h"
+#include "testing/support/child.h"
 #include "testing/support/accounts.h"
 #include "testing/support/fixture.h"
 #include "testing/support/planting.h"
@@ -149,10 +150,7 @@ TEST(AccountsSharedPaths, EveryListedPathOfAccountsHasARow)
 TEST(AccountsSharedPaths, ARebuildRemovesTheTablesOfDeadBuilders)
 {
     writeAccountFiles(baseAccountFiles());
-    const pid_t dead = fork();
-    if (dead == 0)
-        _exit(0);
-    waitpid(dead, nullptr, 0);
+    const pid_t dead = endedPid();
     const std::string stem = "/tmp/.db.user.tmp." + std::to_string(dead);
     const std::string alive = "/tmp/.db.user.tmp.1.name.2668";  // process 1 lives
     const std::vector<std::string> leftovers = {stem + ".name.2668", stem + ".shadow.2668"};

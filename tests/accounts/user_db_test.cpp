@@ -18,6 +18,7 @@
 #include <utime.h>
 #include <vector>
 
+#include "testing/support/child.h"
 #include "testing/support/account_sweep.h"
 #include "testing/support/account_tests.h"
 #include "testing/support/accounts.h"
@@ -287,26 +288,22 @@ TEST(AccountFileDump, AKilledDumpLeavesEachFileOldOrNewAndNoReadableSecret)
     }
     srand(static_cast<unsigned>(time(nullptr)));
     for (int round = 0; round < 40; ++round) {
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
+        Child changer([] {
             for (int i = 0;; ++i) {
                 PZELKUSERDB db = ZELKUserDBOpen();
                 PZELKUSER old = nullptr;
                 if (db == nullptr || ZELKUserDBGet(db, "DAVE", &old) != 0)
-                    _exit(3);
+                    return 3;
                 auto dave = makeUser("dave", old->szPasswd, 1030, i % 2 ? "A" : "B");
                 ZELKUserFree(old);
                 if (ZELKUserDBSet(db, "DAVE", 4, dave.get()) != 0 || ZELKUserDBDump(db) != 0)
-                    _exit(4);
+                    return 4;
                 ZELKUserDBClose(db);
             }
-        }
+        });
         usleep(static_cast<useconds_t>(1000 + rand() % 30000));
-        kill(pid, SIGKILL);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the changer stopped by itself: " << status;
+        const int end = changer.stop(SIGKILL);
+        ASSERT_EQ(end, 128 + SIGKILL) << "the changer stopped by itself: " << end;
         for (const char *p : {"/etc/shadow.tmp", "/usr/zelk/etc/private/smbpasswd.tmp"}) {
             struct stat st {};
             if (lstat(p, &st) == 0) {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "testing/support/child.h"
 #include "testing/support/account_tests.h"
 #include "testing/support/accounts.h"
 #include "testing/support/list_items.h"

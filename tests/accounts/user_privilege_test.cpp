@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "testing/support/child.h"
 #include "testing/support/account_sweep.h"
 #include "testing/support/accounts.h"
 #include "testing/support/fixture.h"
@@ -136,14 +137,9 @@ TEST(AppPrivileges, PrivilegeSettersBesideAUserChangerAlwaysLeaveValidFiles)
         }
         return 0;
     };
-    std::vector<pid_t> children;
-    for (const auto &body : std::vector<std::function<int()>>{setter("alice"), setter("bob"), changer}) {
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0)
-            _exit(body());
-        children.push_back(pid);
-    }
+    std::vector<Child> children;
+    for (const auto &body : std::vector<std::function<int()>>{setter("alice"), setter("bob"), changer})
+        children.emplace_back(body);
     bool running = true;
     int checks = 0;
     while (running) {
@@ -151,19 +147,11 @@ TEST(AppPrivileges, PrivilegeSettersBesideAUserChangerAlwaysLeaveValidFiles)
         EXPECT_EQ(pwck.status, 0) << pwck.out << pwck.err;
         ++checks;
         running = false;
-        for (pid_t pid : children)
-        {
-            siginfo_t info {};
-            running = running ||
-                      (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-                       info.si_pid == 0);
-        }
+        for (const Child &child : children)
+            running = running || child.running();
     }
-    for (pid_t pid : children) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    }
+    for (Child &child : children)
+        EXPECT_EQ(child.wait(), 0);
     const auto pwck = run({"pwck", "-qr", "/etc/passwd", "/etc/shadow"});
     EXPECT_EQ(pwck.status, 0);
     EXPECT_GT(checks, 0);

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 
+#include "testing/support/child.h"
 #include "testing/support/accounts.h"
 #include "testing/support/fixture.h"
 #include "ylib_error.h"
@@ -196,7 +197,7 @@ TEST(GuestAccount, TheGuestIsProtectedOnlyWhileSupported)
         writeFile("/etc.defaults/zelkinfo.conf", std::string("guestsupport=\"") + setting + "\"\n");
         system("rm -f /tmp/.db.user.*");
         // The answer is kept per process: each setting in a process of its own.
-        const int status = accounts::inChild([] {
+        const int status = inChild([] {
             PZELKUSERDB db = ZELKUserDBOpen();
             if (db == nullptr)
                 return 10;

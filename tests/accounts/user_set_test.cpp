@@ -19,6 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "testing/support/child.h"
 #include "testing/support/account_sweep.h"
 #include "testing/support/account_tests.h"
 #include "testing/support/accounts.h"
@@ -465,7 +466,7 @@ TEST(UserSet, ARenameKilledAfterTheDumpIsFinishedByTheNextBatch)
     ASSERT_TRUE(standin::loaded());
     // The first step after the dump moves the preference folder.
     standin::addFault({.call = "rename", .device = "/usr/zelk/etc/preference/bob", .error = -9});
-    const int status = accounts::inChild([] {
+    const int status = inChild([] {
         std::vector<User> users;
         users.push_back(record("Robert"));
         runBatch({"bob"}, users);
@@ -518,7 +519,7 @@ TEST(UserSet, ACreationKilledBeforeItsHomesIsFinishedByTheNextBatch)
         writeAppliance({{"alice", 1026}});
         // The last replacement of the account files: the users exist.
         standin::addFault({.call = "rename", .device = "/etc/zelkuser.conf.tmp", .error = -9});
-        const int status = accounts::inChild([] {
+        const int status = inChild([] {
             std::vector<User> users;
             users.push_back(record("carl", "pw"));
             users.push_back(record("dana", "pw"));

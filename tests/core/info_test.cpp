@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "core/internal/lock_table.h"
+#include "testing/support/child.h"
 #include "testing/support/fixture.h"
 #include "ylib_error.h"
 #include "ylib_info.h"
@@ -64,25 +65,22 @@ TEST(SystemInfo, SetKeyValueNeverWritesWithoutTheLock)
     // Held by another process: the writer waits for it.
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
-    const pid_t pid = fork();
-    if (pid == 0) {
+    ylib_testing::Child holder([&] {
         YLIBCFileLockCloseAll();
         const char ok = YLIBCFileLock(0x806, 0) == 0 ? 'y' : 'n';
         (void)!write(ready[1], &ok, 1);
         usleep(1500 * 1000);
         // Marks the release, so the parent can tell it waited for it.
         close(open("/tmp/info-lock-released", O_WRONLY | O_CREAT, 0600));
-        _exit(YLIBCFileUnlock(0x800) == 0 ? 0 : 1);
-    }
+        return YLIBCFileUnlock(0x800) == 0 ? 0 : 1;
+    });
     char ok = 'n';
     ASSERT_EQ(read(ready[0], &ok, 1), 1);
     ASSERT_EQ(ok, 'y');
     EXPECT_EQ(YLIBCINFOSetKeyValue("runftpd", "yes"), 0);
     EXPECT_EQ(access("/tmp/info-lock-released", F_OK), 0) << "wrote while the lock was held";
     EXPECT_EQ(readFile(YLIB_INFO_CONF), "runftpd=\"yes\"\n");
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(holder.wait(), 0);
 }
 
 TEST(SystemInfo, DefaultsReaders)

@@ -15,8 +15,10 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "core/internal/lock_table.h"
+#include "testing/support/child.h"
 #include "testing/support/fixture.h"
 #include "testing/support/lock_holder.h"
 #include "ylib_error.h"
@@ -36,23 +38,14 @@ const YLIBFILELOCK &LockRow(uint32_t bit)
     throw std::runtime_error("no such lock bit");
 }
 
-// Runs fn in a child process; its result (0 to 255) is the exit status.
-int InChild(const std::function<int()> &fn)
-{
-    const pid_t pid = fork();
-    if (pid == 0)
-        _exit(fn());
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
-}
-
+using ylib_testing::Holder;
+using ylib_testing::inChild;
 using ylib_testing::LockHolder;
 
 // Whether another process could take the lock right now.
 bool FreeForOthers(uint32_t request)
 {
-    return InChild([request] {
+    return inChild([request] {
                YLIBCFileLockCloseAll();  // the parent's holds are not this process's
                return YLIBCFileLock(request, 0) == 0 ? 0 : 1;
            }) == 0;
@@ -90,7 +83,7 @@ TEST(NamedLock, TableNamesBitsAndOrder)
         EXPECT_EQ(ylib::lock::gTable[i].bit, rows[i].bit);
         // Holding the bit holds that very file against any other process.
         ASSERT_EQ(YLIBCFileLock(rows[i].bit | 6, 0), 0);
-        EXPECT_EQ(InChild([&path] {
+        EXPECT_EQ(inChild([&path] {
                       const int fd = open(path.c_str(), O_RDONLY);
                       return fd >= 0 && flock(fd, LOCK_SH | LOCK_NB) != 0 ? 0 : 1;
                   }),
@@ -171,29 +164,17 @@ TEST(NamedLock, LockFilesOthersCouldHoldAreReplacedAndFifosRefused)
         ylib_testing::writeFile(path, "", c.mode);
         ASSERT_EQ(chown(path, c.owner, c.owner), 0);
         // Another user opens it read-only and holds the lock for ever.
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
-        const pid_t squatter = fork();
-        if (squatter == 0) {
-            int fd = open(path, O_RDONLY);
-            if (fd < 0 || setuid(1000) != 0 || flock(fd, LOCK_EX) != 0)
-                _exit(1);
-            if (write(ready[1], "y", 1) != 1)
-                _exit(2);
-            pause();
-            _exit(0);
-        }
-        close(ready[1]);
-        char c1 = 'n';
-        ASSERT_EQ(read(ready[0], &c1, 1), 1) << c.name;
-        close(ready[0]);
+        Holder squatter([path] {
+            const int fd = open(path, O_RDONLY);
+            return fd >= 0 && setuid(1000) == 0 && flock(fd, LOCK_EX) == 0;
+        });
+        ASSERT_TRUE(squatter.held()) << c.name;
         EXPECT_EQ(YLIBCFileLock(0x806, 0), 0) << c.name;
         ASSERT_EQ(lstat(path, &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0600u) << c.name;
         EXPECT_EQ(st.st_uid, 0u) << c.name;
         EXPECT_EQ(YLIBCFileUnlock(0x800), 0);
-        kill(squatter, SIGKILL);
-        waitpid(squatter, nullptr, 0);
+        squatter.kill();
     }
 
     struct Refused {
@@ -376,7 +357,7 @@ TEST(NamedLock, ChildrenDoNotKeepTheLock)
     EXPECT_EQ(fds.out.find("lock_"), std::string::npos) << fds.out;
 
     // A forked child forgets the locks without releasing the parent's hold.
-    EXPECT_EQ(InChild([] {
+    EXPECT_EQ(inChild([] {
                   if (YLIBCFileLockCloseAll() != 0 || LockRow(0x800).refCount != 0 ||
                       LockRow(0x800).fp)
                       return 1;
@@ -396,32 +377,27 @@ TEST(NamedLock, LockedReadModifyWriteLosesNoUpdate)
     ylib_testing::writeFile(YLIB_INFO_CONF, "other=\"kept\"\ncounter=\"0\"\n");
     constexpr int kProcs = 4;
     constexpr int kEach = 25;
-    pid_t pids[kProcs];
-    for (pid_t &pid : pids) {
-        pid = fork();
-        if (pid == 0) {
+    std::vector<ylib_testing::Child> adders;
+    for (int p = 0; p < kProcs; ++p)
+        adders.emplace_back([] {
             YLIBCFileLockCloseAll();
             for (int i = 0; i < kEach; ++i) {
                 if (YLIBCFileLock(0x806, 10) != 0)
-                    _exit(1);
+                    return 1;
                 char buf[32] = {};
                 if (YLIBCFileGetKeyValue(YLIB_INFO_CONF, "counter", buf, sizeof buf, 0) <= 0)
-                    _exit(2);
+                    return 2;
                 // The writer takes the same lock again: it only counts.
                 const std::string next = std::to_string(std::atoi(buf) + 1);
                 if (YLIBCINFOSetKeyValue("counter", next.c_str()) != 0)
-                    _exit(3);
+                    return 3;
                 if (YLIBCFileUnlock(0x800) != 0)
-                    _exit(4);
+                    return 4;
             }
-            _exit(0);
-        }
-    }
-    for (pid_t pid : pids) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    }
+            return 0;
+        });
+    for (ylib_testing::Child &adder : adders)
+        EXPECT_EQ(adder.wait(), 0);
     EXPECT_EQ(ylib_testing::readFile(YLIB_INFO_CONF),
               "other=\"kept\"\ncounter=\"" + std::to_string(kProcs * kEach) + "\"\n");
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/internal/shared_folder.h"
+#include "testing/support/child.h"
 #include "testing/support/file_state.h"
 #include "testing/support/fixture.h"
 #include "testing/support/mkdir_hold.h"
@@ -155,11 +156,10 @@ TEST(LockFolderRace, LinkSwappedInAfterTheMkdirChangesNoModeOutsideTheFolder)
     }
 
     MkdirHold hold("/tmp/lock");
-    const pid_t caller = fork();
-    if (caller == 0) {
+    ylib_testing::Child caller([] {
         const int r = YLIBCFileLockCheckDir();
-        _exit(r == 0 ? 0 : YLIBCErrorGetCode() == YLIB_ERR_LOCK_FOLDER ? 1 : 2);
-    }
+        return r == 0 ? 0 : YLIBCErrorGetCode() == YLIB_ERR_LOCK_FOLDER ? 1 : 2;
+    });
     ASSERT_TRUE(hold.waitHeld()) << "the caller never made /tmp/lock";
     struct stat st {};
     ASSERT_EQ(lstat("/tmp/lock", &st), 0);
@@ -167,17 +167,16 @@ TEST(LockFolderRace, LinkSwappedInAfterTheMkdirChangesNoModeOutsideTheFolder)
     ASSERT_EQ(rmdir("/tmp/lock"), 0);
     ASSERT_EQ(runAsOtherUser("ln -s /root/shadow-copy /tmp/lock"), 0);
     hold.release();
-    int status = 0;
-    ASSERT_EQ(waitpid(caller, &status, 0), caller);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_LE(WEXITSTATUS(status), 1) << "failed with another code than 0x0C00";
+    const int end = caller.wait();
+    ASSERT_GE(end, 0) << "the caller did not end";
+    EXPECT_LE(end, 1) << "failed with another code than 0x0C00";
 
     for (std::size_t i = 0; i < outside.size(); ++i) {
         ASSERT_EQ(stat(outside[i].c_str(), &st), 0) << outside[i];
         EXPECT_EQ(st.st_mode, before[i]) << outside[i] << " changed mode";
     }
     EXPECT_EQ(readFile("/root/shadow-copy"), "root:*:1::::::\n");
-    if (WEXITSTATUS(status) == 0) {
+    if (end == 0) {
         // The link was set aside and a folder of root's made in its place.
         ASSERT_EQ(lstat("/tmp/lock", &st), 0);
         EXPECT_TRUE(S_ISDIR(st.st_mode));
@@ -192,11 +191,7 @@ TEST(LockFolderRace, LinkSwappedInAfterTheMkdirChangesNoModeOutsideTheFolder)
 // writer's, of another user's, behind a link or of another name goes.
 TEST(DeadTemporaries, FilesAndStagingFoldersOfGoneWritersAreRemovedAndNothingElse)
 {
-    const pid_t dead = fork();
-    if (dead == 0)
-        _exit(0);
-    ASSERT_GT(dead, 0);
-    ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
+    const pid_t dead = ylib_testing::endedPid();
     const std::string d = std::to_string(dead), self = std::to_string(getpid());
     const std::string file = "/tmp/stage." + d, staged = "/tmp/stage." + d + ".Ab12",
                       crowded = "/tmp/stage." + d + ".Cd34", live = "/tmp/stage." + self + ".Ef56",

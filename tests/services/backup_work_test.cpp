@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "services/internal/bkp_work.h"
+#include "testing/support/child.h"
 #include "testing/support/ecryptfs_tools.h"
 #include "testing/support/event_log.h"
 #include "testing/support/fixture.h"
@@ -157,16 +158,6 @@ private:
     int go_ = -1, result_ = -1, hold_ = -1;
 };
 
-pid_t DeadPid()
-{
-    const pid_t pid = fork();
-    if (pid == 0)
-        _exit(0);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return pid;
-}
-
 TEST(ShareWorkingList, ABackupAndARestoreStartedTogetherNeverBothMark)
 {
     struct Row {
@@ -225,7 +216,7 @@ TEST(ShareWorkingList, TwoBackupsStartedTogetherBothKeepTheirLines)
 
 TEST(ShareWorkingList, AGoneRestoresLineIsNoConflictAndGoesAtTheNextUnmark)
 {
-    const std::string dead = std::to_string(DeadPid());
+    const std::string dead = std::to_string(ylib_testing::endedPid());
     writeFile(ZELK_BKP_SHARE_WORKING_LIST, "[music]\n" + dead + "=restoring\n[photo]\n" + dead +
                                                "=backingup\n");
     ListOwner music({"music"});
@@ -545,7 +536,7 @@ std::vector<eventlog::Placed> BackupEvents()
 // stand-ins (state 2), and "plain", a share without encryption.
 struct EncryptedShares {
     shares::ShareVolumes volumes;
-    ecr::Tools tools = ecr::installTools();
+    ecr::Tools tools = ecr::installEcryptfsTools();
     StandinProgram mountTool = mount::installMount();
 
     EncryptedShares()

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "testing/support/child.h"
 #include "testing/support/fixture.h"
 #include "testing/support/push.h"
 #include "zelk_pushservice.h"
@@ -26,7 +27,7 @@ bool isDigestText(const std::string &t)
 
 TEST(Md5String, DigestsTheExactBytesThroughTheTool)
 {
-    push::installTools();
+    push::installPushTools();
     struct Case {
         const char *text;
         int cb;
@@ -51,7 +52,7 @@ TEST(Md5String, DigestsTheExactBytesThroughTheTool)
 
 TEST(Md5String, DigestsTextsOfAnyLengthAsOpensslDoes)
 {
-    push::installTools();
+    push::installPushTools();
     for (const std::size_t size : {std::size_t{0}, std::size_t{4096}, std::size_t{4097}, std::size_t{1} << 20}) {
         std::string text(size, '\0');
         for (std::size_t i = 0; i < size; ++i)
@@ -80,7 +81,7 @@ TEST(Md5String, FailsWithoutTheToolOrText)
 
 TEST(BxToken, FollowsTheWrittenRuleForEverySerial)
 {
-    push::installTools();
+    push::installPushTools();
     for (const char *serial : {"1130LWN000", "A", "", "custom serial with blanks 0123"}) {
         char token[ZELK_BXTOKEN_SIZE] = {};
         ASSERT_EQ(ZELKBxtokenGenerateToken(serial, token, sizeof token), 0) << serial;
@@ -91,35 +92,31 @@ TEST(BxToken, FollowsTheWrittenRuleForEverySerial)
 
 TEST(BxToken, SameTokenInAnotherProcess)
 {
-    push::installTools();
+    push::installPushTools();
     KernelEntries kernel(std::map<std::string, std::string>{{"zelk_serial", "1130LWN000\n"}});
     char serial[ZELK_BXTOKEN_SERIAL_SIZE] = {}, token[ZELK_BXTOKEN_SIZE] = {};
     ASSERT_EQ(ZELKBxtokenGetToken(serial, sizeof serial, token, sizeof token), 0);
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    ylib_testing::Child other_process([&fds] {
         char s[ZELK_BXTOKEN_SERIAL_SIZE] = {}, t[ZELK_BXTOKEN_SIZE] = {};
         const int rc = ZELKBxtokenGetToken(s, sizeof s, t, sizeof t);
         if (write(fds[1], t, sizeof t) != static_cast<ssize_t>(sizeof t))
-            _exit(2);
-        _exit(rc == 0 ? 0 : 1);
-    }
+            return 2;
+        return rc == 0 ? 0 : 1;
+    });
     close(fds[1]);
     char other[ZELK_BXTOKEN_SIZE] = {};
     EXPECT_EQ(read(fds[0], other, sizeof other), static_cast<ssize_t>(sizeof other));
     close(fds[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(other_process.wait(), 0);
     EXPECT_STREQ(other, token);
     EXPECT_STREQ(serial, "1130LWN000");
 }
 
 TEST(BxToken, CustomSerialFirstEmptyOneSkippedLongOneCutForTheCallerOnly)
 {
-    push::installTools();
+    push::installPushTools();
     const std::string longSerial = "CUSTOM-SERIAL-0123456789ABCDE"; // 29 characters
     struct Case {
         const char *name;
@@ -147,7 +144,7 @@ TEST(BxToken, CustomSerialFirstEmptyOneSkippedLongOneCutForTheCallerOnly)
 
 TEST(BxToken, NoSerialNumberAtAllFails)
 {
-    push::installTools();
+    push::installPushTools();
     SyslogCapture log;
     char serial[16] = {}, token[33] = {};
     // A kernel without the appliance's entries.

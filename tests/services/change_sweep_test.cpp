@@ -59,7 +59,7 @@ ks::Result sweep(ks::Sweep s, const std::vector<ks::PointKind> &kinds = kChangeK
     // nothing here.
     standin::skipPauses();
     s.kinds = kinds;
-    const ks::Result r = ks::run(s);
+    const ks::Result r = ks::runSweep(s);
     std::printf("kill sweep: %u of %u points killed at\n", r.points, r.counted);
     return r;
 }

@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "testing/support/child.h"
 #include "testing/support/byte_compare.h"
 #include "testing/support/event_log.h"
 #include "testing/support/fixture.h"
@@ -304,10 +305,9 @@ TEST_F(LogExport, WritersAndATrimShareOneFile)
     constexpr int kWriters = 3;
     constexpr int kEach = 60;
     constexpr int kTrims = kEach - 1;
-    std::vector<pid_t> children;
-    for (int w = 0; w < kWriters; ++w) {
-        const pid_t pid = fork();
-        if (pid == 0) {
+    std::vector<ylib_testing::Child> children;
+    for (int w = 0; w < kWriters; ++w)
+        children.emplace_back([w] {
             for (int i = 1; i <= kEach; ++i) {
                 const std::string who = std::to_string(w), seq = std::to_string(i);
                 // A write refused after all its lock tries wrote nothing and
@@ -316,27 +316,20 @@ TEST_F(LogExport, WritersAndATrimShareOneFile)
                 while (ZELKLogSet1(ZELK_LOG_CLASS_CONN, 1, 0x12A00003, who.c_str(), seq.c_str(),
                                    std::string(40, 'p').c_str(), nullptr) != 0)
                     if (++tries > 1000)
-                        _exit(1);
+                        return 1;
             }
-            _exit(0);
-        }
-        children.push_back(pid);
-    }
-    const pid_t trimmer = fork();
-    if (trimmer == 0) {
+            return 0;
+        });
+    children.emplace_back([] {
         int done = 0;
         for (int tries = 0; done < kTrims && tries < 100000; ++tries) {
             if (access(kLog, F_OK) == 0 && ZELKLogTrim(1, kLog) == 0)
                 ++done;
         }
-        _exit(done == kTrims ? 0 : 1);
-    }
-    children.push_back(trimmer);
-    for (pid_t pid : children) {
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+        return done == kTrims ? 0 : 1;
+    });
+    for (ylib_testing::Child &child : children)
+        EXPECT_EQ(child.wait(), 0);
     ASSERT_EQ(ZELKLogFileExport(kLog, kExportFile, "enu"), 0);
     std::map<int, std::vector<int>> seen;
     std::istringstream lines(readFile(kExportFile));

@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "testing/support/child.h"
 #include "testing/support/byte_compare.h"
 #include "testing/support/event_log.h"
 #include "testing/support/fixture.h"
@@ -23,6 +24,8 @@
 
 namespace {
 
+using ylib_testing::Child;
+using ylib_testing::Holder;
 using ylib_testing::readFile;
 using ylib_testing::writeFile;
 namespace elog = ylib_testing::eventlog;
@@ -168,30 +171,15 @@ TEST_F(LogWrite, RecordsThatCannotBeWrittenLeaveTheFileAlone)
 
     // Another process holds the file's lock throughout: after the tries
     // nothing is written.
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    int go[2];
-    ASSERT_EQ(pipe(go), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-        const int fd = open(kRing, O_RDONLY);
-        char c = flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
-        (void)!write(ready[1], &c, 1);
-        (void)!read(go[0], &c, 1);
-        _exit(0);
-    }
-    char c = 0;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
-    ASSERT_EQ(c, 'y');
+    Holder holder([] { return flock(open(kRing, O_RDONLY), LOCK_EX) == 0; });
+    ASSERT_TRUE(holder.held());
     standin::clearTrace();
     EXPECT_EQ(ZELKLogRecordWrite(kRing, 1000, 1, 1, "x", "", "", ""), -1);
     unsigned sleeps = 0;
     for (const standin::TraceEntry &t : standin::trace())
         sleeps += t.call == "sleep" && t.detail == "seconds=1";
     EXPECT_EQ(sleeps, 10u);
-    (void)!write(go[1], "g", 1);
-    int status = 0;
-    waitpid(child, &status, 0);
+    EXPECT_EQ(holder.release(), 0);
     EXPECT_EQ(readFile(kRing), ring);
 }
 
@@ -365,32 +353,15 @@ TEST(LogWriteRace, AWriterThatLockedARenamedFileWritesIntoTheNewOne)
     setenv("USERNAME", "tester", 1);
     const std::string r1 = older(1, 60), r2 = older(2, 60);
     writeFile(kRing, elog::RingImage(16, 136).put(16, r1).put(76, r2).bytes(), 0600);
-    int ready[2], go[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(go), 0);
-    const pid_t holder = fork();
-    if (holder == 0) {
-        const int fd = open(kRing, O_RDONLY);
-        char c = flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
-        (void)!write(ready[1], &c, 1);
-        (void)!read(go[0], &c, 1);
-        _exit(0);
-    }
-    char c = 0;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
-    ASSERT_EQ(c, 'y');
-    const pid_t writer = fork();
-    if (writer == 0)
-        _exit(ZELKLogRecordWrite(kRing, 100000, 1, 0x42, "late", "", "", "") == 0 ? 0 : 1);
-    for (int i = 0; i < 60000 && !hasOpen(writer, kRing); ++i)
+    Holder holder([] { return flock(open(kRing, O_RDONLY), LOCK_EX) == 0; });
+    ASSERT_TRUE(holder.held());
+    Child writer([] { return ZELKLogRecordWrite(kRing, 100000, 1, 0x42, "late", "", "", "") == 0 ? 0 : 1; });
+    for (int i = 0; i < 60000 && !hasOpen(writer.pid(), kRing); ++i)
         usleep(1000);
-    ASSERT_TRUE(hasOpen(writer, kRing));
-    (void)!write(go[1], "g", 1);
-    int status = 0;
-    ASSERT_EQ(waitpid(holder, &status, 0), holder);
+    ASSERT_TRUE(hasOpen(writer.pid(), kRing));
+    ASSERT_EQ(holder.release(), 0);
     EXPECT_EQ(ZELKLogTrim(1, kRing), 0);
-    ASSERT_EQ(waitpid(writer, &status, 0), writer);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(writer.wait(), 0);
     const std::vector<elog::Placed> recs = elog::records(readFile(kRing));
     ASSERT_EQ(recs.size(), 2u);
     EXPECT_EQ(recs[0].record.eventId, 2u);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "testing/support/child.h"
 #include "testing/support/fixture.h"
 #include "testing/support/standin.h"
 #include "testing/support/standin_services.h"
@@ -261,10 +262,7 @@ TEST(ControlDaemon, SignalReachesOnlyTheRecordedDaemon)
     EXPECT_EQ(gOwnGroupSignals, 0) << "the caller's own process group was signalled";
 
     // A recorded process that is gone: sending fails.
-    const pid_t gone = fork();
-    if (gone == 0)
-        _exit(0);
-    waitpid(gone, nullptr, 0);
+    const pid_t gone = ylib_testing::endedPid();
     writeFile(ZELK_QLAMD_PID_FILE, std::to_string(gone) + "\n");
     EXPECT_EQ(ZELKQlamdSignal(47), -1);
 }

@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "testing/support/child.h"
 #include "testing/support/fixture.h"
 #include "testing/support/push.h"
 #include "testing/support/services.h"
@@ -28,7 +29,7 @@ using ylib_testing::KernelEntries;
 using ylib_testing::readFile;
 using ylib_testing::writeFile;
 namespace push = ylib_testing::push;
-using ylib_testing::services::Hash;
+using ylib_testing::Hash;
 using ylib_testing::services::jsonCanonical;
 using ylib_testing::services::kContext;
 using Clock = std::chrono::steady_clock;
@@ -52,7 +53,7 @@ class Push : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        push::installTools();
+        push::installPushTools();
         kernel_ = std::make_unique<KernelEntries>(std::map<std::string, std::string>{{"zelk_serial", std::string(kSerial) + "\n"}});
         writeFile("/etc.defaults/VERSION", "majorversion=\"4\"\nbuildnumber=\"4321\"\n");
         writeFile("/etc/zelkinfo.conf", "unique=\"zelk_x86_ds\"\nmaillang=\"enu\"\n");
@@ -327,13 +328,11 @@ TEST_F(Push, ConcurrentRequestsEachSeeTheirOwnStatus)
 {
     push::Server ok({{"p", {200, "fine\n", 0.2}}});
     push::Server bad({{"p", {500, "broken\n", 0.2}}});
-    std::vector<pid_t> pids;
+    std::vector<ylib_testing::Child> senders;
     for (const push::Server *s : {&ok, &bad}) {
         const std::string url = s->address() + "p";
         const int want = s == &ok ? 0 : -1;
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
+        senders.emplace_back([&url, want] {
             int wrong = 0;
             for (int i = 0; i < 6; ++i) {
                 char reply[64] = {};
@@ -341,16 +340,11 @@ TEST_F(Push, ConcurrentRequestsEachSeeTheirOwnStatus)
                 wrong += ZELKPushserviceCurlRun(&request, reply, sizeof reply) != want;
                 wrong += get_curl_status() != (want == 0 ? 200 : 500);
             }
-            _exit(wrong);
-        }
-        pids.push_back(pid);
+            return wrong;
+        });
     }
-    for (pid_t pid : pids) {
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "requests that saw another's status";
-    }
+    for (ylib_testing::Child &sender : senders)
+        EXPECT_EQ(sender.wait(), 0) << "requests that saw another's status";
     EXPECT_EQ(ok.requests().size(), 6u);
     EXPECT_EQ(bad.requests().size(), 6u);
 }

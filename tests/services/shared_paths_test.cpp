@@ -199,7 +199,7 @@ const std::vector<Row> &Rows()
         {"PushHeader", "/tmp/pushservice_header.", "/tmp/pushservice_header.planted",
          [](Plant) { return PushRequestSeesItsStatus(); }, NoHeaderFileLeft,
          [] {
-             push::installTools();
+             push::installPushTools();
              g_server = std::make_unique<push::Server>(
                  std::map<std::string, push::Reply>{{"p", {200, "fine\n"}}});
          }},

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "testing/support/child.h"
 #include "testing/support/fixture.h"
 #include "testing/support/peers.h"
 #include "testing/support/services.h"
@@ -371,27 +372,23 @@ TEST(SmsInterval, OfTwoConcurrentSendersExactlyOnePasses)
         unlink(ZELK_SMS_STAMP_MANAGEMENT);
         int go[2];
         ASSERT_EQ(pipe(go), 0);
-        pid_t pids[2];
-        for (pid_t &pid : pids) {
-            pid = fork();
-            if (pid == 0) {
+        std::vector<ylib_testing::Child> senders;
+        for (int s = 0; s < 2; ++s)
+            senders.emplace_back([&go] {
                 close(go[1]);
                 char c;
                 // Both start when the pipe closes.
                 if (read(go[0], &c, 1) < 0) {
                 }
-                _exit(ZELKSmsIntervalCheck(1, 5, 1) == 0 ? 0 : 1);
-            }
-            ASSERT_GT(pid, 0);
-        }
+                return ZELKSmsIntervalCheck(1, 5, 1) == 0 ? 0 : 1;
+            });
         close(go[0]);
         close(go[1]);
         int passed = 0;
-        for (pid_t pid : pids) {
-            int status = 0;
-            ASSERT_EQ(waitpid(pid, &status, 0), pid);
-            ASSERT_TRUE(WIFEXITED(status));
-            passed += WEXITSTATUS(status) == 0 ? 1 : 0;
+        for (ylib_testing::Child &sender : senders) {
+            const int end = sender.wait();
+            ASSERT_TRUE(end == 0 || end == 1) << end;
+            passed += end == 0 ? 1 : 0;
         }
         EXPECT_EQ(passed, 1);
     }

@@ -29,7 +29,7 @@ using ylib_testing::writeFile;
 namespace notify = ylib_testing::notify;
 namespace push = ylib_testing::push;
 namespace standin = ylib_testing::standin;
-using ylib_testing::services::Hash;
+using ylib_testing::Hash;
 using ylib_testing::services::jsonCanonical;
 using ylib_testing::services::kContext;
 
@@ -85,7 +85,7 @@ class Dispatch : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        push::installTools();
+        push::installPushTools();
         kernel_ = std::make_unique<KernelEntries>(std::map<std::string, std::string>{{"zelk_serial", "1130LWN000\n"}});
         writeFile("/etc.defaults/VERSION", "buildnumber=\"4321\"\n");
         sms_.emplace(std::map<std::string, push::Reply>{{"sms.php", {200, "OK\n"}}});

@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "testing/support/child.h"
 #include "testing/support/event_log.h"
 #include "testing/support/fixture.h"
 #include "testing/support/lock_holder.h"
@@ -261,26 +262,19 @@ TEST_F(AutoBlock, ConcurrentAddersLoseNoRecord)
     quiet.smsSettings = false;
     ylib_testing::removeTree("/usr/zelk/etc/zelksms.conf");
     notify::install(quiet);
-    std::vector<pid_t> pids;
-    for (int p = 0; p < 2; ++p) {
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
+    std::vector<ylib_testing::Child> adders;
+    for (int p = 0; p < 2; ++p)
+        adders.emplace_back([p] {
             int failed = 0;
             for (int i = 0; i < 200; ++i) {
                 const std::string ip = "10." + std::to_string(p + 1) + "." + std::to_string(i / 250) + "." +
                                        std::to_string(i % 250 + 1);
                 failed += ZELKAutoBlockIPAdd(ip.c_str()) != 0;
             }
-            _exit(failed == 0 ? 0 : 1);
-        }
-        pids.push_back(pid);
-    }
-    for (pid_t pid : pids) {
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+            return failed == 0 ? 0 : 1;
+        });
+    for (ylib_testing::Child &adder : adders)
+        EXPECT_EQ(adder.wait(), 0);
     const std::vector<Rec> recs = decode(readFile(kDeny));
     const std::vector<std::string> all = ips(recs);
     EXPECT_EQ(recs.size(), 400u);
@@ -443,25 +437,12 @@ TEST(AutoBlockRule, WriterFreesZelkinfoBeforeTheReloadThatWaitsForSrvmgr)
     standin::installRcScripts();
     writeFile("/etc/zelkinfo.conf", "runftpd=\"yes\"\nautoblock_attempts=\"10\"\nautoblock_attempt_min=\"5\"\n");
     standin::DaemonStandin ftpd({"ftpd", "", ""});
-    // The writer is forked before the holder, so it carries none of the
-    // holder's pipe ends (which would keep the holder from hearing "go").
-    int start[2];
-    ASSERT_EQ(pipe(start), 0);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        close(start[1]);
-        char c;
-        if (read(start[0], &c, 1) != 1)
-            _exit(2);
-        const ZELKAUTOBLOCKCONF conf{10, 30, 2};
-        _exit(ZELKAutoBlockConfSet(&conf) == 0 ? 0 : 1);
-    }
-    close(start[0]);
     ylib_testing::LockHolder srvmgr(YLIB_LOCK_SRVMGR | YLIB_LOCK_EX);
     ASSERT_TRUE(srvmgr.held());
-    ASSERT_EQ(write(start[1], "g", 1), 1);
-    close(start[1]);
+    ylib_testing::Child writer([] {
+        const ZELKAUTOBLOCKCONF conf{10, 30, 2};
+        return ZELKAutoBlockConfSet(&conf) == 0 ? 0 : 1;
+    });
     // The writer has stored its keys (only those that changed) and waits for
     // "srvmgr" in the reload; "zelkinfo" is free meanwhile.
     bool stored = false;
@@ -474,9 +455,7 @@ TEST(AutoBlockRule, WriterFreesZelkinfoBeforeTheReloadThatWaitsForSrvmgr)
     EXPECT_EQ(ylib_testing::run({"flock", "-n", "/tmp/lock/lock_zelkinfo", "true"}).status, 0);
     EXPECT_TRUE(ftpd.settledSignals().empty());
     srvmgr.Release();
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(writer.wait(), 0);
     EXPECT_EQ(ftpd.settledSignals(), std::vector<int>{SIGHUP});
     const std::string conf = readFile("/etc/zelkinfo.conf");
     EXPECT_NE(conf.find("autoblock_attempt_min=\"30\""), std::string::npos) << conf;

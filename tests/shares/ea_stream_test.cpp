@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "testing/support/child.h"
 #include "testing/support/byte_compare.h"
 #include "testing/support/fixture.h"
 #include "testing/support/shares.h"
@@ -246,28 +247,20 @@ TEST_F(EaStream, ASecondProcessIsRefusedAtOnceWhileTheWriteLockIsHeld)
     ASSERT_NE(Open(ZELK_EAS_LOCK_WRITE), nullptr);
     for (int mode : {ZELK_EAS_LOCK_WRITE, ZELK_EAS_LOCK_READ}) {
         SCOPED_TRACE(mode == ZELK_EAS_LOCK_WRITE ? "write lock" : "read lock");
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            const int fd = open(kFileStream, O_RDWR);
-            PZELKEASTREAM other = ZELKEASOpen(fd, mode);
-            _exit(other == nullptr && YLIBCErrorGetCode() == 0x0400 ? 0 : 1);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(inChild([mode] {
+                      const int fd = open(kFileStream, O_RDWR);
+                      PZELKEASTREAM other = ZELKEASOpen(fd, mode);
+                      return other == nullptr && YLIBCErrorGetCode() == 0x0400 ? 0 : 1;
+                  }),
+                  0);
     }
     // Once it is dropped the other process gets it.
     CloseAll();
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const int fd = open(kFileStream, O_RDWR);
-        _exit(ZELKEASOpen(fd, ZELK_EAS_LOCK_WRITE) != nullptr ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(inChild([] {
+                  const int fd = open(kFileStream, O_RDWR);
+                  return ZELKEASOpen(fd, ZELK_EAS_LOCK_WRITE) != nullptr ? 0 : 1;
+              }),
+              0);
 }
 
 TEST_F(EaStream, SearchFindsTheLaterOfEqualNames)
@@ -349,16 +342,12 @@ TEST_F(EaStream, DamagedFilesAreRefusedAndLeftAsTheyAre)
         EXPECT_EQ(readFile(kFileStream), c.bytes);
     }
     // The refused open dropped its lock: another process can take it.
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        writeFile(kFileStream, sound);
-        const int fd = open(kFileStream, O_RDWR);
-        _exit(ZELKEASOpen(fd, ZELK_EAS_LOCK_WRITE) != nullptr ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(inChild([&] {
+                  writeFile(kFileStream, sound);
+                  const int fd = open(kFileStream, O_RDWR);
+                  return ZELKEASOpen(fd, ZELK_EAS_LOCK_WRITE) != nullptr ? 0 : 1;
+              }),
+              0);
 }
 
 TEST_F(EaStream, AWriteThatFailsBeforeItsFirstByteLeavesTheHandleAsItWas)

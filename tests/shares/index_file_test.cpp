@@ -19,6 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "testing/support/child.h"
 #include "testing/support/fixture.h"
 #include "testing/support/index_standins.h"
 #include "testing/support/log_lines.h"
@@ -230,26 +231,19 @@ TEST(FileIndexAdd, ProcessesAppendingAtOnceLeaveWholeLines)
     constexpr int kLines = 150;
     // Long lines: several pages each, so a torn write would show.
     const std::string longName(3000, 'n');
-    std::vector<pid_t> pids;
-    for (int w = 0; w < kWriters; ++w) {
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
+    std::vector<ylib_testing::Child> writers;
+    for (int w = 0; w < kWriters; ++w)
+        writers.emplace_back([w, &longName] {
             int failed = 0;
             for (int i = 0; i < kLines; ++i) {
                 const std::string path = "/volume1/photo/w" + std::to_string(w) + "-" +
                                          std::to_string(i) + "-" + longName;
                 failed += ZELKFIndexAdd(path.c_str(), nullptr, 1) != 0;
             }
-            ::_exit(failed == 0 ? 0 : 1);
-        }
-        pids.push_back(pid);
-    }
-    for (const pid_t pid : pids) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+            return failed == 0 ? 0 : 1;
+        });
+    for (ylib_testing::Child &writer : writers)
+        EXPECT_EQ(writer.wait(), 0);
     const std::string text = queueText();
     std::vector<int> next(kWriters, 0);
     size_t at = 0;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "testing/preload/control.h"
+#include "testing/support/child.h"
 #include "testing/support/file_state.h"
 #include "testing/support/fixture.h"
 #include "testing/support/standin.h"
@@ -21,6 +22,7 @@
 
 namespace {
 
+using ylib_testing::inChild;
 using ylib_testing::readFile;
 using ylib_testing::writeFile;
 namespace standin = ylib_testing::standin;
@@ -144,18 +146,13 @@ TEST(PppoeSettings, TheSecretsStayPrivateEvenMidWrite)
     writeFile(kSecrets, oldSecrets, 0600);
     // The writer dies just before its rename: the temporary file is whole.
     standin::addFault({.call = "rename", .device = ZELK_PPPOE_SECRETS_TMP, .error = -SIGKILL});
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const int end = inChild([] {
         umask(0);
         const ZELKPPPOECONF c = conf("eth0", "new", "secret");
         ZELKServicePPPoEConfSet(&c);
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the fault did not stop the writer";
+        return 0;
+    });
+    ASSERT_EQ(end, 128 + SIGKILL) << "the fault did not stop the writer";
     EXPECT_EQ(readFile(ZELK_PPPOE_SECRETS_TMP), "new\t*\t\"secret\"\n");
     EXPECT_EQ(modeOf(ZELK_PPPOE_SECRETS_TMP), 0600u) << "even with an open umask";
     EXPECT_EQ(readFile(kSecrets), oldSecrets);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "testing/support/child.h"
 #include "testing/support/file_state.h"
 #include "testing/support/fixture.h"
 #include "testing/support/standin.h"
@@ -334,21 +335,8 @@ TEST_F(NetService, FileServicesReloadHangsUpTheRunningDaemons)
 
 TEST_F(NetService, BusyLockFailsWithoutRunningAnything)
 {
-    int ready[2], done[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(done), 0);
-    const pid_t holder = fork();
-    ASSERT_GE(holder, 0);
-    if (holder == 0) {
-        const bool held = YLIBCFileLock(YLIB_LOCK_SRVMGR | YLIB_LOCK_EX, 5) == 0;
-        (void)!write(ready[1], held ? "1" : "0", 1);
-        char byte;
-        (void)!read(done[0], &byte, 1);
-        _exit(0);
-    }
-    char byte = 0;
-    ASSERT_EQ(read(ready[0], &byte, 1), 1);
-    ASSERT_EQ(byte, '1');
+    ylib_testing::Holder holder([] { return YLIBCFileLock(YLIB_LOCK_SRVMGR | YLIB_LOCK_EX, 5) == 0; });
+    ASSERT_TRUE(holder.held());
     ylib_testing::SyslogCapture log;
     standin::clearTrace();
     {
@@ -361,8 +349,7 @@ TEST_F(NetService, BusyLockFailsWithoutRunningAnything)
     EXPECT_GE(standin::tracedTimedWaits().totalUs, 5'000'000u);
     EXPECT_TRUE(log.waitFor("YLIBNetService(133): lock failed"));
     EXPECT_TRUE(standin::rcRuns().empty());
-    (void)!write(done[1], "1", 1);
-    waitpid(holder, nullptr, 0);
+    holder.release();
     EXPECT_EQ(YLIBNetService(ZELK_SERVICE_AFP, ZELK_SERVICE_START, nullptr), static_cast<int>(ZELK_SERVICE_DONE_AFP));
 }
 

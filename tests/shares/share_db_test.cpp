@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "testing/support/child.h"
 #include "testing/support/accounts.h"
 #include "testing/support/fixture.h"
 #include "testing/support/list_items.h"
@@ -274,7 +275,7 @@ TEST(ShareDbOpen, AHolderOfAReplacedFileReopensWithoutRebuilding)
     ASSERT_NE(held, nullptr);
     // Another process finds the configuration changed and rebuilds.
     shiftMtime(ZELK_SMB_CONF, 5);
-    ASSERT_EQ(accounts::inChild([] {
+    ASSERT_EQ(inChild([] {
                   PZELKSHAREDB db = ZELKShareDBOpen();
                   return db != nullptr && ZELKShareDBClose(db) == 0 ? 0 : 1;
               }),

@@ -20,6 +20,7 @@
 
 #include "shares/internal/pending_change.h"
 #include "testing/preload/control.h"
+#include "testing/support/child.h"
 #include "testing/support/fixture.h"
 #include "testing/support/layer_libs.h"
 #include "testing/support/mkdir_hold.h"
@@ -348,17 +349,13 @@ TEST(ShareDelete, AKilledBatchLeavesTheDataWholeInTmpAndARerunEndsIt)
     // The share-sync tool runs after the folder went into "@tmp" and before
     // the configuration is written: it kills the batch there.
     const StandinProgram s2s(ZELK_S2S_RM_WATCHED_SHARE, "kill -9 $PPID\n");
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const char *names[] = {"surveillance"};
-        PYLIBMRESULT r = YLIBCMResultAlloc();
-        ZELKShareDelete(names, 1, 1, &r);
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    ASSERT_EQ(inChild([] {
+                  const char *names[] = {"surveillance"};
+                  PYLIBMRESULT r = YLIBCMResultAlloc();
+                  ZELKShareDelete(names, 1, 1, &r);
+                  return 0;
+              }),
+              128 + SIGKILL);
     ASSERT_EQ(s2s.calls().size(), 1u);
 
     struct stat st {};
@@ -417,18 +414,15 @@ TEST(ShareDelete, AKilledCleanDeletionIsFinishedByTheNext)
             hold = std::make_unique<MkdirHold>("/volume1/@tmp");
         else
             s2s = std::make_unique<StandinProgram>(ZELK_S2S_RM_WATCHED_SHARE, "kill -9 $PPID\n");
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
+        Child batch([] {
             const char *names[] = {"music"};
             PYLIBMRESULT r = YLIBCMResultAlloc();
             ZELKShareDelete(names, 1, 1, &r);
-            _exit(0);
-        }
-        p.await(child);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+            return 0;
+        });
+        ASSERT_GT(batch.pid(), 0);
+        p.await(batch.pid());
+        ASSERT_EQ(batch.wait(), 128 + SIGKILL);
         hold.reset();
         // The share-sync tool stays, quiet now.
         s2s = std::make_unique<StandinProgram>(ZELK_S2S_RM_WATCHED_SHARE, "exit 0\n");

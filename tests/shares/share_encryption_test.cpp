@@ -62,7 +62,7 @@ std::vector<std::string> BackupsOf(const std::string &prefix)
 
 struct EncryptedShare {
     ShareVolumes volumes;
-    ecr::Tools tools = ecr::installTools();
+    ecr::Tools tools = ecr::installEcryptfsTools();
     explicit EncryptedShare(const char *encryption = "show", const char *extra = "")
     {
         writeShareAccounts({"alice"});

@@ -131,7 +131,7 @@ ks::Sweep sweepOf(std::function<int()> operation)
 ks::Result timed(const ks::Sweep &s, const char *what)
 {
     const auto start = std::chrono::steady_clock::now();
-    const ks::Result r = ks::run(s);
+    const ks::Result r = ks::runSweep(s);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                         std::chrono::steady_clock::now() - start)
                         .count();
@@ -185,7 +185,7 @@ TEST(ShareSetKillSweep, AnEncryptionKilledAnywhereIsFinishedByItsRetry)
 {
     ASSERT_TRUE(standin::loaded());
     DocsAppliance fx;
-    const ecr::Tools tools = ecr::installTools();
+    const ecr::Tools tools = ecr::installEcryptfsTools();
     ASSERT_TRUE(SaveDocsKey());
     ks::Sweep s = sweepOf(Encrypt);
     s.followUp = UnrelatedUnmounted;
@@ -198,7 +198,7 @@ TEST(ShareKillSweep, ALockKilledAnywhereIsFinishedByItsRetry)
 {
     ASSERT_TRUE(standin::loaded());
     DocsAppliance fx;
-    const ecr::Tools tools = ecr::installTools();
+    const ecr::Tools tools = ecr::installEcryptfsTools();
     ASSERT_TRUE(EncryptDocs());
     ks::Sweep s = sweepOf([] {
         ZELKSHAREENC req{};
@@ -215,7 +215,7 @@ TEST(ShareKillSweep, AnUnlockKilledAnywhereIsFinishedByItsRetry)
 {
     ASSERT_TRUE(standin::loaded());
     DocsAppliance fx;
-    const ecr::Tools tools = ecr::installTools();
+    const ecr::Tools tools = ecr::installEcryptfsTools();
     ASSERT_TRUE(EncryptDocs());
     ZELKSHAREENC lock{};
     std::snprintf(lock.szName, sizeof lock.szName, "docs");

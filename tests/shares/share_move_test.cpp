@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "testing/support/child.h"
 #include "testing/support/file_state.h"
 #include "testing/support/fixture.h"
 #include "testing/support/shares.h"
@@ -35,8 +36,8 @@ using ylib_testing::Volume;
 using ylib_testing::writeFile;
 using ylib_testing::shares::FileTree;
 using ylib_testing::shares::fileTree;
-using ylib_testing::shares::kMiB;
-using ylib_testing::shares::runInChild;
+using ylib_testing::kMiB;
+using ylib_testing::inChild;
 
 // Three writable volumes (the fourth small enough for a copy to run out of
 // room) and a crashed one, the recording ACL tool.
@@ -284,7 +285,7 @@ TEST(ShareMove, KilledAtEachArchiveBitOrAclCallLosesNoFileAndARerunCompletes)
                                "[ \"$(wc -l < /run/acl-count)\" -eq " + std::to_string(k) +
                                    " ] && kill -9 $PPID\nexit 0\n");
             }
-            const int status = runInChild([&] {
+            const int status = inChild([&] {
                 ZELKCOPYOPT opt {};
                 return ShareMove(src.c_str(), dst.c_str(), 3, &opt);
             });
@@ -296,7 +297,7 @@ TEST(ShareMove, KilledAtEachArchiveBitOrAclCallLosesNoFileAndARerunCompletes)
                 ++kills;
                 expectNothingLost(data, old);
                 StandinProgram("/usr/zelk/bin/zelkacltool", "exit 0\n");
-                ASSERT_EQ(runInChild([&] {
+                ASSERT_EQ(inChild([&] {
                               ZELKCOPYOPT opt {};
                               return ShareMove(src.c_str(), dst.c_str(), 3, &opt);
                           }),

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "testing/support/child.h"
 #include "testing/support/ecryptfs_tools.h"
 #include "testing/support/fixture.h"
 #include "testing/support/share_volumes.h"
@@ -110,7 +111,7 @@ TEST(ShareSetKilled, AMoveToAnotherVolumeLosesNoFileAndASecondChangeCompletes)
         SCOPED_TRACE("killed at file " + std::to_string(k));
         VideoAppliance fx;
         killAtFile(k);
-        const int status = runInChild([] { return setShare("video", {.name = "video", .path = "/volume2/video"}); });
+        const int status = inChild([] { return setShare("video", {.name = "video", .path = "/volume2/video"}); });
         standin::clearFaults();
         if (status == 0) {
             finished = true;
@@ -143,7 +144,7 @@ TEST(ShareSetKilled, AnEncryptionLosesNoFileAndASecondEncryptionCompletes)
     for (unsigned k = 1; !finished && k < 50; ++k) {
         SCOPED_TRACE("killed at file " + std::to_string(k));
         VideoAppliance fx;
-        const ecr::Tools tools = ecr::installTools();
+        const ecr::Tools tools = ecr::installEcryptfsTools();
         ZELKSHAREENC save{};
         std::snprintf(save.szName, sizeof save.szName, "video");
         std::snprintf(save.szPassphrase, sizeof save.szPassphrase, "s3cret");
@@ -151,7 +152,7 @@ TEST(ShareSetKilled, AnEncryptionLosesNoFileAndASecondEncryptionCompletes)
         ASSERT_EQ(ZELKShareEncryptionAction(ZELK_SHARE_ENC_KEY_SAVE, &save), 0);
         killAtFile(k);
         const int status =
-            runInChild([] { return setShare("video", {.name = "video", .path = "/volume1/video", .flags = 2}); });
+            inChild([] { return setShare("video", {.name = "video", .path = "/volume1/video", .flags = 2}); });
         standin::clearFaults();
         if (status == 0) {
             finished = true;

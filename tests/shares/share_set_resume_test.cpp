@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "shares/internal/pending_change.h"
+#include "testing/support/child.h"
 #include "testing/support/file_state.h"
 #include "testing/support/fixture.h"
 #include "testing/support/nfs_tools.h"
@@ -49,8 +50,8 @@ TEST(ShareRenameKilled, TheRetryOrTheNextChangeEndsAsAnUnbrokenRename)
     std::map<std::string, std::string> expected, unchanged;
     {
         DocsAppliance fx;
-        ASSERT_EQ(runInChild(Rename), 0);
-        ASSERT_EQ(runInChild(changePublicComment), 0);
+        ASSERT_EQ(inChild(Rename), 0);
+        ASSERT_EQ(inChild(changePublicComment), 0);
         expected = outcome();
         EXPECT_EQ(sambaPaths(), (std::map<std::string, std::string>{{"papers", "/volume1/papers"},
                                                                      {"public", "/volume1/public"}}));
@@ -64,7 +65,7 @@ TEST(ShareRenameKilled, TheRetryOrTheNextChangeEndsAsAnUnbrokenRename)
     }
     {
         DocsAppliance fx;
-        ASSERT_EQ(runInChild(changePublicComment), 0);
+        ASSERT_EQ(inChild(changePublicComment), 0);
         unchanged = outcome();
     }
     const auto value = [&](const std::string &key) {
@@ -80,7 +81,7 @@ TEST(ShareRenameKilled, TheRetryOrTheNextChangeEndsAsAnUnbrokenRename)
                          std::to_string(k));
             DocsAppliance fx;
             standin::addFault({.call = "rename", .nth = k, .error = -SIGKILL});
-            const int status = runInChild(Rename);
+            const int status = inChild(Rename);
             standin::clearFaults();
             if (status == 0) {
                 finished = true;
@@ -89,9 +90,9 @@ TEST(ShareRenameKilled, TheRetryOrTheNextChangeEndsAsAnUnbrokenRename)
             ASSERT_EQ(status, 128 + SIGKILL);
             ++kills;
             if (retried) {
-                EXPECT_EQ(runInChild(Rename), 0);
+                EXPECT_EQ(inChild(Rename), 0);
             }
-            EXPECT_EQ(runInChild(changePublicComment), 0);
+            EXPECT_EQ(inChild(changePublicComment), 0);
             const auto got = outcome();
             if (retried) {
                 EXPECT_EQ(got, expected);
@@ -115,7 +116,7 @@ TEST(ShareRenameKilled, EachExportFileIsMovedOnItsOwn)
     DocsAppliance fx;
     makeDir("/volume1/papers", 0777);
     standin::addFault({.call = "rename", .nth = 2, .error = -SIGKILL});
-    EXPECT_EQ(runInChild([] { return ZELKNFSRuleChangePath(ZELK_NFS_EXPORTS, "/volume1/docs", "/volume1/papers"); }),
+    EXPECT_EQ(inChild([] { return ZELKNFSRuleChangePath(ZELK_NFS_EXPORTS, "/volume1/docs", "/volume1/papers"); }),
               128 + SIGKILL);
     standin::clearFaults();
     const std::string moved =

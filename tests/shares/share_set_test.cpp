@@ -197,7 +197,7 @@ TEST(ShareSet, TheDefaultShareIsWrittenWhenItWasAbsent)
 TEST(ShareSet, EncryptingAShareMovesItsDataIntoTheMountedFolder)
 {
     ThreeVolumeAppliance fx;
-    const ecr::Tools tools = ecr::installTools();
+    const ecr::Tools tools = ecr::installEcryptfsTools();
     writeFile("/volume1/video/a film.mkv", "frames");
     makeDir("/volume1/video/sub dir");
     writeFile("/volume1/video/sub dir/\xc3\xa9.txt", "summer");

@@ -28,7 +28,7 @@ using ylib_testing::SysTree;
 using ylib_testing::SyslogCapture;
 using ylib_testing::writeFile;
 
-using ylib_testing::storage::kMiB;
+using ylib_testing::kMiB;
 
 TEST(DiskSector, ReadsTheSectorAskedForAlsoPast4GiB)
 {

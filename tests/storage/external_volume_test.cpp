@@ -28,7 +28,7 @@ using ylib_testing::SyslogCapture;
 using ylib_testing::writeFile;
 namespace standin = ylib_testing::standin;
 
-using ylib_testing::storage::kMiB;
+using ylib_testing::kMiB;
 using ylib_testing::storage::makeBackupDisk;
 
 // The records are large: on the heap, as callers keep them.

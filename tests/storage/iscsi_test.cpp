@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "storage/internal/iscsi_lock.h"
+#include "testing/support/child.h"
 #include "testing/support/file_state.h"
 #include "testing/support/fixture.h"
 #include "testing/support/log_lines.h"
@@ -452,24 +453,12 @@ TEST(IscsiConf, CraftedFilesLoadOrFailWhole)
 TEST(IscsiConf, AnAddFailsAfterTenSecondsWhileAnotherProcessHoldsTheLock)
 {
     makeDir("/usr/zelk/etc");
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t holder = ::fork();
-    ASSERT_GE(holder, 0);
-    if (holder == 0) {
-        ::close(ready[0]);
-        zelk::iscsi::ActionLock lock;
-        const char held = lock.Take(zelk::iscsi::kLockTarget, 1) ? 'y' : 'n';
-        if (::write(ready[1], &held, 1) != 1)
-            ::_exit(1);
-        for (;;)
-            ::pause();
-    }
-    ::close(ready[1]);
-    char held = 0;
-    ASSERT_EQ(::read(ready[0], &held, 1), 1);
-    ::close(ready[0]);
-    ASSERT_EQ(held, 'y');
+    ylib_testing::Holder holder([] {
+        // Held by this process until it is killed.
+        auto *lock = new zelk::iscsi::ActionLock;
+        return lock->Take(zelk::iscsi::kLockTarget, 1);
+    });
+    ASSERT_TRUE(holder.held());
 
     SyslogCapture log;
     const ISCSI_TARGET t = target(1, "alpha", ZELK_ISCSI_AUTH_CHAP);
@@ -482,8 +471,7 @@ TEST(IscsiConf, AnAddFailsAfterTenSecondsWhileAnotherProcessHoldsTheLock)
         rc = ZELKIscsiConfTargetAdd(&t);
     }
     const int code = YLIBCErrorGetCode();
-    ::kill(holder, SIGKILL);
-    ::waitpid(holder, nullptr, 0);
+    holder.kill();
     EXPECT_EQ(rc, -1);
     EXPECT_EQ(code, zelk::iscsi::kLockBusyCode);
     // The whole time limit was given to the wait.

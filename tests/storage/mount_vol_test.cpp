@@ -48,7 +48,7 @@ struct VolListDelete {
 };
 using VolList = std::unique_ptr<ZELKVOLINFOLIST, VolListDelete>;
 
-using ylib_testing::storage::kMiB;
+using ylib_testing::kMiB;
 using ylib_testing::storage::makeBackupDisk;
 
 // One volume as a test states it.

@@ -6,6 +6,7 @@
 #include <sys/sysmacros.h>
 #include <vector>
 
+#include "testing/support/child.h"
 #include "testing/support/fixture.h"
 #include "testing/support/list_items.h"
 #include "testing/support/log_lines.h"
@@ -214,18 +215,14 @@ TEST(RaidInfo, LargeVersionOneMembersAreSizedFromSysfs)
         ylib_testing::writeFile(folder + "/md/component_size", "3000000\n");
         standin::addMdArray({.md = 3, .level = 1, .raidDisks = 1, .sizeKiB = 0,
                              .members = {inSync("sda5", "0")}, .device = false});
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            RAID_INFO *raid = nullptr;
-            const bool ok = ZELKRaidInfoGet("/dev/md3", &raid) == 1 &&
-                            raid->memberSize == 3000000ull * 1024 && raid->size == (2u << 20);
-            ZELKRaidInfoFree(raid);
-            ::_exit(ok ? 0 : 1);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        EXPECT_EQ(status, 0);
+        EXPECT_EQ(ylib_testing::inChild([] {
+                      RAID_INFO *raid = nullptr;
+                      const bool ok = ZELKRaidInfoGet("/dev/md3", &raid) == 1 &&
+                                      raid->memberSize == 3000000ull * 1024 && raid->size == (2u << 20);
+                      ZELKRaidInfoFree(raid);
+                      return ok ? 0 : 1;
+                  }),
+                  0);
         ::unlink((folder + "/md/component_size").c_str());
     }
 }

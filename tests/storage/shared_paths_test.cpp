@@ -22,6 +22,7 @@
 
 #include "storage/internal/mount_vol.h"
 #include "storage/internal/vspace_layers.h"
+#include "testing/support/child.h"
 #include "testing/support/fixture.h"
 #include "testing/support/planting.h"
 #include "testing/support/shared_path_table.h"
@@ -252,36 +253,29 @@ std::string RunWithDeadline(const std::function<std::string()> &op)
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0)
         return "pipe failed";
-    const pid_t pid = fork();
-    if (pid < 0)
-        return "fork failed";
-    if (pid == 0) {
+    ylib_testing::Child child([&] {
         close(pipeFds[0]);
         const std::string verdict = op();
         const ssize_t ignored = write(pipeFds[1], verdict.data(), verdict.size());
         (void)ignored;
-        _exit(0);
-    }
+        return 0;
+    });
     close(pipeFds[1]);
-    const int pidFd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    pollfd wait {pidFd, POLLIN, 0};
-    const bool ended = pidFd >= 0 && poll(&wait, 1, 60 * 1000) == 1;
-    if (pidFd >= 0)
-        close(pidFd);
-    if (!ended)
-        kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    if (child.pid() < 0) {
+        close(pipeFds[0]);
+        return "fork failed";
+    }
+    const int end = child.wait(std::chrono::seconds(60));
     std::string verdict;
     char chunk[512];
     ssize_t got;
     while ((got = read(pipeFds[0], chunk, sizeof chunk)) > 0)
         verdict.append(chunk, static_cast<std::size_t>(got));
     close(pipeFds[0]);
-    if (!ended)
+    if (end == ylib_testing::kChildNotEnded)
         return "the operation did not end within its time";
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return "the operation's process ended with status " + std::to_string(status);
+    if (end != 0)
+        return "the operation's process ended with status " + std::to_string(end);
     return verdict;
 }
 

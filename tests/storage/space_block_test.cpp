@@ -32,7 +32,7 @@ using ylib_testing::SpacePtr;
 using ylib_testing::SyslogCapture;
 using ylib_testing::writeFile;
 
-using ylib_testing::storage::kMiB;
+using ylib_testing::kMiB;
 constexpr off_t kBlockAt = 20480;
 // The region the tests watch: the block and what lies around it.
 constexpr off_t kWatchFrom = 16384;

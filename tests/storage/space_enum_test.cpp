@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "testing/support/child.h"
 #include "testing/support/fixture.h"
 #include "testing/support/md_arrays.h"
 #include "testing/support/space_records.h"

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "testing/support/child.h"
 #include "testing/support/fixture.h"
 #include "testing/support/kill_sweep.h"
 #include "testing/support/loop_disk.h"
@@ -43,7 +44,7 @@ using ylib_testing::SpacePtr;
 using ylib_testing::StandinProgram;
 using ylib_testing::writeFile;
 
-using ylib_testing::storage::kMiB;
+using ylib_testing::kMiB;
 constexpr char kVg1[] = "P00l1u-aaaa-bbbb";
 constexpr char kVg3[] = "H1gh3u-cccc-dddd";
 
@@ -229,7 +230,7 @@ TEST(SpaceMapDumpKillSweep, KilledAnywhereThenRunAgainEndsAsAnUnbrokenRebuild)
     for (const char *folder : {ZELK_SPACE_TMP_DIR, ZELK_SPACE_LOCK_DIR, ZELK_SPACE_HISTORY_DIR})
         sweep.kinds.push_back({.call = "mkdir", .device = folder});
     sweep.maxPoints = ks::defaultMaxPoints();
-    const ks::Result r = ks::run(sweep);
+    const ks::Result r = ks::runSweep(sweep);
     EXPECT_EQ(r.differences, "");
     EXPECT_GT(r.points, 0u);
     std::printf("%u of %u points\n", r.points, r.counted);
@@ -243,11 +244,7 @@ TEST(SpaceMapDump, AHistoryTemporaryOfAWriterThatIsGoneIsRemoved)
     RaidSystem system;
     standin::setLvmState({});
     writeOldMap({});
-    const pid_t gone = fork();
-    if (gone == 0)
-        _exit(0);
-    ASSERT_GT(gone, 0);
-    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    const pid_t gone = ylib_testing::endedPid();
     ylib_testing::makeDir(ZELK_SPACE_HISTORY_DIR);
     const std::string stem = std::string(ZELK_SPACE_HISTORY_DIR) + "/space_history_20200101_000000.xml.";
     const std::string dead = stem + std::to_string(gone) + ".a1B2c3";

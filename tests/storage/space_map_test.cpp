@@ -22,6 +22,7 @@
 #include <libxml/parser.h>
 #include <libxml/xmlIO.h>
 
+#include "testing/support/child.h"
 #include "testing/support/byte_compare.h"
 #include "testing/support/file_state.h"
 #include "testing/support/fixture.h"
@@ -814,12 +815,10 @@ TEST(SpaceMapFiles, MapCopyAndMetaUnderTheLockInTheirOrder)
               (std::vector<std::string>{"space_mapping.xml", "space_meta.status"}));
 
     // The lock is free again: another process takes it at once.
-    const pid_t child = fork();
-    if (child == 0)
-        _exit(YLIBCFileLock(YLIB_LOCK_SPACE | YLIB_LOCK_EX | YLIB_LOCK_NB, 0) == 0 ? 0 : 1);
-    int status = -1;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(ylib_testing::inChild([] {
+                  return YLIBCFileLock(YLIB_LOCK_SPACE | YLIB_LOCK_EX | YLIB_LOCK_NB, 0) == 0 ? 0 : 1;
+              }),
+              0);
 
     // A history copy that cannot be written fails the whole write after the
     // new map is in place; the meta file is then left as it was.
@@ -848,18 +847,17 @@ TEST(SpaceMapFiles, WaitsForTheSpaceLock)
 {
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
-    const pid_t holder = fork();
-    if (holder == 0) {
+    ylib_testing::Child holder([&] {
         close(ready[0]);
         if (YLIBCFileLock(YLIB_LOCK_SPACE | YLIB_LOCK_EX, 10) != 0)
-            _exit(1);
+            return 1;
         (void)!write(ready[1], "x", 1);
         sleep(1);
         // Written while the lock is held: the writer cannot have run yet.
         writeFile("/tmp/holder-done", "1");
         YLIBCFileUnlock(YLIB_LOCK_SPACE);
-        _exit(0);
-    }
+        return 0;
+    });
     close(ready[1]);
     char c = 0;
     ASSERT_EQ(read(ready[0], &c, 1), 1);
@@ -867,9 +865,7 @@ TEST(SpaceMapFiles, WaitsForTheSpaceLock)
     SpaceList list;
     EXPECT_EQ(SpaceMapFilesWrite(list.get(), nullptr), 0);
     EXPECT_TRUE(exists("/tmp/holder-done"));
-    int status = -1;
-    ASSERT_EQ(waitpid(holder, &status, 0), holder);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(holder.wait(), 0);
 }
 
 TEST(SpaceMapFailure, AFullFolderKeepsTheOldMap)

@@ -159,7 +159,7 @@ struct VSpaceOpsTest : ::testing::Test {
         {.path = "/dev/md2", .reference = "/volume1", .arrays = {{.path = "/dev/md2", .uuid = "uuid-md2"}}});
 };
 
-using ylib_testing::storage::Hash;
+using ylib_testing::Hash;
 
 Hash stackOf(std::initializer_list<std::pair<const char *, const char *>> layers)
 {

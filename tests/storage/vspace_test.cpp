@@ -29,7 +29,7 @@ using ylib_testing::writeFile;
 
 const std::string kStatus = VSPACE_LAYER_STATUS_FILE;
 
-using ylib_testing::storage::Hash;
+using ylib_testing::Hash;
 
 struct EntryList {
     VSPACE_LAYER_ENTRY *p = nullptr;

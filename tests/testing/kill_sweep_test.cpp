@@ -134,7 +134,7 @@ TEST(KillSweep, NamesExactlyThePointsWhereAKilledChangeIsNotFinishedByItsRetry)
         ks::Sweep s = overTwoFiles(c.operation, c.kinds);
         s.retryStatus = std::nullopt;
         const ylib_testing::old_tree::State setUp = ylib_testing::old_tree::state({kDir});
-        const ks::Result r = ks::run(s);
+        const ks::Result r = ks::runSweep(s);
         EXPECT_EQ(r.counted, c.counted);
         EXPECT_EQ(r.points, c.counted);
         std::vector<std::string> named;
@@ -163,7 +163,7 @@ TEST(KillSweep, WhatAQueryWritesInTheFoldersIsSetBackBeforeTheNextRun)
         writeFile(kDir + "/log", log + "checked\n");
         return log;
     }};
-    const ks::Result r = ks::run(s);
+    const ks::Result r = ks::runSweep(s);
     EXPECT_EQ(r.points, 3u);
     EXPECT_EQ(r.differences, "");
     EXPECT_FALSE(has(kDir + "/log"));
@@ -175,7 +175,7 @@ TEST(KillSweep, ShowsWhatDiffersAndARetryThatFails)
 {
     ks::Sweep s = overTwoFiles(renameUnsafe, {{.call = "rename"}});
     s.queries = {[] { return readFile(kDir + "/b"); }};
-    const ks::Result r = ks::run(s);
+    const ks::Result r = ks::runSweep(s);
     EXPECT_NE(r.differences.find("killed at rename 2 (rename " + kDir + "/b.tmp):"),
               std::string::npos)
         << r.differences;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "testing/preload/control.h"
+#include "testing/support/child.h"
 #include "testing/support/fixture.h"
 #include "testing/support/standin.h"
 #include "testing/support/standin_disks.h"
@@ -298,18 +299,15 @@ TEST_F(Standin, TraceLinesReachTheTraceWhateverTheProgramDoesWithItsDescriptors)
     standin::clearTrace();
     ASSERT_EQ(traced(0), 0);
     constexpr int kChildren = 4, kLines = 50;
-    std::vector<pid_t> children;
-    for (int child = 1; child <= kChildren; ++child) {
-        const pid_t pid = fork();
-        if (pid == 0) {
+    std::vector<ylib_testing::Child> children;
+    for (int child = 1; child <= kChildren; ++child)
+        children.emplace_back([&traced, child] {
             for (int line = 0; line < kLines; ++line)
                 traced(child * 0x100 + line);
-            _exit(0);
-        }
-        children.push_back(pid);
-    }
-    for (pid_t pid : children)
-        waitpid(pid, nullptr, 0);
+            return 0;
+        });
+    for (ylib_testing::Child &child : children)
+        EXPECT_EQ(child.wait(), 0);
     const auto seen = details();
     ASSERT_EQ(seen.size(), 1u + kChildren * kLines);
     int next[kChildren + 1] = {};
@@ -366,18 +364,15 @@ TEST_F(Standin, TraceKeepsEveryLineOfWritersWhileItGrows)
 {
     standin::clearTrace();
     constexpr int kChildren = 2, kLines = 20000; // some 2.2 MB of lines
-    std::vector<pid_t> children;
-    for (int child = 1; child <= kChildren; ++child) {
-        const pid_t pid = fork();
-        if (pid == 0) {
+    std::vector<ylib_testing::Child> children;
+    for (int child = 1; child <= kChildren; ++child)
+        children.emplace_back([this, child] {
             for (int line = 0; line < kLines; ++line)
                 fcntl(targetFd_, 16, child * 0x100000 + line);
-            _exit(0);
-        }
-        children.push_back(pid);
-    }
-    for (pid_t pid : children)
-        waitpid(pid, nullptr, 0);
+            return 0;
+        });
+    for (ylib_testing::Child &child : children)
+        EXPECT_EQ(child.wait(), 0);
     const auto entries = standin::trace();
     ASSERT_EQ(entries.size(), static_cast<std::size_t>(kChildren * kLines));
     int next[kChildren + 1] = {};

@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "testing/support/child.h"
 #include "testing/support/accounts.h"
 #include "testing/support/file_state.h"
 #include "testing/support/fixture.h"
@@ -20,7 +21,6 @@ namespace {
 
 using namespace ylib_testing;
 using accounts::baseAccountFiles;
-using accounts::inChild;
 using accounts::writeAccountFiles;
 
 // What the shadow tools find wrong with the account files.

@@ -1117,7 +1117,7 @@ TEST_P(FullUpdateKillSweep, KilledAnywhereThenRunAgainEndsAsAnUnbrokenRun)
             sweep.kinds.push_back({.call = call});
     }
     sweep.maxPoints = p.spread;
-    const ks::Result r = ks::run(sweep);
+    const ks::Result r = ks::runSweep(sweep);
     EXPECT_EQ(r.differences, "");
     EXPECT_GT(r.points, 0u);
     std::printf("%s: %u of %u points\n", p.name, r.points, r.counted);

@@ -428,7 +428,7 @@ TEST_P(OldTreeKillSweep, KilledAnywhereTheEventEndsAsAnUnbrokenRunWhenRunAgain)
     sweep.comparable = Comparable;
     sweep.kinds = {kind};
     sweep.maxPoints = p.spread;
-    const ks::Result r = ks::run(sweep);
+    const ks::Result r = ks::runSweep(sweep);
     EXPECT_EQ(r.differences, "");
     std::printf("%s %s: %u of %u points\n", kEvents[p.event], p.call, r.points, r.counted);
 }

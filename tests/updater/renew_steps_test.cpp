@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "testing/support/child.h"
 #include "testing/support/accounts.h"
 #include "testing/support/fixture.h"
 #include "updt_steps.h"
@@ -18,7 +19,6 @@ namespace {
 
 using namespace ylib_testing;
 using accounts::baseAccountFiles;
-using accounts::inChild;
 using accounts::writeAccountFiles;
 
 const char *const kGroupsWithAdministrators = "root:x:0:\n"

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "testing/support/child.h"
 #include "testing/support/fixture.h"
 #include "updater/internal/user_message.h"
 #include "updt_report.h"
@@ -84,21 +85,8 @@ TEST(ProgressRecord, NeverFollowsALinkPlantedInTmp)
 TEST(ProgressRecord, IsDroppedWhileAnotherProcessHoldsTheLock)
 {
     writeFile(UPDT_PROGRESS_FILE, "P:60:      ");
-    int locked[2], release[2];
-    ASSERT_EQ(pipe(locked), 0);
-    ASSERT_EQ(pipe(release), 0);
-    pid_t holder = fork();
-    ASSERT_GE(holder, 0);
-    if (holder == 0) {
-        int fd = open(UPDT_PROGRESS_FILE, O_RDONLY);
-        char c = flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
-        if (write(locked[1], &c, 1) != 1) _exit(1);
-        if (read(release[0], &c, 1) != 1) _exit(1);
-        _exit(0);
-    }
-    char c = 0;
-    ASSERT_EQ(read(locked[0], &c, 1), 1);
-    ASSERT_EQ(c, 'y');
+    ylib_testing::Holder holder([] { return flock(open(UPDT_PROGRESS_FILE, O_RDONLY), LOCK_EX) == 0; });
+    ASSERT_TRUE(holder.held());
 
     EXPECT_EQ(UPDTWriteLockedFile(UPDT_PROGRESS_FILE, "P:70:      ", 0), -2);
     const auto start = std::chrono::steady_clock::now();
@@ -109,9 +97,7 @@ TEST(ProgressRecord, IsDroppedWhileAnotherProcessHoldsTheLock)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     EXPECT_EQ(readFile(UPDT_PROGRESS_FILE), "P:60:      ");
 
-    ASSERT_EQ(write(release[1], "x", 1), 1);
-    int status = 0;
-    ASSERT_EQ(waitpid(holder, &status, 0), holder);
+    ASSERT_EQ(holder.release(), 0);
     EXPECT_EQ(UPDTSetProgress('P', 90), 0);
     EXPECT_EQ(readFile(UPDT_PROGRESS_FILE), "P:90:      ");
 }

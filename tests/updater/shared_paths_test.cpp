@@ -7,6 +7,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "testing/support/child.h"
 #include "testing/support/fixture.h"
 #include "testing/support/planting.h"
 #include "testing/support/shared_path_cases.h"
@@ -143,36 +145,13 @@ TEST(UpdaterSharedPaths, EveryListedPathOfTheUpdaterHasARow)
 }
 
 // A process of the other user holding an exclusive flock on path (his own
-// file) until it is killed; its pid once the lock is held, -1 otherwise.
-pid_t LockedByOtherUser(const char *path)
+// file) until it is killed.
+std::unique_ptr<Holder> LockedByOtherUser(const char *path)
 {
-    int ready[2];
-    if (pipe(ready) != 0)
-        return -1;
-    const pid_t squatter = fork();
-    if (squatter == 0) {
+    return std::make_unique<Holder>([path] {
         const int fd = open(path, O_RDONLY);
-        if (fd < 0 || setuid(otherUid()) != 0 || flock(fd, LOCK_EX) != 0 ||
-            write(ready[1], "y", 1) != 1)
-            _exit(1);
-        pause();
-        _exit(0);
-    }
-    close(ready[1]);
-    char c = 'n';
-    const bool held = squatter > 0 && read(ready[0], &c, 1) == 1;
-    close(ready[0]);
-    if (!held && squatter > 0) {
-        kill(squatter, SIGKILL);
-        waitpid(squatter, nullptr, 0);
-    }
-    return held ? squatter : -1;
-}
-
-void Release(pid_t squatter)
-{
-    kill(squatter, SIGKILL);
-    waitpid(squatter, nullptr, 0);
+        return fd >= 0 && setuid(otherUid()) == 0 && flock(fd, LOCK_EX) == 0;
+    });
 }
 
 // Another user who holds the lock on a progress file of his own no longer
@@ -180,11 +159,11 @@ void Release(pid_t squatter)
 TEST(UpdaterSharedPaths, AnotherUsersLockDropsNoProgressRecord)
 {
     plantAsOtherUser(UPDT_PROGRESS_FILE, Plant::OthersFile);
-    const pid_t squatter = LockedByOtherUser(UPDT_PROGRESS_FILE);
-    ASSERT_GT(squatter, 0);
+    const auto squatter = LockedByOtherUser(UPDT_PROGRESS_FILE);
+    ASSERT_TRUE(squatter->held());
     EXPECT_EQ(UPDTSetProgress('P', 7), 0);
     EXPECT_EQ(FileOfRootWith(UPDT_PROGRESS_FILE, "P:7:      "), "");
-    Release(squatter);
+    squatter->kill();
 }
 
 // Another user who holds a flock on a login-failure list of his own costs
@@ -193,11 +172,11 @@ TEST(UpdaterSharedPaths, AnotherUsersLockDropsNoProgressRecord)
 TEST(UpdaterSharedPaths, AnotherUsersLockOnTheLoginFailListHoldsNothingUp)
 {
     const Planted planted = plantAsOtherUser("/tmp/login_fail.list", Plant::OthersFile);
-    const pid_t squatter = LockedByOtherUser("/tmp/login_fail.list");
-    ASSERT_GT(squatter, 0);
+    const auto squatter = LockedByOtherUser("/tmp/login_fail.list");
+    ASSERT_TRUE(squatter->held());
     const ChildEnd end =
         endsWithin([] { return long{UpdateIPsdenyforIPv6()}; }, std::chrono::seconds(5));
-    Release(squatter);
+    squatter->kill();
     ASSERT_TRUE(end.finished) << "held up by the other user's lock";
     EXPECT_EQ(end.result, 0) << "code 0x" << std::hex << end.code;
     EXPECT_EQ(followedOrTrusted(planted), "");
