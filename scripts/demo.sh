@@ -162,8 +162,10 @@ if [ "${1:-}" = --in-root ]; then
     exit $?
 fi
 
-"$top/scripts/setup.sh"
-# Only what the demo runs: the updater, the simulated board (with the
-# stand-ins it installs) and the throw-away root; not the tests or benchmarks.
-"$top/scripts/build.sh" build --target updater --target simboard --target sandbox_run
-exec "$top/build/testing/sandbox_run" -- /bin/sh "$top/scripts/demo.sh" --in-root "$top/build"
+"$top/scripts/setup.sh" demo
+# Only what the demo runs, in a folder of its own: the updater, the simulated
+# board (with the stand-ins it installs) and the throw-away root; without
+# the tests, their tools or the benchmarks.
+"$top/scripts/build.sh" build-demo --target updater --target simboard --target sandbox_run \
+    -DYLIB_TESTS=OFF
+exec "$top/build-demo/testing/sandbox_run" -- /bin/sh "$top/scripts/demo.sh" --in-root "$top/build-demo"

@@ -1,13 +1,26 @@
 #!/bin/sh
-# Installs what the build, the tests and the demo need, with apt-get.
+# Installs what is missing with apt-get, for the demo or for the tests:
+#   setup.sh [demo|test]    (default: test, which includes the demo's set)
 # Quiet and quick when everything is already there.
 set -eu
-PACKAGES="cmake make g++ pkg-config libgtest-dev libgmock-dev googletest \
-libicu-dev icu-devtools libxml2-dev libxml2-utils libdb1-compat libcrypt-dev nettle-dev \
-clang libclang-rt-14-dev lld iproute2 util-linux coreutils e2fsprogs \
+# The build of the library and `updater` and what the demo runs in its
+# throw-away root (flock, mount).
+DEMO="cmake make g++ pkg-config libicu-dev icu-devtools libxml2-dev libdb1-compat \
+libcrypt-dev nettle-dev util-linux coreutils"
+# The tests, the sanitizer tree, the fuzzers, the target compile and the
+# tools the tests check the system's files with.
+TEST="libgtest-dev libgmock-dev googletest libxml2-utils \
+clang libclang-rt-14-dev lld iproute2 e2fsprogs \
 libnss-extrausers libnss-db samba-common-bin usb.ids psmisc tzdata sqlite3 \
 python3-aiosmtpd wget openssl ca-certificates curl rsync busybox php-cli \
 g++-powerpc-linux-gnu valgrind"
+
+set_name=${1:-test}
+case $set_name in
+demo) PACKAGES=$DEMO ;;
+test) PACKAGES="$DEMO $TEST" ;;
+*) echo "usage: setup.sh [demo|test]" >&2; exit 2 ;;
+esac
 
 missing=""
 for p in $PACKAGES; do
@@ -15,11 +28,11 @@ for p in $PACKAGES; do
         missing="$missing $p"
     fi
 done
-# The build unpacks Debian's cron package (never installed) for its crontab
-# parser: the package lists must know it.
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-if ! apt-cache show cron >/dev/null 2>&1; then
+# The test build unpacks Debian's cron package (never installed) for its
+# crontab parser: the package lists must know it.
+if [ "$set_name" = test ] && ! apt-cache show cron >/dev/null 2>&1; then
     $SUDO apt-get update -qq >/dev/null || echo "setup: apt-get update failed"
 fi
 [ -z "$missing" ] && exit 0

@@ -1,35 +1,104 @@
 #!/bin/sh
-# Installs what is missing, then builds and runs every test: once in a
-# normal build, once under AddressSanitizer and UndefinedBehaviorSanitizer
-# (built with clang, a tree that also carries the fuzz target), then
-# compiles the library and `updater` for the board (32-bit big-endian
-# PowerPC, warnings as errors), then fuzzes.
+# Installs what is missing, builds and runs the tests. Without options,
+# everything: every test in a normal build, then under AddressSanitizer and
+# UndefinedBehaviorSanitizer (built with clang, a tree that also carries
+# the fuzz targets), then the compile of the library and `updater` for the
+# board (32-bit big-endian PowerPC, warnings as errors), then the fuzzers.
+usage() {
+    cat <<EOF
+usage: scripts/test.sh [--normal] [--sanitize] [--target] [--fuzz] [--module NAME]...
+
+Installs what is missing (scripts/setup.sh test), builds and runs tests, and
+ends with one SUMMARY: line. Without options it runs everything, in order:
+
+  --normal       the tests in the normal build (gcc, folder build)
+  --sanitize     the tests under AddressSanitizer and UndefinedBehaviorSanitizer
+                 (clang, folder build-sanitize)
+  --target       the compile of the library and updater for the board
+                 (32-bit big-endian PowerPC, warnings as errors)
+  --fuzz         the fuzz targets, 20 s each (built in build-sanitize)
+
+  --module NAME  only the tests of one module, built alone: its test program
+                 (NAME_tests) and what it runs. Repeat for several. Without
+                 --normal or --sanitize it runs them in both trees.
+                 Modules:$modules
+  -h, --help     this text; installs and builds nothing
+
+One test:      ctest --test-dir build -R 'Suite.Case' --output-on-failure
+One module:    ctest --test-dir build -L core   (once that tree is built)
+EOF
+}
 set -u
 top=$(cd "$(dirname "$0")/.." && pwd)
-"$top/scripts/setup.sh" || exit 1
+# The modules are the folders of tests/ that hold test sources.
+modules=""
+for d in "$top"/tests/*/; do
+    for f in "$d"*_test.cpp; do
+        [ -e "$f" ] && { d=${d%/}; modules="$modules ${d##*/}"; }
+        break
+    done
+done
+
+parts=""
+chosen=""
+while [ $# -gt 0 ]; do
+    case $1 in
+    -h|--help) usage; exit 0 ;;
+    --normal|--sanitize|--target|--fuzz) parts="$parts ${1#--}" ;;
+    --module)
+        case "$modules " in
+        *" ${2:-} "*) ;;
+        *) echo "test.sh: --module takes one of:$modules" >&2; exit 2 ;;
+        esac
+        chosen="$chosen $2"
+        shift ;;
+    --module=*)
+        set -- --module "${1#--module=}" "$@"
+        continue ;;
+    *) echo "test.sh: unknown option $1 (see --help)" >&2; exit 2 ;;
+    esac
+    shift
+done
+if [ -z "$parts" ]; then
+    parts="normal sanitize target fuzz"
+    [ -n "$chosen" ] && parts="normal sanitize"
+fi
+has() { case " $parts " in *" $1 "*) return 0 ;; esac; return 1; }
+
+"$top/scripts/setup.sh" test || exit 1
 jobs=$(nproc 2>/dev/null || echo 2)
 start=$(date +%s)
 status=0
 summary=""
-for variant in normal sanitize; do
+
+# Builds one tree (or the chosen modules' programs in it) and runs its tests.
+run_tree() {
+    variant=$1
     dir=build
-    opts=""
+    opts="-DYLIB_TESTS=ON"
     if [ "$variant" = sanitize ]; then
         dir=build-sanitize
-        opts="-DYLIB_SANITIZE=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++"
+        opts="$opts -DYLIB_SANITIZE=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++"
     fi
-    echo "== $variant build"
+    targets=""
+    labels=""
+    for m in $chosen; do
+        targets="$targets --target ${m}_tests"
+        labels="${labels:+$labels|}$m"
+    done
+    echo "== $variant build${chosen:+ of$chosen}"
     # shellcheck disable=SC2086
-    if ! "$top/scripts/build.sh" "$dir" $opts; then
+    if ! "$top/scripts/build.sh" "$dir" $targets $opts; then
         summary="$summary $variant: build FAILED;"
         status=1
-        continue
+        return
     fi
-    echo "== $variant tests"
+    echo "== $variant tests${chosen:+ of$chosen}"
     log="$top/$dir/ctest.log"
     ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-        ctest --test-dir "$top/$dir" -j "$jobs" --output-on-failure >"$log" 2>&1
+        ctest --test-dir "$top/$dir" -j "$jobs" --output-on-failure \
+        ${labels:+-L "^($labels)\$"} >"$log" 2>&1
     rc=$?
     if [ $rc -ne 0 ]; then
         # What each failed test printed, so a run's log tells why.
@@ -41,15 +110,27 @@ for variant in normal sanitize; do
     line=$(grep -E '^[0-9]+% tests passed' "$log" | tail -n 1)
     summary="$summary $variant: ${line:-no result};"
     [ $rc -eq 0 ] || status=1
+}
+
+for variant in normal sanitize; do
+    has $variant && run_tree $variant
 done
-echo "== target compile"
-if "$top/scripts/target_check.sh" build; then
-    summary="$summary target: compiled;"
-else
-    summary="$summary target: FAILED;"
-    status=1
+if has target; then
+    echo "== target compile"
+    # It compiles the normal tree's own units: a configure makes them.
+    if [ ! -f "$top/build/CMakeCache.txt" ]; then
+        cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    fi
+    if "$top/scripts/target_check.sh" build; then
+        summary="$summary target: compiled;"
+    else
+        summary="$summary target: FAILED;"
+        status=1
+    fi
 fi
-if "$top/scripts/fuzz.sh" 20; then summary="$summary fuzz: passed;"; else summary="$summary fuzz: FAILED;"; status=1; fi
+if has fuzz; then
+    if "$top/scripts/fuzz.sh" 20; then summary="$summary fuzz: passed;"; else summary="$summary fuzz: FAILED;"; status=1; fi
+fi
 end=$(date +%s)
 result=PASSED
 [ $status -eq 0 ] || result=FAILED

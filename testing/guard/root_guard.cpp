@@ -42,7 +42,8 @@ const bool gInsideRoot = [] {
     std::fprintf(stderr,
                  "%s: refusing to run outside the throw-away root (no " ZELK_STANDIN_DIR
                  " or / is not an overlay); its tests write this machine's system files.\n"
-                 "Run it through ctest, or as: testing/sandbox_run -- %s [gtest options]\n",
+                 "Run its tests through ctest, or one as: testing/sandbox_run -- %s "
+                 "--gtest_filter=Suite.Case\n",
                  self, self);
     _exit(2);
 }();

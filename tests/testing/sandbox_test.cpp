@@ -192,6 +192,38 @@ TEST(Sandbox, TestProgramsRunOnlyInsideTheRoot)
     }
 }
 
+// Inside a root, a test program runs one test, as ctest starts it; a run of
+// several refuses before the first and names the module's ctest label.
+TEST(Sandbox, TestProgramsRunOneTestPerRoot)
+{
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe");
+    const struct {
+        std::vector<std::string> args;
+        int status;
+    } cases[] = {
+        {{"--gtest_filter=Sandbox.LoopbackIsUp"}, 0},
+        {{"--gtest_filter=Sandbox.LoopbackIsUp:Sandbox.NoSuchTest"}, 0},
+        {{"--gtest_filter=Sandbox.NoSuchTest"}, 0},
+        {{"--gtest_filter=Sandbox.Loopback*:Sandbox.HandsBack*"}, 2},
+        // The whole program but this test, which would start itself again.
+        {{"--gtest_filter=-Sandbox.TestProgramsRunOneTestPerRoot"}, 2},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> argv = {kSandbox, "--", self};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const RunResult r = run(argv);
+        SCOPED_TRACE(c.args[0]);
+        SCOPED_TRACE(r.err);
+        EXPECT_EQ(r.status, c.status);
+        const bool refused = r.err.find("runs one test per throw-away root") != std::string::npos;
+        EXPECT_EQ(refused, c.status == 2);
+        if (refused) {
+            EXPECT_NE(r.err.find("-L testing\n"), std::string::npos);
+            EXPECT_EQ(r.out.find("[ RUN      ]"), std::string::npos);
+        }
+    }
+}
+
 // This test's own root: the loopback link is up and carries datagrams.
 TEST(Sandbox, LoopbackIsUp)
 {
