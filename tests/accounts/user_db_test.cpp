@@ -18,6 +18,7 @@
 #include <utime.h>
 #include <vector>
 
+#include "testing/support/table_damage.h"
 #include "testing/support/account_sweep.h"
 #include "testing/support/account_tests.h"
 #include "testing/support/accounts.h"
@@ -400,6 +401,11 @@ TEST(UserDatabaseStaleness, AnOpenRebuildsExactlyWhenASourceOrATableSaysSo)
         {"nothing", [] {}, false},
         {"name table cut to 100 bytes", [] { truncate(kNameTable, 100); }, true},
         {"name table owned by uid 1000", [] { chown(kNameTable, 1000, 1000); }, true},
+        {"name table with a page link past its end",
+         [] { ylib_testing::damageTable(kNameTable, ylib_testing::TableDamage::LinkPastEnd); }, true},
+        {"name table with a wrong page size",
+         [] { ylib_testing::damageTable(kNameTable, ylib_testing::TableDamage::WrongPageSize); },
+         true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
