@@ -259,6 +259,27 @@ TEST(ShareSetKillSweep, ADecryptionKilledAnywhereIsFinishedByItsRetryOrTheNextCh
     }
 }
 
+// After a power cut the plain view is gone and the share path an empty
+// folder: a decryption asked then (or finishing one cut before its copy
+// was whole) copies nothing, refuses, and the encrypted folder keeps the
+// data.
+TEST(ShareSetKillSweep, ADecryptionWithoutItsPlainViewMountedRefusesAndKeepsTheData)
+{
+    ASSERT_TRUE(standin::loaded());
+    DocsAppliance fx;
+    const ecr::Tools tools = ecr::installTools();
+    ASSERT_TRUE(EncryptDocs());
+    const FileTree data = fileTree("/volume1/@docs@");
+    YLIBCErrorSetCode(0);
+    EXPECT_EQ(Decrypt(), 1);
+    EXPECT_EQ(YLIBCErrorGetCode(), ZELK_ERR_SHARE_COPY);
+    EXPECT_EQ(fileTree("/volume1/@docs@"), data);
+    EXPECT_EQ(flagsOf("docs") & 0xF, 2u);
+    ASSERT_EQ(MountDocs(), 0);
+    EXPECT_EQ(Unmounted(Decrypt()), 0);
+    EXPECT_EQ(fileTree("/volume1/docs"), data);
+}
+
 TEST(ShareKillSweep, ALockKilledAnywhereIsFinishedByItsRetry)
 {
     ASSERT_TRUE(standin::loaded());
