@@ -38,28 +38,24 @@ fuzz_readers() {
 
 # The section target starts from the files of its unit test's corpus; the
 # other targets write their own seeds (real stored lists and tables) into
-# the corpus folder before they start. The database target runs in
-# fork mode and only reports the hangs, faults and memory blow-ups it finds:
-# damaged files make the database library itself loop or fault inside one
-# call, where no check of ours can reach (the remaining risk of reading such
-# a file), and a fork-mode run cannot tell those from ours. Each crash input
-# is replayed once so the log names where it faulted.
+# the corpus folder before they start. Every hang, fault and memory blow-up
+# fails its target, the database open's on damaged tables included (the
+# open reads a table's structure itself before the database library may).
+# Each crash input is replayed once so the log names where it faulted.
 fuzz_target() {
     target=$1
     log="$dir/$target.log"
-    extra=""
     seeds=""
-    [ "$target" = bdb_open_fuzz ] && extra="-fork=1 -ignore_timeouts=1 -ignore_crashes=1 -ignore_ooms=1 -timeout=3"
     [ "$target" = conf_sections_fuzz ] && seeds="$top/tests/core/data/sections"
     ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "$sandbox" --preload "" -- /bin/sh -c '
         set -e
         mkdir /tmp/corpus /tmp/found
-        [ -z "$4" ] || cp "$4"/* /tmp/corpus/
+        [ -z "$3" ] || cp "$3"/* /tmp/corpus/
         rc=0
         YLIB_FUZZ_SEEDS=/tmp/corpus "$1" -max_total_time="$2" -timeout=10 \
-            -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix=/tmp/found/ $3 /tmp/corpus || rc=$?
+            -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix=/tmp/found/ /tmp/corpus || rc=$?
         # Each crash found is run once more on its own, so the log names the
         # frame it faulted in; some loop instead when run again, hence the limits.
         for input in /tmp/found/crash-*; do
@@ -67,7 +63,7 @@ fuzz_target() {
             "$1" -timeout=3 -rss_limit_mb=2048 "$input" 2>&1 | sed -n "s/^SUMMARY: /REPLAY: /p" | head -n 1
         done
         exit $rc
-    ' sh "$dir/tests/fuzz/$target" "$secs" "$extra" "$seeds" >"$log" 2>&1
+    ' sh "$dir/tests/fuzz/$target" "$secs" "$seeds" >"$log" 2>&1
 }
 
 # Runs one target in the background; its exit status lands in $dir/<name>.rc.
@@ -101,17 +97,7 @@ for target in $targets; do
     rc=$(cat "$dir/$target.rc" 2>/dev/null || echo 1)
     echo "== fuzz: $target"
     tail -n 12 "$log" || true
-    if [ "$target" != bdb_open_fuzz ]; then
-        [ "$rc" -eq 0 ] || status=1
-        continue
-    fi
-    hangs=$(grep -c "ERROR: libFuzzer: timeout" "$log" || true)
-    faults=$(grep -c "ERROR: AddressSanitizer\|runtime error:" "$log" || true)
-    echo "($hangs hangs and $faults faults found in damaged tables; see $log)"
-    grep "^REPLAY: " "$log" | sort | uniq -c
-    if ! grep -q "^INFO: fuzzed for" "$log"; then
-        echo "fuzz: $target did not run to its end (see $log)"
-        status=1
-    fi
+    grep "^REPLAY: " "$log" || true
+    [ "$rc" -eq 0 ] || status=1
 done
 exit $status

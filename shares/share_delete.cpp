@@ -547,27 +547,50 @@ void RebuildForPending()
     YLIBCFileUnlock(YLIB_LOCK_SMB);
 }
 
-// The killed batch finished on its own, without the plug-ins.
-void FinishAlone()
+// The killed batch finished on its own, without the plug-ins. false when
+// it could not be.
+bool FinishAlone()
 {
     const ylib::ErrorStateKeeper keep;
     std::vector<Item> none;
-    DeleteUnderLock(none, nullptr, false);
+    return DeleteUnderLock(none, nullptr, false) == 0;
+}
+
+// A name of this batch that a killed batch was deleting and that is no
+// longer stored: asked again, its deletion is what that batch finishes.
+void TakeOverFinished(const PendingDeletion &pending, const std::vector<Item> &items, int *results)
+{
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i].found || results[i] != ZELK_ERR_SHARE_NOT_FOUND)
+            continue;
+        for (const PendingDeletion::Share &s : pending.shares)
+            if (YLIBCUnicodeUTF8StrCaseCmp(items[i].name.c_str(), s.share.name.c_str()) == 0)
+                results[i] = 0;
+    }
 }
 
 int Delete(const char *const *rgszName, int cName, bool cleanData, PYLIBMRESULT r)
 {
-    const bool pending = zelk::share::set::ReadPendingDeletion().has_value();
+    const std::optional<PendingDeletion> pending = zelk::share::set::ReadPendingDeletion();
     if (pending)
         RebuildForPending();
     std::vector<Item> items(static_cast<std::size_t>(cName));
-    if (LookUp(rgszName, items, r->coreError) <= 0) {
+    const int found = LookUp(rgszName, items, r->coreError);
+    if (found <= 0) {
         // Nothing of this batch to delete: the killed one is finished all the
-        // same.
-        if (pending)
-            FinishAlone();
+        // same, and the names it deleted are deleted.
+        if (!pending)
+            return -1;
+        if (!FinishAlone() || found < 0)
+            return -1;
+        TakeOverFinished(*pending, items, r->coreError);
+        for (int i = 0; i < cName; ++i)
+            if (r->coreError[i] == 0)
+                return 0;
         return -1;
     }
+    if (pending)
+        TakeOverFinished(*pending, items, r->coreError);
     std::vector<const ZELKSHARE *> records;
     records.reserve(items.size());
     for (const Item &item : items)

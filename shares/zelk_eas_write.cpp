@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -17,8 +18,8 @@
 namespace {
 
 // The header and the used slots as they were before a write: put back when
-// the write fails before its first byte reaches the file. Names are shared
-// with the handle; a name the write added is released on the way back.
+// the write fails (the file then goes back too). Names are shared with the
+// handle; a name the write added is released on the way back.
 class StreamSnapshot {
 public:
     explicit StreamSnapshot(const ZELKEASTREAM &stream)
@@ -40,6 +41,19 @@ private:
     ZELKEASHEADER header_;
     std::vector<ZELKEASENTRY> slots_;
 };
+
+off_t FileSize(int fd)
+{
+    struct stat st {};
+    return fstat(fd, &st) == 0 ? st.st_size : -1;
+}
+
+// The file made to hold exactly these bytes from its start.
+bool PutFile(int fd, const void *bytes, std::size_t cb)
+{
+    return lseek(fd, 0, SEEK_SET) == 0 && ylib::WriteFull(fd, bytes, cb) &&
+           (FileSize(fd) == static_cast<off_t>(cb) || ftruncate(fd, static_cast<off_t>(cb)) == 0);
+}
 
 bool ReadDataArea(int fd, const ZELKEASHEADER &h, unsigned char *out)
 {
@@ -151,21 +165,29 @@ extern "C" int ZELKEASWrite(PZELKEASTREAM pStream, const char *szName, const voi
             std::memcpy(data.data() + (last.offset - h.dataStart) + position, pValue, cbValue);
     }
 
-    if (EASWriteHeader(pStream) != 0)
-        return -1;
-    if (lseek(pStream->fd, h.dataStart, SEEK_SET) != static_cast<off_t>(h.dataStart) ||
-        !ylib::WriteFull(pStream->fd, data.data(), h.dataLength)) {
-        YLIB_SET_ERR(YLIB_ERR_WRITE);
-        return -1;
+    // The whole new file goes out in one piece over the old one, which is
+    // kept: should a write, the cut to size or the sync fail, the old bytes
+    // go back and the file is as it was (the caller's descriptor and its
+    // lock stay on the same file, so it cannot be replaced by a rename).
+    std::string old;
+    std::vector<unsigned char> image;
+    try {
+        old.reserve(static_cast<std::size_t>(std::max<off_t>(FileSize(pStream->fd), 0)));
+        if (lseek(pStream->fd, 0, SEEK_SET) != 0 || !ylib::ReadAll(pStream->fd, old))
+            return fail(YLIB_ERR_READ);
+        zelk::ea::SettleStreamHeader(h);
+        const std::vector<unsigned char> table = zelk::ea::PackStreamTable(h, pStream->entries);
+        image.resize(ZELK_EAS_HEADER_SIZE);
+        zelk::ea::PackStreamHeader(h, image.data());
+        image.insert(image.end(), table.begin(), table.end());
+        image.insert(image.end(), data.begin(), data.begin() + h.dataLength);
+    } catch (const std::bad_alloc &) {
+        return fail(YLIB_ERR_NO_MEMORY);
     }
-    // The file ends at its total size, also when it was longer before.
-    struct stat st {};
-    if (fstat(pStream->fd, &st) == 0 && st.st_size > static_cast<off_t>(h.totalSize) &&
-        ftruncate(pStream->fd, h.totalSize) != 0) {
-        YLIB_SET_ERR(YLIB_ERR_WRITE);
-        return -1;
+    if (!PutFile(pStream->fd, image.data(), image.size()) || EASFlush(pStream) != 0) {
+        if (!PutFile(pStream->fd, old.data(), old.size()) || fsync(pStream->fd) != 0)
+            YLOG_ERR("Failed to put back the stream file after a failed write, errno=%m");
+        return fail(YLIB_ERR_WRITE);
     }
-    if (EASFlush(pStream) != 0)
-        return -1;
     return static_cast<int>(cbValue);
 }

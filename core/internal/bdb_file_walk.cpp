@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
+#include <utility>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -295,6 +297,306 @@ FileRecords::Step FileRecords::Next(Record &out)
     }
     out = {key, cbKey, value, cbValue};
     return Step::Record;
+}
+
+namespace {
+
+// The structure check: one pass over the file in blocks, keeping for each
+// page what the links between pages need, then the links followed in
+// memory.
+class StructureCheck {
+public:
+    StructureCheck(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+
+    std::string Damage()
+    {
+        std::uint8_t meta[kMetaBytes];
+        if (size_ < kMetaBytes || !ReadAt(fd_, meta, sizeof meta, 0))
+            return "shorter than its description";
+        std::uint32_t magic;
+        std::memcpy(&magic, meta, sizeof magic);
+        swapped_ = magic != kMagic;
+        // A file that is no B-tree of this format at all is the library's to
+        // refuse (and its caller's to remove).
+        if ((swapped_ && __builtin_bswap32(magic) != kMagic) || U32(meta + 4) != kVersion)
+            return {};
+        const std::uint32_t pageSize = U32(meta + 8);
+        if ((U32(meta + 20) & ~kMetaNoDups) != 0)
+            return "a kind of tree not made here";
+        if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0)
+            return "page size " + std::to_string(pageSize);
+        if (size_ % pageSize != 0)
+            return "not a whole number of pages";
+        if (size_ / pageSize < 2 || size_ / pageSize > UINT32_MAX)
+            return "no root page";
+        pageSize_ = pageSize;
+        pages_ = static_cast<std::uint32_t>(size_ / pageSize);
+        try {
+            kind_.assign(pages_, 0);
+            next_.assign(pages_, 0);
+            prev_.assign(pages_, 0);
+            first_.assign(pages_, 0);
+            refs_.assign(pages_, 0);
+        } catch (const std::bad_alloc &) {
+            return "too large to check";
+        }
+        if (std::string d = FreeList(U32(meta + 12)); !d.empty())
+            return d;
+        if (std::string d = Pages(); !d.empty())
+            return d;
+        return Links();
+    }
+
+private:
+    static constexpr std::uint8_t kFree = 0xff;
+
+    std::uint32_t U32(const std::uint8_t *p) const
+    {
+        std::uint32_t v;
+        std::memcpy(&v, p, sizeof v);
+        return swapped_ ? __builtin_bswap32(v) : v;
+    }
+    std::uint16_t U16(const std::uint8_t *p) const
+    {
+        std::uint16_t v;
+        std::memcpy(&v, p, sizeof v);
+        return swapped_ ? __builtin_bswap16(v) : v;
+    }
+    static std::string At(const char *what, std::uint32_t pg)
+    {
+        return std::string(what) + " (page " + std::to_string(pg) + ")";
+    }
+    bool InFile(std::uint32_t pg) const { return pg < pages_; }
+
+    // The free list: pages the library hands out again, linked by their
+    // next link from the description.
+    std::string FreeList(std::uint32_t pg)
+    {
+        std::unique_ptr<std::uint8_t[]> page(new (std::nothrow) std::uint8_t[kPageHead]);
+        if (!page)
+            return "too large to check";
+        for (std::uint32_t n = 0; pg != 0; ++n) {
+            if (!InFile(pg) || kind_[pg] == kFree || n >= pages_)
+                return At("a free list that leaves the file or loops", pg);
+            if (!ReadAt(fd_, page.get(), kPageHead, std::uint64_t{pg} * pageSize_))
+                return At("a short read", pg);
+            kind_[pg] = kFree;
+            pg = U32(page.get() + 8);
+        }
+        return {};
+    }
+
+    // One reference to page pg from a child item or an overflow page's
+    // link; each page is reached once at most, so no descent or chain can
+    // come back.
+    bool Reach(std::uint32_t pg)
+    {
+        return pg != 0 && pg != kRootPage && InFile(pg) && kind_[pg] != kFree && ++refs_[pg] == 1;
+    }
+
+    // An item's reference to its first overflow page and the byte count
+    // kept there, checked against the chain in Links(). A key split up
+    // into an internal page keeps the leaf's chain: a chain may be named by
+    // several items, never by another page's link.
+    bool Overflow(std::uint32_t pg, std::uint32_t cb)
+    {
+        if (cb == 0 || pg == 0 || pg == kRootPage || !InFile(pg) || kind_[pg] == kFree)
+            return false;
+        overflows_.push_back({pg, cb});
+        return true;
+    }
+
+    std::string Page(std::uint32_t pg, const std::uint8_t *page)
+    {
+        if (U32(page) != pg)
+            return At("a page that names another", pg);
+        const std::uint32_t prev = U32(page + 4), next = U32(page + 8);
+        const std::uint32_t type = U32(page + 12) & kTypeMask;
+        if (!InFile(prev) || !InFile(next))
+            return At("a link past the end of the file", pg);
+        if (next == pg || prev == pg)
+            return At("a page linked to itself", pg);
+        next_[pg] = next;
+        prev_[pg] = prev;
+        kind_[pg] = static_cast<std::uint8_t>(type);
+        if (type == kOverflowPage)
+            return next == 0 || Reach(next) ? std::string() : At("an overflow link reached twice", pg);
+        if (type != kInternalPage && type != kLeafPage)
+            return At("a page of a kind not made here", pg);
+        const std::size_t lower = U16(page + 16), upper = U16(page + 18);
+        if (lower < kPageHead || (lower - kPageHead) % 2 != 0 || lower > upper || upper > pageSize_)
+            return At("an index outside its page", pg);
+        const std::size_t items = (lower - kPageHead) / 2;
+        if (type == kInternalPage && items == 0)
+            return At("an internal page without items", pg);
+        for (std::size_t i = 0; i < items; ++i) {
+            const std::size_t at = U16(page + kPageHead + 2 * i);
+            if (at < upper || at % 4 != 0 || at + kItemHead > pageSize_)
+                return At("an item outside its page", pg);
+            const std::uint32_t cbKey = U32(page + at);
+            const std::uint8_t flags = page[at + 8];
+            const std::uint8_t *key = page + at + kItemHead;
+            if (type == kInternalPage) {
+                const std::uint32_t child = U32(page + at + 4);
+                if ((flags & ~kBigKey) != 0 || cbKey > pageSize_ - at - kItemHead)
+                    return At("an item outside its page", pg);
+                if ((flags & kBigKey) != 0 && (cbKey != kBigRef || !Overflow(U32(key), U32(key + 4))))
+                    return At("a bad overflow reference", pg);
+                if (!Reach(child))
+                    return At("a child outside the file or reached twice", pg);
+                children_.push_back(child);
+                if (i == 0)
+                    first_[pg] = child;
+                continue;
+            }
+            const std::uint32_t cbValue = U32(page + at + 4);
+            if ((flags & ~(kBigKey | kBigValue)) != 0 ||
+                std::uint64_t{cbKey} + cbValue > pageSize_ - at - kItemHead)
+                return At("an item outside its page", pg);
+            if ((flags & kBigKey) != 0 && (cbKey != kBigRef || !Overflow(U32(key), U32(key + 4))))
+                return At("a bad overflow reference", pg);
+            // The library's swap of those words reaches 12 bytes into the
+            // item's bytes, whatever the key's size.
+            if ((flags & kBigValue) != 0 &&
+                ((swapped_ && at + kItemHead + 12 > pageSize_) || !BigValue(key, cbKey, cbValue, flags)))
+                return At("a bad overflow reference", pg);
+        }
+        return {};
+    }
+
+    // A value kept on overflow pages: its reference stands after the key;
+    // in a file of the other byte order the library keeps the two words 4
+    // bytes into the item's bytes in that order (see Next). Where those
+    // words are not the key's and the reference (a key shorter than 4
+    // bytes, or kept on overflow pages itself) the reference the library
+    // ends up with is not told here: it is left unchecked, a risk of files
+    // made on a board of the other byte order only.
+    bool BigValue(const std::uint8_t *key, std::uint32_t cbKey, std::uint32_t cbValue,
+                  std::uint8_t flags)
+    {
+        if (cbValue != kBigRef)
+            return false;
+        if (!swapped_)
+            return Overflow(U32(key + cbKey), U32(key + cbKey + 4));
+        if (cbKey < 4 || (flags & kBigKey) != 0)
+            return true;
+        std::vector<std::uint8_t> fixed(key, key + cbKey + kBigRef);
+        for (std::size_t word = 4; word < 12; word += 4) {
+            std::uint32_t v;
+            std::memcpy(&v, fixed.data() + word, sizeof v);
+            v = __builtin_bswap32(v);
+            std::memcpy(fixed.data() + word, &v, sizeof v);
+        }
+        std::uint32_t ref[2];
+        std::memcpy(ref, fixed.data() + cbKey, sizeof ref);
+        return Overflow(ref[0], ref[1]);
+    }
+
+    // Every page in file order, a block at a time; free pages passed over.
+    std::string Pages()
+    {
+        const std::size_t blockPages = std::max<std::size_t>(1, kBlockBytes / pageSize_);
+        std::unique_ptr<std::uint8_t[]> block(new (std::nothrow) std::uint8_t[blockPages * pageSize_]);
+        if (!block)
+            return "too large to check";
+        for (std::uint64_t first = 0; first < pages_; first += blockPages) {
+            const std::size_t count =
+                static_cast<std::size_t>(std::min<std::uint64_t>(blockPages, pages_ - first));
+            if (!ReadAt(fd_, block.get(), count * pageSize_, first * pageSize_))
+                return At("a short read", static_cast<std::uint32_t>(first));
+            for (std::size_t i = 0; i < count; ++i) {
+                const auto pg = static_cast<std::uint32_t>(first + i);
+                if (pg == 0 || kind_[pg] == kFree)
+                    continue;
+                if (std::string d = Page(pg, block.get() + i * pageSize_); !d.empty())
+                    return d;
+            }
+        }
+        return {};
+    }
+
+    std::string Links()
+    {
+        const std::uint32_t root = kRootPage;
+        if (kind_[root] != kInternalPage && kind_[root] != kLeafPage)
+            return At("no root", root);
+        // Children are internal pages or leaves, overflow links overflow pages.
+        std::uint32_t leaves = 0;
+        for (std::uint32_t pg = 1; pg < pages_; ++pg) {
+            if (kind_[pg] == kLeafPage && (pg == root || refs_[pg] == 1))
+                ++leaves;
+            if (kind_[pg] == kOverflowPage && next_[pg] != 0 && kind_[next_[pg]] != kOverflowPage)
+                return At("an overflow link to another kind of page", pg);
+        }
+        for (const std::uint32_t child : children_)
+            if (kind_[child] != kInternalPage && kind_[child] != kLeafPage)
+                return At("a child that is no tree page", child);
+        // Each chain is walked once; its length in pages is kept for the
+        // other items naming it.
+        std::vector<std::uint32_t> chainPages(pages_, 0);
+        for (const auto &[start, cb] : overflows_) {
+            if (kind_[start] != kOverflowPage || refs_[start] != 0)
+                return At("an overflow reference to no chain's first page", start);
+            if (chainPages[start] == 0) {
+                std::uint32_t pg = start, n = 0;
+                for (; pg != 0 && n < pages_; ++n)
+                    pg = next_[pg];
+                if (pg != 0)
+                    return At("an overflow chain that loops", start);
+                chainPages[start] = n;
+            }
+            const std::uint64_t room = pageSize_ - kPageHead;
+            const std::uint64_t held = room * chainPages[start];
+            if (held < cb || held - room >= cb)
+                return At("an overflow chain not as long as its item", start);
+        }
+        // Down the left edge, then along the leaf chain.
+        std::uint32_t pg = root;
+        for (std::uint32_t depth = 0; kind_[pg] == kInternalPage; ++depth) {
+            if (depth >= pages_)
+                return At("a tree that loops", pg);
+            pg = first_[pg];
+        }
+        if (kind_[pg] != kLeafPage || prev_[pg] != 0)
+            return At("a first leaf with a page before it", pg);
+        std::uint32_t chained = 0;
+        for (std::uint32_t before = 0; pg != 0; before = pg, pg = next_[pg]) {
+            if (kind_[pg] != kLeafPage || prev_[pg] != before || (pg != root && refs_[pg] != 1) ||
+                ++chained > leaves)
+                return At("a leaf chain that leaves the tree's leaves or loops", pg);
+        }
+        if (chained != leaves)
+            return "a leaf chain that misses leaves of the tree";
+        // A page the tree reaches is no free page.
+        for (std::uint32_t p = 1; p < pages_; ++p)
+            if (kind_[p] == kFree && refs_[p] != 0)
+                return At("a free page in use", p);
+        return {};
+    }
+
+    int fd_;
+    std::uint64_t size_;
+    bool swapped_ = false;
+    std::uint32_t pageSize_ = 0;
+    std::uint32_t pages_ = 0;
+    std::vector<std::uint8_t> kind_;
+    std::vector<std::uint32_t> next_, prev_, first_;
+    std::vector<std::uint8_t> refs_;
+    std::vector<std::uint32_t> children_;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> overflows_;
+};
+
+}  // namespace
+
+std::string TableFileDamage(int fd, std::uint64_t size)
+{
+    if (size == 0)
+        return {};
+    try {
+        return StructureCheck(fd, size).Damage();
+    } catch (const std::bad_alloc &) {
+        return "too large to check";
+    }
 }
 
 bool TableWalker::StartFile(PYLIBBDB pDb)

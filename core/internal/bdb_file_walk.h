@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/internal/bdb_io.h"
@@ -85,6 +86,16 @@ private:
     std::unique_ptr<std::uint8_t[]> fixed_;
     std::size_t fixedCapacity_ = 0;
 };
+
+// What is wrong with the structure of the B-tree file open at fd, of size
+// bytes, as the database library would follow it: its description (magic,
+// version, page size, flags), every page's own number, kind, links and
+// item offsets, every child, sibling, overflow and free-list link inside
+// the file, each page reached once, and the leaf chain running once over
+// exactly the tree's leaves with its back links. The library trusts all of
+// these and faults or loops on a file that breaks them. Empty when sound
+// (an empty file is a table yet to be made); else a short reason.
+std::string TableFileDamage(int fd, std::uint64_t size);
 
 // Walks tables for a writer that reads several whole tables in a row: the
 // block cache is kept for the next table.

@@ -7,6 +7,34 @@
 
 namespace zelk::ea {
 
+void SettleStreamHeader(ZELKEASHEADER &h)
+{
+    h.totalSize = h.dataStart + h.dataLength;
+    h.desc[0].length = h.totalSize - h.desc[0].offset;
+    h.desc[1].offset = h.totalSize;
+    h.desc[1].length = 0;
+}
+
+std::vector<unsigned char> PackStreamTable(const ZELKEASHEADER &h, const ZELKEASENTRY *entries)
+{
+    std::size_t bytes = 0;
+    for (int i = 0; i < h.numAttrs; ++i)
+        bytes += StreamEntrySize(entries[i].nameLength);
+    std::vector<unsigned char> table(bytes, 0);
+    unsigned char *p = table.data();
+    for (int i = 0; i < h.numAttrs; ++i) {
+        const ZELKEASENTRY &e = entries[i];
+        PutBe32(p, e.offset);
+        PutBe32(p + 4, e.length);
+        PutBe16(p + 8, e.flags);
+        p[10] = e.nameLength;
+        if (e.name)
+            std::memcpy(p + 11, e.name, e.nameLength); // the NUL included
+        p += StreamEntrySize(e.nameLength);
+    }
+    return table;
+}
+
 void PackStreamHeader(const ZELKEASHEADER &h, unsigned char out[ZELK_EAS_HEADER_SIZE])
 {
     std::memset(out, 0, ZELK_EAS_HEADER_SIZE);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "zelk_ea.h"
 
@@ -14,6 +15,12 @@ namespace zelk::ea {
 inline uint32_t StreamEntrySize(uint32_t nameLength) { return (nameLength + 14u) & ~3u; }
 
 void PackStreamHeader(const ZELKEASHEADER &header, unsigned char out[ZELK_EAS_HEADER_SIZE]);
+// Sets the total size and the two descriptors from the data area.
+void SettleStreamHeader(ZELKEASHEADER &header);
+// The entry table as the file holds it after the header: each entry packed
+// and padded with zeros to its size.
+std::vector<unsigned char> PackStreamTable(const ZELKEASHEADER &header,
+                                           const ZELKEASENTRY *entries);
 void UnpackStreamHeader(const unsigned char in[ZELK_EAS_HEADER_SIZE], ZELKEASHEADER &header);
 
 // True when the table and the values are laid out as every writer leaves

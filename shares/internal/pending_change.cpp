@@ -196,6 +196,7 @@ std::string PendingChangeText(const PendingChange &change)
     AppendFields(text, "old.", change.old);
     AppendFields(text, "new.", change.next);
     text += std::string("kind=") + (change.encrypt ? "encrypt" : change.decrypt ? "decrypt" : "other") + "\n";
+    text += std::string("data=") + (change.copied ? "copy" : "share") + "\n";
     return text;
 }
 
@@ -212,6 +213,11 @@ std::optional<PendingChange> ParsePendingChange(const std::string &text)
     change.encrypt = kind->second == "encrypt";
     change.decrypt = kind->second == "decrypt";
     if (!change.encrypt && !change.decrypt && kind->second != "other") return std::nullopt;
+    // A record without the line was written before a decryption said where
+    // its data is: the encrypted folder still holds it then.
+    const auto data = lines.find("data");
+    if (data != lines.end() && data->second != "copy" && data->second != "share") return std::nullopt;
+    change.copied = data != lines.end() && data->second == "copy";
     return change;
 }
 

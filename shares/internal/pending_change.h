@@ -13,6 +13,8 @@
 // in a folder of root's, mode 0700. Form: the line "#pending share change"
 // (or "#pending share deletion"), then one "key=value" line per field, the
 // texts in hexadecimal (a share name or path may hold any byte but NUL).
+// A change record's "data" line says where a decryption's data is:
+// "share" (the encrypted folder) or "copy" (the plain copy).
 #pragma once
 
 #include <cstdint>
@@ -45,6 +47,10 @@ struct PendingChange {
     ShareFields old;   // the stored share before the change
     ShareFields next;  // the record it is changed into
     bool encrypt = false, decrypt = false;
+    // A decryption's plain copy is whole in the copy area (or already at
+    // the share path): from then on the copy holds the data, and the
+    // encrypted folder may go.
+    bool copied = false;
     bool operator==(const PendingChange &) const = default;
 };
 

@@ -21,6 +21,7 @@
 #include "ylib_bdb.h"
 #include "ylib_lock.h"
 #include "shares/internal/share_delete.h"
+#include "shares/internal/share_move.h"
 #include "shares/internal/share_set_batch.h"
 #include "shares/share_db.h"
 #include "shares/volume_path.h"
@@ -248,6 +249,8 @@ struct UpdatePlan {
     // was stored: only the record is left to store. For a copy: the data
     // is at the new path (noData too).
     bool inPlace = false;
+    // A decryption whose plain copy is whole already: it is not made again.
+    bool copied = false;
 };
 
 // Whether the encrypted share's lower folder is there.
@@ -377,12 +380,30 @@ int PlanUpdate(PZELKSHAREDB pDb, const char *szOldName, PZELKSHARE pShare, ZELKC
     return 0;
 }
 
+// Whether a file system is mounted at the path itself.
+bool Mounted(const std::string &path)
+{
+    const ylib::ErrorStateKeeper keep;
+    FS_INFO *info = nullptr;
+    const int found = FSInfoGet(path.c_str(), &info);
+    if (info != nullptr) FSInfoFree(info);
+    return found == 1;
+}
+
 // Takes the data out of its old place: an encryption puts the share out
 // of reach, renames the plain folder aside and mounts the new encrypted
 // one; a copy goes into the copy area (or, for an encryption, straight
 // into the encrypted folder). A rename waits until the record is stored.
 int MoveData(PZELKSHAREDB pDb, const char *szOldName, PZELKSHARE pShare, UpdatePlan &plan)
 {
+    // A decryption copies the plain view the mount gives: a share path that
+    // is no mount (the share was locked, or the power went since) shows an
+    // empty folder, and copying that would cost the encrypted folder's data.
+    if (plan.decrypt && !plan.copied && !Mounted(plan.oldPath)) {
+        YLOG_ERR("The plain view of share %s is not mounted; nothing to decrypt from.", szOldName);
+        YLIB_SET_ERR(ZELK_ERR_SHARE_COPY);
+        return -1;
+    }
     if (plan.resume) {
         // A mount the stopped run left goes first, so the unlock below is
         // the only one: a lock must leave no plain view behind.
@@ -417,7 +438,7 @@ int MoveData(PZELKSHAREDB pDb, const char *szOldName, PZELKSHARE pShare, UpdateP
     if (plan.moved == Moved::None) return 0;
     if (ShareCheckAndSetWriteBio(plan.newPath.c_str()) != 0)
         YLOG_ERR("Failed to Check and Set write bio of share[%s]", pShare->szName);
-    if (plan.moved != Moved::Copy || plan.noData) return 0;
+    if (plan.moved != Moved::Copy || plan.noData || plan.copied) return 0;
     if (!plan.encrypt && ShareForbidForMove(pDb, plan.old.get(), szOldName) != 0) return -1;
     if (ShareMove(plan.source.c_str(), plan.newPath.c_str(), plan.step, plan.progress) != 0) {
         YLOG_ERR("Failed to Copy share's data: step=0x%X, oldpath=%s, newpath=%s", plan.step,
@@ -436,20 +457,48 @@ bool CopiedToTmp(const UpdatePlan &plan)
     return plan.moved == Moved::Copy && !plan.noData && !plan.encrypt;
 }
 
-// Puts the data at the new path once the record names it: a decryption's
-// encrypted folder goes, the copy leaves the copy area, a renamed share's
-// folder (and an encrypted share's lower folder) takes its new name. The
-// record now names the new path: whatever fails, the rest goes on.
-int PlaceData(PZELKSHARE pShare, UpdatePlan &plan)
+// A decryption's whole plain copy takes the share path: the share is
+// locked, its keys go and its lower folder takes the share path (the clean
+// up of the encryption), then the copy replaces it there. Done again after
+// a kill, it finds where the copy is: still in the copy area (each step
+// then finds what is done and leaves it), or at the share path already,
+// where only the emptied copy area is left to remove. The encrypted folder
+// goes only while the copy is whole in the area.
+int PlaceDecrypted(PZELKSHARE pShare, UpdatePlan &plan)
 {
-    ylib::FirstFailure failure;
-    if (plan.decrypt) {
+    move::Area area;
+    if (!move::VolumeArea(plan.newPath, area)) return -1;
+    if (!move::OpenArea(area).Valid()) {
+        const ylib::ErrorStateKeeper keep;
+        if (move::AreaExists(area) && SHAREIRemoveDir(area.path().c_str(), 0) < 0)
+            YLOG_ERR("Failed to remove the dir which path = %s and type = [0]", area.path().c_str());
+        (void)move::ChmodFolder(plan.newPath, 0777);
+        return 0;
+    }
+    {
         const ylib::ErrorStateKeeper keep;
         plan.old->flags &= ~static_cast<uint32_t>(0x1);
         EncReq enc(pShare->szName, plan.old.get());
         if (ZELKShareEncryptionAction(ZELK_SHARE_ENC_CLEANUP, &enc.req) != 0)
             YLOG_ERR("Delete old data failed.");
-    } else if (!plan.encrypt && plan.moved != Moved::None &&
+    }
+    const ylib::ErrorStateKeeper keep;
+    if (ShareMove(plan.source.c_str(), plan.newPath.c_str(), ZELK_SHARE_MOVE_FROM_TMP, nullptr) != 0)
+        YLOG_ERR("Failed to Move tmp data to new share: old path: %s, new path: %s",
+                 plan.source.c_str(), plan.newPath.c_str());
+    return 0;
+}
+
+// Puts the data at the new path once the record names it: a decryption's
+// copy replaces its encrypted folder (above), a move's copy leaves the copy
+// area, a renamed share's folder (and an encrypted share's lower folder)
+// takes its new name. The record now names the new path: whatever fails,
+// the rest goes on.
+int PlaceData(PZELKSHARE pShare, UpdatePlan &plan)
+{
+    if (plan.decrypt) return PlaceDecrypted(pShare, plan);
+    ylib::FirstFailure failure;
+    if (!plan.encrypt && plan.moved != Moved::None &&
                (pShare->flags & ZELKSHARE_FLAG_ENC_MOUNTED) != 0) {
         EncReq newEnc(pShare->szName, pShare);
         EncReq oldEnc(plan.old->szName, plan.old.get());
@@ -497,6 +546,14 @@ int PlaceData(PZELKSHARE pShare, UpdatePlan &plan)
     return failure.Result();
 }
 
+// The pending-change record of the change as it now stands. 0; -1.
+int Record(const ShareChange &change, const ZELKSHARE &next)
+{
+    PendingChange record{change.old, ShareFields::Of(next), change.encrypt, change.decrypt};
+    record.copied = change.copied;
+    return WritePendingChange(record);
+}
+
 }  // namespace
 
 int ShareSetUpdate(PZELKSHAREDB pDb, const char *szOldName, PZELKSHARE pShare,
@@ -514,14 +571,26 @@ int ShareSetUpdate(PZELKSHAREDB pDb, const char *szOldName, PZELKSHARE pShare,
     // A change with follow-ups is recorded before its first file changes:
     // killed anywhere before its last follow-up, the next share change
     // finishes it.
-    change.recorded = change.HasFollowUps(*pShare) &&
-                      WritePendingChange({change.old, ShareFields::Of(*pShare), change.encrypt,
-                                          change.decrypt}) == 0;
+    change.copied = change.copied && plan.decrypt;
+    plan.copied = change.copied;
+    change.recorded = change.HasFollowUps(*pShare) && Record(change, *pShare) == 0;
     if (MoveData(pDb, szOldName, pShare, plan) != 0) return -1;
-    if (ZELKShareDBSet(pDb, szOldName, pShare) != 0) {
+    // The decryption's copy is whole: the record says so before anything
+    // of the encrypted folder goes, and a copy it cannot say so of is not
+    // used.
+    bool failed = false;
+    if (plan.decrypt && !change.copied && CopiedToTmp(plan)) {
+        change.copied = true;
+        failed = change.recorded && Record(change, *pShare) != 0;
+    }
+    if (failed || ZELKShareDBSet(pDb, szOldName, pShare) != 0) {
         if (CopiedToTmp(plan)) {
             const ylib::ErrorStateKeeper keep;
-            ShareMove(plan.source.c_str(), plan.newPath.c_str(), ZELK_SHARE_MOVE_TMP_REMOVE, nullptr);
+            // The record stops naming the copy before the copy goes.
+            change.copied = false;
+            if (!change.recorded || Record(change, *pShare) == 0)
+                ShareMove(plan.source.c_str(), plan.newPath.c_str(), ZELK_SHARE_MOVE_TMP_REMOVE,
+                          nullptr);
         }
         return -1;
     }
@@ -652,6 +721,7 @@ void FinishUnderLock(PZELKSHAREDB pDb, PendingChange &c)
     case Stage::Old:
         YLOG_ERR("Finishing the interrupted change of share %s to %s.", c.old.name.c_str(),
                  c.next.name.c_str());
+        change.copied = c.copied;
         if (ShareSetUpdate(pDb, c.old.name.c_str(), &next, nullptr, change) != 0 && !change.stored)
             return;
         // What is left of an encryption or decryption stays that, even when

@@ -18,6 +18,10 @@ struct ShareChange {
     bool encrypt = false, decrypt = false;
     bool recorded = false;  // the pending-change record was written
     bool stored = false;    // the database holds the new record
+    // A decryption's plain copy is whole (given by the record when a killed
+    // decryption is finished; set once this change's copy is): it is not
+    // made again, and the encrypted folder goes.
+    bool copied = false;
     // A new name, a new path, an encryption or a decryption: the other
     // settings follow the change.
     bool HasFollowUps(const ZELKSHARE &next) const;

@@ -14,7 +14,8 @@
  *    leaving every other byte of the entry as it was; a test may have one
  *    entry read back with another data length after its rewrite;
  *  - read() and write() on a device are traced ("read"/"write" lines with
- *    offset and byte count) and can be failed by fault rules of those kinds.
+ *    offset and byte count) and can be failed by fault rules of those kinds;
+ *    a write() of any other file only by a "write" rule naming its path.
  * The erase size, the lock flag and the last extent live in the control
  * folder (devices_control.h), so they hold across processes. */
 #define _GNU_SOURCE
@@ -502,8 +503,19 @@ ssize_t write(int fd, const void *data, size_t count)
     const write_fn next = (write_fn)standin_next(&cache, "write");
     struct stat st;
     int taken;
-    if (!may_be_device(fd, &st, &taken))
+    if (!may_be_device(fd, &st, &taken)) {
+        if (standin_fault_names_written_path()) {
+            char path[1024];
+            standin_descriptor_name(fd, taken ? &st : NULL, path, sizeof path);
+            const int fault = standin_fault("write", path, 0);
+            if (fault != 0) {
+                standin_trace("write", path, 0, "fault", -1, fault);
+                errno = fault;
+                return -1;
+            }
+        }
         return next(fd, data, count);
+    }
     char device[64];
     standin_descriptor_name(fd, taken ? &st : NULL, device, sizeof device);
     const int n = standin_mtd_number(device);

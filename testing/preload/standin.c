@@ -243,23 +243,51 @@ static int line_names_call(const char *line, size_t length, const char *call, co
     return counted || arming;
 }
 
+/* What a rule of the copy is asked: a call's fields, or nothing (NULL
+ * call) for "names the writes of one path". */
+struct rule_question {
+    const char *call, *device;
+    unsigned long request;
+};
+
+static int line_answers(const char *line, size_t length, const struct rule_question *q)
+{
+    if (q->call != NULL)
+        return line_names_call(line, length, q->call, q->device, q->request);
+    return length > 6 && strncmp(line, "write ", 6) == 0 && strncmp(line + 6, "* ", 2) != 0;
+}
+
+/* Whether a rule of this process's copy answers the question; no_copy when
+ * there is no copy. */
+static int copy_answers(const struct rule_question *q, int no_copy)
+{
+    const char *rules = standin_rules_hold(STANDIN_RULES_FAULTS);
+    if (rules == NULL)
+        return no_copy;
+    int named = 0;
+    for (const char *line = rules; *line != '\0' && !named;) {
+        const char *end = strchr(line, '\n');
+        const size_t length = end != NULL ? (size_t)(end - line) : strlen(line);
+        named = line_answers(line, length, q);
+        line += length + (end != NULL ? 1 : 0);
+    }
+    standin_rules_release();
+    return named;
+}
+
 /* Whether any rule of this process's copy may name the call: 0 lets the
  * call pass without a look at the rule file; 1, or no copy, walks the file
  * under its lock, which counts the call where it belongs. */
 static int rules_may_name(const char *call, const char *device, unsigned long request)
 {
-    const char *rules = standin_rules_hold(STANDIN_RULES_FAULTS);
-    if (rules == NULL)
-        return 1;
-    int named = 0;
-    for (const char *line = rules; *line != '\0' && !named;) {
-        const char *end = strchr(line, '\n');
-        const size_t length = end != NULL ? (size_t)(end - line) : strlen(line);
-        named = line_names_call(line, length, call, device, request);
-        line += length + (end != NULL ? 1 : 0);
-    }
-    standin_rules_release();
-    return named;
+    const struct rule_question q = {call, device, request};
+    return copy_answers(&q, 1);
+}
+
+int standin_fault_names_written_path(void)
+{
+    const struct rule_question q = {NULL, NULL, 0};
+    return copy_answers(&q, 0);
 }
 
 /* Says where a kill rule stopped its caller, for the test to name the point. */

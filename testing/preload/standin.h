@@ -76,6 +76,11 @@ void standin_trace(const char *call, const char *device, unsigned long request, 
  * errno to fail it with, or 0 to let it go on. */
 int standin_fault(const char *call, const char *device, unsigned long request);
 
+/* Whether a fault rule of this process's copy names the writes of one
+ * path ("write" with a path, not "*"): only then is a write of a file other
+ * than a device named and counted, so other writes cost nothing. */
+int standin_fault_names_written_path(void);
+
 /* For a call on a path interposed outside the core ("rename", "mkdir",
  * "chown", "unlink"): nonzero, with errno set to the rule's and the call
  * traced, when a fault rule fails it; 0 with errno untouched otherwise. */

@@ -91,7 +91,11 @@ void addFault(const Fault &fault)
     if (fd < 0)
         throw FixtureError(std::string("add a fault: ") + std::strerror(errno));
     flock(fd, LOCK_EX); // no process reads half a rule
-    const bool written = write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    // pwrite appends on this O_APPEND descriptor as write would, and passes
+    // the stand-in's write, which may look at these very rules under their
+    // lock.
+    const bool written =
+        pwrite(fd, line.data(), line.size(), 0) == static_cast<ssize_t>(line.size());
     close(fd);
     if (!written)
         throw FixtureError("add a fault: short write");

@@ -23,7 +23,8 @@ struct FaultArming {
 // (or is armed).
 struct Fault {
     std::string call;                     // "ioctl", "fcntl", "syscall", "settimeofday";
-                                          // "read", "write" of an emulated device;
+                                          // "read", "write" of an emulated device
+                                          // ("write" also of a file its path names);
                                           // "rename", "mkdir", "chown", "unlink" of a path
                                           // (the device field);
                                           // "start" of a program by the starter

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "testing/support/child.h"
+#include "testing/support/table_damage.h"
 #include "testing/support/account_sweep.h"
 #include "testing/support/account_tests.h"
 #include "testing/support/accounts.h"
@@ -397,6 +398,11 @@ TEST(UserDatabaseStaleness, AnOpenRebuildsExactlyWhenASourceOrATableSaysSo)
         {"nothing", [] {}, false},
         {"name table cut to 100 bytes", [] { truncate(kNameTable, 100); }, true},
         {"name table owned by uid 1000", [] { chown(kNameTable, 1000, 1000); }, true},
+        {"name table with a page link past its end",
+         [] { ylib_testing::damageTable(kNameTable, ylib_testing::TableDamage::LinkPastEnd); }, true},
+        {"name table with a wrong page size",
+         [] { ylib_testing::damageTable(kNameTable, ylib_testing::TableDamage::WrongPageSize); },
+         true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

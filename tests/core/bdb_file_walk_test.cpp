@@ -131,6 +131,22 @@ void patch(const std::function<void(std::string &, size_t pageSize)> &change)
 
 void setU32(std::string &file, size_t at, uint32_t v) { std::memcpy(&file[at], &v, sizeof v); }
 
+// A handle on the file as it is, opened by the library alone: the open
+// refuses a damaged file, and the walker must still cope with one under a
+// handle (damaged while open, or by another writer).
+PYLIBBDB openAsIs(bool dup)
+{
+    db185_btreeinfo info{};
+    info.flags = DB185_R_DUP;
+    db185 *raw = dbopen(kPath, O_RDONLY, 0644, DB185_BTREE, dup ? &info : nullptr);
+    if (raw == nullptr)
+        return nullptr;
+    auto *h = new ylib::bdb::Handle{};
+    h->db = raw;
+    h->cursorType = YLIB_BDB_CURSOR_NEXT;
+    return h;
+}
+
 // The last leaf in the file that is not the first of the chain names page
 // 0 as its previous page: a forward walk never reads that link.
 void breakBackLink(std::string &file, size_t pageSize)
@@ -220,7 +236,9 @@ TEST(TableWalker, GivesTheLibraryCursorsRecordsFromTheFileOrFallsBackToIt)
         make(c.make);
         if (c.damage)
             patch(c.damage);
-        PYLIBBDB db = YLIBCBdbOpen(kPath, O_RDONLY, c.make.dup ? 1 : 0);
+        // Sound files through the open (whose structure check must pass
+        // them all); damaged ones, which it refuses, as they are.
+        PYLIBBDB db = c.damage ? openAsIs(c.make.dup) : YLIBCBdbOpen(kPath, O_RDONLY, c.make.dup ? 1 : 0);
         ASSERT_NE(db, nullptr) << std::hex << YLIBCErrorGetCode();
         for (const bool skipMeta : {false, true}) {
             const Walked want = libraryWalk(db, skipMeta);
@@ -253,7 +271,7 @@ TEST(TableWalker, AFileFoundUnsureAfterRecordsWereHandedOutIsWalkedAgainByTheLib
 {
     make({false, 512, 0, [](db185 *db) { manyRecords(db, 400, 400, 0, 0); }});
     patch(breakBackLink);
-    PYLIBBDB db = YLIBCBdbOpen(kPath, O_RDONLY, 0);
+    PYLIBBDB db = openAsIs(false);
     ASSERT_NE(db, nullptr);
     const Walked want = libraryWalk(db, false);
     ylib::bdb::TableWalker walker;

@@ -19,6 +19,7 @@
 #include "core/internal/db185.h"
 #include "testing/support/byte_compare.h"
 #include "testing/support/fixture.h"
+#include "testing/support/table_damage.h"
 #include "ylib_bdb.h"
 #include "ylib_error.h"
 #include "ylib_list.h"
@@ -378,6 +379,46 @@ TEST(BdbOpen, RefusesBadArgumentsAndFilesAndRemovesOnlyADamagedDatabase)
     EXPECT_NE(stat("/tmp/text.db", &st), 0) << "a damaged database is removed to be rebuilt";
     EXPECT_TRUE(log.waitFor("[/tmp/text.db] format error, remove it."));
     EXPECT_NE(stat("/tmp/nosuch.db", &st), 0) << "nothing created without O_CREAT";
+}
+
+// A table of several levels of pages, keys and values on overflow pages
+// among them, damaged: the library would follow the damage (and fault or
+// loop), so the open refuses it with the format code and says why, and
+// leaves the file as it is for its owner to rebuild or mend.
+TEST(BdbOpen, ADamagedTableIsRefusedAndLeftAsItIs)
+{
+    using ylib_testing::TableDamage;
+    const std::string path = "/tmp/damaged.db";
+    db185_btreeinfo info{};
+    info.psize = 512;
+    db185 *raw = dbopen(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644, DB185_BTREE, &info);
+    ASSERT_NE(raw, nullptr);
+    for (int i = 0; i < 300; ++i) {
+        const std::string k = "key" + std::to_string(i * 7 % 300);
+        const std::string v = i % 50 == 0 ? std::string(2000, 'v') : "value";
+        db185_dbt dk{const_cast<char *>(k.data()), k.size()};
+        db185_dbt dv{const_cast<char *>(v.data()), v.size()};
+        ASSERT_EQ(raw->put(raw, &dk, &dv, 0), 0);
+    }
+    ASSERT_EQ(raw->close(raw), 0);
+    const std::string sound = readFile(path);
+    PYLIBBDB db = YLIBCBdbOpen(path.c_str(), O_RDONLY, 0);
+    ASSERT_NE(db, nullptr) << "the sound table opens";
+    YLIBCBdbClose(db);
+
+    ylib_testing::SyslogCapture log;
+    for (const TableDamage damage : {TableDamage::Truncated, TableDamage::LinkPastEnd,
+                                     TableDamage::SelfLink, TableDamage::WrongPageSize}) {
+        SCOPED_TRACE(ylib_testing::damageName(damage));
+        writeFile(path, sound);
+        ylib_testing::damageTable(path, damage);
+        const std::string damaged = readFile(path);
+        YLIBCErrorSetCode(0);
+        EXPECT_EQ(YLIBCBdbOpen(path.c_str(), O_RDWR, 0), nullptr);
+        EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_DB_FORMAT);
+        EXPECT_EQ(readFile(path), damaged);
+        EXPECT_TRUE(log.waitFor("[/tmp/damaged.db] is damaged: "));
+    }
 }
 
 TEST(BdbOpen, AZeroLengthFileIsAnEmptyDatabase)
@@ -789,15 +830,18 @@ TEST(BdbCursor, AWalkOverAPageChainThatLoopsEnds)
     }
     ASSERT_EQ(raw->close(raw), 0);
     PYLIBBDB db = nullptr;
-    std::string bytes = readFile(path);
+    const std::string sound = readFile(path);
+    std::string bytes = sound;
     ASSERT_EQ(bytes.size(), 1024u) << "a meta page and one leaf";
     const uint32_t self = 1;
     std::memcpy(&bytes[512 + 8], &self, sizeof self);  // the leaf's next page
-    writeFile(path, bytes, 0644);
 
     for (const int skip : {0, 1}) {
+        // An open refuses the damaged file: it is damaged under the handle.
+        writeFile(path, sound, 0644);
         db = YLIBCBdbOpen(path.c_str(), O_RDONLY, 0);
         ASSERT_NE(db, nullptr);
+        writeFile(path, bytes, 0644);
         void *k = nullptr, *v = nullptr;
         size_t ck = 0, cv = 0;
         int reads = 0;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -18,6 +19,7 @@
 #include "testing/support/byte_compare.h"
 #include "testing/support/fixture.h"
 #include "testing/support/shares.h"
+#include "testing/support/standin.h"
 #include "ylib_error.h"
 #include "zelk_ea.h"
 
@@ -379,6 +381,55 @@ TEST_F(EaStream, AWriteThatFailsBeforeItsFirstByteLeavesTheHandleAsItWas)
         EXPECT_EQ(stream_->header.totalSize, header.totalSize);
         EXPECT_EQ(stream_->entries[2].name, nullptr);
         EXPECT_EQ(readFile(kFileStream), cut);
+    }
+}
+
+// Every write of the stream file failed in turn (the stand-in's fault
+// rule on its path): the file reads back as it was and the handle is as
+// it was, so the same write then succeeds and gives the file an unbroken
+// write gives.
+TEST_F(EaStream, AWriteFailingAtAnyOfItsWritesLeavesTheFileAndTheHandleAsTheyWere)
+{
+    namespace standin = ylib_testing::standin;
+    ASSERT_TRUE(standin::loaded());
+    const std::string before = StreamBytes({{"a", "xyz"}, {"b", "12"}});
+    struct Case {
+        const char *name, *value;
+        uint32_t position;
+    };
+    const Case cases[] = {{"new", "value", 0}, {"a", "longer value", 0}, {"b", "3", 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto fresh = [&] {
+            if (stream_)
+                ZELKEASClose(stream_);
+            if (fd_ >= 0)
+                close(fd_);
+            stream_ = nullptr;
+            writeFile(kFileStream, before);
+            return Open(ZELK_EAS_LOCK_WRITE) != nullptr;
+        };
+        ASSERT_TRUE(fresh());
+        standin::Fault counter{.call = "write", .device = kFileStream, .nth = UINT_MAX};
+        standin::addFault(counter);
+        ASSERT_EQ(Write(c.name, c.value, c.position), static_cast<int>(std::strlen(c.value)));
+        const unsigned writes = static_cast<unsigned>(standin::faultCalls(0));
+        standin::clearFaults();
+        const std::string after = readFile(kFileStream);
+        ASSERT_GE(writes, 1u);
+        for (unsigned n = 1; n <= writes; ++n) {
+            SCOPED_TRACE("write " + std::to_string(n) + " of " + std::to_string(writes));
+            ASSERT_TRUE(fresh());
+            standin::addFault({.call = "write", .device = kFileStream, .nth = n, .error = ENOSPC});
+            YLIBCErrorSetCode(0);
+            EXPECT_EQ(Write(c.name, c.value, c.position), -1);
+            standin::clearFaults();
+            EXPECT_EQ(YLIBCErrorGetCode(), 0x0B00);
+            const std::string now = readFile(kFileStream);
+            EXPECT_EQ(now, before) << firstDifference(now, before);
+            EXPECT_EQ(Write(c.name, c.value, c.position), static_cast<int>(std::strlen(c.value)));
+            EXPECT_EQ(readFile(kFileStream), after);
+        }
     }
 }
 

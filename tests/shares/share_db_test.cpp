@@ -17,6 +17,7 @@
 #include "testing/support/fixture.h"
 #include "testing/support/list_items.h"
 #include "testing/support/shares.h"
+#include "testing/support/table_damage.h"
 #include "ylib_bdb.h"
 #include "ylib_error.h"
 #include "zelk_share.h"
@@ -212,6 +213,12 @@ TEST(ShareDbOpen, BuildsOnceAndRebuildsWhenTheFileIsGoneDamagedOrOutOfDate)
     } cases[] = {
         {"live file deleted", [] { ASSERT_EQ(unlink(ZELK_SHARE_DB_PATH), 0); }},
         {"live file truncated", [] { ASSERT_EQ(truncate(ZELK_SHARE_DB_PATH, 100), 0); }},
+        {"live file with a page link past its end",
+         [] { damageTable(ZELK_SHARE_DB_PATH, TableDamage::LinkPastEnd); }},
+        {"live file with a page linked to itself",
+         [] { damageTable(ZELK_SHARE_DB_PATH, TableDamage::SelfLink); }},
+        {"live file with a wrong page size",
+         [] { damageTable(ZELK_SHARE_DB_PATH, TableDamage::WrongPageSize); }},
         {"configuration touched", [] { shiftMtime(ZELK_SMB_CONF, 5); }},
         {"live file of another owner",
          [] { ASSERT_EQ(chown(ZELK_SHARE_DB_PATH, 1026, 100), 0); }},

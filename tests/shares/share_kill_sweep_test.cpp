@@ -12,6 +12,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include "shares/internal/pending_change.h"
 #include "shares/internal/share_delete.h"
 #include "testing/preload/control.h"
 #include "testing/support/ecryptfs_tools.h"
@@ -194,6 +195,91 @@ TEST(ShareSetKillSweep, AnEncryptionKilledAnywhereIsFinishedByItsRetry)
     EXPECT_GT(r.points, 0u);
 }
 
+// docs decrypted: its plain view (the stand-in's bind of the lower
+// folder) mounted as an unlock leaves it, then the change to plain.
+int MountDocs()
+{
+    return mount("/volume1/@docs@", "/volume1/docs", nullptr, MS_BIND, nullptr) == 0 ? 0 : 1;
+}
+int Decrypt() { return SetStatus("docs", {.name = "docs", .comment = "Texts", .path = "/volume1/docs"}); }
+int Unmounted(int rc)
+{
+    umount2("/volume1/docs", MNT_DETACH);
+    return rc;
+}
+
+// The decryption copies the plain view into "@tmp", stores the share plain
+// and puts the copy in the encrypted folder's place. Wherever it is cut, the
+// retry, or the next change of any share, ends it with every file whole
+// at the share path alone, nothing in "@tmp" and the share stored plain.
+// Cut before its record is in place it has changed nothing and left
+// nothing to finish: there the user asks again before the other change.
+TEST(ShareSetKillSweep, ADecryptionKilledAnywhereIsFinishedByItsRetryOrTheNextChange)
+{
+    ASSERT_TRUE(standin::loaded());
+    DocsAppliance fx;
+    const ecr::Tools tools = ecr::installTools();
+    ASSERT_TRUE(EncryptDocs());
+    const FileTree data = fileTree("/volume1/@docs@");
+    ASSERT_EQ(data.size(), 3u);
+    const auto whole = [&data] {
+        EXPECT_EQ(fileTree("/volume1/docs"), data);
+        EXPECT_NE(access("/volume1/@docs@", F_OK), 0);
+        EXPECT_EQ(fileTree("/volume1/@tmp"), FileTree{});
+        EXPECT_EQ(flagsOf("docs") & 0xF, 0u);
+        return std::string();
+    };
+    // The retry finishes the killed decryption as the first step of a share
+    // change, the step another share's change starts with too: that one is
+    // swept at four points of each kind (the first and the last among them),
+    // which keeps the suite's time.
+    struct Case {
+        const char *what;
+        std::function<int()> retry;
+        unsigned maxPoints;
+    } cases[] = {
+        {"decryption", [] { return Unmounted(Decrypt()); }, 0},
+        {"decryption finished by another change",
+         [] {
+             if (access(zelk::share::set::kPendingChangeFile, F_OK) != 0 && Decrypt() != 0) return 1;
+             return Unmounted(changePublicComment());
+         },
+         4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ks::Sweep s = sweepOf([] { return MountDocs() != 0 ? 1 : Decrypt(); });
+        s.retry = c.retry;
+        if (c.maxPoints != 0) s.maxPoints = c.maxPoints;  // the build may lower it
+        s.followUp = nullptr;
+        s.queries = {whole};
+        const ks::Result r = timed(s, c.what);
+        EXPECT_EQ(r.differences, "");
+        EXPECT_GT(r.points, 0u);
+    }
+}
+
+// After a power cut the plain view is gone and the share path an empty
+// folder: a decryption asked then (or finishing one cut before its copy
+// was whole) copies nothing, refuses, and the encrypted folder keeps the
+// data.
+TEST(ShareSetKillSweep, ADecryptionWithoutItsPlainViewMountedRefusesAndKeepsTheData)
+{
+    ASSERT_TRUE(standin::loaded());
+    DocsAppliance fx;
+    const ecr::Tools tools = ecr::installTools();
+    ASSERT_TRUE(EncryptDocs());
+    const FileTree data = fileTree("/volume1/@docs@");
+    YLIBCErrorSetCode(0);
+    EXPECT_EQ(Decrypt(), 1);
+    EXPECT_EQ(YLIBCErrorGetCode(), ZELK_ERR_SHARE_COPY);
+    EXPECT_EQ(fileTree("/volume1/@docs@"), data);
+    EXPECT_EQ(flagsOf("docs") & 0xF, 2u);
+    ASSERT_EQ(MountDocs(), 0);
+    EXPECT_EQ(Unmounted(Decrypt()), 0);
+    EXPECT_EQ(fileTree("/volume1/docs"), data);
+}
+
 TEST(ShareKillSweep, ALockKilledAnywhereIsFinishedByItsRetry)
 {
     ASSERT_TRUE(standin::loaded());
@@ -247,8 +333,8 @@ TEST(ShareKillSweep, ADeletionKilledAnywhereIsFinishedByItsRetry)
         return rc == 0 ? 0 : 1;
     });
     // Asked again, a deletion that got as far as the configuration finds
-    // no share left to delete.
-    s.retryStatus = std::nullopt;
+    // the share gone and finishes the deletion recorded: it succeeds, at
+    // every point (the default retry status).
     // The removal goes on in the background after the deletion returned,
     // and a run's programs are stopped when its own process ends: each run
     // waits for the removal it may have started, so what is compared is
