@@ -323,7 +323,15 @@ TEST(OldTree, BoardWithoutTheUserListUpgradesWhole)
     old_tree::load(tree, 500);
     PowerOnBoard();
     ASSERT_EQ(unlink("/etc/zelkuser.conf"), 0);
+    const SyslogCapture log;
     EXPECT_EQ(old_tree::upgrade(kUpdaterProgram), kStatuses);
+    // The steps before the list's own try no database that needs it: no
+    // failed build is logged up to the list's step (whose line comes after
+    // every earlier one).
+    ASSERT_TRUE(log.waitFor("UpdateUserConfInit, err: 0"));
+    for (const std::string &line : log.lines())
+        for (const char *failed : {"Build() failed", "Rebuild failed"})
+            EXPECT_EQ(line.find(failed), std::string::npos) << line;
     // The tree the board with a list ends with, but for the list's index
     // line and the uid drawn without it (checked below).
     EXPECT_EQ(DifferencesBeside(tree, db, {"/etc/zelkuser.conf:", "/etc/passwd:", "/usr/zelk/etc/private/smbpasswd:"}), "");
