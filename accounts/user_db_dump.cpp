@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -152,6 +153,56 @@ int write_users(PZELKUSERDB pDb, zu::AccountTempFile &passwd, zu::AccountTempFil
     return 0;
 }
 
+// Whether a line of the Samba password file is an account's entry: after
+// blanks and tabs, a name, ":" and a uid of decimal digits ended by ":".
+bool is_smb_entry(std::string_view line)
+{
+    const size_t start = line.find_first_not_of(" \t");
+    if (start == std::string_view::npos || line[start] == '#' || line[start] == '\r')
+        return false;
+    const size_t colon = line.find(':', start);
+    if (colon == std::string_view::npos)
+        return false;
+    const std::string_view rest = line.substr(colon + 1);
+    const size_t end = rest.find_first_not_of("0123456789");
+    return end != 0 && end != std::string_view::npos && rest[end] == ':';
+}
+
+// The lines of the Samba password file that are no account's entry:
+// comments and lines no reader takes for one. The database keeps only the
+// lines it keys by name, so the dump carries the others over from the file
+// it replaces, after the entries. An entry is never carried, so a removed
+// user's hashes go with the user; a line the database holds as it stands
+// for a local user is written with that user.
+int carry_smb_extras(PZELKUSERDB pDb, zu::AccountTempFile &smb)
+{
+    zu::LineFile in(zu::kSmbFile.target);
+    if (!in.Open())
+        return 0;
+    std::string line;
+    std::string kept;
+    while (in.Next(line)) {
+        if (line.empty() || is_smb_entry(line))
+            continue;
+        const size_t colon = line.find(':');
+        if (colon != std::string::npos && line[0] != '#' &&
+            is_local(std::string_view(line).substr(0, colon))) {
+            const auto key = zu::UpperKey(line.substr(0, colon).c_str());
+            const auto held = key ? zu::GetText(pDb->pPWDSMB, *key) : std::nullopt;
+            if (held && *held == line && zu::GetText(pDb->pPWDName, *key))
+                continue;
+        }
+        kept.append(line).push_back('\n');
+    }
+    if (in.Failed()) {
+        YLOG_ERR("read %s failed. errno=%d/%m", zu::kSmbFile.target, errno);
+        YLIB_SET_ERR(YLIB_ERR_READ);
+        return -1;
+    }
+    smb.Write(kept);
+    return 0;
+}
+
 int dump_into(PZELKUSERDB pDb, zu::AccountTempFile *files[5])
 {
     // The first file of the rename order is made first (see the open).
@@ -172,7 +223,8 @@ int dump_into(PZELKUSERDB pDb, zu::AccountTempFile *files[5])
 
     // One walker for the six tables: the buffer of the largest is made once.
     ylib::bdb::TableWalker walker;
-    if (write_users(pDb, *files[0], *files[1], *files[2], *files[3], walker) != 0)
+    if (write_users(pDb, *files[0], *files[1], *files[2], *files[3], walker) != 0 ||
+        carry_smb_extras(pDb, *files[3]) != 0)
         return -1;
     zu::AppPrivDump(pDb->pPWDAppPriv, files[4]->Stream(), walker);
 

@@ -2,7 +2,9 @@
 #include <dirent.h>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "core/internal/atomic_file.h"
 #include "core/internal/log.h"
 #include "zelk_firewall.h"
 
@@ -44,10 +46,16 @@ int ZELKFirewallServRemoveRec(const char *szService)
     const int n = entries.Scan(ZELK_FIREWALL_DIR);
     if (n < 3)
         return -1;
+    std::vector<std::string> names;
     for (int i = 0; i < n; ++i) {
         const std::string name = entries.Name(i);
-        if (name == "." || name == "..")
-            continue;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    // A profile's rewrite killed before its rename left its temporary
+    // beside it: that is no profile, and the rewrite of the profile itself
+    // would remove it before its turn came.
+    for (const std::string &name : ylib::FilesOfTheirOwn(ZELK_FIREWALL_DIR, std::move(names))) {
         const std::string path = std::string(ZELK_FIREWALL_DIR) + "/" + name;
         if (FirewallIServRemoveFromFile(szService, path.c_str()) < 0)
             return -1;

@@ -53,6 +53,44 @@ void RemoveDeadTemporaries(const std::string &target)
     shared::RemoveDeadTemporaries(FolderOf(target), BaseOf(target), IsTempRandomPart);
 }
 
+std::vector<std::string> FilesOfTheirOwn(const std::string &folder,
+                                         std::vector<std::string> names)
+{
+    std::vector<std::string> sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    const auto listed = [&sorted](std::string_view name) {
+        return std::binary_search(sorted.begin(), sorted.end(), name);
+    };
+    // The target of a temporary's name when that target is listed: the
+    // name up to the dot before "<pid>.XXXXXX".
+    const auto targetOf = [&listed](std::string_view name) -> std::string_view {
+        const std::size_t last = name.rfind('.');
+        if (last == std::string_view::npos || last == 0)
+            return {};
+        const std::size_t dot = name.rfind('.', last - 1);
+        if (dot == std::string_view::npos || dot == 0)
+            return {};
+        const std::string_view target = name.substr(0, dot);
+        if (!listed(target) || shared::TemporaryOwner(name, target, IsTempRandomPart) == 0)
+            return {};
+        return target;
+    };
+    std::vector<std::string> own;
+    std::vector<std::string> cleared;
+    for (std::string &name : names) {
+        const std::string_view target = targetOf(name);
+        if (target.empty()) {
+            own.push_back(std::move(name));
+            continue;
+        }
+        if (std::find(cleared.begin(), cleared.end(), target) == cleared.end()) {
+            cleared.emplace_back(target);
+            RemoveDeadTemporaries(folder + "/" + cleared.back());
+        }
+    }
+    return own;
+}
+
 int AtomicFile::Create(const char *target)
 {
     std::string name(target);

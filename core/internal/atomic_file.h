@@ -26,6 +26,7 @@
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <vector>
 
 #include "core/internal/fd.h"
 
@@ -109,6 +110,16 @@ int SyncAndRenameIntoPlace(const char *from, const char *to, AtTarget at = AtTar
 // writer is gone: what a writer killed before its rename left. Create()
 // does it too; a change that leaves a target as it is calls it itself.
 void RemoveDeadTemporaries(const std::string &target);
+
+// Of the entry names of one folder of replaced files, those that are files
+// of their own: a writer's temporary beside one of them
+// ("<name>.<pid>.XXXXXX", the other name listed too) is left out, and when
+// its writer is gone it is removed. A reader that walks such a folder takes
+// its list from here, so what a killed writer left never reads as a file
+// of its own, nor vanishes under the reader when the next writer of its
+// target clears it away. The names keep their order.
+std::vector<std::string> FilesOfTheirOwn(const std::string &folder,
+                                         std::vector<std::string> names);
 
 // The whole new content of target in one replacement. 0 or an error code as
 // AtomicFile gives them.

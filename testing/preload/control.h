@@ -18,10 +18,14 @@
 #define ZELK_STANDIN_TRACE_HEAD 4096
 /* While this file exists, folder syncs and renames are traced as well. */
 #define ZELK_STANDIN_SYNC_TRACE ZELK_STANDIN_DIR "/trace_syncs"
-/* Fault rules, one per line: "<call> <device or *> <request> <nth> <errno>",
- * optionally followed by "<call> <request>" of a call on the same device
- * after whose first occurrence the rule starts counting. A negative errno
- * -N sends signal N to the calling process at that call instead. */
+/* Fault rules, one per line: "<call> <device or *> <request> <nth> <errno>
+ * <callers>", optionally followed by "<call> <request>" of a call on the
+ * same device after whose first occurrence the rule starts counting. A
+ * negative errno -N sends signal N to the calling process at that call
+ * instead. <callers> is "any" (calls of every process count; a kill inside
+ * a run stops the whole run) or "helper" (only calls of a run's processes
+ * other than the change's own count, and a kill stops the caller alone, as
+ * a crashed helper program would). */
 #define ZELK_STANDIN_FAULTS ZELK_STANDIN_DIR "/faults"
 /* The generation: one 64-bit word that every writer of the fault rules, of
  * the refused opens (disk_control.h) or of an emulated array's or disk's
@@ -37,9 +41,12 @@
 /* The call a kill rule stopped a process at, "<call> <device>", one line
  * per kill, written just before the signal. */
 #define ZELK_STANDIN_KILLED ZELK_STANDIN_DIR "/killed"
-/* The pid of the keeper of the run of a change going on (testing/support/
- * kill_sweep): a kill rule that fires in a process below it stops every
- * process below it (run_tree.h). */
+/* "<keeper> <change>": the pids of the keeper of the run of a change going
+ * on (testing/support/kill_sweep) and of the change's own process below
+ * it, optionally followed by a line with the path of the change's program
+ * when the operation starts it. A kill rule that fires in a process below
+ * the keeper stops every process below it (run_tree.h); the others below
+ * the change (or below its program) are its helper programs. */
 #define ZELK_STANDIN_RUN ZELK_STANDIN_DIR "/run"
 /* Calls that installed stand-in programs recorded (one folder per call). */
 #define ZELK_STANDIN_CALLS ZELK_STANDIN_DIR "/calls"

@@ -129,20 +129,65 @@ static inline void run_tree_signal(pid_t keeper, pid_t spare, int signal)
 }
 
 /* The keeper of the run the calling process belongs to, or 0 when it
- * belongs to none (the run file names no ancestor of it). */
-static inline pid_t run_tree_keeper(void)
+ * belongs to none (the run file names no ancestor of it); *change, when
+ * asked for, the change's own process the file names (0 when none). */
+static inline pid_t run_tree_keeper_of(pid_t *change)
 {
-    char text[32];
+    char text[48];
+    if (change != NULL)
+        *change = 0;
     if (!run_tree_read(ZELK_STANDIN_RUN, text, sizeof text))
         return 0;
-    const pid_t keeper = (pid_t)strtol(text, NULL, 10);
+    char *end = NULL;
+    const pid_t keeper = (pid_t)strtol(text, &end, 10);
     if (keeper <= 1)
         return 0;
+    if (change != NULL)
+        *change = (pid_t)strtol(end, NULL, 10);
     pid_t pid = getpid();
     for (int depth = 0; depth < 256 && pid > 1; ++depth) {
         pid = run_tree_parent_of(pid);
         if (pid == keeper)
             return keeper;
+    }
+    if (change != NULL)
+        *change = 0;
+    return 0;
+}
+
+static inline pid_t run_tree_keeper(void) { return run_tree_keeper_of(NULL); }
+
+/* Whether the calling process is a helper program of a run: below its
+ * keeper and not the change's own process; when the run file names the
+ * change's program on its second line (an operation that starts the
+ * program the change is), below a process running that program. */
+static inline int run_tree_is_helper(void)
+{
+    pid_t change = 0;
+    const pid_t keeper = run_tree_keeper_of(&change);
+    if (keeper == 0 || change <= 0)
+        return 0;
+    static char text[4200];
+    if (!run_tree_read(ZELK_STANDIN_RUN, text, sizeof text))
+        return 0;
+    char *program = strchr(text, '\n');
+    if (program == NULL || program[1] == '\0')
+        return getpid() != change;
+    ++program;
+    char *end = strchr(program, '\n');
+    if (end != NULL)
+        *end = '\0';
+    char exe[4096];
+    for (pid_t pid = run_tree_parent_of(getpid()); pid > 1 && pid != keeper;
+         pid = run_tree_parent_of(pid)) {
+        char link[64];
+        snprintf(link, sizeof link, "/proc/%d/exe", (int)pid);
+        const ssize_t n = readlink(link, exe, sizeof exe - 1);
+        if (n <= 0)
+            continue;
+        exe[n] = '\0';
+        if (strcmp(exe, program) == 0)
+            return 1;
     }
     return 0;
 }

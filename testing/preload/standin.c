@@ -200,20 +200,22 @@ static int names_call(const char *rule_call, const char *rule_device, const char
 /* One line of the fault rules (control.h), its optional arming call
  * included. */
 struct fault_rule {
-    char call[32], device[512], request[32], arm_call[32], arm_request[32];
+    char call[32], device[512], request[32], callers[16], arm_call[32], arm_request[32];
     unsigned long nth;
     int error;
-    int armed; /* the line names an arming call */
+    int armed;   /* the line names an arming call */
+    int helpers; /* only helper programs' calls count, and a kill stops the caller alone */
 };
 
 /* 0 unless the line (ending at its zero) is a rule. */
 static int parse_rule(const char *line, struct fault_rule *rule)
 {
-    const int fields = sscanf(line, "%31s %511s %31s %lu %d %31s %31s", rule->call, rule->device,
-                              rule->request, &rule->nth, &rule->error, rule->arm_call,
-                              rule->arm_request);
-    rule->armed = fields == 7;
-    return fields == 5 || fields == 7;
+    const int fields = sscanf(line, "%31s %511s %31s %lu %d %15s %31s %31s", rule->call,
+                              rule->device, rule->request, &rule->nth, &rule->error,
+                              rule->callers, rule->arm_call, rule->arm_request);
+    rule->armed = fields == 8;
+    rule->helpers = fields >= 6 && strcmp(rule->callers, "helper") == 0;
+    return fields == 6 || fields == 8;
 }
 
 /* Whether the rule counts the call, and whether the call arms it. */
@@ -310,8 +312,10 @@ static void note_kill(const char *call, const char *device)
  * erase, not the backup's reads before it). Per rule the counts file holds
  * two 64-bit words, the calls counted and whether it is armed. */
 static int injected_error_at(const char *call, const char *device, unsigned long request,
-                             int deliver_kill)
+                             int deliver_kill, int *alone)
 {
+    if (alone != NULL)
+        *alone = 0;
     if (!rules_may_name(call, device, request))
         return 0;
     int rules = open(ZELK_STANDIN_FAULTS, O_RDONLY | O_CLOEXEC);
@@ -330,7 +334,8 @@ static int injected_error_at(const char *call, const char *device, unsigned long
     ssize_t length = standin_real_read(rules, text, sizeof text - 1);
     text[length > 0 ? length : 0] = '\0';
 
-    int counts = -1, error = 0;
+    int counts = -1, error = 0, killAlone = 0;
+    int helper = -1; /* whether the caller is a helper program of a run; looked up once */
     uint64_t index = 0;
     for (char *line = text, *next; *line != '\0'; line = next, ++index) {
         next = strchr(line, '\n');
@@ -345,6 +350,12 @@ static int injected_error_at(const char *call, const char *device, unsigned long
         rule_names(&rule, call, device, request, &counted, &arming);
         if (!counted && !arming)
             continue;
+        if (rule.helpers) {
+            if (helper < 0)
+                helper = run_tree_is_helper();
+            if (!helper)
+                continue;
+        }
         if (counts < 0)
             counts = open(ZELK_STANDIN_COUNTS, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
         /* Calls counted, and 1 once the arming call was seen; a rule not
@@ -355,8 +366,10 @@ static int injected_error_at(const char *call, const char *device, unsigned long
             state[0] = state[1] = 0;
         if (counted && (!rule.armed || state[1] == 1)) {
             ++state[0];
-            if (error == 0 && (rule.nth == 0 || state[0] == rule.nth))
+            if (error == 0 && (rule.nth == 0 || state[0] == rule.nth)) {
                 error = rule.error;
+                killAlone = rule.helpers;
+            }
         }
         if (arming)
             state[1] = 1; /* the arming call itself is not counted */
@@ -371,8 +384,11 @@ static int injected_error_at(const char *call, const char *device, unsigned long
      * process killed with -9 at that moment would, with its counts saved. */
     if (error < 0)
         note_kill(call, device);
+    if (alone != NULL)
+        *alone = killAlone;
     if (error < 0 && deliver_kill) {
-        standin_kill_run(-error);
+        if (!killAlone)
+            standin_kill_run(-error);
         kill(getpid(), -error);
     }
     return error;
@@ -389,7 +405,7 @@ int standin_kill_run(int signal)
 
 static int injected_error(const char *call, const char *device, unsigned long request)
 {
-    return injected_error_at(call, device, request, 1);
+    return injected_error_at(call, device, request, 1, NULL);
 }
 
 /* The trace is shared through a mapping. Its head (control.h) counts the
@@ -591,11 +607,12 @@ int standin_path_refused(const char *call, const char *path)
     return 1;
 }
 
-int standin_fault_kill_left(const char *call, const char *device, unsigned long request)
+int standin_fault_kill_left(const char *call, const char *device, unsigned long request,
+                            int *alone)
 {
     char escaped[1024];
     escape(device, escaped, sizeof escaped);
-    return injected_error_at(call, escaped, request, 0);
+    return injected_error_at(call, escaped, request, 0, alone);
 }
 
 /* Whether a fault rule may fail some call: 0 only when this process's copy

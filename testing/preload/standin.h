@@ -91,8 +91,11 @@ int standin_path_refused(const char *call, const char *path);
 int standin_tracing_syncs(void);
 void standin_trace_rename(const char *from, const char *to, int result, int error);
 /* As standin_fault, but a kill rule's turn is returned (as the negative
- * signal number) for the caller to deliver where it belongs. */
-int standin_fault_kill_left(const char *call, const char *device, unsigned long request);
+ * signal number) for the caller to deliver where it belongs; *alone says
+ * whether the kill stops the calling process alone (a helper program's
+ * rule) rather than the whole run. */
+int standin_fault_kill_left(const char *call, const char *device, unsigned long request,
+                            int *alone);
 
 /* Sends signal to every other process of the caller's run (see control.h):
  * what a kill rule does before it stops the caller, so a kill inside a

@@ -39,15 +39,11 @@ void overdue(int) { gOverdue = 1; }
 // When the change's own process ends, what it left running is stopped too:
 // nothing of one run makes calls in the next, or is counted after its
 // change returned.
-[[noreturn]] void keep(const std::function<int()> &fn)
+[[noreturn]] void keep(const std::function<int()> &fn, const std::string &program)
 {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     prctl(PR_SET_CHILD_SUBREAPER, 1);
-    const std::string self = std::to_string(getpid());
-    const int run = open(ZELK_STANDIN_RUN, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (run < 0 || write(run, self.data(), self.size()) != static_cast<ssize_t>(self.size()))
-        _exit(125);
-    close(run);
+    const pid_t keeper = getpid();
     struct sigaction on {};
     on.sa_handler = overdue;
     sigaction(SIGALRM, &on, nullptr);
@@ -55,6 +51,14 @@ void overdue(int) { gOverdue = 1; }
     const pid_t change = fork();
     if (change == 0) {
         signal(SIGALRM, SIG_DFL);
+        // The change names itself before it starts anything, so every
+        // process below it is told apart from it as a helper (control.h).
+        std::string pids = std::to_string(keeper) + " " + std::to_string(getpid());
+        if (!program.empty()) pids += "\n" + program + "\n";
+        const int run = open(ZELK_STANDIN_RUN, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (run < 0 || write(run, pids.data(), pids.size()) != static_cast<ssize_t>(pids.size()))
+            _exit(125);
+        close(run);
         int status = 1;
         try {
             status = fn();
@@ -81,11 +85,11 @@ void overdue(int) { gOverdue = 1; }
     _exit(status);
 }
 
-Outcome inChild(const std::function<int()> &fn)
+Outcome inChild(const std::function<int()> &fn, const std::string &program)
 {
     const pid_t pid = fork();
     if (pid < 0) throw FixtureError("kill sweep: cannot fork");
-    if (pid == 0) keep(fn);
+    if (pid == 0) keep(fn, program);
     int raw = 0;
     while (waitpid(pid, &raw, 0) < 0)
         if (errno != EINTR) throw FixtureError("kill sweep: cannot wait for the change");
@@ -103,7 +107,7 @@ std::string starter()
     return real;
 }
 
-standin::Fault ruleFor(const PointKind &k, unsigned nth)
+standin::Fault ruleFor(const PointKind &k, unsigned nth, Kill kill)
 {
     standin::Fault f;
     f.call = k.call;
@@ -111,6 +115,7 @@ standin::Fault ruleFor(const PointKind &k, unsigned nth)
     f.request = k.request;
     f.nth = nth;
     f.error = -SIGKILL;
+    f.helpers = kill == Kill::helperAlone;
     return f;
 }
 
@@ -197,16 +202,23 @@ Result runSweep(const Sweep &s)
     if (!s.operation) throw FixtureError("kill sweep: no operation");
     const std::function<int()> &retry = s.retry ? s.retry : s.operation;
     const old_tree::State setUp = old_tree::state(s.folders);
+    std::string program;
+    if (!s.program.empty()) {
+        char real[PATH_MAX];
+        if (realpath(s.program.c_str(), real) == nullptr)
+            throw FixtureError("kill sweep: no program " + s.program);
+        program = real;
+    }
     const auto rest = [&] {
-        const Outcome again = inChild(retry);
-        if (s.followUp) inChild(s.followUp);
+        const Outcome again = inChild(retry, program);
+        if (s.followUp) inChild(s.followUp, program);
         return again;
     };
 
     // The unbroken run counts each kind's points with rules that never fire.
     standin::clearFaults();
-    for (const PointKind &k : s.kinds) standin::addFault(ruleFor(k, UINT_MAX));
-    const Outcome first = inChild(s.operation);
+    for (const PointKind &k : s.kinds) standin::addFault(ruleFor(k, UINT_MAX, s.kill));
+    const Outcome first = inChild(s.operation, program);
     std::vector<unsigned> counts;
     for (size_t i = 0; i < s.kinds.size(); ++i)
         counts.push_back(static_cast<unsigned>(standin::faultCalls(i)));
@@ -224,8 +236,8 @@ Result runSweep(const Sweep &s)
         r.counted += counts[i];
         for (const unsigned n : chosen(counts[i], capped(s.maxPoints))) {
             old_tree::restore(setUp, now);
-            standin::addFault(ruleFor(s.kinds[i], n));
-            const Outcome cut = inChild(s.operation);
+            standin::addFault(ruleFor(s.kinds[i], n, s.kill));
+            const Outcome cut = inChild(s.operation, program);
             const std::vector<std::string> where = standin::kills();
             standin::clearFaults();
             const std::string point = s.kinds[i].call + " " + std::to_string(n);

@@ -40,6 +40,20 @@ std::vector<PointKind> defaultKinds();
 // middle and the last.
 unsigned defaultMaxPoints();
 
+// Which processes a kill stops.
+enum class Kill {
+    // The process tree of the change: the change's process and every
+    // program it started, detached ones included, at the counted call made
+    // by any of them, as a power cut would.
+    wholeTree,
+    // The helper program that makes the call, alone, as a helper that
+    // crashed there: the change goes on. Only the helpers' calls count
+    // (every process below the change's own, or below its program, see
+    // Sweep::program), so a change that starts no program has no point of
+    // this kind.
+    helperAlone,
+};
+
 // What a sweep runs and compares. The state the folders hold when runSweep()
 // is called is the set-up every run starts from.
 struct Sweep {
@@ -47,10 +61,8 @@ struct Sweep {
                                        // and set back before every run
     // Each runs in a child process of its own (so no cache of one run
     // reaches the next); what it returns is the child's exit status. A
-    // kill stops that process and every program it started, detached ones
-    // included, at the counted call (made by any of them), as a power cut
-    // would; what a run left running when its process ended is stopped
-    // then.
+    // kill stops what `kill` says; what a run left running when its
+    // process ended is stopped then.
     std::function<int()> operation;
     std::function<int()> retry;     // the same call again; empty: the operation
     std::function<int()> followUp;  // one ordinary change after; may be empty
@@ -66,6 +78,11 @@ struct Sweep {
     // and set back with the rest.
     std::vector<std::function<std::string()>> queries;
     std::vector<PointKind> kinds = defaultKinds();
+    Kill kill = Kill::wholeTree;
+    // The change's own program when the operation starts it as a program
+    // of its own (the updater): the programs that one starts are the
+    // helpers. Empty: the operation's process is the change.
+    std::string program;
     // 0: every point; else at most this many, spread evenly over each
     // kind's points, the first and the last included. A cap this build's
     // defaultMaxPoints() can only lower, never raise.

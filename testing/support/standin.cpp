@@ -83,7 +83,7 @@ void addFault(const Fault &fault)
     };
     std::string line = fault.call + " " + (fault.device == "*" ? "*" : escaped(fault.device)) +
                        " " + number(fault.request) + " " + std::to_string(fault.nth) + " " +
-                       std::to_string(fault.error);
+                       std::to_string(fault.error) + (fault.helpers ? " helper" : " any");
     if (fault.after)
         line += " " + fault.after->call + " " + number(fault.after->request);
     line += "\n";

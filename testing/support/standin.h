@@ -33,8 +33,13 @@ struct Fault {
     std::optional<unsigned long> request; // request, command or call number; none for any
     unsigned nth = 1;
     int error = 0;                        // the errno the call fails with; -N: the
-                                          // calling process gets signal N there
+                                          // calling process gets signal N there (and
+                                          // inside a kill sweep's run, the whole run)
     std::optional<FaultArming> after;     // none: counts from the start
+    // Only calls of the helper programs of a kill sweep's run count (every
+    // process below the change's own), and a kill stops the caller alone,
+    // as a helper that crashed there; the change goes on.
+    bool helpers = false;
 };
 
 void addFault(const Fault &fault);

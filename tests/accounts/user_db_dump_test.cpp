@@ -195,4 +195,28 @@ TEST(UserDbDump, AUserWhosePasswdOrShadowRecordIsGoneFailsTheDumpAndChangesNoFil
     }
 }
 
+// The Samba password file's lines that are no account's entry (a comment,
+// a line whose uid is no number, text without a field) are not in the
+// database: every dump keeps them, once, after the entries. An entry is
+// never kept that way: a removed user's hashes go with the user.
+TEST(UserDbDump, SambaLinesThatAreNoEntryStayAndARemovedUsersEntryGoes)
+{
+    writeSource();
+    const std::string smb = "/usr/zelk/etc/private/smbpasswd";
+    const std::string extras = "# written by hand\ncarl:disabled:\nstray text\n";
+    writeFile(smb, "# written by hand\n" + readFile(smb) + "\ncarl:disabled:\nstray text\n", 0600);
+    UserDb db(ZELKUserDBOpen());
+    ASSERT_NE(db, nullptr) << std::hex << YLIBCErrorGetCode();
+    const std::pair<const char *, const char *> stages[] = {
+        {"built", nullptr}, {"without_anna", "ANNA"}, {"without_anna", nullptr}};
+    for (const auto &[golden, deleteKey] : stages) {
+        SCOPED_TRACE(golden);
+        if (deleteKey != nullptr) {
+            ASSERT_EQ(ZELKUserDBDelete(db.get(), deleteKey), 0) << std::hex << YLIBCErrorGetCode();
+        }
+        ASSERT_EQ(ZELKUserDBDump(db.get()), 0) << std::hex << YLIBCErrorGetCode();
+        EXPECT_EQ(readFile(smb), readFile(kData + "/golden/" + golden + "/smbpasswd") + extras);
+    }
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 #include "testing/support/fixture.h"
 #include "zelk_firewall.h"
@@ -50,7 +51,16 @@ TEST(FirewallService, EveryProfileLosesTheService)
                           "[OTHER]\nports=SYS:ftp\n";
     writeFile("/etc/firewall/a.conf", a);
     writeFile("/etc/firewall/b.conf", "[RULE9]\nports=SYS:afp,ftp\n");
+    // Beside them what a rewrite killed before its rename left (its writer
+    // gone, the text cut short) and the temporary of one still writing (this
+    // process): neither is a profile, and the first goes.
+    writeFile("/etc/firewall/a.conf.999999.Zx81Qa", "[RULE1]\nports=SYS:f", 0600);
+    const std::string writing = "/etc/firewall/b.conf." + std::to_string(getpid()) + ".Ab12Cd";
+    writeFile(writing, "", 0600);
     EXPECT_EQ(ZELKFirewallServRemoveRec("ftp"), 0);
+    EXPECT_EQ(run({"/bin/ls", "/etc/firewall"}).out,
+              "a.conf\nb.conf\n" + writing.substr(writing.rfind('/') + 1) + "\n");
+    EXPECT_EQ(readFile(writing), "");
     // The section writer puts the keys of a rewritten section back in its
     // hash's order.
     EXPECT_EQ(readFile("/etc/firewall/a.conf"),

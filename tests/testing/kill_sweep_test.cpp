@@ -1,7 +1,8 @@
 // The kill sweep's own check: a change made unsafe on purpose is reported at
 // the very point where a kill leaves it half done, and the same change made
 // safe (a pending record before the first file, removed after the last)
-// passes, at every kind of point the sweep counts.
+// passes, at every kind of point the sweep counts, the whole change killed
+// or a program it started killed alone.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -79,7 +80,7 @@ int homeSafe()
 // ignores a command's). Killed inside that program, the change must stop
 // there as well: going on, it would mark itself done over an unfinished
 // move, and its retry would find nothing to do.
-int moveByAHelper()
+int moveBy(bool checked)
 {
     if (has(kDir + "/done")) return 0;
     writeFile(kDir + "/c.new", "new");
@@ -92,9 +93,16 @@ int moveByAHelper()
     }
     int status = 0;
     if (helper < 0 || waitpid(helper, &status, 0) != helper) return 2;
+    if (checked && (!WIFEXITED(status) || WEXITSTATUS(status) != 0)) return 3;
     writeFile(kDir + "/done", "");
     return 0;
 }
+
+int moveByAHelper() { return moveBy(false); }
+
+// The same move with the helper's status checked: a helper that died
+// fails the change before its mark, and the retry moves again.
+int moveCheckingTheHelper() { return moveBy(true); }
 
 // A sweep of the operation over the folder holding "a" and "b", both
 // "old".
@@ -117,6 +125,7 @@ struct Case {
     std::vector<ks::PointKind> kinds;
     unsigned counted;
     std::vector<std::string> faultyPoints;  // "<call> <n>" the sweep must name
+    ks::Kill kill = ks::Kill::wholeTree;
 };
 
 TEST(KillSweep, NamesExactlyThePointsWhereAKilledChangeIsNotFinishedByItsRetry)
@@ -128,10 +137,21 @@ TEST(KillSweep, NamesExactlyThePointsWhereAKilledChangeIsNotFinishedByItsRetry)
          {"chown 1"}},
         {"a home finished by its retry", homeSafe, {{.call = "mkdir"}, {.call = "chown"}}, 2, {}},
         {"a move by a program the change started", moveByAHelper, {{.call = "rename"}}, 1, {}},
+        // The helper alone killed: the change goes on, and one that takes
+        // no notice marks itself done over the unfinished move.
+        {"that program killed alone at its move", moveByAHelper, {{.call = "rename"}}, 1,
+         {"rename 1"}, ks::Kill::helperAlone},
+        {"that program killed alone as it begins", moveByAHelper, {{.call = "start", .device = ""}},
+         1, {"start 1"}, ks::Kill::helperAlone},
+        {"a program killed alone, its status checked", moveCheckingTheHelper,
+         {{.call = "rename"}, {.call = "start", .device = ""}}, 2, {}, ks::Kill::helperAlone},
+        // Only helpers' calls count: a change that starts none has no point.
+        {"no program started", renameSafe, {{.call = "rename"}}, 0, {}, ks::Kill::helperAlone},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ks::Sweep s = overTwoFiles(c.operation, c.kinds);
+        s.kill = c.kill;
         s.retryStatus = std::nullopt;
         const ylib_testing::old_tree::State setUp = ylib_testing::old_tree::state({kDir});
         const ks::Result r = ks::runSweep(s);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "testing/support/file_state.h"
 #include "testing/support/fixture.h"
+#include "testing/support/standin.h"
 #include "testing/support/updater_tests.h"
 #include "updt_steps.h"
 #include "zelk_autoblock.h"
@@ -186,38 +188,52 @@ TEST(FtpFirewallSteps, PppoeProfileIsRenamedAndBack)
     EXPECT_EQ(UpdateRenamePPP0FirewallConf(), 0);
 }
 
-// The extra web ports become firewall services through busybox's find
-// and sed and an installed service description.
+// The extra web ports become firewall services: the old names renamed in
+// every firewall file, the switched-off service removed from the rules, and
+// an installed service description.
 TEST(FtpFirewallSteps, ExtraPortsBecomeServicesOnce)
 {
-    ASSERT_EQ(access("/bin/busybox", X_OK), 0) << "set-up installs busybox";
-    writeFile("/etc/firewall/eth0.conf",
-              "[RULE1]\nports=SYS:file_deck_extra,smb\n[RULE2]\nports=SYS:surveillance_deck_extra\n"
-              "[RULE3]\nports=SYS:file_deck_https_extra,surveillance_deck_https_extra\n");
+    const auto profiles = [] {
+        writeFile("/etc/firewall/eth0.conf",
+                  "[RULE1]\nports=SYS:file_deck_extra,smb\n[RULE2]\nports=SYS:surveillance_deck_extra\n"
+                  "[RULE3]\nports=SYS:file_deck_https_extra,surveillance_deck_https_extra\n");
+        writeFile("/etc/firewall/lan.conf", "[RULE1]\nports=SYS:file_deck_https_extra\n", 0600);
+    };
     writeFile(kInfoConf, "hostname=\"box\"\ncustomizedfiledeck=\"no\"\ncfs_httpsport=\"8443\"\n"
                      "css_enable=\"no\"\nSurveillancePort=\"9000\"\n");
-    // The firewall files cannot be brought over (busybox fails, or find
-    // runs but sed fails, which find takes no notice of): every key stays,
-    // so the next run does it again with the same choices.
-    for (const std::string program : {"/bin/busybox", "/bin/sed"}) {
-        SCOPED_TRACE(program);
-        const std::string info = readFile(kInfoConf);
-        const std::string saved = "/tmp/" + program.substr(program.rfind('/') + 1) + ".real";
-        ASSERT_EQ(run({"cp", "-p", program, saved}).status, 0);
-        StandinProgram failing(program, "exit 1\n");
+    const std::string info = readFile(kInfoConf);
+    // A firewall file cannot be brought over: the replacement of the first
+    // file renamed, of the second renamed in the same pass, or of the
+    // profile the switched-off service is removed from fails. Every key
+    // stays, so the next run does it again with the same choices.
+    for (const unsigned failing : {1u, 3u, 4u}) {
+        SCOPED_TRACE("file replacement " + std::to_string(failing) + " fails");
+        profiles();
+        standin::addFault({.call = "rename", .nth = failing, .error = EIO});
         EXPECT_EQ(UpdateFirewallExtraPorts(), 0);
+        EXPECT_GE(standin::faultCalls(0), failing);
+        standin::clearFaults();
         EXPECT_EQ(readFile(kInfoConf), info);
-        ASSERT_EQ(run({"cp", "-p", saved, program}).status, 0);
     }
+    profiles();
     // What seds stopped before their rename left ("sed" or the file's name,
     // and six letters or digits; the start of a file with a service
-    // renamed, or nothing) goes; look-alikes stay.
+    // renamed, or nothing) goes, and so does what a rewrite killed before
+    // its rename left beside a profile, cut short (its writer gone): no
+    // reader takes it for a profile. Look-alikes stay.
     writeFile("/etc/firewall/sedK0f9Zq", "[RULE1]\nports=SYS:ZELK.QVB.App.FileDeck3.Instance_http,s");
+    writeFile("/etc/firewall/eth0.conf.999999.Ab12Cd", "[RULE1]\nports=SYS:file_de", 0600);
     writeFile("/etc/firewall/eth0.confAb12Cd", "", 0600);
     writeFile("/etc/firewall/sedentary", "[RULE1]\nports=21\n");
     writeFile("/etc/firewall/eth0.conf.bak", "[RULE2]\nports=22\n");
     EXPECT_EQ(UpdateFirewallExtraPorts(), 0);
-    EXPECT_EQ(run({"/bin/sh", "-c", "ls /etc/firewall"}).out, "eth0.conf\neth0.conf.bak\nsedentary\n");
+    EXPECT_EQ(run({"/bin/sh", "-c", "ls /etc/firewall"}).out,
+              "eth0.conf\neth0.conf.bak\nlan.conf\nsedentary\n");
+    EXPECT_EQ(readFile("/etc/firewall/lan.conf"),
+              "[RULE1]\nports=SYS:ZELK.QVB.App.FileDeck3.Instance_https\n");
+    struct stat st {};
+    ASSERT_EQ(stat("/etc/firewall/lan.conf", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
     const std::string rules =
         "[RULE1]\nports=SYS:ZELK.QVB.App.FileDeck3.Instance_http,smb\n"
         "[RULE3]\nports=SYS:ZELK.QVB.App.FileDeck3.Instance_https,ZELK.QVB.SurveillanceDeck_https\n";

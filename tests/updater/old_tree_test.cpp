@@ -323,7 +323,15 @@ TEST(OldTree, BoardWithoutTheUserListUpgradesWhole)
     old_tree::load(tree, 500);
     PowerOnBoard();
     ASSERT_EQ(unlink("/etc/zelkuser.conf"), 0);
+    const SyslogCapture log;
     EXPECT_EQ(old_tree::upgrade(kUpdaterProgram), kStatuses);
+    // The steps before the list's own try no database that needs it: no
+    // failed build is logged up to the list's step (whose line comes after
+    // every earlier one).
+    ASSERT_TRUE(log.waitFor("UpdateUserConfInit, err: 0"));
+    for (const std::string &line : log.lines())
+        for (const char *failed : {"Build() failed", "Rebuild failed"})
+            EXPECT_EQ(line.find(failed), std::string::npos) << line;
     // The tree the board with a list ends with, but for the list's index
     // line and the uid drawn without it (checked below).
     EXPECT_EQ(DifferencesBeside(tree, db, {"/etc/zelkuser.conf:", "/etc/passwd:", "/usr/zelk/etc/private/smbpasswd:"}), "");
@@ -391,11 +399,19 @@ int RunEvent(size_t event)
 // the updater itself; folder creations are not swept here. An upgrade
 // takes about a second, so the large event keeps an even spread of its
 // points (the first and the last included), the suite's time in mind.
+// Swept with the helper programs alone killed, the call is "helpers": the
+// file replacements and owner changes that the programs the updater starts
+// make, and the starts of those programs, each program killed alone there
+// while the updater goes on, as a program that crashed. (The steps make
+// their file replacements themselves: a helper's is a fault the sweep
+// shows at once.)
 struct EventSweep {
     size_t event;
     const char *call;
     unsigned spread;  // 0: every point
 };
+
+bool HelpersAlone(const EventSweep &p) { return std::string(p.call) == "helpers"; }
 
 std::string SweepName(const testing::TestParamInfo<EventSweep> &info)
 {
@@ -415,18 +431,22 @@ TEST_P(OldTreeKillSweep, KilledAnywhereTheEventEndsAsAnUnbrokenRunWhenRunAgain)
     PowerOnBoard();
     for (size_t e = 0; e < p.event; ++e) ASSERT_EQ(RunEvent(e), kStatuses[e]) << kEvents[e];
 
-    ks::PointKind kind{.call = p.call};
-    if (kind.call == "start") {
-        char real[PATH_MAX];
-        ASSERT_NE(realpath(kUpdaterProgram.c_str(), real), nullptr);
-        kind.device = real;
-    }
+    char updater[PATH_MAX];
+    ASSERT_NE(realpath(kUpdaterProgram.c_str(), updater), nullptr);
     ks::Sweep sweep;
+    if (HelpersAlone(p)) {
+        sweep.kill = ks::Kill::helperAlone;
+        sweep.program = kUpdaterProgram;
+        sweep.kinds = {{.call = "rename"}, {.call = "chown"}, {.call = "start", .device = updater}};
+    } else {
+        ks::PointKind kind{.call = p.call};
+        if (kind.call == "start") kind.device = updater;
+        sweep.kinds = {kind};
+    }
     sweep.folders = kSwept;
     // The event's own status (the service-start event's 255) counts as done.
     sweep.operation = [event = p.event] { return RunEvent(event) == kStatuses[event] ? 0 : 1; };
     sweep.comparable = Comparable;
-    sweep.kinds = {kind};
     sweep.maxPoints = p.spread;
     const ks::Result r = ks::runSweep(sweep);
     EXPECT_EQ(r.differences, "");
@@ -443,12 +463,14 @@ INSTANTIATE_TEST_SUITE_P(Events, OldTreeKillSweep,
                          SweepName);
 
 // The service start's file replacements and owner changes, an even spread
-// of them: among them those inside the firewall step's "find -exec sed -i"
-// (sed's own rename and owner change), after which the event run again
-// must remove sed's temporary file and bring the file sed was rewriting
-// over before the step's keys go.
+// of them.
 INSTANTIATE_TEST_SUITE_P(ServiceStartFiles, OldTreeKillSweep,
                          testing::Values(EventSweep{3, "rename", 24}, EventSweep{3, "chown", 12}),
                          SweepName);
+
+// The helper programs of the upgrade killed alone. Only the service start
+// runs any; its program starts keep the spread of the whole-tree sweep.
+INSTANTIATE_TEST_SUITE_P(HelpersAlone, OldTreeKillSweep,
+                         testing::Values(EventSweep{3, "helpers", 8}), SweepName);
 
 }  // namespace

@@ -151,7 +151,6 @@ TEST(PhpSteps, TheSwitchedListsFolderIsSyncedAfterTheRename)
 
 TEST(PhpSteps, WebServerFilesMoveAndAltPortSitesInheritOnce)
 {
-    ASSERT_EQ(access("/bin/busybox", X_OK), 0) << "set-up installs busybox";
     writeFile("/usr/zelk/apache/conf/server-ca.crt", "CA\n");
     EXPECT_EQ(UpdateMoveServerCACrt(), 0);
     EXPECT_EQ(readFile("/usr/zelk/etc/ssl/ssl.intercrt/server-ca.crt"), "CA\n");
@@ -161,9 +160,9 @@ TEST(PhpSteps, WebServerFilesMoveAndAltPortSitesInheritOnce)
     const std::string site = "<VirtualHost *:8081>\nRewriteEngine on\n</VirtualHost>\n";
     const std::string inherits =
         "<VirtualHost *:8081>\nRewriteEngine on\nRewriteOptions Inherit\n</VirtualHost>\n";
-    // A name with a blank and a quote reaches sed as one argument.
+    // A name with a blank and a quote is a name like any other.
     const std::string odd = "/usr/zelk/etc/sites-enabled/my 'site'.alt_port.conf";
-    writeFile("/usr/zelk/etc/sites-available/web.alt_port.conf", site);
+    writeFile("/usr/zelk/etc/sites-available/web.alt_port.conf", site, 0640);
     writeFile("/usr/zelk/etc/sites-available/deep/x.alt_port_2", site);
     writeFile("/usr/zelk/etc/sites-available/web.conf", site);
     writeFile(odd, site);
@@ -174,6 +173,12 @@ TEST(PhpSteps, WebServerFilesMoveAndAltPortSitesInheritOnce)
         EXPECT_EQ(readFile(odd), inherits);
         EXPECT_EQ(readFile("/usr/zelk/etc/sites-available/web.conf"), site);
     }
+    // Rewritten in place of the old file: its mode kept, nothing beside it.
+    struct stat st {};
+    ASSERT_EQ(stat("/usr/zelk/etc/sites-available/web.alt_port.conf", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(run({"/bin/ls", "/usr/zelk/etc/sites-available"}).out,
+              "deep\nweb.alt_port.conf\nweb.conf\n");
 }
 
 TEST(PhpSteps, HttpsSwitchIsCopied)

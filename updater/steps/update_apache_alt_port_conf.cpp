@@ -1,13 +1,16 @@
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <ftw.h>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <vector>
 
-#include "updater/steps/internal/step_files.h"
+#include "core/internal/atomic_file.h"
+#include "core/internal/fd.h"
+#include "core/internal/fd_io.h"
 #include "updater/steps/internal/step_log.h"
 #include "updt_steps.h"
-#include "ylib_proc.h"
 
 namespace {
 
@@ -21,18 +24,31 @@ int CollectAltPort(const char *path, const struct stat *st, int kind, struct FTW
     return 0;
 }
 
-// An earlier run's edit is recognised by its line: sed would add it again.
-bool Inherits(const std::string &path)
+constexpr std::string_view kFrom = "RewriteEngine on";
+constexpr std::string_view kTo = "RewriteEngine on\nRewriteOptions Inherit";
+
+// The edit of "s/RewriteEngine on/RewriteEngine on\nRewriteOptions
+// Inherit/g" made in this process through the core's file replacement
+// rather than by a sed -i (the text holds no line end, so replacing it in
+// the whole file is what sed does line by line): a kill at any point, of
+// the step or of a helper, leaves the file whole and no temporary of a
+// program behind. An earlier run's edit is recognised by its line, which
+// the rewrite would add again. The file keeps its owner and mode; true
+// when it was left or rewritten.
+bool AddInherit(const std::string &path)
 {
-    updt::steps::FilePtr in(fopen(path.c_str(), "r"));
-    if (!in)
-        return false;
+    const ylib::UniqueFd fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
     std::string text;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, in.get())) > 0)
-        text.append(buf, n);
-    return text.find("RewriteOptions Inherit") != std::string::npos;
+    if (!fd.Valid() || fstat(fd.Get(), &st) != 0 || !ylib::ReadAll(fd.Get(), text))
+        return false;
+    if (text.find("RewriteOptions Inherit") != std::string::npos ||
+        text.find(kFrom) == std::string::npos)
+        return true;
+    for (size_t at = 0; (at = text.find(kFrom, at)) != std::string::npos; at += kTo.size())
+        text.replace(at, kFrom.size(), kTo);
+    return ylib::ReplaceFileContent(path.c_str(), text, st.st_uid, st.st_gid, st.st_mode & 07777) ==
+           0;
 }
 
 }  // namespace
@@ -54,17 +70,9 @@ extern "C" int UpdateApacheAltPortConf(void)
     if (!any)
         return 0;
     bool failed = false;
-    for (const std::string &path : files) {
-        if (Inherits(path))
-            continue;
-        // The path is an argument of its own, never part of a command line.
-        char *const argv[] = {const_cast<char *>("/bin/busybox"), const_cast<char *>("sed"),
-                              const_cast<char *>("-i"),
-                              const_cast<char *>("s/RewriteEngine on/RewriteEngine on\\nRewriteOptions Inherit/g"),
-                              const_cast<char *>(path.c_str()), nullptr};
-        if (YLIBCProcExecArgv("/bin/busybox", argv, 1) != 0)
+    for (const std::string &path : files)
+        if (!AddInherit(path))
             failed = true;
-    }
     if (failed)
         STEP_LOG("%s", "Fail to UpdateApacheAltPortConf");
     return 0;

@@ -24,7 +24,6 @@
 #include "ylib_file.h"
 #include "ylib_hash.h"
 #include "ylib_info.h"
-#include "ylib_proc.h"
 #include "zelk_firewall.h"
 #include "zelk_service.h"
 
@@ -108,7 +107,7 @@ std::string Renamed(std::string text, std::string_view from, std::string_view to
     return text;
 }
 
-// Whether file is what a sed -i of this step stopped before its rename
+// Whether file is what a sed -i of these renames stopped before its rename
 // left: named "sed" and six letters or digits (GNU sed) or as another
 // file there of the same owner with six added (busybox sed), and holding
 // the start of that other file with one of the step's services renamed.
@@ -132,11 +131,11 @@ bool LeftByKilledRewrite(const FirewallFile &file, const std::vector<FirewallFil
     return false;
 }
 
-// sed -i writes a file's new content into a temporary file beside it and
-// renames that over the file: one stopped before its rename leaves the
-// temporary in the firewall folder, where every later rewrite and every
-// reader of the profiles would take it for a profile of its own. Run
-// again, the step removes them.
+// Earlier firmwares' updaters made these renames with sed -i, which writes
+// a file's new content into a temporary file beside it and renames that
+// over the file: one stopped before its rename left the temporary in the
+// firewall folder, where every later rewrite and every reader of the
+// profiles would take it for a profile of its own. The step removes them.
 void RemoveKilledRewrites()
 {
     const std::vector<FirewallFile> files = FirewallFiles();
@@ -145,27 +144,49 @@ void RemoveKilledRewrites()
             unlink((std::string(kFirewallDir) + "/" + f.name).c_str());
 }
 
-// Whether a firewall file still holds name: find takes no notice of a sed
-// that failed, so the rewrite is checked by its result.
-bool NameLeft(const char *name)
-{
-    for (const FirewallFile &f : FirewallFiles())
-        if (!f.read || f.text.find(name) != std::string::npos)
-            return true;
-    return false;
-}
-
-// Renames a service in every firewall file; the names are constants.
+// Renames a service in every regular file of the firewall folder, as the
+// "find -type f -exec sed -i" over it would, but each file through the
+// core's replacement in this process: a rewrite stopped at any point leaves
+// the file whole, its temporary is cleared by the next, and no helper
+// program's temporary is left for good once the keys are gone. The
+// profiles are the folder's own files (the rule writers take every entry
+// for one); links are not followed, and a file that does not hold the name
+// is left as it is. false when a file could not be read or rewritten.
 bool RenameInFirewallFiles(const char *from, const char *to)
 {
-    const std::string expr = std::string("s/") + from + "/" + to + "/g";
-    char *const argv[] = {const_cast<char *>("/bin/busybox"), const_cast<char *>("find"),
-                          const_cast<char *>("/etc/firewall"), const_cast<char *>("-type"),
-                          const_cast<char *>("f"), const_cast<char *>("-exec"),
-                          const_cast<char *>("sed"), const_cast<char *>("-i"),
-                          const_cast<char *>(expr.c_str()), const_cast<char *>("{}"),
-                          const_cast<char *>(";"), nullptr};
-    return YLIBCProcExecArgv("/bin/busybox", argv, 1) == 0 && !NameLeft(from);
+    ylib::UniqueFd dirFd(open(kFirewallDir, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    DIR *dir = dirFd.Valid() ? fdopendir(dirFd.Get()) : nullptr;
+    if (dir == nullptr)
+        return false;
+    const int dfd = dirFd.Release();
+    std::vector<std::string> names;
+    while (const dirent *e = readdir(dir))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            names.emplace_back(e->d_name);
+    bool all = true;
+    for (const std::string &name : ylib::FilesOfTheirOwn(kFirewallDir, std::move(names))) {
+        struct stat st {};
+        if (fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            all = errno == ENOENT && all;  // gone meanwhile: nothing to rename
+            continue;
+        }
+        if (!S_ISREG(st.st_mode))
+            continue;
+        const ylib::UniqueFd fd(openat(dfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        std::string text;
+        if (!fd.Valid() || !ylib::ReadAll(fd.Get(), text)) {
+            all = false;
+            continue;
+        }
+        if (text.find(from) == std::string::npos)
+            continue;
+        const std::string path = std::string(kFirewallDir) + "/" + name;
+        if (ylib::ReplaceFileContent(path.c_str(), Renamed(std::move(text), from, to), st.st_uid,
+                                     st.st_gid, st.st_mode & 07777) != 0)
+            all = false;
+    }
+    closedir(dir);
+    return all;
 }
 
 bool AnyKeyLeft()

@@ -1,5 +1,8 @@
 #include "updater/steps/internal/account_cleanup.h"
 
+#include <cerrno>
+#include <unistd.h>
+
 #include "updater/steps/internal/step_log.h"
 #include "ylib_error.h"
 #include "ylib_file.h"
@@ -25,6 +28,12 @@ bool RemoveLineHolding(const char *szFile, const char *szText, const char *szNam
 
 void AccountFilesChanged()
 {
+    // Neither database can be built without the user list, which an old
+    // board gets only from the user-list step later in the walk; that step
+    // builds both once the list is there. Until then no database holds
+    // content that could be written back over the edit.
+    if (access("/etc/zelkuser.conf", F_OK) != 0 && errno == ENOENT)
+        return;
     if (ZELKUserDBRebuild() != 0)
         STEP_LOG("ZELKUserDBRebuild failed. zelkerr=[0x%04X]", YLIBCErrorGetCode());
     if (ZELKGroupDBRebuild() != 0)

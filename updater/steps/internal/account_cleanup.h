@@ -16,7 +16,8 @@ bool RemoveLineHolding(const char *szFile, const char *szText, const char *szNam
 // a change by the file's modification time, to the second. A step that
 // edited those files itself builds both again, so a later account change
 // in the same second does not write the databases' old content back over
-// the edit.
+// the edit. Without the user list (an old board before the step that
+// writes it) there is no database to build, and nothing is done.
 void AccountFilesChanged();
 
 // Marks of the one-time list builds in "/etc/zelkinfo.conf": the user list
