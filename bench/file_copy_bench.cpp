@@ -87,6 +87,9 @@ void Compare(const char *what, bool sideData)
     std::printf("%s, the target's removal outside the timing: ZELKFileCopyDirectory %.1f ms; "
                 "cp -a %.1f ms (ratio %.2f)\n",
                 what, oursAlone, cpAlone, oursAlone / cpAlone);
+    const std::string name = std::string("folder copy, ") + what;
+    bench_timing::Report(name.c_str(), "cp -a, the target's removal untimed", oursAlone, cpAlone,
+                         1.5);
 }
 
 } // namespace

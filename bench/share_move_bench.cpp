@@ -111,5 +111,6 @@ int main()
     std::printf("cp -a + rm -rf: %.1f ms\n", cp);
     std::printf("ratio: %.2f (aim: within 1.5); to mv %.2f; to cp -a + rm -rf %.2f\n",
                 move / rsync, move / mv, move / cp);
+    bench_timing::Report("share move, 10 000 files", "rsync -aX and rm -rf", move, rsync, 1.5);
     return 0;
 }
