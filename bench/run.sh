@@ -36,6 +36,11 @@ run_one() {
     conf_upgrade_bench)
         # One run of each size per pass: the three passes give the spread.
         $pin "$top/bench/conf_upgrade_bench.sh" "$build" 1 ;;
+    file_copy_bench)
+        # A quarter of the tree (2 500 files, 64 MiB): the same copy, quicker.
+        $pin "$build/testing/sandbox_run" -- "$build/bench/$1" 25 ;;
+    share_move_bench)
+        $pin "$build/testing/sandbox_run" -- "$build/bench/$1" 2500 ;;
     full_update_bench)
         # The board of 128 MiB, the size the aim is set at.
         BENCH_SCALES=16 $pin "$top/bench/full_update_bench.sh" "$build" 3 ;;
