@@ -1,8 +1,9 @@
 // One address added to a deny file of 100 000 blocked addresses (4.4 MB):
 // the refresh of a listed address (the file keeps its size) and the add of
-// a new one, beside "cp" of the same file and "sync", the least a rewrite
-// that survives a power cut costs. Prints the median wall time of each and
-// the ratios.
+// a new one, beside the same file read and written whole in this process
+// through a temporary file that is synced and renamed over it, the folder
+// synced: the least a rewrite that survives a power cut costs. Prints the
+// median wall time of each and the ratios.
 //
 // It writes "/etc/zelkIPs.deny" and "/etc/zelkinfo.conf" at their real
 // paths, so it runs only inside a throw-away root:
@@ -14,6 +15,7 @@
 #include <sys/stat.h>
 
 #include "bench/bench_timing.h"
+#include "bench/plain_io.h"
 #include "testing/support/fixture.h"
 #include "zelk_autoblock.h"
 
@@ -56,17 +58,14 @@ int main()
         const std::string ip = "192.0.2." + std::to_string(++n);
         return ZELKAutoBlockIPAdd(ip.c_str()) == 0;
     });
-    const double copy = bench_timing::MedianMs(runs, [] {
-        return ylib_testing::run({"cp", ZELK_AUTOBLOCK_FILE, "/etc/zelkIPs.copy"}).status == 0 &&
-               ylib_testing::run({"sync"}).status == 0;
-    });
+    const double copy =
+        bench_timing::MedianMs(runs, [] { return bench_io::CopyThroughTemp(ZELK_AUTOBLOCK_FILE); });
     stat(ZELK_AUTOBLOCK_FILE, &st);
     std::printf("deny file: %lld bytes, %lld records\n", static_cast<long long>(st.st_size),
                 static_cast<long long>(st.st_size / 44));
-    std::printf("refresh of a listed address: %8.2f ms\n", refresh);
-    std::printf("add of a new address:        %8.2f ms\n", added);
-    std::printf("cp of the file and sync:     %8.2f ms\n", copy);
-    std::printf("ratio refresh / (cp + sync): %.2f\n", refresh / copy);
-    std::printf("ratio add / (cp + sync):     %.2f\n", added / copy);
+    bench_timing::Report("deny list, refresh of a listed address", "the file copied through a synced temporary",
+                         refresh, copy, 0);
+    bench_timing::Report("deny list, add of a new address", "the file copied through a synced temporary",
+                         added, copy, 0);
     return 0;
 }

@@ -1,5 +1,6 @@
 // Timing shared by the benchmarks: the median of several runs of a piece of
-// work, in milliseconds; a run that fails ends the benchmark.
+// work, in milliseconds; a run that fails ends the benchmark. And the one
+// way each states a figure against its aim.
 #pragma once
 
 #include <algorithm>
@@ -39,6 +40,25 @@ inline double MedianMs(int runs, const std::function<void()> &prepare,
     }
     std::sort(ms.begin(), ms.end());
     return ms[ms.size() / 2];
+}
+
+// A figure beside its baseline: a line for the reader with the aim and
+// whether it is met, and a tab-separated line "result NAME BASELINE RATIO AIM
+// MS BASELINE_MS" that bench/run.sh gathers into its table. An aim of 0 is
+// none: the ratio is only shown.
+inline void Report(const char *name, const char *baseline, double ms, double baselineMs,
+                   double aim)
+{
+    const double ratio = ms / baselineMs;
+    if (aim > 0)
+        std::printf("%s: %.1f ms beside %.1f ms, ratio %.2f to %s (aim: within %.2f: %s)\n", name,
+                    ms, baselineMs, ratio, baseline, aim, ratio <= aim ? "met" : "not met");
+    else
+        std::printf("%s: %.1f ms beside %.1f ms, ratio %.2f to %s (no aim)\n", name, ms,
+                    baselineMs, ratio, baseline);
+    std::printf("result\t%s\t%s\t%.3f\t%g\t%.3f\t%.3f\n", name, baseline, ratio, aim, ms,
+                baselineMs);
+    std::fflush(stdout);
 }
 
 } // namespace bench_timing

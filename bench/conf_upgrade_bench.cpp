@@ -2,26 +2,25 @@
 // migration-step tests grown to 2000 users, 2000 shares, 5000 keys of
 // "/etc/zelkinfo.conf", 1000 network backup task sets and 100 000 old
 // deny records, upgraded by "updater -c" for the four start-up events,
-// beside a shell script that makes the same edits with one "sed -i" per
-// file the upgrade changed. The script's sed commands come from diff's ed
-// script of each changed text file (so the baseline edits no more and no
-// fewer lines than the upgrade), a file the upgrade made is one "sed -i"
-// over a one-line placeholder (an empty one a shell redirection), a binary
-// file one "sed -i" that rewrites it unchanged (the deny records' new
-// layout is no line edit), a removed file one "rm -f", a link "ln -sfn";
-// owners and modes are not replayed. The baseline runs after the
-// upgrade's figures are taken, from the same freshly loaded tree, and its
-// text files are compared with the upgrade's. Prints the median of the
-// runs of each and the ratio (aim: within 5 times).
+// beside a baseline in this process that makes the same file changes the
+// plain way: each file the upgrade changed or made is read (when it was
+// there), written whole through a temporary file, synced and renamed over;
+// a removed file is unlinked, a link made again; and the programs the
+// upgrade started (as the stand-ins recorded them) are started with the
+// same arguments. Owners and modes are not replayed. Both are timed
+// without the reload of the tree before each run. Prints the median of the
+// runs of each and the ratio (aim: within 3 times); with "x2" the tree is
+// twice as large, and bench/conf_upgrade_bench.sh runs both sizes and
+// prints the growth (aim: twice the tree within 2.2 times the time).
 //
 // It writes under /etc and /volume1, so it runs only inside a throw-away
 // root, started by bench/conf_upgrade_bench.sh:
-//   build/testing/sandbox_run build/bench/conf_upgrade_bench TREE UPDATER [RUNS [DIVISOR]]
+//   build/testing/sandbox_run build/bench/conf_upgrade_bench TREE UPDATER [RUNS [DIVISOR|xFACTOR]]
 // (DIVISOR divides every size, for a quick look).
 #include <cstdio>
+#include <fcntl.h>
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -54,8 +53,6 @@ double gEventMs[4];
 
 const std::string kWork = "/tmp/conf_upgrade_bench";
 const std::string kLarge = kWork + "/tree";
-const std::string kAfter = kWork + "/after";
-const std::string kSed = kWork + "/sed";
 
 bool InThrowAwayRoot()
 {
@@ -155,99 +152,96 @@ void Reload(const std::set<std::string> &paths)
     for (int i = 0; i < kShares; ++i) makeDir("/volume1/share" + std::to_string(i));
 }
 
-std::string SedText(const std::vector<std::string> &lines)
+// One change the upgrade made to a path, as the baseline makes it again.
+struct Change {
+    std::string path;
+    enum Kind { Write, Remove, Link } kind = Write;
+    bool hadOld = false;
+    std::string content;  // what to write, or the link's target
+};
+
+// What the upgrade changed, from the tree it left: every path whose content,
+// presence or link differs from the old tree's.
+std::vector<Change> ChangesMade(const std::set<std::string> &paths)
 {
-    std::string text;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        std::string line;
-        for (char c : lines[i]) line += c == '\\' ? std::string("\\\\") : std::string(1, c);
-        text += line + (i + 1 < lines.size() ? "\\\n" : "\n");
-    }
-    return text;
-}
-
-// diff's ed script of a text file's change as sed commands: ed addresses
-// count old lines, and so do sed's, whatever order the hunks come in.
-std::string SedOfDiff(const std::string &edScript)
-{
-    std::istringstream in(edScript);
-    std::string sed;
-    for (std::string cmd; std::getline(in, cmd);) {
-        if (cmd.empty()) continue;
-        const char op = cmd.back();
-        const std::string range = cmd.substr(0, cmd.size() - 1);
-        if (op == 'd') {
-            sed += range + "d\n";
-            continue;
-        }
-        std::vector<std::string> text;
-        for (std::string line; std::getline(in, line) && line != ".";) text.push_back(line);
-        if (op == 'a' && range == "0")
-            sed += "1i\\\n" + SedText(text);
-        else
-            sed += range + op + "\\\n" + SedText(text);
-    }
-    return sed;
-}
-
-bool IsText(const std::string &content) { return content.find('\0') == std::string::npos; }
-
-std::string Quoted(const std::string &s) { return "'" + s + "'"; }
-
-// The baseline script from what the upgrade left; how many files it edits.
-int WriteSedScript(const std::set<std::string> &paths, std::vector<std::string> &compared)
-{
-    removeTree(kSed);
-    makeDir(kSed);
-    std::string script = "set -e\n";
-    std::set<std::string> madeFolders;
-    int files = 0;
+    std::vector<Change> changes;
     for (const std::string &path : paths) {
         const std::string old = kLarge + "/root" + path;
         const bool hadOld = Exists(old);
         struct stat st {};
-        const bool present = lstat(path.c_str(), &st) == 0;
-        if (!present) {
-            if (hadOld) script += "rm -f " + Quoted(path) + "\n", ++files;
+        if (lstat(path.c_str(), &st) != 0) {
+            if (hadOld) changes.push_back({path, Change::Remove, true, {}});
             continue;
         }
         if (S_ISLNK(st.st_mode)) {
             char target[4096];
             const ssize_t n = readlink(path.c_str(), target, sizeof target);
-            script += "ln -sfn " + Quoted(std::string(target, static_cast<size_t>(n))) + " " +
-                      Quoted(path) + "\n";
-            ++files;
+            changes.push_back({path, Change::Link, hadOld,
+                               std::string(target, static_cast<size_t>(n > 0 ? n : 0))});
             continue;
         }
-        const std::string now = readFile(path);
+        std::string now = readFile(path);
         if (hadOld && readFile(old) == now) continue;
-        const std::string sedFile = kSed + "/" + std::to_string(files++) + ".sed";
-        writeFile(kAfter + path, now);
-        if (!hadOld) {
-            const std::string folder = path.substr(0, path.rfind('/'));
-            if (madeFolders.insert(folder).second) script += "mkdir -p " + Quoted(folder) + "\n";
-        }
-        if (!IsText(now) || (hadOld && !IsText(readFile(old)))) {
-            writeFile(sedFile, "s/^//\n");
-        } else if (now.empty()) {
-            script += ": > " + Quoted(path) + "\n";
-            compared.push_back(path);
-            continue;
-        } else if (!hadOld || readFile(old).empty()) {
-            std::vector<std::string> lines;
-            std::istringstream in(now);
-            for (std::string line; std::getline(in, line);) lines.push_back(line);
-            writeFile(sedFile, "1c\\\n" + SedText(lines));
-            script += "printf '\\n' > " + Quoted(path) + "\n";
-            compared.push_back(path);
-        } else {
-            writeFile(sedFile, SedOfDiff(run({"/usr/bin/diff", "-e", old, kAfter + path}).out));
-            compared.push_back(path);
-        }
-        script += "sed -i -f " + sedFile + " " + Quoted(path) + "\n";
+        changes.push_back({path, Change::Write, hadOld, std::move(now)});
     }
-    writeFile(kWork + "/baseline.sh", script);
-    return files;
+    return changes;
+}
+
+bool ReadWhole(const std::string &path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    static char buf[1 << 16];
+    ssize_t got = 0;
+    while ((got = read(fd, buf, sizeof buf)) > 0) {
+    }
+    close(fd);
+    return got == 0;
+}
+
+bool WriteSyncRename(const std::string &path, const std::string &content)
+{
+    const std::string tmp = path + ".bench-tmp";
+    const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+    ok = fsync(fd) == 0 && ok;
+    ok = close(fd) == 0 && ok;
+    return ok && rename(tmp.c_str(), path.c_str()) == 0;
+}
+
+// The same changes made in this process, and the same programs started.
+bool Baseline(const std::vector<Change> &changes, const std::vector<ProgramCall> &programs)
+{
+    std::set<std::string> madeFolders;
+    for (const Change &c : changes) {
+        switch (c.kind) {
+        case Change::Remove:
+            if (unlink(c.path.c_str()) != 0) return false;
+            break;
+        case Change::Link: {
+            const std::string tmp = c.path + ".bench-tmp";
+            unlink(tmp.c_str());
+            if (symlink(c.content.c_str(), tmp.c_str()) != 0 || rename(tmp.c_str(), c.path.c_str()) != 0)
+                return false;
+            break;
+        }
+        case Change::Write:
+            if (!c.hadOld) {
+                const std::string folder = c.path.substr(0, c.path.rfind('/'));
+                if (madeFolders.insert(folder).second) makeDir(folder);
+            }
+            if ((c.hadOld && !ReadWhole(c.path)) || !WriteSyncRename(c.path, c.content))
+                return false;
+            break;
+        }
+    }
+    for (const ProgramCall &p : programs) {
+        std::vector<std::string> argv{p.program};
+        argv.insert(argv.end(), p.args.begin(), p.args.end());
+        run(argv);
+    }
+    return true;
 }
 
 } // namespace
@@ -276,28 +270,34 @@ int main(int argc, char **argv)
 
     MakeLargeTree(small);
     const std::set<std::string> paths = Paths(small + ".expected");
-    const double upgrade = bench_timing::MedianMs(runs, [&] {
-        Reload(paths);
-        for (int e = 0; e < 4; ++e)
-            gEventMs[e] = bench_timing::MedianMs(1, [&] {
-                run({updater, "-c", kEvents[e], "-p", old_tree::kVersionFile});
-                return true;
-            });
-        return true;
-    });
-    std::vector<std::string> compared;
-    const int files = WriteSedScript(paths, compared);
-
-    const double baseline = bench_timing::MedianMs(runs, [&] {
-        Reload(paths);
-        const RunResult r = run({"/bin/sh", kWork + "/baseline.sh"});
-        if (r.status != 0) std::fprintf(stderr, "baseline: %s%s\n", r.out.c_str(), r.err.c_str());
-        return r.status == 0;
-    });
-    int same = 0;
-    for (const std::string &path : compared)
-        if (readFile(path) == readFile(kAfter + path)) ++same;
-        else std::fprintf(stderr, "the baseline left %s otherwise\n", path.c_str());
+    std::size_t callsBefore = 0;
+    const double upgrade = bench_timing::MedianMs(
+        runs,
+        [&] {
+            Reload(paths);
+            callsBefore = recordedCalls().size();
+        },
+        [&] {
+            for (int e = 0; e < 4; ++e)
+                gEventMs[e] = bench_timing::MedianMs(1, [&] {
+                    run({updater, "-c", kEvents[e], "-p", old_tree::kVersionFile});
+                    return true;
+                });
+            return true;
+        });
+    const std::vector<ProgramCall> all = recordedCalls();
+    const std::vector<ProgramCall> programs(all.begin() + static_cast<std::ptrdiff_t>(callsBefore),
+                                            all.end());
+    const std::vector<Change> changes = ChangesMade(paths);
+    const double baseline =
+        bench_timing::MedianMs(runs, [&] { Reload(paths); }, [&] { return Baseline(changes, programs); });
+    int same = 0, written = 0;
+    for (const Change &c : changes) {
+        if (c.kind != Change::Write) continue;
+        ++written;
+        if (readFile(c.path) == c.content) ++same;
+        else std::fprintf(stderr, "the baseline left %s otherwise\n", c.path.c_str());
+    }
 
     std::printf("build-500 tree, %d users, %d shares, %d keys, %d task sets, %d deny records\n",
                 kUsers, kShares, kKeys, kTaskSets, kDenyRecords);
@@ -305,9 +305,11 @@ int main(int argc, char **argv)
                 runs);
     for (double ms : gEventMs) std::printf(" %.0f", ms);
     std::printf(" ms)\n");
-    std::printf("sed -i on %3d files       %9.1f ms (median of %d; %d of %zu text files as the "
-                "upgrade left them)\n",
-                files, baseline, runs, same, compared.size());
-    std::printf("ratio %.2f\n", upgrade / baseline);
+    std::printf("same changes in process   %9.1f ms (median of %d; %zu changes, %d of %d files "
+                "written as the upgrade left them, %zu programs)\n",
+                baseline, runs, changes.size(), same, written, programs.size());
+    const std::string name = "conf upgrade, " + std::to_string(kUsers) + " users and shares";
+    bench_timing::Report(name.c_str(), "same file changes and programs in process", upgrade,
+                         baseline, 3.0);
     return 0;
 }

@@ -69,6 +69,7 @@ int main()
 
     std::printf("EAUpgrade, both suffixes, %d files: %.1f ms\n", kFiles, upgrade);
     std::printf("find printing access times:       %.1f ms\n", listing);
-    std::printf("ratio: %.2f (aim: at most 3)\n", upgrade / listing);
+    bench_timing::Report("side-data check, 50 000 files", "find printing access times", upgrade,
+                         listing, 3);
     return 0;
 }

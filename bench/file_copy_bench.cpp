@@ -8,7 +8,8 @@
 //
 // It writes under /volume1 and /volume2, so it runs only inside a throw-away
 // root:
-//   build/testing/sandbox_run build/bench/file_copy_bench
+//   build/testing/sandbox_run build/bench/file_copy_bench [FOLDERS]
+// (FOLDERS of 100 files each, fewer than 100 for a quicker run).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -20,9 +21,11 @@
 
 namespace {
 
-constexpr int kFolders = 100;
+// 100 folders unless the first argument asks for fewer (a quicker run, as
+// bench/run.sh makes); each file keeps its size.
+int gFolders = 100;
 constexpr int kPerFolder = 100;
-constexpr size_t kBytes = (256u << 20) / (kFolders * kPerFolder);
+constexpr size_t kBytes = (256u << 20) / (100 * kPerFolder);
 
 bool InThrowAwayRoot()
 {
@@ -33,7 +36,7 @@ bool InThrowAwayRoot()
 void PlantTree(const std::string &root, bool sideData)
 {
     const std::string data(kBytes, 'b');
-    for (int f = 0; f < kFolders; ++f) {
+    for (int f = 0; f < gFolders; ++f) {
         const std::string folder = root + "/dir" + std::to_string(f);
         for (int i = 0; i < kPerFolder; ++i) {
             const std::string name = "file" + std::to_string(i) + ".jpg";
@@ -87,19 +90,26 @@ void Compare(const char *what, bool sideData)
     std::printf("%s, the target's removal outside the timing: ZELKFileCopyDirectory %.1f ms; "
                 "cp -a %.1f ms (ratio %.2f)\n",
                 what, oursAlone, cpAlone, oursAlone / cpAlone);
+    const std::string name = std::string("folder copy, ") + what;
+    bench_timing::Report(name.c_str(), "cp -a, the target's removal untimed", oursAlone, cpAlone,
+                         1.5);
 }
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    if (argc > 1 && std::atoi(argv[1]) > 0 && std::atoi(argv[1]) < gFolders)
+        gFolders = std::atoi(argv[1]);
     if (!InThrowAwayRoot()) {
         std::fprintf(stderr, "file_copy_bench: run it through sandbox_run\n");
         return 2;
     }
     ylib_testing::Volume source("/volume1", 1ull << 30);
     ylib_testing::Volume target("/volume2", 1ull << 30);
-    Compare("10 000 files, 256 MiB", false);
+    const std::string what = std::to_string(gFolders * kPerFolder) + " files, " +
+                             std::to_string((gFolders * kPerFolder * kBytes) >> 20) + " MiB";
+    Compare(what.c_str(), false);
     Compare("the same with side data for one file in ten", true);
     return 0;
 }

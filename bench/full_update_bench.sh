@@ -5,10 +5,12 @@
 # partition read once and written into synced backup files (the bytes the
 # update's backup must write, renamed into place and removed at the end),
 # the blocks of each partition with a new image erased, every image written
-# and read back once. Both run in a
+# and read back once, and the five programs the update itself must start:
+# cksum of the boot loader's partition, cp of its image to a temporary
+# file and cksum of that, and two "rm -rf" of a folder. Both run in a
 # throw-away root on the stand-in library's flash, so both pay the same
 # emulated NOR writes. Prints the best of RUNS times of each and the ratio
-# per size.
+# per size (aim at 128 MiB: within 1.2 times).
 #
 #   bench/full_update_bench.sh [build folder] [runs]    (default: build, 3)
 #
@@ -48,11 +50,24 @@ bench_size() {
         # The floor, on a fresh board.
         rm -rf "$patch" /run/standin/mtd /run/standin/trace
         "$simboard" install full "$patch" "$scale"
+        # The boot loader's partition and image, as the first line of the
+        # layout gives them.
+        set -- $("$simboard" layout full "$patch" "$scale" | head -n 1)
+        boot_dev=$1
+        boot_image=$3
+        case "$boot_image" in /*) ;; *) boot_image=$patch/$boot_image ;; esac
+        mkdir -p /tmp/floor.a /tmp/floor.b
         sync
         t0=$(now_us)
         # It compares what it reads back itself; the directory it leaves alone.
         "$simboard" floor full "$patch" "$scale" || { echo "the floor run failed" >&2; return 1; }
+        /usr/bin/cksum -- "$boot_dev" >/dev/null
+        /bin/cp "$boot_image" /tmp/floor.img
+        /usr/bin/cksum -- /tmp/floor.img >/dev/null
+        /bin/rm -rf -- /tmp/floor.a
+        /bin/rm -rf -- /tmp/floor.b
         t1=$(now_us)
+        rm -f /tmp/floor.img
         floor=$((t1 - t0))
 
         if [ -z "$best_update" ] || [ $update -lt $best_update ]; then best_update=$update; fi
@@ -63,6 +78,10 @@ bench_size() {
     printf '%4d MiB of flash: update %6d ms, floor %6d ms (best of %d), ratio %d.%02d\n' \
         $((scale * 8)) $((best_update / 1000)) $((best_floor / 1000)) "$runs" \
         $((ratio / 100)) $((ratio % 100))
+    aim=0
+    [ "$scale" -eq 16 ] && aim=1.2
+    printf 'result\tfull update, %d MiB of flash\tthe same flash I/O and programs, alone\t%d.%02d\t%s\t%d\t%d\n' \
+        $((scale * 8)) $((ratio / 100)) $((ratio % 100)) "$aim" $((best_update / 1000)) $((best_floor / 1000))
 }
 
 in_root() {

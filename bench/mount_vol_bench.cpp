@@ -29,6 +29,7 @@
 #include <sys/statfs.h>
 #include <vector>
 
+#include "bench/bench_timing.h"
 #include "testing/support/fixture.h"
 #include "testing/support/md_arrays.h"
 #include "testing/support/standin_disks.h"
@@ -265,6 +266,8 @@ int main(int argc, char **argv)
     std::printf("ratio to getmntent and statfs:   %8.2f      cpu %8.2f\n",
                 inProcess > 0 ? ours / inProcess : 0.0,
                 inProcessCpu > 0 ? oursCpu / inProcessCpu : 0.0);
+    bench_timing::Report("volume list, 8 internal and 64 USB", "getmntent and statfs in process",
+                         ours, inProcess, 5);
     return ours < 0 || baseline < 0 || oursCpu < 0 || baselineCpu < 0 || inProcess < 0 ||
                    inProcessCpu < 0
                ? 1

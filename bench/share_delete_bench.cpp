@@ -1,12 +1,11 @@
 // 100 shared folders deleted in one batch among 2 000 by ZELKShareDelete
 // (look-up, records, the Samba configuration written whole and synced,
-// follow-ups, plug-ins; the folders stay), beside the shell's way of
-// removing the same sections: "sed -i" on a copy of that smb.conf, then
-// "sync", and beside one "sed -E -i" with a single expression for all the
-// sections and a sync of that file alone (the same edit and the same one
-// file made durable). Before each run the configuration is put back and the
-// database rebuilt, outside the timing. Prints the median wall time of each
-// and the ratios.
+// follow-ups, plug-ins; the folders stay), beside the same edit of that
+// smb.conf made in this process: the file read, the sections removed, the
+// rest written through a temporary file that is synced and renamed over
+// it, the folder synced. Before each run the configuration is put back and
+// the database rebuilt, outside the timing. Prints the median wall time of
+// each and the ratio (aim: within 3 times).
 //
 // It mounts a volume and writes the configuration at its real paths, so it
 // runs only inside a throw-away root:
@@ -14,9 +13,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "bench/bench_timing.h"
+#include "bench/plain_io.h"
 #include "testing/support/fixture.h"
 #include "testing/support/share_volumes.h"
 #include "bench/many_shares.h"
@@ -80,49 +83,33 @@ int main()
         }
     }
 
-    std::vector<std::string> sed = {"sed", "-i"};
-    for (const std::string &n : names) {
-        sed.push_back("-e");
-        sed.push_back("/^\\[" + n + "\\]$/,+3d");
-    }
-    sed.push_back("/tmp/smb.conf.copy");
-    std::vector<double> shell;
+    std::set<std::string> gone(names.begin(), names.end());
+    std::vector<double> plain;
     for (int run = 0; run < kRuns; ++run) {
         writeFile("/tmp/smb.conf.copy", conf);
         const auto start = Clock::now();
-        const RunResult s = ylib_testing::run(sed);
-        const RunResult y = ylib_testing::run({"sync"});
-        shell.push_back(Ms(start));
-        if (s.status != 0 || y.status != 0 ||
-            readFile("/tmp/smb.conf.copy").find("[share20]") != std::string::npos) {
-            std::fprintf(stderr, "the sed baseline failed: %s\n", s.err.c_str());
+        std::string text, kept;
+        if (!bench_io::ReadWhole("/tmp/smb.conf.copy", text)) return 1;
+        // A section runs from its "[name]" line to the next section.
+        bool skipping = false;
+        for (std::size_t at = 0; at < text.size();) {
+            std::size_t end = text.find('\n', at);
+            end = end == std::string::npos ? text.size() : end + 1;
+            const std::string_view line(text.data() + at, end - at);
+            if (line.starts_with('['))
+                skipping = gone.count(std::string(line.substr(1, line.find(']') - 1))) != 0;
+            if (!skipping) kept.append(line);
+            at = end;
+        }
+        const bool ok = bench_io::WriteThroughTemp("/tmp/smb.conf.copy", kept);
+        plain.push_back(Ms(start));
+        if (!ok || readFile("/tmp/smb.conf.copy").find("[share20]") != std::string::npos) {
+            std::fprintf(stderr, "the in-process baseline failed\n");
             return 1;
         }
     }
-    std::string alternatives;
-    for (const std::string &n : names)
-        alternatives += (alternatives.empty() ? "" : "|") + n;
-    const std::vector<std::string> oneSed = {"sed", "-E", "-i",
-                                             "/^\\[(" + alternatives + ")\\]$/,+3d",
-                                             "/tmp/smb.conf.copy"};
-    std::vector<double> fair;
-    for (int run = 0; run < kRuns; ++run) {
-        writeFile("/tmp/smb.conf.copy", conf);
-        const auto start = Clock::now();
-        const RunResult s = ylib_testing::run(oneSed);
-        const RunResult y = ylib_testing::run({"sync", "/tmp/smb.conf.copy"});
-        fair.push_back(Ms(start));
-        if (s.status != 0 || y.status != 0 ||
-            readFile("/tmp/smb.conf.copy").find("[share20]") != std::string::npos) {
-            std::fprintf(stderr, "the sed -E baseline failed: %s\n", s.err.c_str());
-            return 1;
-        }
-    }
-    const double a = Median(ours), b = Median(shell), c = Median(fair);
-    std::printf("ZELKShareDelete of %d among %d shares: %.2f ms\n", kDeleted, kShares, a);
-    std::printf("sed -i and sync on a copy:            %.2f ms\n", b);
-    std::printf("one sed -E -i and sync of the file:   %.2f ms\n", c);
-    std::printf("ratio: %.2f (aim: within 3); to one sed -E -i and the file's sync: %.2f\n",
-                a / b, a / c);
+    std::printf("%d among %d shares, median of %d runs\n", kDeleted, kShares, kRuns);
+    bench_timing::Report("share delete, 100 of 2 000", "the same sections removed in process",
+                         Median(ours), Median(plain), 3);
     return 0;
 }

@@ -7,7 +7,8 @@
 //
 // It writes under /volume1 and /volume2, so it runs only inside a throw-away
 // root:
-//   build/testing/sandbox_run build/bench/share_move_bench
+//   build/testing/sandbox_run build/bench/share_move_bench [FILES]
+// (fewer than 10 000 FILES for a quicker run).
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -24,9 +25,11 @@
 
 namespace {
 
-constexpr int kFiles = 10000;
+// 10 000 files unless the first argument asks for fewer (a quicker run, as
+// bench/run.sh makes); each file keeps its size.
+int gFiles = 10000;
 constexpr int kPerFolder = 100;
-constexpr std::size_t kFileBytes = (256u << 20) / kFiles;
+constexpr std::size_t kFileBytes = (256u << 20) / 10000;
 
 bool InThrowAwayRoot()
 {
@@ -51,7 +54,7 @@ std::string GroupVolume(int n)
 void MakeTree(const std::string &root)
 {
     const std::string block(kFileBytes, 'd');
-    for (int i = 0; i < kFiles; ++i) {
+    for (int i = 0; i < gFiles; ++i) {
         const std::string folder = root + "/d" + std::to_string(i / kPerFolder);
         ylib_testing::writeFile(folder + "/f" + std::to_string(i), block);
     }
@@ -59,8 +62,10 @@ void MakeTree(const std::string &root)
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    if (argc > 1 && std::atoi(argv[1]) > 0 && std::atoi(argv[1]) < gFiles)
+        gFiles = std::atoi(argv[1]);
     if (!InThrowAwayRoot()) {
         std::fprintf(stderr, "share_move_bench: run it through sandbox_run\n");
         return 2;
@@ -111,5 +116,7 @@ int main()
     std::printf("cp -a + rm -rf: %.1f ms\n", cp);
     std::printf("ratio: %.2f (aim: within 1.5); to mv %.2f; to cp -a + rm -rf %.2f\n",
                 move / rsync, move / mv, move / cp);
+    const std::string name = "share move, " + std::to_string(gFiles) + " files";
+    bench_timing::Report(name.c_str(), "rsync -aX and rm -rf", move, rsync, 1.5);
     return 0;
 }

@@ -1,7 +1,9 @@
 // One shared folder created among 2 000 by ZELKShareSet (database, Samba
 // configuration written whole and synced, share map, plug-ins), beside the
-// shell's way of adding a section: "sed -i" appending it to a copy of that
-// smb.conf, then "sync". Prints the median wall time of each and the ratio.
+// same section added to a copy of that smb.conf in this process: the file
+// read, the section appended, the whole written through a temporary file
+// that is synced and renamed over it, the folder synced. Prints the median
+// wall time of each and the ratio (aim: within 3 times).
 //
 // It mounts a volume and writes the configuration at its real paths, so it
 // runs only inside a throw-away root:
@@ -10,6 +12,7 @@
 #include <string>
 
 #include "bench/bench_timing.h"
+#include "bench/plain_io.h"
 #include "testing/support/fixture.h"
 #include "testing/support/share_volumes.h"
 #include "bench/many_shares.h"
@@ -48,15 +51,15 @@ int main()
     });
     writeFile("/tmp/smb.conf.copy", readFile(ZELK_SMB_CONF));
     int n = 0;
-    const double shell = bench_timing::MedianMs(kRuns, [&] {
-        const std::string name = "sed" + std::to_string(n++);
-        const RunResult r = run({"/bin/sh", "-c",
-                                 "sed -i '$a [" + name + "]\\n\\tpath=/volume1/" + name +
-                                     "\\n\\tcomment=new' /tmp/smb.conf.copy && sync"});
-        return r.status == 0;
+    const double plain = bench_timing::MedianMs(kRuns, [&] {
+        const std::string name = "plain" + std::to_string(n++);
+        std::string text;
+        return bench_io::ReadWhole("/tmp/smb.conf.copy", text) &&
+               bench_io::WriteThroughTemp("/tmp/smb.conf.copy",
+                                          text + "[" + name + "]\n\tpath=/volume1/" + name +
+                                              "\n\tcomment=new\n");
     });
-    std::printf("ZELKShareSet among %d shares: %.2f ms\n", kShares, ours);
-    std::printf("sed -i and sync on a copy:   %.2f ms\n", shell);
-    std::printf("ratio: %.2f (aim: within 3)\n", ours / shell);
+    bench_timing::Report("share set, one new among 2 000", "the same section added in process",
+                         ours, plain, 3);
     return 0;
 }

@@ -182,5 +182,7 @@ int main()
                 enumerate, baseline, enumerate / baseline);
     std::printf("ZELKSpaceInfoEnum(7) %.1f ms, libxml2 parse + sysfs reads %.1f ms, ratio %.2f\n",
                 enumerate, inProcess, enumerate / inProcess);
+    bench_timing::Report("space list, about 1000 spaces", "libxml2 parse and sysfs reads in process",
+                         enumerate, inProcess, 0);
     return 0;
 }

@@ -24,6 +24,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/bench_timing.h"
 #include "bench/account_bench_files.h"
 #include "zelk_user.h"
 
@@ -138,6 +139,9 @@ void RunSize(int users)
                 dump, copy, dump / copy, undo, dump / undo);
     std::printf("  open, first dump and close %.1f ms, ratio to makedb -u %.2f\n", fresh,
                 fresh / undo);
+    if (users == kUsers)
+        bench_timing::Report("user dump, open to close, 100 000 users", "makedb -u into synced files",
+                             fresh, undo, 1);
     std::fflush(stdout);
 }
 

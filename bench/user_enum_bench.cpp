@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <pwd.h>
 
+#include "bench/bench_timing.h"
 #include "bench/account_bench_files.h"
 #include "zelk_user.h"
 
@@ -67,5 +68,7 @@ int main()
                 enumerate / getpwent);
     std::printf("ZELKLocalUserInfoEnum %.1f ms, getpwent loop %.1f ms, ratio %.2f\n", infoEnum,
                 getpwent, infoEnum / getpwent);
+    bench_timing::Report("user list, 100 000 users", "a getpwent loop in process", enumerate,
+                         getpwent, 0);
     return 0;
 }

@@ -16,11 +16,11 @@ namespace {
 
 using namespace ylib::eventlog;
 
-// Reads the records of a ring held in memory and prints them; pos is the
-// offset behind the last record whose body was read.
+// Reads the records of a ring through a window of it and prints them; pos
+// is the offset behind the last record whose body was read.
 class ExportWalk {
 public:
-    ExportWalk(const std::string &ring, FILE *out, const char *lang)
+    ExportWalk(RingWindow &ring, FILE *out, const char *lang)
         : ring_(ring), out_(out), lang_(lang), texts_(lang)
     {
     }
@@ -28,11 +28,12 @@ public:
     int64_t pos = 0;
 
     // The length at off, or nullopt past the end of the file.
-    std::optional<uint16_t> LengthAt(int64_t off) const
+    std::optional<uint16_t> LengthAt(int64_t off)
     {
-        if (off < 0 || static_cast<std::size_t>(off) + 2 > ring_.size())
+        const unsigned char *p = ring_.At(off, 2);
+        if (p == nullptr)
             return std::nullopt;
-        return Load16(Bytes(off));
+        return Load16(p);
     }
 
     // One record at pos: false when its body cannot be read whole (or, with
@@ -40,10 +41,13 @@ public:
     bool Take(uint16_t len, int64_t end)
     {
         const int64_t behind = pos + len;
-        if (static_cast<std::size_t>(behind) > ring_.size() || (end >= 0 && behind > end))
+        if (end >= 0 && behind > end)
+            return false;
+        const unsigned char *record = ring_.At(pos, len);
+        if (record == nullptr)
             return false;
         RecordView view;
-        if (ParseRecordBody(Bytes(pos + 2), len - 2u, view))
+        if (ParseRecordBody(record + 2, len - 2u, view))
             PrintRecordLine(out_, view, lang_, texts_);
         pos = behind;
         return true;
@@ -84,12 +88,7 @@ public:
     }
 
 private:
-    const unsigned char *Bytes(int64_t off) const
-    {
-        return reinterpret_cast<const unsigned char *>(ring_.data()) + off;
-    }
-
-    const std::string &ring_;
+    RingWindow &ring_;
     FILE *out_;
     const char *lang_;
     LineTexts texts_;
@@ -126,11 +125,12 @@ extern "C" int ZELKLogFileExport(const char *szLogPath, const char *szOutput, co
         syslog(LOG_ERR, "log file lock failed");
         return -1;
     }
-    std::string ring;
-    if (!ReadWhole(log.Get(), ring) || ring.size() < ZELK_LOG_HEADER_SIZE)
+    RingWindow ring(log.Get());
+    const unsigned char *header = ring.At(0, ZELK_LOG_HEADER_SIZE);
+    if (header == nullptr)
         return -1;
-    const int64_t s = Load32(reinterpret_cast<const unsigned char *>(ring.data()) + 8);
-    const int64_t e = Load32(reinterpret_cast<const unsigned char *>(ring.data()) + 12);
+    const int64_t s = Load32(header + 8);
+    const int64_t e = Load32(header + 12);
 
     std::vector<char> buffer(1 << 16);  // outlives the stream that uses it
     ylib::UniqueFile out(fdopen(outFd.Get(), "w"));
@@ -154,6 +154,8 @@ extern "C" int ZELKLogFileExport(const char *szLogPath, const char *szOutput, co
     }
     // s == e: a log without records exports an empty file.
     const bool written = out.Close();
+    if (ring.Failed())
+        return -1;
     if (walk.pos != e) {
         // Records behind a damaged one are cut off for good.
         ylib::UniqueFd rw(::open(szLogPath, O_RDWR | O_CLOEXEC));

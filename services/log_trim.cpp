@@ -17,39 +17,42 @@ namespace {
 
 using namespace ylib::eventlog;
 
-// The ring as read into memory: lengths are looked up without a system call
-// per record.
+// The ring read through a window of it, one block at a time.
 class RingImage {
 public:
-    explicit RingImage(const std::string &bytes) : bytes_(bytes) {}
+    explicit RingImage(int fd) : window_(fd) {}
 
     // The length of a record that lies whole inside the file at off, else 0
     // (a wrap marker, the end of the file or a damaged length).
-    std::size_t RecordAt(int64_t off) const
+    std::size_t RecordAt(int64_t off)
     {
-        if (off < 0 || static_cast<std::size_t>(off) + 2 > bytes_.size())
+        const unsigned char *p = window_.At(off, 2);
+        if (p == nullptr)
             return 0;
-        const std::size_t len =
-            Load16(reinterpret_cast<const unsigned char *>(bytes_.data()) + off);
-        if (len < 2 || static_cast<std::size_t>(off) + len > bytes_.size())
+        const std::size_t len = Load16(p);
+        if (len < 2 || window_.At(off, len) == nullptr)
             return 0;
         return len;
     }
-    uint32_t Field(int64_t off) const
+    uint32_t Field(int64_t off)
     {
-        if (bytes_.size() < static_cast<std::size_t>(off) + 4)
-            return 0;
-        return Load32(reinterpret_cast<const unsigned char *>(bytes_.data()) + off);
+        const unsigned char *p = window_.At(off, 4);
+        return p != nullptr ? Load32(p) : 0;
     }
-    const char *At(int64_t off) const { return bytes_.data() + off; }
+    // The bytes of the record RecordAt last found whole at off.
+    const char *At(int64_t off, std::size_t len)
+    {
+        return reinterpret_cast<const char *>(window_.At(off, len));
+    }
+    bool Failed() const { return window_.Failed(); }
 
 private:
-    const std::string &bytes_;
+    RingWindow window_;
 };
 
 // Appends the records from off up to the first that is not whole, or up to
 // end when end is given; the offset behind the last one copied.
-int64_t CopyRecords(const RingImage &ring, int64_t off, int64_t end, std::string &out)
+int64_t CopyRecords(RingImage &ring, int64_t off, int64_t end, std::string &out)
 {
     for (;;) {
         if (end >= 0 && off >= end)
@@ -57,7 +60,7 @@ int64_t CopyRecords(const RingImage &ring, int64_t off, int64_t end, std::string
         const std::size_t len = ring.RecordAt(off);
         if (len == 0 || (end >= 0 && off + static_cast<int64_t>(len) > end))
             return off;
-        out.append(ring.At(off), len);
+        out.append(ring.At(off, len), len);
         off += static_cast<int64_t>(len);
     }
 }
@@ -113,10 +116,7 @@ extern "C" int ZELKLogTrim(int64_t excess, const char *szLogPath)
         syslog(LOG_ERR, "log file %s lock failed while trimming", szLogPath);
         return -1;
     }
-    std::string bytes;
-    if (!ReadWhole(src.Get(), bytes))
-        return -1;
-    const RingImage ring(bytes);
+    RingImage ring(src.Get());
     int64_t s = ring.Field(ZELK_LOG_START_OFFSET);
     int64_t e = ring.Field(ZELK_LOG_END_OFFSET);
     if (s < ZELK_LOG_HEADER_SIZE || e < ZELK_LOG_HEADER_SIZE)
@@ -149,6 +149,9 @@ extern "C" int ZELKLogTrim(int64_t excess, const char *szLogPath)
     } else if (s < e) {
         CopyRecords(ring, s, e, records);
     }
+    // A failed read is no end of the ring: the records behind it stay.
+    if (ring.Failed())
+        return -1;
     if (!WriteTrimmed(szLogPath, records))
         return -1;
     flock(src.Get(), LOCK_UN);

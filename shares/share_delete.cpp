@@ -11,6 +11,7 @@
 #include "core/internal/atomic_file.h"
 #include "core/internal/error_keep.h"
 #include "core/internal/log.h"
+#include "core/internal/mount_table.h"
 #include "core/internal/plugin_run.h"
 #include "core/internal/spawn.h"
 #include "shares/internal/pending_change.h"
@@ -253,13 +254,13 @@ std::vector<std::string> LeftInTmp(const char *path)
     return zelk::share::del::MovedAside(path);
 }
 
-// One share still pending, under "smb" exclusive. true when it was deleted.
-bool DeleteOne(PZELKSHAREDB db, const ZELKSHARE &share, int &result, bool cleanData,
+// One share still pending, under "smb" exclusive; has is what
+// ZELKFSHasMountPoint answered for its path. true when it was deleted.
+bool DeleteOne(PZELKSHAREDB db, const ZELKSHARE &share, int has, int &result, bool cleanData,
                bool mapExists, bool nfs, Destinations &dest, std::vector<std::string> &removal,
                bool &removeData, bool &dump)
 {
     if (Plain(share)) {
-        const int has = ZELKFSHasMountPoint(share.szPath);
         if (has < 0) {
             YLOG_ERR("Fail to check ZELKFSHasMountPoint(%s)[0x%04X %s:%d]", share.szPath,
                      YLIBCErrorGetCode(), YLIBCErrorGetFile(), YLIBCErrorGetLine());
@@ -466,21 +467,34 @@ int DeleteUnderLock(std::vector<Item> &items, PYLIBMRESULT r, bool cleanData)
                        zelk::share::set::WritePendingDeletion(record) == 0;
             const bool mapExists = YLIBCFileExist(ZELK_SHARE_MAP_FILE) == 1;
             YLIBCErrorSetCode(0);
+            // Whether each share holds a mount, from one reading of the
+            // mount table for the whole batch, before any is undone.
+            std::vector<int> itemMounts(items.size(), 0), leftMounts(left.size(), 0);
+            {
+                const ylib::fs::MountTableSnapshot mounts;
+                for (std::size_t i = 0; i < items.size(); ++i)
+                    if (results[i] == kPending && items[i].found && Plain(*items[i].found))
+                        itemMounts[i] = ZELKFSHasMountPoint(items[i].found->szPath);
+                for (std::size_t i = 0; i < left.size(); ++i)
+                    if (left[i].found && Plain(*left[i].found))
+                        leftMounts[i] = ZELKFSHasMountPoint(left[i].found->szPath);
+            }
             int own = 0;
             for (std::size_t i = 0; i < items.size(); ++i) {
                 if (results[i] != kPending || !items[i].found)
                     continue;
-                if (DeleteOne(db.get(), *items[i].found, results[i], cleanData, mapExists, nfs,
-                              dest, removal, removeData, dump))
+                if (DeleteOne(db.get(), *items[i].found, itemMounts[i], results[i], cleanData,
+                              mapExists, nfs, dest, removal, removeData, dump))
                     ++own;
             }
-            for (Left &l : left) {
+            for (std::size_t i = 0; i < left.size(); ++i) {
+                Left &l = left[i];
                 if (!l.found) {
                     ZELKSHARE gone = l.recorded.Record();
                     FinishGone(gone, l.cleanData, dest, removal, removeData);
                     ++deleted;
-                } else if (DeleteOne(db.get(), *l.found, l.result, l.cleanData, mapExists, nfs,
-                                     dest, removal, removeData, dump)) {
+                } else if (DeleteOne(db.get(), *l.found, leftMounts[i], l.result, l.cleanData,
+                                     mapExists, nfs, dest, removal, removeData, dump)) {
                     ++deleted;
                 }
             }

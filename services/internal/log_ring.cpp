@@ -125,16 +125,23 @@ bool WriteAt(int fd, off_t offset, const void *buf, std::size_t count)
     return WriteFull(fd, buf, count);
 }
 
-bool ReadWhole(int fd, std::string &bytes)
+RingWindow::RingWindow(int fd) : fd_(fd), buf_(new unsigned char[kBlock]) {}
+
+const unsigned char *RingWindow::At(int64_t off, std::size_t count)
 {
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || lseek(fd, 0, SEEK_SET) != 0)
-        return false;
-    bytes.clear();
-    // Up to the end as it is now: a writer of another kind may have grown
-    // it meanwhile.
-    bytes.reserve(static_cast<std::size_t>(st.st_size));
-    return ReadAll(fd, bytes);
+    if (off < 0 || count > kBlock)
+        return nullptr;
+    const auto filledEnd = start_ + static_cast<int64_t>(filled_);
+    if (off < start_ || off + static_cast<int64_t>(count) > filledEnd) {
+        const ssize_t got = ylib::ReadFullAt(fd_, buf_.get(), kBlock, off);
+        start_ = off;
+        filled_ = got > 0 ? static_cast<std::size_t>(got) : 0;
+        if (got < 0)
+            failed_ = true;
+        if (filled_ < count)
+            return nullptr;
+    }
+    return buf_.get() + (off - start_);
 }
 
 std::optional<uint16_t> LengthAt(int fd, off_t offset)

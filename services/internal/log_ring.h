@@ -54,8 +54,31 @@ LockedOpen OpenLocked(const char *path, int flags, mode_t mode, bool logRetries,
 // Positioned whole reads and writes: false unless all the bytes moved.
 bool ReadAt(int fd, off_t offset, void *buf, std::size_t count);
 bool WriteAt(int fd, off_t offset, const void *buf, std::size_t count);
-// The whole file from its start, read straight into one block of its size.
-bool ReadWhole(int fd, std::string &bytes);
+// A ring file walked in blocks: a window of the file, refilled from the
+// file where a walk leaves it, that always holds the bytes asked for whole
+// (a record is at most 65535 bytes). The file ends where a read comes back
+// short, so a writer of another kind that grew it is read to its new end.
+class RingWindow {
+public:
+    explicit RingWindow(int fd);
+
+    // The count bytes at off (count at most kBlock), valid until the next
+    // call; nullptr when the file ends before them or a read fails.
+    const unsigned char *At(int64_t off, std::size_t count);
+    // Whether a read failed: what the walk took for the end of the file
+    // may not be it.
+    bool Failed() const { return failed_; }
+
+    static constexpr std::size_t kBlock = 1u << 20;
+
+private:
+    int fd_;
+    // Not cleared first: every byte handed out was read over.
+    std::unique_ptr<unsigned char[]> buf_;
+    int64_t start_ = 0;
+    std::size_t filled_ = 0;
+    bool failed_ = false;
+};
 // The 16-bit record length at an offset; nullopt when it cannot be read.
 std::optional<uint16_t> LengthAt(int fd, off_t offset);
 

@@ -1,12 +1,14 @@
 #include "shares/internal/share_set_batch.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/internal/error_keep.h"
 #include "core/internal/log.h"
 #include "shares/share_db.h"
 #include "ylib_bdb.h"
 #include "ylib_lock.h"
+#include "ylib_unicode.h"
 #include "zelk_afputil.h"
 #include "zelk_share.h"
 
@@ -18,7 +20,30 @@ ShareSetBatch *gCurrent = nullptr;
 
 }  // namespace
 
-void FollowInShareMap(const char *szOldName, const ZELKSHARE *pShare)
+namespace {
+
+// Whether the rename of szOldName to szNewName leaves the Time Machine
+// settings as they are, as far as the target tells: another share than the
+// one they name. A name the settings could not hold still goes to
+// ZELKAFPTimeMachineSet, which refuses it.
+bool LeavesTimeMachineAlone(const char *szOldName, const char *szNewName,
+                            TimeMachineTarget *target)
+{
+    if (target == nullptr || std::strlen(szNewName) > ZELK_AFP_TM_SHARE_MAX)
+        return false;
+    if (target->set == TimeMachineTarget::kUnread) {
+        char share[ZELK_AFP_TM_SHARE_MAX + 1] = {};
+        target->set = ZELKAFPTimeMachineGet(share, sizeof share);
+        target->share = target->set == 1 ? share : "";
+    }
+    if (target->set < 0)
+        return false;
+    return target->set == 0 || YLIBCUnicodeUTF8StrCaseCmp(szOldName, target->share.c_str()) != 0;
+}
+
+}  // namespace
+
+void FollowInShareMap(const char *szOldName, const ZELKSHARE *pShare, TimeMachineTarget *target)
 {
     const ylib::ErrorStateKeeper keep;
     if (szOldName == nullptr) {
@@ -30,9 +55,16 @@ void FollowInShareMap(const char *szOldName, const ZELKSHARE *pShare)
     if (ZELKShareMapSet(szOldName, pShare, nullptr) != 0)
         YLOG_ERR("Failed to set share right map: old name: %s, new name: %s, errno=0x%04X",
                  szOldName, pShare->szName, YLIBCErrorGetCode());
-    if (ZELKAFPTimeMachineSet(szOldName, pShare->szName) != 0)
+    if (LeavesTimeMachineAlone(szOldName, pShare->szName, target))
+        return;
+    if (ZELKAFPTimeMachineSet(szOldName, pShare->szName) != 0) {
         YLOG_ERR("Failed to rename time machine share: old: %s, new name: %s, errno=0x%04X",
                  szOldName, pShare->szName, YLIBCErrorGetCode());
+        if (target != nullptr)
+            target->set = TimeMachineTarget::kUnread;
+    } else if (target != nullptr && target->set == 1) {
+        target->share = pShare->szName;
+    }
 }
 
 ShareSetBatch::ShareSetBatch()
@@ -112,6 +144,7 @@ int ShareSetBatch::Finish()
             // configuration just written; nothing it meets changes the
             // result or the error state.
             const ylib::ErrorStateKeeper keep;
+            TimeMachineTarget timeMachine;
             for (const Change &c : changes_) {
                 PZELKSHARE raw = nullptr;
                 if (ZELKShareDBGet(db.get(), c.newName.c_str(), &raw) != 0) {
@@ -121,7 +154,7 @@ int ShareSetBatch::Finish()
                     continue;
                 }
                 const ShareBlock share(raw);
-                FollowInShareMap(c.isNew ? nullptr : c.oldName.c_str(), share.get());
+                FollowInShareMap(c.isNew ? nullptr : c.oldName.c_str(), share.get(), &timeMachine);
             }
         }
         if (db && rc == 0 && ZELKShareDBClose(db.release()) != 0) rc = -1;

@@ -10,10 +10,21 @@
 
 namespace zelk::share::set {
 
+// The share the Time Machine settings name, read once for all the changes
+// one batch follows: only a change of that share touches them.
+struct TimeMachineTarget {
+    static constexpr int kUnread = -2;
+    int set = kUnread;  // else as ZELKAFPTimeMachineGet: 1 named, 0 none, -1 unreadable
+    std::string share;
+};
+
 // A stored change followed in the share map (and, for a change of an
 // existing share, in the Time Machine settings), once the configuration
-// holds it: szOldName nullptr for a new share. Failures are logged only.
-void FollowInShareMap(const char *szOldName, const ZELKSHARE *pShare);
+// holds it: szOldName nullptr for a new share. With a target, the settings
+// are read from it (and the first time into it), not from the file for
+// each change. Failures are logged only.
+void FollowInShareMap(const char *szOldName, const ZELKSHARE *pShare,
+                      TimeMachineTarget *target = nullptr);
 
 // While one lives in this process, ZELKShareSet stores each change in the
 // share database as always, but leaves the Samba configuration and the

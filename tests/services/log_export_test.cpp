@@ -296,6 +296,50 @@ TEST_F(LogExport, LoweredLimitsDropTheOldestAndRewriteFrom16)
         << "the mask is left alone";
 }
 
+// A wrapped log of about 2.5 MiB, its records of many sizes (one of 60 000
+// bytes) falling across every 1 MiB boundary, and its second part read
+// after a jump back to 16: the export prints every record once in ring
+// order, and a trim keeps every record it does not drop, byte for byte.
+TEST_F(LogExport, LogsOfManyBlocksComeOutWholeAndInOrder)
+{
+    std::vector<std::string> older, newer;
+    std::string wantLines;
+    uint32_t olderBytes = 0, newerBytes = 0;
+    for (int i = 0; olderBytes + newerBytes < (5u << 19); ++i) {
+        const std::size_t len = i == 700 ? 60000 : 1 + static_cast<std::size_t>(i) * 397 % 1800;
+        const std::string arg = std::to_string(i) + std::string(len, static_cast<char>('a' + i % 26));
+        const std::string bytes = elog::encode(rec(0x11800004, 1, {arg}));
+        (i < 900 ? older : newer).push_back(bytes);
+        (i < 900 ? olderBytes : newerBytes) += static_cast<uint32_t>(bytes.size());
+        wantLines += line(1, "Information", "[" + arg + "]");
+    }
+    const uint32_t s = 16 + newerBytes + 333;
+    elog::RingImage ring(s, 16 + newerBytes);
+    uint32_t at = s;
+    for (const std::string &r : older)
+        ring.put(at, r), at += static_cast<uint32_t>(r.size());
+    ring.marker(at);
+    at = 16;
+    for (const std::string &r : newer)
+        ring.put(at, r), at += static_cast<uint32_t>(r.size());
+    writeFile(kLog, ring.bytes(), 0600);
+    ASSERT_GT(ring.bytes().size(), 2u << 20);
+
+    ASSERT_EQ(ZELKLogFileExport(kLog, kExportFile, "enu"), 0);
+    EXPECT_EQ(ylib_testing::firstDifference(readFile(kExportFile), wantLines), "");
+    EXPECT_EQ(readFile(kLog), ring.bytes()) << "nothing to cut";
+
+    // One byte more than the older part: the marker is passed and the
+    // first newer record goes too.
+    ASSERT_EQ(ZELKLogTrim(olderBytes + 1, kLog), 0);
+    std::string kept;
+    for (std::size_t i = 1; i < newer.size(); ++i)
+        kept += newer[i];
+    std::string want = elog::RingImage(16, static_cast<uint32_t>(16 + kept.size())).bytes();
+    want.resize(16);
+    EXPECT_EQ(ylib_testing::firstDifference(readFile(kLog), want + kept), "");
+}
+
 // Writers each write numbered records while another process drops one
 // oldest record at a time: every record written and not dropped is there,
 // whole, in each writer's order.

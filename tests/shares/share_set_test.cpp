@@ -158,7 +158,9 @@ TEST(ShareSet, RenamesAndMovesCarryTheDataAndTheSettings)
 // Within a batch the settings that follow a share are read once, yet each
 // change still sees what the one before wrote: a share renamed twice takes
 // the default share and the anonymous FTP root along both times, and a
-// setting another writer changed between two batches is read afresh.
+// setting another writer changed between two batches is read afresh: the
+// Time Machine share, absent in the first and named in other case in the
+// second, follows the second.
 TEST(ShareSet, ABatchKeepsTheSettingsItReadButSeesItsOwnWrites)
 {
     ThreeVolumeAppliance fx("defshare=\"video\"\nftpanonymousroot=\"video\"\n");
@@ -172,9 +174,13 @@ TEST(ShareSet, ABatchKeepsTheSettingsItReadButSeesItsOwnWrites)
     }
     EXPECT_EQ(infoOrAbsent("defshare"), "clips");
     EXPECT_EQ(infoOrAbsent("ftpanonymousroot"), "clips");
+    EXPECT_EQ(infoOrAbsent("time_machine_share"), "<absent>");
     EXPECT_EQ(sambaPaths(), (std::map<std::string, std::string>{{"clips", "/volume1/clips"}}));
 
     ASSERT_EQ(YLIBCFileSetKeyValue("/etc/zelkinfo.conf", "defshare", "other", "%s=\"%s\"\n"), 1);
+    ASSERT_EQ(YLIBCFileSetKeyValue("/etc/zelkinfo.conf", "time_machine_share", "CLIPS",
+                                   "%s=\"%s\"\n"),
+              1);
     {
         zelk::share::set::ShareSetBatch batch;
         ASSERT_EQ(setShare("clips", {.name = "reels", .path = "/volume1/reels"}), 0)
@@ -183,6 +189,8 @@ TEST(ShareSet, ABatchKeepsTheSettingsItReadButSeesItsOwnWrites)
     }
     EXPECT_EQ(infoOrAbsent("defshare"), "other");
     EXPECT_EQ(infoOrAbsent("ftpanonymousroot"), "reels");
+    EXPECT_EQ(infoOrAbsent("time_machine_share"), "reels");
+    EXPECT_EQ(infoOrAbsent("time_machine_share_map"), "reels");
 }
 
 TEST(ShareSet, TheDefaultShareIsWrittenWhenItWasAbsent)

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/internal/log.h"
+#include "updater/steps/internal/account_cleanup.h"
 #include "ylib_file.h"
 
 namespace updt {
@@ -51,6 +52,7 @@ int RunConfigTables(const UPDTCONFSTEP *pTableA, const UPDTCONFSTEP *pTableB, ui
 {
     int result = RunTable(pTableA, uOldBuild, uEvent);
     if (blTableB && RunTable(pTableB, uOldBuild, uEvent) < 0) result = -1;
+    steps::RebuildChangedAccounts();
     return result;
 }
 

@@ -1,9 +1,12 @@
+#include <algorithm>
+#include <cctype>
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <ftw.h>
+#include <set>
 #include <string>
-#include <string_view>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "core/internal/atomic_file.h"
@@ -24,17 +27,58 @@ int CollectAltPort(const char *path, const struct stat *st, int kind, struct FTW
     return 0;
 }
 
-constexpr std::string_view kFrom = "RewriteEngine on";
-constexpr std::string_view kTo = "RewriteEngine on\nRewriteOptions Inherit";
+// The file's text, or nothing when it cannot be read.
+std::string TextOf(const std::string &path)
+{
+    const ylib::UniqueFd fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    std::string text;
+    if (!fd.Valid() || !ylib::ReadAll(fd.Get(), text))
+        text.clear();
+    return text;
+}
 
-// The edit of "s/RewriteEngine on/RewriteEngine on\nRewriteOptions
-// Inherit/g" made in this process through the core's file replacement
-// rather than by a sed -i (the text holds no line end, so replacing it in
-// the whole file is what sed does line by line): a kill at any point, of
-// the step or of a helper, leaves the file whole and no temporary of a
-// program behind. An earlier run's edit is recognised by its line, which
-// the rewrite would add again. The file keeps its owner and mode; true
-// when it was left or rewritten.
+// The file's text as the edit "s/RewriteEngine on/RewriteEngine
+// on\nRewriteOptions Inherit/g" makes it (the text holds no line end, so
+// replacing it in the whole file is what sed does line by line).
+std::string Edited(std::string text)
+{
+    const std::string from = "RewriteEngine on", to = "RewriteEngine on\nRewriteOptions Inherit";
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// An earlier firmware's updater edited with sed -i, which writes a file's
+// new text into a temporary beside it, named after it with six characters
+// more, and renames that over it: one killed before its rename leaves the
+// file unedited and that temporary, which matches the file pattern too,
+// holding the start of the edited text. That goes, and the file it was
+// made for is edited again; any other file stays.
+void RemoveKilledEdits(std::vector<std::string> &files)
+{
+    const std::set<std::string> all(files.begin(), files.end());
+    std::erase_if(files, [&all](const std::string &path) {
+        if (path.size() <= 6)
+            return false;
+        const std::string made = path.substr(0, path.size() - 6);
+        if (all.count(made) == 0 || !std::all_of(path.end() - 6, path.end(), [](char c) {
+                return std::isalnum(static_cast<unsigned char>(c)) != 0;
+            }))
+            return false;
+        const std::string left = TextOf(path);
+        if (Edited(TextOf(made)).compare(0, left.size(), left) != 0)
+            return false;
+        if (unlink(path.c_str()) != 0)
+            STEP_LOG("Fail to remove %s", path.c_str());
+        return true;
+    });
+}
+
+// The edit made in this process through the core's file replacement rather
+// than by a sed -i: a kill at any point, of the step or of a helper, leaves
+// the file whole and no temporary of a program behind. An earlier run's
+// edit is recognised by its line, which the rewrite would add again. The
+// file keeps its owner and mode; true when it was left or rewritten.
 bool AddInherit(const std::string &path)
 {
     const ylib::UniqueFd fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
@@ -43,12 +87,10 @@ bool AddInherit(const std::string &path)
     if (!fd.Valid() || fstat(fd.Get(), &st) != 0 || !ylib::ReadAll(fd.Get(), text))
         return false;
     if (text.find("RewriteOptions Inherit") != std::string::npos ||
-        text.find(kFrom) == std::string::npos)
+        text.find("RewriteEngine on") == std::string::npos)
         return true;
-    for (size_t at = 0; (at = text.find(kFrom, at)) != std::string::npos; at += kTo.size())
-        text.replace(at, kFrom.size(), kTo);
-    return ylib::ReplaceFileContent(path.c_str(), text, st.st_uid, st.st_gid, st.st_mode & 07777) ==
-           0;
+    return ylib::ReplaceFileContent(path.c_str(), Edited(text), st.st_uid, st.st_gid,
+                                    st.st_mode & 07777) == 0;
 }
 
 }  // namespace
@@ -69,6 +111,7 @@ extern "C" int UpdateApacheAltPortConf(void)
     }
     if (!any)
         return 0;
+    RemoveKilledEdits(files);
     bool failed = false;
     for (const std::string &path : files)
         if (!AddInherit(path))

@@ -1,9 +1,11 @@
 #include "updater/steps/internal/account_cleanup.h"
 
 #include <cerrno>
+#include <initializer_list>
 #include <unistd.h>
 
 #include "updater/steps/internal/step_log.h"
+#include "ylib_bdb.h"
 #include "ylib_error.h"
 #include "ylib_file.h"
 #include "ylib_info.h"
@@ -26,6 +28,42 @@ bool RemoveLineHolding(const char *szFile, const char *szText, const char *szNam
     return true;
 }
 
+namespace {
+
+// Whether a step marked the databases since the last check at an event's end.
+bool gMarked = false;
+
+// Sets the stored time of the account files to 0 in every table: no file has
+// that time, so the tables' next open builds them again.
+bool MarkTables(std::initializer_list<PYLIBBDB> tables)
+{
+    for (PYLIBBDB table : tables)
+        if (table == nullptr || YLIBCBdbConfSyncTimeSet(table, 0) != 0)
+            return false;
+    return true;
+}
+
+bool MarkUserDb()
+{
+    PZELKUSERDB db = nullptr;
+    const bool opened = USERIDBTablesOpen(&db, ZELK_USERDB_BASE) >= 0 && db != nullptr;
+    const bool marked = opened && MarkTables({db->pPWDName, db->pPWDUID, db->pPWDSMB,
+                                              db->pPWDZelkser, db->pPWDShadow, db->pPWDAppPriv});
+    ZELKUserDBClose(db);
+    return marked;
+}
+
+bool MarkGroupDb()
+{
+    PZELKGROUPDB db = nullptr;
+    const bool opened = GROUPIDBTablesOpen(&db, ZELK_GROUPDB_BASE) >= 0 && db != nullptr;
+    const bool marked = opened && MarkTables({db->pGRPName, db->pGRPGID, db->pGRPDesc});
+    ZELKGroupDBClose(db);
+    return marked;
+}
+
+}  // namespace
+
 void AccountFilesChanged()
 {
     // Neither database can be built without the user list, which an old
@@ -34,10 +72,28 @@ void AccountFilesChanged()
     // content that could be written back over the edit.
     if (access("/etc/zelkuser.conf", F_OK) != 0 && errno == ENOENT)
         return;
-    if (ZELKUserDBRebuild() != 0)
+    gMarked = true;
+    if (!MarkUserDb() && ZELKUserDBRebuild() != 0)
         STEP_LOG("ZELKUserDBRebuild failed. zelkerr=[0x%04X]", YLIBCErrorGetCode());
-    if (ZELKGroupDBRebuild() != 0)
+    if (!MarkGroupDb() && ZELKGroupDBRebuild() != 0)
         STEP_LOG("ZELKGroupDBRebuild failed. zelkerr=[0x%04X]", YLIBCErrorGetCode());
+}
+
+void RebuildChangedAccounts()
+{
+    if (!gMarked)
+        return;
+    gMarked = false;
+    // An open builds a marked database again; one a later reader already
+    // built is left as it is.
+    if (PZELKUSERDB users = ZELKUserDBOpen())
+        ZELKUserDBClose(users);
+    else
+        STEP_LOG("ZELKUserDBOpen failed. zelkerr=[0x%04X]", YLIBCErrorGetCode());
+    if (PZELKGROUPDB groups = ZELKGroupDBOpen())
+        ZELKGroupDBClose(groups);
+    else
+        STEP_LOG("ZELKGroupDBOpen failed. zelkerr=[0x%04X]", YLIBCErrorGetCode());
 }
 
 bool OnceDone(const char *szMark)

@@ -14,11 +14,18 @@ bool RemoveLineHolding(const char *szFile, const char *szText, const char *szNam
 
 // The user and group databases are built from the account files and notice
 // a change by the file's modification time, to the second. A step that
-// edited those files itself builds both again, so a later account change
-// in the same second does not write the databases' old content back over
-// the edit. Without the user list (an old board before the step that
-// writes it) there is no database to build, and nothing is done.
+// edited those files itself marks both databases as built from files of
+// another time, so their next open, by whichever reader comes first, builds
+// each again from the files as they are then, once for however many edits
+// came before it, and a later account change in the same second does not
+// write the databases' old content back over the edit. A database that
+// cannot be marked is built again at once. Without the user list (an old
+// board before the step that writes it) there is no database to build,
+// and nothing is done.
 void AccountFilesChanged();
+// Builds the databases that a step marked, once all steps of a start-up
+// event have run, so the services started next find them current.
+void RebuildChangedAccounts();
 
 // Marks of the one-time list builds in "/etc/zelkinfo.conf": the user list
 // (its second fields seed the privileges) and the privileges built from
