@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 namespace ylib {
 
@@ -33,6 +34,26 @@ public:
 private:
     std::unique_ptr<char[]> data_;
     std::size_t size_;
+};
+
+// Wipes the characters of a string that held a secret; the string frees its
+// buffer afterwards.
+inline void WipeString(std::string &s) noexcept
+{
+    if (!s.empty())
+        explicit_bzero(s.data(), s.size());
+}
+
+// Wipes a string when it goes out of scope: declared after the string.
+class StringWiper {
+public:
+    explicit StringWiper(std::string &s) : s_(s) {}
+    ~StringWiper() { WipeString(s_); }
+    StringWiper(const StringWiper &) = delete;
+    StringWiper &operator=(const StringWiper &) = delete;
+
+private:
+    std::string &s_;
 };
 
 }  // namespace ylib
