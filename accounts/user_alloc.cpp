@@ -43,6 +43,10 @@ extern "C" int ZELKUserAlloc(PZELKUSER *ppUser, const char *szName, const char *
     void *block = *ppUser;
     size_t cbAlloc = block == nullptr ? 0 : static_cast<size_t>((*ppUser)->capacity);
     if (cbAlloc < need) {
+        // The record is written afresh: wiped first, so the block a move
+        // leaves behind holds no password.
+        if (block != nullptr)
+            explicit_bzero(block, cbAlloc);
         if (YLIBCCheckAndRealloc(&block, &cbAlloc, need) != 0) {
             YLOG_ERR("YLIBCCheckAndRealloc failed. zelkerr=0x%04X", YLIBCErrorGetCode());
             *ppUser = nullptr;
@@ -50,6 +54,7 @@ extern "C" int ZELKUserAlloc(PZELKUSER *ppUser, const char *szName, const char *
         }
     }
     if (cbAlloc > INT32_MAX) {
+        explicit_bzero(block, cbAlloc);
         std::free(block);
         *ppUser = nullptr;
         YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);

@@ -10,6 +10,7 @@
 
 #include "accounts/internal/user_db_internal.h"
 #include "core/internal/log.h"
+#include "core/internal/secret_buffer.h"
 #include "ylib_string.h"
 #include "zelk_user.h"
 
@@ -34,12 +35,27 @@ struct OldUser {
     std::optional<std::string> name, shadow, misc, smb;
     ListPtr privileges;
     bool smbValid = false;
+
+    // The shadow and Samba records hold password hashes.
+    ~OldUser()
+    {
+        if (shadow)
+            ylib::WipeString(*shadow);
+        if (smb)
+            ylib::WipeString(*smb);
+    }
 };
 
 // Every record of the new state, made before anything is deleted.
 struct NewRecords {
     std::string key;
     std::string passwd, uidKey, misc, shadow, smb;
+
+    ~NewRecords()
+    {
+        ylib::WipeString(shadow);
+        ylib::WipeString(smb);
+    }
 };
 
 const char *or_empty(const char *s) { return s == nullptr ? "" : s; }
@@ -114,6 +130,7 @@ int prepare(const ZELKUSER *pUser, const OldUser *old, NewRecords &rec, bool &pa
     rec.misc = printf_string("%s:0:%s", pUser->szName, or_empty(pUser->szMail));
 
     std::string hash;
+    const ylib::StringWiper wipeHash(hash);
     bool unchanged = false;
     if (old != nullptr && std::strcmp(old->user->szPasswd, password) == 0) {
         hash = old->user->szPasswd;  // the caller handed the stored hash back
@@ -137,6 +154,7 @@ int prepare(const ZELKUSER *pUser, const OldUser *old, NewRecords &rec, bool &pa
                                      minimum, 99999);
 
     std::string lm, nt;
+    const ylib::StringWiper wipeLm(lm), wipeNt(nt);
     if (unchanged && old->smbValid) {
         const auto f = zu::SplitColon(*old->smb);
         lm = f[2];
@@ -152,6 +170,8 @@ int prepare(const ZELKUSER *pUser, const OldUser *old, NewRecords &rec, bool &pa
         USERISmbNTHashGet(password, ntBuf);
         lm = lmBuf;
         nt = ntBuf;
+        explicit_bzero(lmBuf, sizeof lmBuf);
+        explicit_bzero(ntBuf, sizeof ntBuf);
         if (lm == std::string(32, 'X') || nt == std::string(32, 'X'))
             YLOG_ERR("[%s] Samba hash not computed, a password change is needed.", pUser->szName);
     }

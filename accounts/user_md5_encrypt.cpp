@@ -1,8 +1,8 @@
 #include <crypt.h>
 #include <cstring>
 #include <string>
-#include <sys/random.h>
 
+#include "core/internal/kernel_calls.h"
 #include "core/internal/log.h"
 #include "zelk_user.h"
 
@@ -13,13 +13,8 @@ namespace {
 bool fresh_md5_salt(std::string &salt)
 {
     unsigned char bytes[8];
-    size_t got = 0;
-    while (got < sizeof bytes) {
-        const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
-        if (n <= 0)
-            return false;
-        got += static_cast<size_t>(n);
-    }
+    if (!ylib::RandomBytes(bytes, sizeof bytes))
+        return false;
     salt = "$1$";
     for (unsigned char b : bytes)
         salt += USERISaltChar(b);

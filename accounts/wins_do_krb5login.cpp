@@ -1,11 +1,11 @@
 #include <string>
-#include <sys/mman.h>
 #include <syslog.h>
 #include <unistd.h>
 
 #include "accounts/internal/domain_tools.h"
 #include "accounts/internal/join_steps.h"
 #include "core/internal/fd.h"
+#include "core/internal/kernel_calls.h"
 #include "core/internal/fd_io.h"
 #include "core/internal/log.h"
 #include "ylib_proc.h"
@@ -20,7 +20,7 @@ const char kKrb5Step[] = "WINIDoKrb5Login";
 int krb5_kinit_run(const ZELKWINJOIN &ctx, std::string &firstError)
 {
     const std::string principal = std::string(ctx.szUser) + "@" + ctx.szRealm;
-    ylib::UniqueFd err(memfd_create("kinit-err", MFD_CLOEXEC));
+    ylib::UniqueFd err = ylib::MemoryFile("kinit-err");
     if (!err.Valid())
         return -1;
     // A user name may begin with "-": after "--" it is never an option.

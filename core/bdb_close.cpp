@@ -1,7 +1,7 @@
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include "core/internal/bdb_io.h"
+#include "core/internal/kernel_calls.h"
 #include "core/internal/log.h"
 
 namespace {
@@ -18,11 +18,9 @@ int write_and_close(db185 *db)
         ylib::bdb::fail(ylib::bdb::Op::Close, "close", __FILE_NAME__, __LINE__);
         r = -1;
         const int fd = db->fd(db);
-        const int discard = memfd_create("ylib-bdb-discard", MFD_CLOEXEC);
-        if (fd >= 0 && discard >= 0)
-            dup2(discard, fd);
-        if (discard >= 0)
-            close(discard);
+        const ylib::UniqueFd discard = ylib::MemoryFile("ylib-bdb-discard");
+        if (fd >= 0 && discard.Valid())
+            dup2(discard.Get(), fd);
     }
     if (db->close(db) != 0 && r == 0) {
         ylib::bdb::fail(ylib::bdb::Op::Close, "close", __FILE_NAME__, __LINE__);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/internal/log.h"
+#include "core/internal/secret_buffer.h"
 #include "ylib_cipher.h"
 
 extern "C" char *YLIBCryptSzDecrypt(const char *szEncrypted, char *szPlain, size_t cbPlain)
@@ -15,19 +16,18 @@ extern "C" char *YLIBCryptSzDecrypt(const char *szEncrypted, char *szPlain, size
         YLIB_SET_ERR(YLIB_ERR_BUFFER_SMALL);
         return nullptr;
     }
-    std::unique_ptr<char, decltype(&std::free)> decoded(
-        static_cast<char *>(std::calloc(len + 1, 1)), &std::free);
+    const ylib::SecretBuffer decoded(len + 1);
     if (!decoded) {
         YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
         return nullptr;
     }
     size_t cbDecoded = len + 1;
-    if (!ZELKEncodingBase64Decode(szEncrypted, len, decoded.get(), &cbDecoded)) {
+    if (!ZELKEncodingBase64Decode(szEncrypted, len, decoded.Get(), &cbDecoded)) {
         YLIB_SET_ERR(YLIB_ERR_BAD_FORMAT);
         return nullptr;
     }
     size_t cb = cbPlain;
-    if (ZELKBufDecrypt(decoded.get(), cbDecoded, szPlain, &cb) != 0)
+    if (ZELKBufDecrypt(decoded.Get(), cbDecoded, szPlain, &cb) != 0)
         return nullptr;
     return szPlain;
 }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/internal/log.h"
+#include "core/internal/secret_buffer.h"
 #include "ylib_cipher.h"
 
 extern "C" char *YLIBCryptSzEncrypt(const char *szPlain, char *szEncrypted, size_t cbEncrypted)
@@ -15,16 +16,15 @@ extern "C" char *YLIBCryptSzEncrypt(const char *szPlain, char *szEncrypted, size
         YLIB_SET_ERR(YLIB_ERR_BUFFER_SMALL);
         return nullptr;
     }
-    std::unique_ptr<char, decltype(&std::free)> enciphered(
-        static_cast<char *>(std::calloc(len + 1, 1)), &std::free);
+    const ylib::SecretBuffer enciphered(len + 1);
     if (!enciphered) {
         YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
         return nullptr;
     }
     size_t cb = len + 1;
-    if (ZELKBufEncrypt(szPlain, len, enciphered.get(), &cb) != 0)
+    if (ZELKBufEncrypt(szPlain, len, enciphered.Get(), &cb) != 0)
         return nullptr;
-    if (!ZELKEncodingBase64Encode(enciphered.get(), len, szEncrypted, cbEncrypted, 0))
+    if (!ZELKEncodingBase64Encode(enciphered.Get(), len, szEncrypted, cbEncrypted, 0))
         return nullptr;
     return szEncrypted;
 }

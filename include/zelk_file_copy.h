@@ -5,6 +5,13 @@
 #ifndef ZELK_FILE_COPY_H
 #define ZELK_FILE_COPY_H
 
+/* The library is built with 64-bit file offsets (_FILE_OFFSET_BITS=64, a
+ * public requirement of its build targets): a caller without them would
+ * pass a smaller off_t and struct stat than the library reads and fills. */
+#if !defined(_FILE_OFFSET_BITS) || _FILE_OFFSET_BITS != 64
+#error "zelk_file_copy.h needs 64-bit file offsets: build with -D_FILE_OFFSET_BITS=64"
+#endif
+
 #include <stdint.h>
 #include <sys/stat.h>
 #include <sys/types.h>

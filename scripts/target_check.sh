@@ -1,56 +1,64 @@
 #!/bin/sh
 # target_check.sh <build folder> [--each]
-# Compiles the library and `updater` for the board, 32-bit big-endian
-# PowerPC, with the project's warnings as errors: syntax only, nothing is
-# linked, the dependencies' headers are this machine's. Without --each it
-# compiles the units the build folder compiles (its unity units, 64 sources
-# each: two minutes on two cores); with --each every source alone, which
-# also shows a source that compiles only beside its neighbours (over ten times
-# the time). Fails when any of them does not compile.
+# Builds the library and `updater` for the board, 32-bit big-endian PowerPC,
+# through the toolchain file (cmake/powerpc-linux-gnu.cmake) with the
+# project's warnings as errors, in "<build folder>-board".
+# With YLIB_SYSROOT naming a sysroot of the board's libraries (ICU, libxml2,
+# nettle, libcrypt, Berkeley DB 1.85) it is the whole build, linked. Without
+# one, as on this machine, it falls back to compiling the objects against
+# this machine's headers of the dependencies (YLIB_HOST_DEPENDENCY_HEADERS),
+# without optimising or debug information, and links nothing. Either way the
+# build's generators are built and run for this machine.
+# Without --each the library compiles in its unity units (64 sources each);
+# with --each every source alone, which also shows a source that compiles
+# only beside its neighbours (several times the time).
+# Jobs: TARGET_CHECK_JOBS, or one per processor.
 set -u
 top=$(cd "$(dirname "$0")/.." && pwd)
-build=$top/${1:?usage: target_check.sh <build folder> [--each]}
+build=$top/${1:?usage: target_check.sh <build folder> [--each]}-board
 each=${2:-}
-cxx=powerpc-linux-gnu-g++
-if ! command -v $cxx >/dev/null 2>&1; then
-    echo "target_check: $cxx is missing (scripts/setup.sh installs it)"
+if ! command -v powerpc-linux-gnu-g++ >/dev/null 2>&1; then
+    echo "target_check: powerpc-linux-gnu-g++ is missing (scripts/setup.sh installs it)"
     exit 1
 fi
-jobs=$(nproc 2>/dev/null || echo 2)
-list=$(mktemp)
-logs=$(mktemp -d)
-trap 'rm -rf "$list" "$logs"' EXIT
-units=""
-if [ "$each" != --each ]; then
-    units=$(ls "$build"/CMakeFiles/ylib.dir/Unity/*.cxx \
-        "$build"/CMakeFiles/updater_stages.dir/Unity/*.cxx \
-        "$build"/CMakeFiles/updater_lib.dir/Unity/*.cxx 2>/dev/null)
-fi
-if [ -n "$units" ]; then
-    echo "$units" >"$list"
-    echo "$top/updater/updater.cpp" >>"$list"
+jobs=${TARGET_CHECK_JOBS:-$(nproc 2>/dev/null || echo 2)}
+unity=ON
+[ "$each" = --each ] && unity=OFF
+if [ -n "${YLIB_SYSROOT:-}" ]; then
+    set -- -DYLIB_SYSROOT="$YLIB_SYSROOT" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    targets="updater"
 else
-    # Every source the library targets and the program are built from.
-    find "$top/core" "$top/accounts" "$top/storage" "$top/shares" "$top/services" \
-        "$top/updater" -name '*.cpp' | sort >"$list"
+    set -- -DYLIB_HOST_DEPENDENCY_HEADERS=ON -DCMAKE_BUILD_TYPE=None
+    targets="ylib updater_stages updater_lib updater"
 fi
-# The host's own headers must not be seen: the cross compiler's C library
-# comes first, the dependencies' headers (ICU, libxml2, nettle, crypt) after
-# it, and nothing of /usr/include/x86_64-linux-gnu.
-export cxx top logs
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
 start=$(date +%s)
-xargs -P "$jobs" -n 1 sh -c '
-    log="$logs/$(echo "$1" | tr / _).log"
-    $cxx -std=c++20 -fsyntax-only -Wall -Wextra -Werror -Wconversion -Wno-sign-conversion \
-        -Wno-missing-field-initializers -D_FILE_OFFSET_BITS=64 \
-        -I"$top/include" -I"$top" -idirafter /usr/include -idirafter /usr/include/libxml2 \
-        "$1" >"$log" 2>&1 || echo "target_check: FAILED $1"' _ <"$list" >"$logs/failed"
-end=$(date +%s)
-count=$(wc -l <"$list")
-if [ -s "$logs/failed" ]; then
-    cat "$logs"/*.log
-    cat "$logs/failed"
-    echo "target_check: $(wc -l <"$logs/failed") of $count units do not compile for 32-bit big-endian PowerPC"
+if ! cmake -S "$top" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/powerpc-linux-gnu.cmake" \
+        -DYLIB_UNITY_BUILD=$unity "$@" >"$log" 2>&1; then
+    cat "$log"
+    echo "target_check: the build for 32-bit big-endian PowerPC does not configure"
     exit 1
 fi
-echo "target_check: $count units compile for 32-bit big-endian PowerPC ($((end - start)) s)"
+# shellcheck disable=SC2086
+if ! cmake --build "$build" -j "$jobs" --target $targets -- --no-print-directory >"$log" 2>&1; then
+    grep -v '^\[ *[0-9]*%\]' "$log"
+    echo "target_check: the library and updater do not compile for 32-bit big-endian PowerPC"
+    exit 1
+fi
+# What came out is the board's: a 32-bit big-endian PowerPC object (ELF
+# class 1, data 2, machine 20) and converter tables in big-endian order.
+obj=$(find "$build/CMakeFiles/updater.dir" -name 'updater.cpp.o' | head -n 1)
+elf=$(od -A n -t u1 -j 4 -N 2 "$obj" 2>/dev/null | tr -s ' ')
+machine=$(od -A n -t u1 -j 18 -N 2 "$obj" 2>/dev/null | tr -s ' ')
+if [ "$elf" != " 1 2" ] || [ "$machine" != " 0 20" ]; then
+    echo "target_check: $obj is not a 32-bit big-endian PowerPC object"
+    exit 1
+fi
+if ! ls "$build"/icu-data/icudt*b/*.cnv >/dev/null 2>&1; then
+    echo "target_check: no converter tables in the board's byte order"
+    exit 1
+fi
+end=$(date +%s)
+units=$(grep -c 'Building CXX object' "$log")
+echo "target_check: the library and updater compile for 32-bit big-endian PowerPC ($units units compiled, $((end - start)) s)"

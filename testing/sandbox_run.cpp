@@ -1,6 +1,6 @@
 // isolating
 //
-// sandbox_run [--preload LIB] [--] program args...
+// sandbox_run [--preload LIB] [--old-kernel] [--] program args...
 //
 // Runs one program in a throw-away root, so tests use the literal system paths
 // (/etc/passwd, /volume1, /tmp/lock, /dev/mtd0) without touching this machine.
@@ -23,6 +23,10 @@
 //  - What namespaces do not cover is shut: /proc/sys (but for the network's
 //    own settings) is read-only, device nodes made in the root do not open,
 //    and no program may set the clock.
+//  - --old-kernel (or YLIB_SANDBOX_OLD_KERNEL=1 in the environment, which is
+//    how a test declares it) runs the program as on the board's kernel: a
+//    seccomp filter answers ENOSYS to every system call added after Linux
+//    3.13, in the program and everything it starts.
 //  - Plain system calls only, so a start costs milliseconds. A failure to build
 //    the root is exit status 125 and the program never runs outside it.
 #include <cerrno>
@@ -35,7 +39,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/audit.h>
 #include <linux/capability.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <net/if.h>
 #include <sched.h>
 #include <sys/ioctl.h>
@@ -46,6 +53,8 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstddef>
 
 #include "testing/preload/control.h"
 
@@ -297,6 +306,32 @@ void buildRoot(const std::string &preload, const std::string &cwd)
         fail("chdir /");
 }
 
+// What the board's kernel lacks, as a seccomp filter: every system call
+// numbered from the first one added after Linux 3.13 up (sched_setattr,
+// 3.14, on this machine; all later calls are numbered above it) answers
+// ENOSYS, as a call unknown to the kernel does. Installed with prctl, a
+// call that kernel had itself.
+void enterOldKernel()
+{
+#if defined(__x86_64__)
+    constexpr unsigned kArch = AUDIT_ARCH_X86_64;
+    constexpr unsigned kFirstNewer = 314;
+#else
+#error "the calls added after Linux 3.13 are not known for this machine"
+#endif
+    sock_filter code[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, kFirstNewer, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (ENOSYS & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
+    if (prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) != 0)
+        fail("seccomp filter of the old kernel");
+}
+
 int statusOf(int status)
 {
     if (WIFEXITED(status))
@@ -307,7 +342,8 @@ int statusOf(int status)
 }
 
 // Process 1 of the new PID namespace.
-[[noreturn]] void runInit(const std::string &preload, const std::string &cwd, char **argv)
+[[noreturn]] void runInit(const std::string &preload, const std::string &cwd, bool oldKernel,
+                          char **argv)
 {
     // Leaves by _exit only, so none of the parent's exit-time work (stdio
     // buffers, a sanitizer's leak check) runs here as well.
@@ -324,6 +360,8 @@ int statusOf(int status)
     if (program < 0)
         fail("fork");
     if (program == 0) {
+        if (oldKernel)
+            enterOldKernel();
         execvp(argv[0], argv);
         std::fprintf(stderr, "sandbox_run: %s: %s\n", argv[0], std::strerror(errno));
         _exit(kExecFailed);
@@ -355,11 +393,16 @@ int main(int argc, char **argv)
 #else
     std::string preload;
 #endif
+    const char *oldKernelVar = std::getenv("YLIB_SANDBOX_OLD_KERNEL");
+    bool oldKernel = oldKernelVar != nullptr && std::strcmp(oldKernelVar, "1") == 0;
     int at = 1;
     while (at < argc) {
         if (std::strcmp(argv[at], "--preload") == 0 && at + 1 < argc) {
             preload = argv[at + 1];
             at += 2;
+        } else if (std::strcmp(argv[at], "--old-kernel") == 0) {
+            oldKernel = true;
+            ++at;
         } else if (std::strcmp(argv[at], "--") == 0) {
             ++at;
             break;
@@ -368,7 +411,7 @@ int main(int argc, char **argv)
         }
     }
     if (at >= argc) {
-        std::fprintf(stderr, "usage: sandbox_run [--preload LIB] [--] program [args...]\n");
+        std::fprintf(stderr, "usage: sandbox_run [--preload LIB] [--old-kernel] [--] program [args...]\n");
         return 2;
     }
 
@@ -384,7 +427,7 @@ int main(int argc, char **argv)
     std::fflush(nullptr);
     pid_t init = fork();
     if (init == 0)
-        runInit(preload, cwd, argv + at);
+        runInit(preload, cwd, oldKernel, argv + at);
     if (init < 0 || setns(ownPidNs, CLONE_NEWPID) != 0) {
         std::perror("sandbox_run: fork");
         return kSetupFailed;

@@ -12,7 +12,9 @@ if ! command -v valgrind >/dev/null 2>&1; then
     exit 77
 fi
 # 97: memcheck's own status for errors, apart from the program's statuses.
-out=$("$sandbox" -- valgrind --tool=memcheck --error-exitcode=97 "$program" 2>&1)
+# The suppressions are the project's own (tools/valgrind.supp says why).
+supp=$(cd "$(dirname "$0")" && pwd)/valgrind.supp
+out=$("$sandbox" -- valgrind --tool=memcheck --error-exitcode=97 --suppressions="$supp" "$program" 2>&1)
 rc=$?
 echo "$out"
 if echo "$out" | grep -q "debuginfo reader\|can't recover"; then

@@ -15,6 +15,7 @@
 #include "core/internal/folder_move.h"
 #include "core/internal/log.h"
 #include "core/internal/owned_containers.h"
+#include "core/internal/secret_buffer.h"
 #include "shares/ftp_chroot_replace.h"
 #include "ylib_cipher.h"
 #include "ylib_file.h"
@@ -124,15 +125,6 @@ int set_server_secret(const char *szOld, const char *szNew, const std::string &s
     return 0;
 }
 
-// Wipes a secret held in a string.
-struct SecretWiper {
-    std::string &s;
-    ~SecretWiper()
-    {
-        if (!s.empty())
-            explicit_bzero(s.data(), s.size());
-    }
-};
 
 }  // namespace
 
@@ -262,7 +254,7 @@ int NetBackupAuthUserSet(const char *szOld, const char *szNew, const char *szPas
     // A secret is made only from a password the caller gave: a kept
     // password is the stored hash, and the stored secret stands for it.
     std::string secret;
-    SecretWiper wipe{secret};
+    const ylib::StringWiper wipe(secret);
     if (!passwordKept) {
         secret = make_secret(szPasswd);
         if (secret.empty())

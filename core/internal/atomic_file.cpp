@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/internal/kernel_calls.h"
 #include "core/internal/log.h"
 #include "core/internal/shared_folder.h"
 #include "ylib_error.h"
@@ -184,7 +185,7 @@ int AtomicFile::CommitNew(mode_t mode)
     }
     int err = errno;
     if (err == EPERM || err == EOPNOTSUPP || err == EMLINK) {
-        if (renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) == 0) {
+        if (RenameNoReplaceAt(AT_FDCWD, temp_.c_str(), AT_FDCWD, target_.c_str()) == 0) {
             temp_.clear();
             SyncFolderOf(target_);
             return 0;

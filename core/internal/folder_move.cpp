@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "core/internal/kernel_calls.h"
 #include "core/internal/log.h"
 #include "ylib_proc.h"
 
@@ -25,18 +26,7 @@ bool EntryTaken(int dir, const std::string &path)
 int MoveFolderNoReplaceAt(int fromDir, const std::string &from, int toDir,
                           const std::string &to)
 {
-    if (renameat2(fromDir, from.c_str(), toDir, to.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
-    const int err = errno;
-    if (err != EINVAL && err != ENOSYS)
-        return -1;
-    // A kernel or file system without the no-replace rename: the test
-    // before a plain rename, which would put the folder over an empty one.
-    if (EntryTaken(toDir, to)) {
-        errno = EEXIST;
-        return -1;
-    }
-    return renameat(fromDir, from.c_str(), toDir, to.c_str());
+    return RenameNoReplaceAt(fromDir, from.c_str(), toDir, to.c_str());
 }
 
 int MoveFolderNoReplace(const std::string &from, const std::string &to)

@@ -9,8 +9,8 @@
 namespace ylib {
 
 // from (relative to fromDir, or a path with AT_FDCWD) to to (likewise):
-// renameat2 with RENAME_NOREPLACE, or, where the file system lacks it, a
-// test for the name before the rename. Across file systems it fails (EXDEV):
+// the no-replace rename (RenameNoReplaceAt, core/internal/kernel_calls.h).
+// Across file systems it fails (EXDEV):
 // it never copies. 0; -1 with errno set (EEXIST when to is taken).
 int MoveFolderNoReplaceAt(int fromDir, const std::string &from, int toDir,
                           const std::string &to);

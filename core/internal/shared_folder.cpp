@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "core/internal/atomic_file.h"
+#include "core/internal/kernel_calls.h"
 #include "core/internal/log.h"
 
 namespace ylib {
@@ -230,7 +231,7 @@ bool SetAsideAt(int dirFd, const char *name)
 {
     for (int attempt = 0; attempt < 8; ++attempt) {
         const std::string aside = std::string(name) + ".untrusted." + RandomTag();
-        if (renameat2(dirFd, name, dirFd, aside.c_str(), RENAME_NOREPLACE) == 0)
+        if (RenameNoReplaceAt(dirFd, name, dirFd, aside.c_str()) == 0)
             return true;
         if (errno == ENOENT)
             return true;

@@ -1,6 +1,7 @@
 #include "core/internal/spawn.h"
 
 #include <algorithm>
+#include <thread>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -8,13 +9,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
-#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "core/internal/child.h"
 #include "core/internal/fd_io.h"
+#include "core/internal/kernel_calls.h"
 
 extern char **environ;
 
@@ -123,7 +124,7 @@ private:
         if (streams.Source(i) >= 0)
             (void)dup2(streams.Source(i), i);
     if (setup.closeOthers)
-        (void)close_range(3, ~0U, 0);
+        CloseFrom(3);
     if (setup.dir && chdir(setup.dir) != 0)
         _exit(127);
     execve(path, argv, envp);
@@ -257,10 +258,12 @@ bool Child::Wait(int &status)
 
 Child::Waited Child::WaitUntil(Deadline deadline, int &status)
 {
-    if (state_ != Start::Running || collected_ || !pidfd_.Valid()) {
-        errno = state_ != Start::Running || collected_ ? ECHILD : EBADF;
+    if (state_ != Start::Running || collected_) {
+        errno = ECHILD;
         return Waited::Failed;
     }
+    if (!pidfd_.Valid())
+        return LookUntil(deadline, status);
     for (;;) {
         using namespace std::chrono;
         const auto left = ceil<milliseconds>(deadline - steady_clock::now()).count();
@@ -275,6 +278,34 @@ Child::Waited Child::WaitUntil(Deadline deadline, int &status)
             return Wait(status) ? Waited::Ended : Waited::Failed;
         if (left <= 0)
             return Waited::TimedOut;
+    }
+}
+
+// A kernel without pidfds (before Linux 5.3, as on the board): the child's
+// status is looked for without waiting, at pauses that start at a
+// millisecond and grow to 50, so a quick program is had at once and a long
+// one costs a few looks a second.
+Child::Waited Child::LookUntil(Deadline deadline, int &status)
+{
+    using namespace std::chrono;
+    milliseconds pause{1};
+    for (;;) {
+        const pid_t r = waitpid(pid_, &status, WNOHANG);
+        if (r == pid_) {
+            collected_ = true;
+            return Waited::Ended;
+        }
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0) {
+            collected_ = errno == ECHILD;
+            return Waited::Failed;
+        }
+        const auto left = deadline - steady_clock::now();
+        if (left <= steady_clock::duration::zero())
+            return Waited::TimedOut;
+        std::this_thread::sleep_for(std::min<steady_clock::duration>(pause, left));
+        pause = std::min(pause * 2, milliseconds{50});
     }
 }
 
@@ -353,7 +384,7 @@ Result Run(const Command &cmd)
     }
     UniqueFd in, out;
     if (cmd.input) {
-        in.Reset(memfd_create("spawn-in", MFD_CLOEXEC));
+        in = MemoryFile("spawn-in");
         if (!in.Valid() || !WriteFull(in.Get(), cmd.input->data(), cmd.input->size()) ||
             lseek(in.Get(), 0, SEEK_SET) != 0) {
             r.noStreams = true;
@@ -363,7 +394,7 @@ Result Run(const Command &cmd)
         setup.in = in.Get();
     }
     if (cmd.capture && cmd.wait == Wait::Yes) {
-        out.Reset(memfd_create("spawn-out", MFD_CLOEXEC));
+        out = MemoryFile("spawn-out");
         if (!out.Valid()) {
             r.noStreams = true;
             r.error = errno;

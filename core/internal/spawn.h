@@ -2,7 +2,8 @@
 // runs a program. posix_spawn does the set-up in the child (standard streams,
 // session, working directory, other descriptors closed) without running any
 // of our code there, and a pidfd lets a wait with a time limit sleep in poll
-// until the child ends, with no signal handler and no polling loop.
+// until the child ends, with no signal handler and no polling loop (a kernel
+// without pidfds gets a loop of short pauses instead).
 #pragma once
 
 #include <chrono>
@@ -78,7 +79,10 @@ private:
     pid_t pid_ = -1;
     bool newSession_ = false;
     bool collected_ = false; // its pid may belong to another process now
+    // invalid where the kernel has no pidfds: WaitUntil then looks at pauses
     UniqueFd pidfd_;
+
+    Waited LookUntil(Deadline deadline, int &status);
 };
 
 // ---- A whole run -----------------------------------------------------------

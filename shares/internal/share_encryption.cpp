@@ -11,12 +11,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/internal/error_keep.h"
 #include "core/internal/fd.h"
+#include "core/internal/kernel_calls.h"
 #include "core/internal/log.h"
 #include "core/internal/shared_folder.h"
 #include "shares/share_db.h"
@@ -269,7 +269,7 @@ int LockRecord(ZELKSHAREENC &req, PZELKSHARE share)
 // back through a descriptor of our own and never through a file by name.
 int Unwrap(const std::string &keyPath, const Secret &wrap, Secret &out)
 {
-    ylib::UniqueFd mem(memfd_create("unwrap", MFD_CLOEXEC));
+    ylib::UniqueFd mem = ylib::MemoryFile("unwrap");
     if (!mem.Valid()) {
         YLOG_ERR("popen failed.");
         YLIB_SET_ERR(YLIB_ERR_FORK);

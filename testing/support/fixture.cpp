@@ -12,7 +12,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -21,6 +20,7 @@
 #include <unistd.h>
 
 #include "core/internal/fd_io.h"
+#include "core/internal/kernel_calls.h"
 #include "testing/preload/control.h"
 
 namespace ylib_testing {
@@ -73,10 +73,10 @@ std::string readAll(int fd, const std::string &what)
 
 int memoryFile(const char *name)
 {
-    int fd = memfd_create(name, MFD_CLOEXEC);
-    if (fd < 0)
-        fixtureFailed("memfd_create");
-    return fd;
+    ylib::UniqueFd fd = ylib::MemoryFile(name);
+    if (!fd.Valid())
+        fixtureFailed("memory file");
+    return fd.Release();
 }
 
 std::string rewound(int fd, const std::string &what)

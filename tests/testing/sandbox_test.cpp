@@ -225,6 +225,58 @@ TEST(Sandbox, TestProgramsRunOneTestPerRoot)
 }
 
 // This test's own root: the loopback link is up and carries datagrams.
+// As on the board's kernel: each call added after Linux 3.13 answers
+// ENOSYS (38; renameat2 with a flag then fails EINVAL, 22, from the C
+// library, as it does there), chosen by the option or by the environment a
+// test sets, and the calls that kernel had still work.
+TEST(Sandbox, OldKernelAnswersENOSYSToTheNewerCallsAlone)
+{
+    const std::string probe =
+        "python3 -c '\n"
+        "import ctypes, os\n"
+        "libc = ctypes.CDLL(None, use_errno=True)\n"
+        "def errno_of(call):\n"
+        "    try:\n"
+        "        r = call()\n"
+        "    except OSError as e:\n"
+        "        return e.errno\n"
+        "    return ctypes.get_errno() if r == -1 else 0\n"
+        "open(\"/tmp/a\", \"w\").close()\n"
+        "open(\"/tmp/l\", \"w\").close()\n"
+        "calls = [\n"
+        "    (\"pidfd_open\", lambda: os.close(os.pidfd_open(os.getpid()))),\n"
+        "    (\"memfd_create\", lambda: os.close(os.memfd_create(\"probe\"))),\n"
+        "    (\"getrandom\", lambda: os.getrandom(1)),\n"
+        "    (\"renameat2\", lambda: libc.renameat2(-100, b\"/tmp/a\", -100, b\"/tmp/b\", 1)),\n"
+        "    (\"close_range\", lambda: libc.close_range(1000, 1001, 0)),\n"
+        "    (\"link\", lambda: libc.link(b\"/tmp/l\", b\"/tmp/m\")),\n"
+        "]\n"
+        "print(\" \".join(\"%s=%d\" % (n, errno_of(c)) for n, c in calls))\n"
+        "'";
+    const std::string newer = "pidfd_open=38 memfd_create=38 getrandom=38 renameat2=22 "
+                              "close_range=38 link=0\n";
+    const std::string all = "pidfd_open=0 memfd_create=0 getrandom=0 renameat2=0 "
+                            "close_range=0 link=0\n";
+    const struct {
+        const char *what;
+        std::vector<std::string> argv;
+        std::string out;
+    } cases[] = {
+        {"option", {kSandbox, "--old-kernel", "--", "/bin/sh", "-c", probe}, newer},
+        {"environment",
+         {"/usr/bin/env", "YLIB_SANDBOX_OLD_KERNEL=1", kSandbox, "--", "/bin/sh", "-c", probe},
+         newer},
+        {"neither", {"/usr/bin/env", "-u", "YLIB_SANDBOX_OLD_KERNEL", kSandbox, "--", "/bin/sh",
+                     "-c", probe}, all},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const RunResult r = run(c.argv);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, c.out) << r.err;
+    }
+}
+
 TEST(Sandbox, LoopbackIsUp)
 {
     int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);

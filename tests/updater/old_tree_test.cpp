@@ -190,6 +190,28 @@ TEST(OldTree, Build500TreeIsUpgradedAndASecondRunChangesNothing)
     UpgradeTwice("tree500", 500);
 }
 
+// The service-start event, the one that rebuilds the account tables, of
+// the build-2000 tree under valgrind's memcheck with the suppressions the
+// project ships (the database library's own page writes): no error, and the
+// event ends as it does without valgrind. The other events write no table.
+TEST(OldTree, ServiceStartEventUnderMemcheckHasNoErrors)
+{
+    if (run({"/bin/sh", "-c", "command -v valgrind"}).status != 0)
+        GTEST_SKIP() << "valgrind is not installed";
+    const shares::ShareVolumes volume;
+    const DatabaseStandins db;
+    old_tree::load(kData + "/tree2000", 2000);
+    PowerOnBoard();
+    const RunResult r = run({"valgrind", "--tool=memcheck", "--error-exitcode=97",
+                             "--suppressions=" YLIB_SOURCE_DIR "/tools/valgrind.supp",
+                             kUpdaterProgram, "-c", "before_service_start", "-p",
+                             old_tree::kVersionFile});
+    EXPECT_EQ(r.status, kStatuses.back()) << r.err;
+    // One summary for the program and one for each child forked from it.
+    EXPECT_NE(r.err.find("ERROR SUMMARY: 0 errors"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::regex_search(r.err, std::regex("ERROR SUMMARY: [1-9]"))) << r.err;
+}
+
 // Only the rows for builds from 2000 on: the file-browser privilege, the
 // Samba entries, the low uids, the rc scripts, the recycle bins and the
 // mail server's files, and the checks.

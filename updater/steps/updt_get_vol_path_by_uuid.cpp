@@ -1,10 +1,10 @@
 #include <cctype>
 #include <cstring>
 #include <string>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include "core/internal/fd.h"
+#include "core/internal/kernel_calls.h"
 #include "updater/steps/internal/step_log.h"
 #include "updt_steps.h"
 #include "ylib_proc.h"
@@ -39,7 +39,7 @@ extern "C" int UPDTGetVolPathByUuid(const char *szUuid, char *szBuf, int cbBuf)
     const std::string shown = std::string(kSpaceTool) + " --get-volpath " + szUuid;
     // The tool runs with separate arguments; its answer is caught in an
     // anonymous file, so no pipe can fill up while the runner waits.
-    ylib::UniqueFd out(memfd_create("spacetool-out", MFD_CLOEXEC));
+    ylib::UniqueFd out = ylib::MemoryFile("spacetool-out");
     const char *const argv[] = {kSpaceTool, "--get-volpath", szUuid, nullptr};
     const char *const envp[] = {"PATH=/bin:/sbin:/usr/bin:/usr/sbin", nullptr};
     if (!out.Valid() || YLIBCProcExecWithSecret(kSpaceTool, argv, envp, nullptr, out.Get(), -1) < 0) {
