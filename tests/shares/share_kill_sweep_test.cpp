@@ -218,7 +218,7 @@ TEST(ShareSetKillSweep, ADecryptionKilledAnywhereIsFinishedByItsRetryOrTheNextCh
 {
     ASSERT_TRUE(standin::loaded());
     DocsAppliance fx;
-    const ecr::Tools tools = ecr::installTools();
+    const ecr::Tools tools = ecr::installEcryptfsTools();
     ASSERT_TRUE(EncryptDocs());
     const FileTree data = fileTree("/volume1/@docs@");
     ASSERT_EQ(data.size(), 3u);
@@ -267,7 +267,7 @@ TEST(ShareSetKillSweep, ADecryptionWithoutItsPlainViewMountedRefusesAndKeepsTheD
 {
     ASSERT_TRUE(standin::loaded());
     DocsAppliance fx;
-    const ecr::Tools tools = ecr::installTools();
+    const ecr::Tools tools = ecr::installEcryptfsTools();
     ASSERT_TRUE(EncryptDocs());
     const FileTree data = fileTree("/volume1/@docs@");
     YLIBCErrorSetCode(0);
