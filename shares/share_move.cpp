@@ -2,6 +2,7 @@
 
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "core/internal/log.h"
 #include "shares/internal/share_move.h"
@@ -37,7 +38,10 @@ int MoveAll(const char *szSource, const char *szTarget, ZELKCOPYOPT *pProgress)
         YLOG_ERR("Failed to move share's data from @tmp: oldpath = %s , newpath = %s, "
                  "errno=0x%X\n",
                  szSource, szTarget, YLIBCErrorGetCode());
-        (void)ShareMoveTmpRemove(szTarget);
+        // Over its own source the put-in-place may have removed the only
+        // other copy: the one in the area stays for a retry.
+        if (std::string_view(szSource) != szTarget)
+            (void)ShareMoveTmpRemove(szTarget);
         return -1;
     }
     return 0;

@@ -164,7 +164,9 @@ int StoreUnderLock(const char *szOldName, PZELKSHARE pShare, const ZELKSHARE *pO
                 } else if (!failure.Failed()) {
                     zelk::share::set::FollowInShareMap(szOldName, pShare);
                 }
-                if (change.recorded && (follow || !change.stored)) {
+                // A decryption's copy that stayed in the copy area keeps its
+                // record: the next share change puts it in place.
+                if (change.recorded && (follow || !change.stored) && !change.kept) {
                     const ylib::ErrorStateKeeper keep;
                     zelk::share::set::RemovePendingChange();
                 }

@@ -274,6 +274,13 @@ int CopyIntoArea(const char *szSource, const Area &area, const ZELKCOPYOPT *pOpt
         YLIB_SET_ERR(YLIB_ERR_MKDIR);
         return -1;
     }
+    // A source that is gone may be one a put-in-place over it removed
+    // before it failed: the area left then holds its only copy.
+    if (!Exists(szSource)) {
+        YLOG_ERR("Failed to copy share to other volume:%s, errno=%d/%m", szSource, errno);
+        YLIB_SET_ERR(ZELK_ERR_SHARE_COPY);
+        return -1;
+    }
     ylib::UniqueFd fd = MakeArea(area);
     if (!fd.Valid())
         return -1;
@@ -289,6 +296,17 @@ int CopyIntoArea(const char *szSource, const Area &area, const ZELKCOPYOPT *pOpt
     return 0;
 }
 
+namespace {
+
+int KeptInArea(const std::string &areaPath, int code)
+{
+    YLOG_ERR("The copy stays in %s", areaPath.c_str());
+    YLIB_SET_ERR(code);
+    return -1;
+}
+
+}  // namespace
+
 int PutInPlace(const Area &area, const std::string &target, int (*prepare)(const std::string &))
 {
     const std::string areaPath = area.path();
@@ -302,26 +320,24 @@ int PutInPlace(const Area &area, const std::string &target, int (*prepare)(const
         YLIB_SET_ERR(ZELK_ERR_SHARE_PUT);
         return -1;
     }
+    // From here on the target is touched: what stood there may be gone, and
+    // the tree in the area may be the only copy of the data left (a
+    // decryption, a copy put back over its own source). A failure keeps it
+    // there for a retry to finish from.
     if (SHAREIRemoveDir(target.c_str(), 0) < 0) {
         YLOG_ERR("Failed to clean share at path : %s, zelkerr=[0x%04X]", target.c_str(),
                  YLIBCErrorGetCode());
-        (void)SHAREIRemoveDir(areaPath.c_str(), 0);
-        YLIB_SET_ERR(ZELK_ERR_SHARE_CLEAN);
-        return -1;
+        return KeptInArea(areaPath, ZELK_ERR_SHARE_CLEAN);
     }
     if (prepare != nullptr && prepare(target) != 0) {
         YLOG_ERR("Failed to clean share at path : %s, zelkerr=[0x%04X]", target.c_str(),
                  YLIBCErrorGetCode());
-        (void)SHAREIRemoveDir(areaPath.c_str(), 0);
-        YLIB_SET_ERR(ZELK_ERR_SHARE_CLEAN);
-        return -1;
+        return KeptInArea(areaPath, ZELK_ERR_SHARE_CLEAN);
     }
     if (ylib::MoveFolderNoReplaceAt(fd.Get(), area.name, AT_FDCWD, target) != 0) {
         YLOG_ERR("Failed to change share to other volume:%s, szDestPath:%s, errno=%d/%m",
                  tree.c_str(), target.c_str(), errno);
-        (void)SHAREIRemoveDir(areaPath.c_str(), 0);
-        YLIB_SET_ERR(ZELK_ERR_SHARE_PUT);
-        return -1;
+        return KeptInArea(areaPath, ZELK_ERR_SHARE_PUT);
     }
     const int ea = ZELKEARename(tree.c_str(), target.c_str(), -1, nullptr);
     if (SHAREIRemoveDir(areaPath.c_str(), 0) < 0)

@@ -79,13 +79,15 @@ void PrepareProgress(ZELKCOPYOPT *pProgress);
 // a file silently. 0; -1.
 int CopyTree(const char *szSource, const char *szTarget, const ZELKCOPYOPT *pOpt);
 // Copies source into the copy area (made afresh); on failure the area is
-// removed (0x3B00, logged). 0; -1.
+// removed (0x3B00, logged). A source that is not there fails first (0x3B00)
+// and leaves whatever the area holds. 0; -1.
 int CopyIntoArea(const char *szSource, const Area &area, const ZELKCOPYOPT *pOpt);
 // Puts the tree of the copy area at the target: checks the area first (it
 // must be ours and hold the tree: nothing is removed otherwise), removes
 // what stands at the target, calls prepare (when given) and moves the tree
-// by the no-replace move; the emptied area goes. On failure the area is
-// removed. 0; -1 with the code set.
+// by the no-replace move; the emptied area goes. A failure once the target
+// is touched keeps the area and its tree (logged): it may hold the only
+// copy of the data. 0; -1 with the code set.
 int PutInPlace(const Area &area, const std::string &target, int (*prepare)(const std::string &));
 
 }  // namespace zelk::share::move

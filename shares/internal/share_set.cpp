@@ -251,6 +251,9 @@ struct UpdatePlan {
     bool inPlace = false;
     // A decryption whose plain copy is whole already: it is not made again.
     bool copied = false;
+    // A decryption's copy that could not be put in place stays in the copy
+    // area.
+    bool kept = false;
 };
 
 // Whether the encrypted share's lower folder is there.
@@ -452,6 +455,17 @@ int MoveData(PZELKSHAREDB pDb, const char *szOldName, PZELKSHARE pShare, UpdateP
     return 0;
 }
 
+// A decryption's whole copy from the copy area to the share path. false
+// (logged, the copy kept in the area) when it could not be put there.
+bool PutDecryptedCopy(const std::string &source, const std::string &target)
+{
+    if (ShareMove(source.c_str(), target.c_str(), ZELK_SHARE_MOVE_FROM_TMP, nullptr) == 0)
+        return true;
+    YLOG_ERR("Failed to Move tmp data to new share: old path: %s, new path: %s", source.c_str(),
+             target.c_str());
+    return false;
+}
+
 bool CopiedToTmp(const UpdatePlan &plan)
 {
     return plan.moved == Moved::Copy && !plan.noData && !plan.encrypt;
@@ -463,7 +477,8 @@ bool CopiedToTmp(const UpdatePlan &plan)
 // a kill, it finds where the copy is: still in the copy area (each step
 // then finds what is done and leaves it), or at the share path already,
 // where only the emptied copy area is left to remove. The encrypted folder
-// goes only while the copy is whole in the area.
+// goes only while the copy is whole in the area. A copy that could not be
+// put in place stays there, and so does the record, for the retry.
 int PlaceDecrypted(PZELKSHARE pShare, UpdatePlan &plan)
 {
     move::Area area;
@@ -482,11 +497,8 @@ int PlaceDecrypted(PZELKSHARE pShare, UpdatePlan &plan)
         if (ZELKShareEncryptionAction(ZELK_SHARE_ENC_CLEANUP, &enc.req) != 0)
             YLOG_ERR("Delete old data failed.");
     }
-    const ylib::ErrorStateKeeper keep;
-    if (ShareMove(plan.source.c_str(), plan.newPath.c_str(), ZELK_SHARE_MOVE_FROM_TMP, nullptr) != 0)
-        YLOG_ERR("Failed to Move tmp data to new share: old path: %s, new path: %s",
-                 plan.source.c_str(), plan.newPath.c_str());
-    return 0;
+    plan.kept = !PutDecryptedCopy(plan.source, plan.newPath);
+    return plan.kept ? -1 : 0;
 }
 
 // Puts the data at the new path once the record names it: a decryption's
@@ -584,7 +596,10 @@ int ShareSetUpdate(PZELKSHAREDB pDb, const char *szOldName, PZELKSHARE pShare,
         failed = change.recorded && Record(change, *pShare) != 0;
     }
     if (failed || ZELKShareDBSet(pDb, szOldName, pShare) != 0) {
-        if (CopiedToTmp(plan)) {
+        // A copy the record said was whole before this run may be all that
+        // is left of the data (a killed run may have cleaned up the
+        // encrypted folder, or started the put-in-place): it stays.
+        if (CopiedToTmp(plan) && !plan.copied) {
             const ylib::ErrorStateKeeper keep;
             // The record stops naming the copy before the copy goes.
             change.copied = false;
@@ -595,7 +610,9 @@ int ShareSetUpdate(PZELKSHAREDB pDb, const char *szOldName, PZELKSHARE pShare,
         return -1;
     }
     change.stored = true;
-    return PlaceData(pShare, plan);
+    const int rc = PlaceData(pShare, plan);
+    change.kept = plan.kept;
+    return rc;
 }
 
 bool ShareChange::HasFollowUps(const ZELKSHARE &next) const
@@ -702,7 +719,24 @@ Stage StageOf(PZELKSHAREDB pDb, const PendingChange &c)
     return StoredShare(pDb, c.old.name) ? Stage::Old : Stage::Gone;
 }
 
-void FinishUnderLock(PZELKSHAREDB pDb, PendingChange &c)
+// A decryption stored plain whose copy could not be put in place: the
+// copy, still whole in the copy area, goes there now. false while it stays
+// in the area.
+bool PlaceKeptCopy(const PendingChange &c)
+{
+    move::Area area;
+    if (!c.decrypt || !c.copied || !move::VolumeArea(c.next.path, area) ||
+        !move::OpenArea(area).Valid())
+        return true;
+    YLOG_ERR("Putting the copy of share %s kept in %s in place.", c.next.name.c_str(),
+             area.path().c_str());
+    return PutDecryptedCopy(c.old.path, c.next.path);
+}
+
+// Finishes the recorded change from where it stopped. false while a copy
+// of its data the record names is not yet where the record points: the
+// record then stays.
+bool FinishUnderLock(PZELKSHAREDB pDb, PendingChange &c)
 {
     ZELKSHARE next = c.next.Record();
     ShareChange change;
@@ -710,20 +744,21 @@ void FinishUnderLock(PZELKSHAREDB pDb, PendingChange &c)
     case Stage::Gone:
         YLOG_ERR("The interrupted change of share %s to %s left neither; nothing to finish.",
                  c.old.name.c_str(), c.next.name.c_str());
-        return;
+        return true;
     case Stage::Stored:
         YLOG_ERR("Finishing the follow-ups of the interrupted change of share %s to %s.",
                  c.old.name.c_str(), c.next.name.c_str());
         change.old = c.old;
         change.encrypt = c.encrypt;
         change.decrypt = c.decrypt;
+        change.kept = !PlaceKeptCopy(c);
         break;
     case Stage::Old:
         YLOG_ERR("Finishing the interrupted change of share %s to %s.", c.old.name.c_str(),
                  c.next.name.c_str());
         change.copied = c.copied;
         if (ShareSetUpdate(pDb, c.old.name.c_str(), &next, nullptr, change) != 0 && !change.stored)
-            return;
+            return !c.copied;
         // What is left of an encryption or decryption stays that, even when
         // the data was all converted already and the change made again
         // finds nothing to convert.
@@ -732,12 +767,13 @@ void FinishUnderLock(PZELKSHAREDB pDb, PendingChange &c)
         change.decrypt = change.decrypt || c.decrypt;
         if (ZELKShareDBDump(pDb) != 0) {
             YLIBCBdbConfSyncTimeSet(pDb->pBdb, 0);
-            return;
+            return true;
         }
         break;
     }
     ShareSetFollowUp(change, &next);
     FollowInShareMap(c.old.name.c_str(), &next);
+    return !change.kept;
 }
 
 }  // namespace
@@ -766,8 +802,8 @@ bool FinishPendingChange(const char *szOldName, const ZELKSHARE *pShare)
         if (ShareSetBatch::Current() == nullptr) ZELKShareDBRebuild();
         ShareDb db(ZELKShareDBOpen());
         if (db) {
-            FinishUnderLock(db.get(), *pending);
-            finished = ZELKShareDBClose(db.release()) == 0;
+            const bool placed = FinishUnderLock(db.get(), *pending);
+            finished = ZELKShareDBClose(db.release()) == 0 && placed;
         }
     }
     if (finished) RemovePendingChange();

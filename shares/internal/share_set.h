@@ -22,6 +22,9 @@ struct ShareChange {
     // decryption is finished; set once this change's copy is): it is not
     // made again, and the encrypted folder goes.
     bool copied = false;
+    // That copy could not be put in place and stays whole in the copy area:
+    // the record stays, for the next share change to finish from there.
+    bool kept = false;
     // A new name, a new path, an encryption or a decryption: the other
     // settings follow the change.
     bool HasFollowUps(const ZELKSHARE &next) const;

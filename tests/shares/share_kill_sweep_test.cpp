@@ -280,6 +280,48 @@ TEST(ShareSetKillSweep, ADecryptionWithoutItsPlainViewMountedRefusesAndKeepsTheD
     EXPECT_EQ(fileTree("/volume1/docs"), data);
 }
 
+// A decryption whose copy cannot be put in place once the encrypted folder
+// is cleaned up and the share path touched keeps that copy, its only one,
+// whole in "@tmp" and its record; asked again, or at the next share change,
+// it ends with every file whole at the share path and nothing in "@tmp".
+TEST(ShareSetKillSweep, ADecryptionWhosePutInPlaceFailsKeepsItsCopyForTheRetry)
+{
+    ASSERT_TRUE(standin::loaded());
+    struct Case {
+        const char *what;
+        standin::Fault fault;
+        std::function<int()> retry;
+    } cases[] = {
+        {"move into place fails, asked again",
+         {.call = "rename", .device = "docs", .error = EIO},
+         [] { return Unmounted(Decrypt()); }},
+        {"share path's removal cut half-way, another change",
+         {.call = "unlink", .device = "a letter.txt", .error = EACCES},
+         [] { return Unmounted(changePublicComment()); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        DocsAppliance fx;
+        const ecr::Tools tools = ecr::installEcryptfsTools();
+        ASSERT_TRUE(EncryptDocs());
+        const FileTree data = fileTree("/volume1/@docs@");
+        ASSERT_EQ(MountDocs(), 0);
+        standin::addFault(c.fault);
+        EXPECT_EQ(Unmounted(Decrypt()), 1);
+        EXPECT_GE(standin::faultCalls(0), 1u);
+        standin::clearFaults();
+        EXPECT_EQ(fileTree("/volume1/@tmp/docs/docs"), data);
+        EXPECT_EQ(access(zelk::share::set::kPendingChangeFile, F_OK), 0);
+
+        EXPECT_EQ(c.retry(), 0);
+        EXPECT_EQ(fileTree("/volume1/docs"), data);
+        EXPECT_NE(access("/volume1/@docs@", F_OK), 0);
+        EXPECT_EQ(fileTree("/volume1/@tmp"), FileTree{});
+        EXPECT_EQ(flagsOf("docs") & 0xF, 0u);
+        EXPECT_NE(access(zelk::share::set::kPendingChangeFile, F_OK), 0);
+    }
+}
+
 TEST(ShareKillSweep, ALockKilledAnywhereIsFinishedByItsRetry)
 {
     ASSERT_TRUE(standin::loaded());

@@ -150,6 +150,66 @@ TEST(ShareMove, StepsOneByOne)
     EXPECT_EQ(YLIBCErrorGetCode(), 0);
 }
 
+// Once the put-in-place has touched the target, a failure keeps the copy
+// whole in its area: over its own source (decrypted in place) it is the only
+// copy left. With the fault gone, step 2 again puts it in place.
+TEST(ShareMove, PutInPlaceFailingAfterTheTargetIsTouchedKeepsTheCopyForARetry)
+{
+    ASSERT_TRUE(standin::loaded());
+    struct Case {
+        const char *what;
+        const char *source, *target;
+        int step;  // the step that fails
+        standin::Fault fault;
+        bool targetThere = true;  // a folder with a file of its own stands at the target
+    } cases[] = {
+        {"move into place", "/volume1/music", "/volume2/music", 2,
+         {.call = "rename", .device = "music", .error = EIO}},
+        {"move into place over its own source", "/volume1/music", "/volume1/music", 2,
+         {.call = "rename", .device = "music", .error = EIO}},
+        {"whole move over its own source", "/volume1/music", "/volume1/music", 3,
+         {.call = "rename", .device = "music", .error = EIO}},
+        {"target removal cut half-way", "/volume1/music", "/volume1/music", 2,
+         {.call = "unlink", .device = "only-in-old", .error = EACCES}},
+        {"database folder's parent not made", "/volume1/music", "/volume2/@database/mysql", 2,
+         {.call = "mkdir", .device = "/volume2/@database", .error = ENOSPC}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Volumes volumes;
+        ylib_testing::side_data::AclTool acl;
+        const FileTree data = makeShare("/volume1/music");
+        const std::string target = c.target;
+        const std::string name = target.substr(target.rfind('/') + 1);
+        const std::string area = target.substr(0, target.find('/', 1)) + "/@tmp/" + name;
+        if (c.step == 2) {
+            ASSERT_EQ(ShareMove(c.source, c.target, 1, nullptr), 0);
+        }
+        if (c.targetThere && (c.step == 2 || target != c.source))
+            writeFile(target + "/only-in-old", "what stood at the target");
+
+        standin::addFault(c.fault);
+        EXPECT_EQ(ShareMove(c.source, c.target, c.step, nullptr), -1);
+        EXPECT_GE(standin::faultCalls(0), 1u);
+        standin::clearFaults();
+        EXPECT_EQ(fileTree(area + "/" + name), data);
+        if (target != c.source) {
+            EXPECT_EQ(fileTree(c.source), data);
+        } else if (!exists(c.source)) {
+            // A new copy from the source that is gone costs nothing kept.
+            EXPECT_EQ(ShareMove(c.source, c.target, 1, nullptr), -1);
+            EXPECT_EQ(fileTree(area + "/" + name), data);
+        }
+
+        ASSERT_EQ(ShareMove(c.source, c.target, 2, nullptr), 0) << std::hex << YLIBCErrorGetCode();
+        EXPECT_EQ(fileTree(target), data);
+        EXPECT_FALSE(exists(area));
+        if (target != c.source) {
+            EXPECT_FALSE(exists(c.source));
+        }
+    }
+}
+
 TEST(ShareMove, RefusedPathsAndVolumesRunNothing)
 {
     Volumes volumes;
