@@ -2,18 +2,22 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/internal/error_keep.h"
 #include "core/internal/fd.h"
 #include "core/internal/shared_folder.h"
+#include "core/internal/writer_lock.h"
 #include "updt_report.h"
 
 namespace {
 
 // Readers poll these files while the run goes on: the writer never waits
-// for them, it tries the lock 21 times in all and then drops the record.
+// for them, it tries the writers' lock 21 times in all and then drops the
+// record.
 constexpr int kLockRetries = 20;
 constexpr useconds_t kLockPauseUs = 337;
 
@@ -64,15 +68,33 @@ extern "C" int UPDTWriteLockedFile(const char *szPath, const char *szText, int b
     Fd fd = OpenOverwrite(szPath);
     if (!fd.Valid()) return -1;
 
-    bool locked = TryLock(fd.Get());
-    for (int retry = 0; !locked && blRetry && retry < kLockRetries; ++retry) {
-        locked = TryLock(fd.Get());
-        if (!locked) usleep(kLockPauseUs);
+    // Others may read these files, and so hold their own lock for good:
+    // root's writers follow one another through a lock nobody else can
+    // open, and the file's own lock, which readers take, is taken when it
+    // is free. Neither is ever waited for in flock.
+    const char *slash = strrchr(szPath, '/');
+    const std::string_view name = slash != nullptr ? slash + 1 : szPath;
+    ylib::lock::WriterLock writers;
+    bool locked;
+    {
+        const ylib::ErrorStateKeeper keep;
+        locked = writers.Take(name, 0);
+        for (int retry = 0; !locked && blRetry && retry < kLockRetries; ++retry) {
+            usleep(kLockPauseUs);
+            locked = writers.Take(name, 0);
+        }
     }
     if (!locked) return -2;
 
-    // The record is complete in the file before a reader can take the lock.
+    // The record is complete in the file before a reader can take the lock;
+    // a lock still held after the same tries is another user's or a slow
+    // reader's, and holds up no record.
+    bool fileLocked = TryLock(fd.Get());
+    for (int retry = 0; !fileLocked && blRetry && retry < kLockRetries; ++retry) {
+        usleep(kLockPauseUs);
+        fileLocked = TryLock(fd.Get());
+    }
     const int result = WriteText(fd.Get(), szText) ? 0 : -3;
-    flock(fd.Get(), LOCK_UN);
+    if (fileLocked) flock(fd.Get(), LOCK_UN);
     return result;
 }

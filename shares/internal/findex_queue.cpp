@@ -14,6 +14,7 @@
 #include "core/internal/fd.h"
 #include "core/internal/log.h"
 #include "core/internal/shared_folder.h"
+#include "core/internal/writer_lock.h"
 #include "shares/internal/findex_paths.h"
 #include "shares/internal/index_support.h"
 
@@ -22,6 +23,10 @@ namespace zelk::findex {
 namespace {
 
 constexpr int kFindexOpenTries = 16;
+// One lock for the appenders of every share's queue: each holds it for one
+// line.
+constexpr char kQueueWriterLock[] = "file_index_queue";
+constexpr int kQueueLockSeconds = 15;
 // A queue the daemon has not consumed is never this large; what is past it
 // is not looked at for an earlier re-index request.
 constexpr size_t kFindexScanLimit = 64u << 20;
@@ -187,15 +192,22 @@ bool AppendLine(const std::string &queuePath, std::string_view line, bool reinde
             ::sleep(1);
             continue;
         }
-        if (::flock(fd.Get(), LOCK_EX) != 0) {
+        // The queue is open to every user, who could hold its own lock
+        // for good: root's appenders follow one another through a lock
+        // nobody else can open, and the queue's own lock, which the daemon
+        // may take while it reads, is taken only when it is free.
+        ylib::lock::WriterLock writers;
+        if (!writers.Take(kQueueWriterLock, kQueueLockSeconds)) {
             YLOG_ERR("Failed to lock file. (%s)", std::strerror(errno));
             YLIB_SET_ERR(YLIB_ERR_LOCK_TIMEOUT);
             return false;
         }
+        const bool queueLocked = ::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0;
         // Looked at under the lock, so two processes asking at once still
         // leave one request.
         if (reindex && findex_file_asks_reindex(dir.Get(), name)) {
-            ::flock(fd.Get(), LOCK_UN);
+            if (queueLocked)
+                ::flock(fd.Get(), LOCK_UN);
             return true;
         }
         // One write of the whole line: under the lock and with O_APPEND no
@@ -209,7 +221,7 @@ bool AppendLine(const std::string &queuePath, std::string_view line, bool reinde
             YLOG_ERR("Failed to write data. (%s)", put < 0 ? std::strerror(errno) : "short write");
             YLIB_SET_ERR(YLIB_ERR_WRITE);
         }
-        if (::flock(fd.Get(), LOCK_UN) != 0)
+        if (queueLocked && ::flock(fd.Get(), LOCK_UN) != 0)
             YLOG_ERR("Failed to unlock file. (%s)", std::strerror(errno));
         return whole;
     }

@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <csignal>
-#include <grp.h>
 #include <new>
 #include <sched.h>
 #include <sys/mman.h>
@@ -175,7 +174,7 @@ TEST(MediaSteps, PhotoSideFoldersRacedByAnotherUserChangeNothingOutsideTheShare)
     new (flips) std::atomic<long>(0);
     const pid_t flipper = fork();
     if (flipper == 0) {
-        if (setgroups(0, nullptr) != 0 || setresgid(gid, gid, gid) != 0 || setresuid(uid, uid, uid) != 0)
+        if (!becomeOtherUser())
             _exit(1);
         struct Flip {
             const char *path, *aside, *target;

@@ -12,7 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "core/internal/writer_lock.h"
 #include "testing/support/fixture.h"
+#include "testing/support/planting.h"
 #include "updater/internal/user_message.h"
 #include "updt_report.h"
 #include "ylib_error.h"
@@ -81,7 +83,10 @@ TEST(ProgressRecord, NeverFollowsALinkPlantedInTmp)
 
 // Another process holds the lock: the record is dropped at once without the
 // retry flag, and after the retries with it; the file stays as it was.
-TEST(ProgressRecord, IsDroppedWhileAnotherProcessHoldsTheLock)
+// Root's writers follow one another through a lock of their own: while
+// another writer holds it the record is dropped at once. Another user who
+// holds the file's own lock (any reader can) holds up no record.
+TEST(ProgressRecord, IsDroppedWhileAnotherWriterHoldsTheLockAndWrittenWhateverOthersLock)
 {
     writeFile(UPDT_PROGRESS_FILE, "P:60:      ");
     int locked[2], release[2];
@@ -90,8 +95,8 @@ TEST(ProgressRecord, IsDroppedWhileAnotherProcessHoldsTheLock)
     pid_t holder = fork();
     ASSERT_GE(holder, 0);
     if (holder == 0) {
-        int fd = open(UPDT_PROGRESS_FILE, O_RDONLY);
-        char c = flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+        ylib::lock::WriterLock writers;
+        char c = writers.Take("update.progress", 0) ? 'y' : 'n';
         if (write(locked[1], &c, 1) != 1) _exit(1);
         if (read(release[0], &c, 1) != 1) _exit(1);
         _exit(0);
@@ -114,6 +119,26 @@ TEST(ProgressRecord, IsDroppedWhileAnotherProcessHoldsTheLock)
     ASSERT_EQ(waitpid(holder, &status, 0), holder);
     EXPECT_EQ(UPDTSetProgress('P', 90), 0);
     EXPECT_EQ(readFile(UPDT_PROGRESS_FILE), "P:90:      ");
+
+    // Another user holds the file's own lock for good.
+    ASSERT_EQ(pipe(locked), 0);
+    ASSERT_EQ(pipe(release), 0);
+    holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        if (!becomeOtherUser()) _exit(1);
+        int fd = open(UPDT_PROGRESS_FILE, O_RDONLY);
+        c = fd >= 0 && flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+        if (write(locked[1], &c, 1) != 1) _exit(1);
+        if (read(release[0], &c, 1) != 1) _exit(1);
+        _exit(0);
+    }
+    ASSERT_EQ(read(locked[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    EXPECT_EQ(UPDTSetProgress('P', 95), 0);
+    EXPECT_EQ(readFile(UPDT_PROGRESS_FILE), "P:95:      ");
+    ASSERT_EQ(write(release[1], "x", 1), 1);
+    ASSERT_EQ(waitpid(holder, &status, 0), holder);
 }
 
 TEST(MessageWriter, WritesTheQuotedPairAtTheStartAndRefusesWhatDoesNotFit)
