@@ -64,4 +64,20 @@ bool EmptyFolderAt(int dirFd, const std::string &shown, const Options &options)
     return Empty(dirFd, shown, options, 0);
 }
 
+bool RemoveTree(const char *path)
+{
+    if (unlink(path) == 0 || errno == ENOENT)
+        return true;
+    if (errno != EISDIR && errno != EPERM)
+        return false;
+    UniqueFd dir(open(path, kFolderOpen));
+    if (!dir.Valid())
+        return errno == ENOENT;
+    Options options;
+    options.stopAtFirst = false;
+    const bool emptied = EmptyFolderAt(dir.Get(), path, options);
+    dir.Reset();
+    return emptied && (rmdir(path) == 0 || errno == ENOENT);
+}
+
 }  // namespace ylib::tree
