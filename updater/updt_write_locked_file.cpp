@@ -75,25 +75,31 @@ extern "C" int UPDTWriteLockedFile(const char *szPath, const char *szText, int b
     const char *slash = strrchr(szPath, '/');
     const std::string_view name = slash != nullptr ? slash + 1 : szPath;
     ylib::lock::WriterLock writers;
-    bool locked;
+    bool locked, busy;
     {
         const ylib::ErrorStateKeeper keep;
         locked = writers.Take(name, 0);
-        for (int retry = 0; !locked && blRetry && retry < kLockRetries; ++retry) {
+        busy = !locked && errno == ETIMEDOUT;
+        for (int retry = 0; busy && blRetry && retry < kLockRetries; ++retry) {
             usleep(kLockPauseUs);
             locked = writers.Take(name, 0);
+            busy = !locked && errno == ETIMEDOUT;
         }
     }
-    if (!locked) return -2;
+    if (busy) return -2;
+    // A run that is not root's cannot make the writers' lock: the file's own
+    // lock is then all it has, and without it the record is dropped.
+    const bool fileLockNeeded = !locked;
 
     // The record is complete in the file before a reader can take the lock;
     // a lock still held after the same tries is another user's or a slow
-    // reader's, and holds up no record.
+    // reader's, and holds up no record of root's.
     bool fileLocked = TryLock(fd.Get());
     for (int retry = 0; !fileLocked && blRetry && retry < kLockRetries; ++retry) {
         usleep(kLockPauseUs);
         fileLocked = TryLock(fd.Get());
     }
+    if (!fileLocked && fileLockNeeded) return -2;
     const int result = WriteText(fd.Get(), szText) ? 0 : -3;
     if (fileLocked) flock(fd.Get(), LOCK_UN);
     return result;

@@ -38,7 +38,9 @@ bool WriterLock::Take(std::string_view name, int timeoutSeconds)
     }
     WaitBudget budget{std::chrono::seconds(timeoutSeconds < 0 ? 0 : timeoutSeconds)};
     if (FlockWithin(fd.Get(), LOCK_EX, budget) != 0) {
+        const int err = errno;
         YLIB_SET_ERR(YLIB_ERR_LOCK_TIMEOUT);
+        errno = err;
         return false;
     }
     fd_ = std::move(fd);

@@ -21,8 +21,9 @@ public:
 
     // Takes the lock of name (one path component: the file it guards)
     // exclusively, waiting at most timeoutSeconds in the kernel. false with
-    // the error state set: 0x0400 when not had in time, or the lock
-    // folder's or lock file's code.
+    // the error state set: 0x0400 and errno ETIMEDOUT when not had in time,
+    // or the lock folder's or lock file's code (a process that is not
+    // root's cannot make the lock file).
     bool Take(std::string_view name, int timeoutSeconds);
     // false when the unlock failed (the lock goes with the close anyway).
     bool Release();

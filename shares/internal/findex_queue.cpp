@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include "core/internal/fd.h"
+#include "core/internal/flock_wait.h"
 #include "core/internal/log.h"
 #include "core/internal/shared_folder.h"
 #include "core/internal/writer_lock.h"
@@ -196,13 +198,22 @@ bool AppendLine(const std::string &queuePath, std::string_view line, bool reinde
         // for good: root's appenders follow one another through a lock
         // nobody else can open, and the queue's own lock, which the daemon
         // may take while it reads, is taken only when it is free.
+        // A caller that is not root's cannot make the writers' lock: the
+        // queue's own lock, waited for as long, is then all it has.
         ylib::lock::WriterLock writers;
-        if (!writers.Take(kQueueWriterLock, kQueueLockSeconds)) {
+        const bool ownLock = writers.Take(kQueueWriterLock, kQueueLockSeconds);
+        bool queueLocked = false;
+        if (ownLock) {
+            queueLocked = ::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0;
+        } else if (errno != ETIMEDOUT) {
+            ylib::lock::WaitBudget budget{std::chrono::seconds(kQueueLockSeconds)};
+            queueLocked = ylib::lock::FlockWithin(fd.Get(), LOCK_EX, budget) == 0;
+        }
+        if (!ownLock && !queueLocked) {
             YLOG_ERR("Failed to lock file. (%s)", std::strerror(errno));
             YLIB_SET_ERR(YLIB_ERR_LOCK_TIMEOUT);
             return false;
         }
-        const bool queueLocked = ::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0;
         // Looked at under the lock, so two processes asking at once still
         // leave one request.
         if (reindex && findex_file_asks_reindex(dir.Get(), name)) {
