@@ -32,3 +32,6 @@ set(YLIB_DEPENDENCY_LIBS PkgConfig::ICU PkgConfig::NETTLE LibXml2::LibXml2 ${CRY
 # in the library folders of this machine or of the sysroot.
 find_library(DB185_LIB NAMES libdb1.so.2 REQUIRED)
 list(APPEND YLIB_DEPENDENCY_LIBS ${DB185_LIB})
+# timer_create, for the bounded lock waits, lives in librt on older C libraries.
+find_library(RT_LIB rt REQUIRED)
+list(APPEND YLIB_DEPENDENCY_LIBS ${RT_LIB})

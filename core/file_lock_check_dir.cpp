@@ -24,6 +24,40 @@ bool GoodLockFile(const struct stat &st)
     return ylib::PrivateRegularFile(st) && (st.st_mode & 07777) == kLockMode;
 }
 
+// The lock folder as it stood when every lock file in it was last found
+// right. Any entry made, removed or renamed in it since gives the folder a
+// new change time, so while the folder still stands so, the files are as
+// they were found and need no second look. That holds only for a change
+// time older than the look itself: a change within the same tick of the
+// file-system clock would keep it.
+struct CheckedFolder {
+    bool valid = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    struct timespec mtime {}, ctime {};
+};
+CheckedFolder gChecked;
+
+bool SameTime(const struct timespec &a, const struct timespec &b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool Before(const struct timespec &a, const struct timespec &b)
+{
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+bool StandsAsChecked(const struct stat &st)
+{
+    return gChecked.valid && gChecked.dev == st.st_dev && gChecked.ino == st.st_ino &&
+           SameTime(gChecked.mtime, st.st_mtim) && SameTime(gChecked.ctime, st.st_ctim);
+}
+
+}  // namespace
+
+namespace ylib::lock {
+
 // Makes sure the lock file at path is one of ours: a missing one is made, a
 // regular file of another owner or mode replaced by a new one (whoever
 // opened the old one keeps only a lock on a file nobody uses any more).
@@ -61,37 +95,7 @@ bool EnsureLockFile(const char *path)
     return false;
 }
 
-// The lock folder as it stood when every lock file in it was last found
-// right. Any entry made, removed or renamed in it since gives the folder a
-// new change time, so while the folder still stands so, the files are as
-// they were found and need no second look. That holds only for a change
-// time older than the look itself: a change within the same tick of the
-// file-system clock would keep it.
-struct CheckedFolder {
-    bool valid = false;
-    dev_t dev = 0;
-    ino_t ino = 0;
-    struct timespec mtime {}, ctime {};
-};
-CheckedFolder gChecked;
-
-bool SameTime(const struct timespec &a, const struct timespec &b)
-{
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-bool Before(const struct timespec &a, const struct timespec &b)
-{
-    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
-}
-
-bool StandsAsChecked(const struct stat &st)
-{
-    return gChecked.valid && gChecked.dev == st.st_dev && gChecked.ino == st.st_ino &&
-           SameTime(gChecked.mtime, st.st_mtim) && SameTime(gChecked.ctime, st.st_ctim);
-}
-
-}  // namespace
+}  // namespace ylib::lock
 
 extern "C" int YLIBCFileLockCheckDir(void)
 {
@@ -128,7 +132,7 @@ extern "C" int YLIBCFileLockCheckDir(void)
         if (inFolder && fstatat(folder.Get(), slash + 1, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
             GoodLockFile(st))
             continue;
-        if (!EnsureLockFile(row->szPath)) {
+        if (!ylib::lock::EnsureLockFile(row->szPath)) {
             YLIB_SET_ERR(YLIB_ERR_OPEN);
             return -1;
         }

@@ -2,20 +2,19 @@
 #include <arpa/inet.h>
 #include <climits>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 #include "core/internal/atomic_file.h"
 #include "core/internal/fd.h"
 #include "core/internal/fd_io.h"
 #include "core/internal/log.h"
+#include "core/internal/writer_lock.h"
 #include "shares/internal/autoblock.h"
 #include "zelk_autoblock.h"
 
@@ -43,11 +42,14 @@ bool RecordText(const char *szIP, char (&szRecord)[ZELK_AUTOBLOCK_IP_SIZE])
     return true;
 }
 
-// The deny file, locked exclusively and still the file at its path: held
-// from reading the old records to the rename, so adders in other processes
-// follow one another and none loses a record. A file that did not exist is
-// created empty so that it can carry the lock.
+constexpr char kDenyWriterLock[] = "zelkIPs.deny";
+
+// The deny file under its writers' lock, held from reading the old records
+// to the rename, so adders in other processes follow one another and none
+// loses a record. A file that did not exist is created empty, so that a
+// failed add can tell it made it.
 struct DenyLock {
+    ylib::lock::WriterLock writers;
     ylib::UniqueFd fd;
     bool created = false;
     struct stat st {};
@@ -55,11 +57,16 @@ struct DenyLock {
 
 bool LockDeny(DenyLock &lock)
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    int lastErrno = 0;
-    for (;;) {
-        if (std::chrono::steady_clock::now() > until)
-            break;
+    // Root's adders follow one another through a lock no other user can
+    // open, waited for at most 30 seconds. Others may read the deny file,
+    // and so hold its own lock: that one is taken only when it is free,
+    // for its readers' sake; the file is only ever replaced under the
+    // writers' lock.
+    if (!lock.writers.Take(kDenyWriterLock, 30)) {
+        YLOG_ERR("Open and lock [%s] failed exceeds try count for %d(%m)", ZELK_AUTOBLOCK_FILE, errno);
+        return false;
+    }
+    for (int attempt = 0; attempt < 2; ++attempt) {
         bool created = false;
         int fd = open(ZELK_AUTOBLOCK_FILE, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         if (fd < 0 && errno == ENOENT) {
@@ -69,35 +76,21 @@ bool LockDeny(DenyLock &lock)
                 continue;
         }
         if (fd < 0) {
-            lastErrno = errno;
             YLOG_ERR("Fail to open [%s], errno=[%d/%m]", ZELK_AUTOBLOCK_FILE, errno);
             break;
         }
         ylib::UniqueFd owned(fd);
-        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            lastErrno = errno;
-            owned.Reset();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            continue;
-        }
-        // Another adder may have renamed its new file over the path while
-        // this one waited: the lock on the old file guards nothing then.
-        struct stat byFd {}, byPath {};
-        if (fstat(fd, &byFd) != 0) {
-            lastErrno = errno;
+        struct stat byFd {};
+        if (fstat(fd, &byFd) != 0)
             break;
-        }
-        if (lstat(ZELK_AUTOBLOCK_FILE, &byPath) != 0 || byPath.st_ino != byFd.st_ino ||
-            byPath.st_dev != byFd.st_dev)
-            continue;
+        flock(fd, LOCK_EX | LOCK_NB);
         lock.fd = std::move(owned);
         lock.created = created;
         lock.st = byFd;
         return true;
     }
-    errno = lastErrno;
-    YLOG_ERR("Open and lock [%s] failed exceeds try count for %d(%m)", ZELK_AUTOBLOCK_FILE, lastErrno);
-    YLIB_SET_ERR(YLIB_ERR_LOCK_TIMEOUT);
+    lock.writers.Release();
+    YLIB_SET_ERR(YLIB_ERR_OPEN);
     return false;
 }
 
@@ -185,6 +178,7 @@ extern "C" int ZELKAutoBlockIPAdd(const char *szIP)
         return -1;
     }
     lock.fd.Reset();
+    lock.writers.Release();
     // Announced once the record is in place and the lock is free: the
     // notification runs programs and must not hold up other adders.
     if (isNew)

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "core/internal/log.h"
+#include "core/internal/tree_remove.h"
 #include "shares/internal/service_place.h"
 #include "ylib_mresult.h"
-#include "ylib_proc.h"
 #include "zelk_share.h"
 
 namespace {
@@ -58,8 +58,7 @@ int RemoveDataFolder(const ZELKSERVICEINFO &info)
     // volume is removed, never what "/volume1/../etc" names.
     if (!zelk::share::service::CheckDataPath(value))
         return -1;
-    const int status = YLIBCProcExec("/bin/rm", "-Rf", value.c_str(), nullptr);
-    if (status != 0) {
+    if (!ylib::tree::RemoveTree(value.c_str())) {
         YLIB_SET_ERR(ZELK_ERR_SHARE_CLEAN);
         YLOG_ERR("Failed to rmdir : %s", value.c_str());
         return -1;

@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 
 #include "core/internal/log.h"
+#include "core/internal/tree_remove.h"
 #include "shares/volume_path.h"
-#include "ylib_proc.h"
 #include "zelk_ea.h"
 
 extern "C" int SHAREIRemoveDir(const char *szPath, int type)
@@ -28,7 +28,7 @@ extern "C" int SHAREIRemoveDir(const char *szPath, int type)
     struct stat st {};
     if (lstat(szPath, &st) != 0 || !S_ISDIR(st.st_mode))
         return 1;
-    if (YLIBCProcExec("/bin/rm", "-Rf", szPath, nullptr) != 0 || lstat(szPath, &st) == 0) {
+    if (!ylib::tree::RemoveTree(szPath) || lstat(szPath, &st) == 0) {
         YLOG_ERR("Failed to remove %s", szPath);
         YLIB_SET_ERR(YLIB_ERR_WRITE);
         return -1;

@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 
 #include "core/internal/log.h"
+#include "core/internal/tree_remove.h"
 #include "shares/internal/share_move.h"
 #include "shares/volume_path.h"
-#include "ylib_proc.h"
 
 extern "C" int ZELKShareSetDestFolder(const char *szPath, int blKeep, mode_t mode)
 {
@@ -21,7 +21,7 @@ extern "C" int ZELKShareSetDestFolder(const char *szPath, int blKeep, mode_t mod
     if (lstat(szPath, &st) == 0 && S_ISDIR(st.st_mode)) {
         if (blKeep != 0)
             return 0;
-        if (YLIBCProcExec("/bin/rm", "-Rf", szPath, nullptr) != 0) {
+        if (!ylib::tree::RemoveTree(szPath)) {
             YLOG_ERR("Failed to rmdir : %s", szPath);
             YLIB_SET_ERR(ZELK_ERR_SHARE_CLEAN);
             return -1;

@@ -2,18 +2,22 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/internal/error_keep.h"
 #include "core/internal/fd.h"
 #include "core/internal/shared_folder.h"
+#include "core/internal/writer_lock.h"
 #include "updt_report.h"
 
 namespace {
 
 // Readers poll these files while the run goes on: the writer never waits
-// for them, it tries the lock 21 times in all and then drops the record.
+// for them, it tries the writers' lock 21 times in all and then drops the
+// record.
 constexpr int kLockRetries = 20;
 constexpr useconds_t kLockPauseUs = 337;
 
@@ -64,15 +68,39 @@ extern "C" int UPDTWriteLockedFile(const char *szPath, const char *szText, int b
     Fd fd = OpenOverwrite(szPath);
     if (!fd.Valid()) return -1;
 
-    bool locked = TryLock(fd.Get());
-    for (int retry = 0; !locked && blRetry && retry < kLockRetries; ++retry) {
-        locked = TryLock(fd.Get());
-        if (!locked) usleep(kLockPauseUs);
+    // Others may read these files, and so hold their own lock for good:
+    // root's writers follow one another through a lock nobody else can
+    // open, and the file's own lock, which readers take, is taken when it
+    // is free. Neither is ever waited for in flock.
+    const char *slash = strrchr(szPath, '/');
+    const std::string_view name = slash != nullptr ? slash + 1 : szPath;
+    ylib::lock::WriterLock writers;
+    bool locked, busy;
+    {
+        const ylib::ErrorStateKeeper keep;
+        locked = writers.Take(name, 0);
+        busy = !locked && errno == ETIMEDOUT;
+        for (int retry = 0; busy && blRetry && retry < kLockRetries; ++retry) {
+            usleep(kLockPauseUs);
+            locked = writers.Take(name, 0);
+            busy = !locked && errno == ETIMEDOUT;
+        }
     }
-    if (!locked) return -2;
+    if (busy) return -2;
+    // A run that is not root's cannot make the writers' lock: the file's own
+    // lock is then all it has, and without it the record is dropped.
+    const bool fileLockNeeded = !locked;
 
-    // The record is complete in the file before a reader can take the lock.
+    // The record is complete in the file before a reader can take the lock;
+    // a lock still held after the same tries is another user's or a slow
+    // reader's, and holds up no record of root's.
+    bool fileLocked = TryLock(fd.Get());
+    for (int retry = 0; !fileLocked && blRetry && retry < kLockRetries; ++retry) {
+        usleep(kLockPauseUs);
+        fileLocked = TryLock(fd.Get());
+    }
+    if (!fileLocked && fileLockNeeded) return -2;
     const int result = WriteText(fd.Get(), szText) ? 0 : -3;
-    flock(fd.Get(), LOCK_UN);
+    if (fileLocked) flock(fd.Get(), LOCK_UN);
     return result;
 }

@@ -16,4 +16,9 @@ extern YLIBFILELOCK gTable[kLockCount + 1];
 // false when the unlock (0x0500 set) or the close failed.
 bool ReleaseRow(YLIBFILELOCK &row);
 
+// Makes sure the lock file at path (in the lock folder) is root's, 0600:
+// a missing one is made, a regular file of another owner or mode replaced
+// by a new one; anything else is refused. false when it cannot be had.
+bool EnsureLockFile(const char *path);
+
 }  // namespace ylib::lock

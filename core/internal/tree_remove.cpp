@@ -1,44 +1,16 @@
 #include "core/internal/tree_remove.h"
 
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
 #include "core/internal/fd.h"
+#include "core/internal/tree_walk.h"
 
 namespace ylib::tree {
 
 namespace {
-
-constexpr int kFolderOpen = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-// Deeper than any path the file services allow.
-constexpr int kMaxDepth = 2048;
-
-// The names in the folder of fd, read before anything is removed from it.
-bool EntryNames(int fd, std::vector<std::string> &names)
-{
-    const int copy = dup(fd);
-    if (copy < 0)
-        return false;
-    DIR *dir = fdopendir(copy);
-    if (dir == nullptr) {
-        close(copy);
-        return false;
-    }
-    errno = 0;
-    while (const dirent *entry = readdir(dir)) {
-        const std::string_view name(entry->d_name);
-        if (name != "." && name != "..")
-            names.emplace_back(name);
-        errno = 0;
-    }
-    const int err = errno;
-    closedir(dir);
-    errno = err;
-    return err == 0;
-}
 
 bool Empty(int dirFd, const std::string &shown, const Options &options, int depth)
 {
@@ -90,6 +62,22 @@ bool Empty(int dirFd, const std::string &shown, const Options &options, int dept
 bool EmptyFolderAt(int dirFd, const std::string &shown, const Options &options)
 {
     return Empty(dirFd, shown, options, 0);
+}
+
+bool RemoveTree(const char *path)
+{
+    if (unlink(path) == 0 || errno == ENOENT)
+        return true;
+    if (errno != EISDIR && errno != EPERM)
+        return false;
+    UniqueFd dir(open(path, kFolderOpen));
+    if (!dir.Valid())
+        return errno == ENOENT;
+    Options options;
+    options.stopAtFirst = false;
+    const bool emptied = EmptyFolderAt(dir.Get(), path, options);
+    dir.Reset();
+    return emptied && (rmdir(path) == 0 || errno == ENOENT);
 }
 
 }  // namespace ylib::tree

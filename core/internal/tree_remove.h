@@ -32,4 +32,10 @@ struct Options {
 // that is gone already counts as removed).
 bool EmptyFolderAt(int dirFd, const std::string &shown, const Options &options = {});
 
+// Removes what stands at path (its last component never followed): a file
+// or a link as it is, a folder with everything in it, walked by
+// descriptor; what can go goes, even past an entry that cannot. true when
+// nothing stands there afterwards.
+bool RemoveTree(const char *path);
+
 }  // namespace ylib::tree

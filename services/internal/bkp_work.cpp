@@ -21,13 +21,11 @@ namespace ylib::backup {
 namespace {
 
 constexpr char kListStem[] = "share_working.list";
+constexpr mode_t kListMode = 0600;
+// Every holder keeps the list for a few file operations.
+constexpr int kListLockSeconds = 30;
 
 std::atomic<long long> g_restoreWaitPauseMs{15000};
-
-bool SameFile(const struct stat &a, const struct stat &b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
 
 bool CopyAll(int from, int to)
 {
@@ -70,44 +68,35 @@ WorkingList::Opened WorkingList::Open()
 {
     if (!EnsureTmpDir())
         return Opened::OpenFailed;
-    for (;;) {
-        // Created or opened in one step, never replaced here: a file put in
-        // place of the list by anyone not holding the lock would let two
-        // processes in at once. The folder is root's alone, so whatever is
-        // there was made by one of us; anything but a regular file of ours
-        // is refused.
-        UniqueFd fd(open(ZELK_BKP_SHARE_WORKING_LIST,
-                         O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
-        if (!fd.Valid())
-            return Opened::OpenFailed;
-        struct stat opened {};
-        if (fstat(fd.Get(), &opened) != 0 || !S_ISREG(opened.st_mode) || !OwnedByUs(opened)) {
-            errno = EPERM;
-            return Opened::OpenFailed;
-        }
-        if (fcntl(fd.Get(), F_SETFL, O_RDWR) != 0)
-            return Opened::OpenFailed;
-        int r;
-        do
-            r = flock(fd.Get(), LOCK_EX);
-        while (r != 0 && errno == EINTR);
-        if (r != 0)
-            return Opened::LockFailed;
-        struct stat held {}, now {};
-        if (fstat(fd.Get(), &held) != 0)
-            return Opened::LockFailed;
-        if (lstat(ZELK_BKP_SHARE_WORKING_LIST, &now) == 0 && SameFile(held, now)) {
-            // Never writable by group or others, whatever made it so.
-            if ((held.st_mode & (S_IWGRP | S_IWOTH)) != 0 &&
-                fchmod(fd.Get(), held.st_mode & 0755) != 0)
-                return Opened::LockFailed;
-            fd_ = std::move(fd);
-            locked_ = true;
-            return Opened::Ok;
-        }
-        // Replaced while we waited: the lock we hold is on a file nobody
-        // uses any more. Closing drops it.
+    // Only root's processes keep the list, but an old one of 0644 may be
+    // open in another user's process: the lock is one no other user can
+    // open, and the wait for it has an end.
+    if (!writer_.Take(kListStem, kListLockSeconds))
+        return Opened::LockFailed;
+    // Created or opened in one step, never replaced here but by a holder of
+    // the lock. The folder is root's alone, so whatever is there was made
+    // by one of us; anything but a regular file of ours is refused.
+    UniqueFd fd(open(ZELK_BKP_SHARE_WORKING_LIST, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                     kListMode));
+    if (!fd.Valid()) {
+        writer_.Release();
+        return Opened::OpenFailed;
     }
+    struct stat opened {};
+    if (fstat(fd.Get(), &opened) != 0 || !S_ISREG(opened.st_mode) || !OwnedByUs(opened)) {
+        writer_.Release();
+        errno = EPERM;
+        return Opened::OpenFailed;
+    }
+    // Closed to everyone else, whatever made it otherwise.
+    if (fcntl(fd.Get(), F_SETFL, O_RDWR) != 0 ||
+        ((opened.st_mode & 07777) != kListMode && fchmod(fd.Get(), kListMode) != 0)) {
+        writer_.Release();
+        return Opened::LockFailed;
+    }
+    fd_ = std::move(fd);
+    locked_ = true;
+    return Opened::Ok;
 }
 
 const char *WorkingList::Path() const
@@ -127,7 +116,7 @@ bool WorkingList::BeginChange()
                              std::to_string(getpid()) + ".");
     if (!out.Valid())
         return false;
-    if (fchmod(out.Get(), 0644) != 0 || !CopyAll(fd_.Get(), out.Get()) || !out.Close())
+    if (fchmod(out.Get(), kListMode) != 0 || !CopyAll(fd_.Get(), out.Get()) || !out.Close())
         return false;
     copy_ = std::move(copy);
     return true;
@@ -149,11 +138,9 @@ bool WorkingList::Commit()
 
 bool WorkingList::Close()
 {
-    bool ok = true;
-    if (locked_ && flock(fd_.Get(), LOCK_UN) != 0)
-        ok = false;
-    locked_ = false;
     fd_.Reset();
+    const bool ok = !locked_ || writer_.Release();
+    locked_ = false;
     return ok;
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/internal/fd.h"
 #include "core/internal/temp_file.h"
+#include "core/internal/writer_lock.h"
 #include "zelk_backup.h"
 
 // "%s:%d " and the text through the backup logger, level 0, module 0.
@@ -46,10 +47,11 @@ public:
     // Puts the copy in place of the list. false when that failed (the list
     // stays as it was).
     bool Commit();
-    // Releases the lock and closes; false when the unlock failed.
+    // Closes and releases the lock; false when the unlock failed.
     bool Close();
 
 private:
+    lock::WriterLock writer_;
     UniqueFd fd_;
     ScopedTempFile copy_;
     bool locked_ = false;

@@ -28,22 +28,7 @@ int FolderTypeOf(const char *path)
     return ZELKGetFSType(folder.c_str(), 0);
 }
 
-bool RemoveTree(const char *path)
-{
-    if (unlink(path) == 0 || errno == ENOENT)
-        return true;
-    if (errno != EISDIR && errno != EPERM)
-        return false;
-    ylib::UniqueFd dir(open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!dir.Valid())
-        return errno == ENOENT;
-    // Best effort: what can go goes, even past an entry that cannot.
-    ylib::tree::Options options;
-    options.stopAtFirst = false;
-    const bool emptied = ylib::tree::EmptyFolderAt(dir.Get(), path, options);
-    dir.Reset();
-    return emptied && (rmdir(path) == 0 || errno == ENOENT);
-}
+bool RemoveTree(const char *path) { return ylib::tree::RemoveTree(path); }
 
 namespace {
 

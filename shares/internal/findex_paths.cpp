@@ -55,10 +55,11 @@ ylib::UniqueFd MakeSideFolder(int parent, const std::string &name)
 }
 
 // One component below the volume's folder: a folder of ours reached
-// without a link; a side component that is anything else is set aside and,
-// with make, made again. made tells whether it is new.
+// without a link; a side component that is anything else is set aside and
+// made again (setAside then says so), a missing one is made only with
+// make. made tells whether it is new.
 ylib::UniqueFd OpenComponent(int parent, const std::string &name, bool side, bool make,
-                             bool &made)
+                             bool &made, bool &setAside)
 {
     made = false;
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -91,10 +92,10 @@ ylib::UniqueFd OpenComponent(int parent, const std::string &name, bool side, boo
         YLOG_ERR("%s is not a folder of ours; set aside.", name.c_str());
         if (!ylib::shared::SetAsideAt(parent, name.c_str()))
             return {};
-        if (!make) {
-            errno = ENOENT;
-            return {};
-        }
+        // The folder was there as far as the system knows: what stood in
+        // its place is gone, the folder is made again.
+        make = true;
+        setAside = true;
     }
     errno = EEXIST;
     return {};
@@ -131,7 +132,7 @@ ylib::UniqueFd OpenIndexFolder(std::string_view folder, bool make)
         return {};
     }
     ylib::UniqueFd dir(::open("/", kFolderFlags));
-    bool side = false;
+    bool side = false, setAside = false;
     std::string shown;
     for (std::size_t i = 0; i < parts.size() && dir.Valid(); ++i) {
         shown += "/" + parts[i];
@@ -142,7 +143,9 @@ ylib::UniqueFd OpenIndexFolder(std::string_view folder, bool make)
             next.Reset(::openat(dir.Get(), parts[i].c_str(), kFolderFlags));
         } else {
             bool made = false;
-            next = OpenComponent(dir.Get(), parts[i], side, make && side, made);
+            // Below a plant set aside nothing is left: those folders are
+            // made again too.
+            next = OpenComponent(dir.Get(), parts[i], side, (make || setAside) && side, made, setAside);
             if (made && parts[i] == "@eaDir")
                 EASetEADirAcl(shown.c_str());
         }

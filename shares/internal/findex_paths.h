@@ -24,10 +24,11 @@ std::optional<std::string> SideFileOfPath(const char *szSharePath, const char *s
 // O_NOFOLLOW|O_DIRECTORY and checked on its descriptor: every folder below
 // the volume's must be one of ours. "@eaDir" and the folder in it are open
 // to everyone (no sticky bit), so whatever stands there that is not a
-// folder of ours (a link, a file, another user's folder) is set aside; with
-// make, a missing or set-aside one is made 0777 as every side folder is (a
-// new "@eaDir" gets its ACL). Invalid with errno (ENOENT: missing and not
-// made) otherwise; nothing is ever followed.
+// folder of ours (a link, a file, another user's folder) is set aside and
+// made again, and so is every side folder below it; with make, a missing
+// one is made too, 0777 as every side folder is (a new "@eaDir" gets its
+// ACL). Invalid with errno (ENOENT: missing and not made) otherwise;
+// nothing is ever followed.
 ylib::UniqueFd OpenIndexFolder(std::string_view folder, bool make);
 
 // An index file (queue, its companion, database) that the library may use:

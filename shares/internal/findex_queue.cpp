@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -12,8 +13,10 @@
 #include <unistd.h>
 
 #include "core/internal/fd.h"
+#include "core/internal/flock_wait.h"
 #include "core/internal/log.h"
 #include "core/internal/shared_folder.h"
+#include "core/internal/writer_lock.h"
 #include "shares/internal/findex_paths.h"
 #include "shares/internal/index_support.h"
 
@@ -22,6 +25,10 @@ namespace zelk::findex {
 namespace {
 
 constexpr int kFindexOpenTries = 16;
+// One lock for the appenders of every share's queue: each holds it for one
+// line.
+constexpr char kQueueWriterLock[] = "file_index_queue";
+constexpr int kQueueLockSeconds = 15;
 // A queue the daemon has not consumed is never this large; what is past it
 // is not looked at for an earlier re-index request.
 constexpr size_t kFindexScanLimit = 64u << 20;
@@ -187,7 +194,22 @@ bool AppendLine(const std::string &queuePath, std::string_view line, bool reinde
             ::sleep(1);
             continue;
         }
-        if (::flock(fd.Get(), LOCK_EX) != 0) {
+        // The queue is open to every user, who could hold its own lock
+        // for good: root's appenders follow one another through a lock
+        // nobody else can open, and the queue's own lock, which the daemon
+        // may take while it reads, is taken only when it is free.
+        // A caller that is not root's cannot make the writers' lock: the
+        // queue's own lock, waited for as long, is then all it has.
+        ylib::lock::WriterLock writers;
+        const bool ownLock = writers.Take(kQueueWriterLock, kQueueLockSeconds);
+        bool queueLocked = false;
+        if (ownLock) {
+            queueLocked = ::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0;
+        } else if (errno != ETIMEDOUT) {
+            ylib::lock::WaitBudget budget{std::chrono::seconds(kQueueLockSeconds)};
+            queueLocked = ylib::lock::FlockWithin(fd.Get(), LOCK_EX, budget) == 0;
+        }
+        if (!ownLock && !queueLocked) {
             YLOG_ERR("Failed to lock file. (%s)", std::strerror(errno));
             YLIB_SET_ERR(YLIB_ERR_LOCK_TIMEOUT);
             return false;
@@ -195,7 +217,8 @@ bool AppendLine(const std::string &queuePath, std::string_view line, bool reinde
         // Looked at under the lock, so two processes asking at once still
         // leave one request.
         if (reindex && findex_file_asks_reindex(dir.Get(), name)) {
-            ::flock(fd.Get(), LOCK_UN);
+            if (queueLocked)
+                ::flock(fd.Get(), LOCK_UN);
             return true;
         }
         // One write of the whole line: under the lock and with O_APPEND no
@@ -209,7 +232,7 @@ bool AppendLine(const std::string &queuePath, std::string_view line, bool reinde
             YLOG_ERR("Failed to write data. (%s)", put < 0 ? std::strerror(errno) : "short write");
             YLIB_SET_ERR(YLIB_ERR_WRITE);
         }
-        if (::flock(fd.Get(), LOCK_UN) != 0)
+        if (queueLocked && ::flock(fd.Get(), LOCK_UN) != 0)
             YLOG_ERR("Failed to unlock file. (%s)", std::strerror(errno));
         return whole;
     }

@@ -18,6 +18,7 @@
 #include "core/internal/first_failure.h"
 #include "core/internal/fd.h"
 #include "core/internal/log.h"
+#include "core/internal/tree_remove.h"
 #include "ylib_bdb.h"
 #include "ylib_lock.h"
 #include "shares/internal/share_delete.h"
@@ -53,7 +54,7 @@ int MakeShareFolder(const char *szPath)
     const int state = ZELKShareCheckFolderState(szPath);
     if (state < 0) return -1;
     if (state == 0) {
-        YLIBCProcExec("/bin/rm", "-Rf", szPath, nullptr);
+        ylib::tree::RemoveTree(szPath);
         if (mkdir(szPath, 0777) != 0) {
             YLOG_ERR("Failed to mkdir , path=%s\n", szPath);
             YLIB_SET_ERR(YLIB_ERR_WRITE);

@@ -2,9 +2,10 @@
  * holds "no_pause", sleep() returns at once and the trace shows how long the
  * caller meant to wait, so a test can still tell a pause from none. While it
  * holds "no_timed_wait", usleep() and nanosleep() do the same and
- * semtimedop() tries once without waiting: a retry loop runs all its tries
- * at once, a lock held elsewhere fails at once for the reason it would after
- * its time limit, and the trace shows every wait that was cut. */
+ * semtimedop() tries once without waiting, and a timer set to end a wait
+ * (timer_settime) ends it at once: a retry loop runs all its tries at once,
+ * a lock held elsewhere fails at once for the reason it would after its
+ * time limit, and the trace shows every wait that was cut. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdio.h>
@@ -87,4 +88,21 @@ int semtimedop(int semid, struct sembuf *sops, size_t nsops, const struct timesp
         return next(semid, sops, nsops, &now);
     }
     return next(semid, sops, nsops, timeout);
+}
+
+int timer_settime(timer_t timer, int flags, const struct itimerspec *value, struct itimerspec *old)
+{
+    static int (*next)(timer_t, int, const struct itimerspec *, struct itimerspec *);
+    if (next == NULL)
+        next = (int (*)(timer_t, int, const struct itimerspec *, struct itimerspec *))next_of(
+            "timer_settime");
+    if (value != NULL && flags == 0 && (value->it_value.tv_sec != 0 || value->it_value.tv_nsec != 0) &&
+        access(ZELK_STANDIN_NO_TIMED_WAIT, F_OK) == 0) {
+        struct itimerspec now = *value;
+        trace_wait("timer_settime", &value->it_value);
+        now.it_value.tv_sec = 0;
+        now.it_value.tv_nsec = 1;
+        return next(timer, flags, &now, old);
+    }
+    return next(timer, flags, value, old);
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <grp.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "testing/support/fixture.h"
 
@@ -75,6 +76,13 @@ gid_t otherGid()
         return gr->gr_gid;
     }();
     return gid;
+}
+
+bool becomeOtherUser()
+{
+    const gid_t gid = otherGid();
+    const uid_t uid = otherUid();
+    return setgroups(0, nullptr) == 0 && setresgid(gid, gid, gid) == 0 && setresuid(uid, uid, uid) == 0;
 }
 
 int runAsOtherUser(const std::string &command)

@@ -49,6 +49,10 @@ int runAsOtherUser(const std::string &command);
 // format names (the index folder, queue and database) counts as root's too.
 std::string followedOrTrusted(const Planted &planted, bool sideData = false);
 
+// Makes this process (a forked child) nobody:nogroup for good; false when
+// it could not.
+bool becomeOtherUser();
+
 // The uid and gid of nobody in the root.
 uid_t otherUid();
 gid_t otherGid();

@@ -140,7 +140,9 @@ TimedWaits tracedTimedWaits()
 {
     TimedWaits waits;
     for (const TraceEntry &e : trace()) {
-        if ((e.call != "usleep" && e.call != "nanosleep" && e.call != "semtimedop") || e.detail.rfind("us=", 0) != 0)
+        if ((e.call != "usleep" && e.call != "nanosleep" && e.call != "semtimedop" &&
+             e.call != "timer_settime") ||
+            e.detail.rfind("us=", 0) != 0)
             continue;
         ++waits.count;
         waits.totalUs += std::stoull(e.detail.substr(3));

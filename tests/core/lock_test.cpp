@@ -314,7 +314,7 @@ TEST(NamedLock, BusyLockTimesOutAndPartialRequestsHoldNothing)
         double maxSeconds;
     };
     const Row_ rows[] = {
-        {0x825, 1, 0.95, 1.6},   // 21 attempts, 50 ms apart
+        {0x825, 1, 0.95, 1.6},   // waits its second
         {0x825, 0, 0.0, 0.3},    // one attempt
         {0x825, -1, 0.0, 0.3},   // none
         {0x835, 0, 0.0, 0.3},    // pw is free, gr is not: neither is held after
@@ -336,6 +336,68 @@ TEST(NamedLock, BusyLockTimesOutAndPartialRequestsHoldNothing)
     holder.Release();
     EXPECT_EQ(YLIBCFileLock(0x826, 1), 0);
     EXPECT_EQ(YLIBCFileUnlock(0x820), 0);
+}
+
+// Two holders hand the lock to each other with no gap between them, each
+// keeping it 20 ms: a waiter is still served within its time-out, every
+// time. And a waiter never holds one lock of its request while it waits
+// for another, so a holder that takes them in the other order gets in.
+TEST(NamedLock, AWaiterIsServedWhileHoldersFollowEachOtherClosely)
+{
+    ASSERT_EQ(YLIBCFileLockCheckDir(), 0);
+    const char *path = LockRow(0x800).szPath;
+    pid_t holders[2];
+    for (pid_t &holder : holders) {
+        holder = fork();
+        if (holder == 0) {
+            const int fd = open(path, O_RDONLY);
+            const struct timespec hold = {0, 20 * 1000 * 1000};
+            for (;;) {
+                if (fd < 0 || flock(fd, LOCK_EX) != 0)
+                    _exit(1);
+                nanosleep(&hold, nullptr);
+                flock(fd, LOCK_UN);
+            }
+        }
+        ASSERT_GT(holder, 0);
+    }
+    int served = 0;
+    for (int i = 0; i < 10; ++i) {
+        if (YLIBCFileLock(0x806, 1) == 0) {
+            ++served;
+            EXPECT_EQ(YLIBCFileUnlock(0x800), 0);
+        }
+    }
+    for (const pid_t holder : holders) {
+        kill(holder, SIGKILL);
+        waitpid(holder, nullptr, 0);
+    }
+    EXPECT_EQ(served, 10);
+
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t other = fork();
+    if (other == 0) {
+        close(ready[0]);
+        YLIBCFileLockCloseAll();
+        if (YLIBCFileLock(YLIB_LOCK_SRVMGR | 0x6, 0) != 0 || write(ready[1], "y", 1) != 1)
+            _exit(1);
+        const struct timespec later = {0, 200 * 1000 * 1000};
+        nanosleep(&later, nullptr);  // the parent's request is waiting by now
+        const int got = YLIBCFileLock(0x806, 3);
+        YLIBCFileUnlock(YLIB_LOCK_SRVMGR | 0x800);
+        _exit(got == 0 ? 0 : 2);
+    }
+    close(ready[1]);
+    char c = 'n';
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    close(ready[0]);
+    EXPECT_EQ(YLIBCFileLock(YLIB_LOCK_SRVMGR | 0x806, 5), 0);
+    EXPECT_EQ(YLIBCFileUnlock(YLIB_LOCK_SRVMGR | 0x800), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(other, &status, 0), other);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the holder of srvmgr never got zelkinfo while the request waited";
 }
 
 TEST(NamedLock, DeadHolderLeavesTheLockFree)

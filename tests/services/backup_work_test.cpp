@@ -232,7 +232,7 @@ TEST(ShareWorkingList, AGoneRestoresLineIsNoConflictAndGoesAtTheNextUnmark)
     YLIBCSzListFree(sections);
     struct stat st {};
     ASSERT_EQ(stat(ZELK_BKP_SHARE_WORKING_LIST, &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 TEST(ShareWorkingList, OnlyTheOppositeLiveMarkConflicts)

@@ -69,7 +69,7 @@ std::string MarkedInRootsList()
 {
     if (std::string wrong = RootsWith(ZELK_BKP_TMP_DIR, true, 0755); !wrong.empty())
         return wrong;
-    if (std::string wrong = RootsWith(ZELK_BKP_SHARE_WORKING_LIST, false, 0644); !wrong.empty())
+    if (std::string wrong = RootsWith(ZELK_BKP_SHARE_WORKING_LIST, false, 0600); !wrong.empty())
         return wrong;
     char value[32] = "";
     const std::string key = std::to_string(getpid());

@@ -281,8 +281,9 @@ TEST(FileIndexAdd, AQueueIsNeverReachedThroughALinkOrAFifo)
 }
 
 // A link to a folder of root's in place of the share's side folder: the
-// queue is never made there. The add, which makes no folder, fails with its
-// code; switching the index on sets the link aside and makes the folder.
+// queue is never made there. The add sets the link aside and makes the
+// folder again, so it and every later request succeed; switching the index
+// on finds the folder of root's.
 TEST(FileIndexAdd, ALinkInPlaceOfTheSideFolderLeadsNowhere)
 {
     indexAppliance();
@@ -292,17 +293,20 @@ TEST(FileIndexAdd, ALinkInPlaceOfTheSideFolderLeadsNowhere)
     makeDir("/root/elsewhere", 0700);
     ASSERT_EQ(runAsOtherUser("ln -s /root/elsewhere /volume1/@eaDir/photo"), 0);
     standin::skipPauses();
-    YLIBCErrorSetCode(0);
-    EXPECT_EQ(ZELKFIndexAdd("/volume1/photo/a", nullptr, 1), -1);
-    EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_OPEN);
-    EXPECT_EQ(entriesOf("/root/elsewhere"), Strings{});
-    ASSERT_EQ(ZELKShareFIndexSet(1, "photo"), 0) << std::hex << YLIBCErrorGetCode();
+    standin::clearTrace();
+    EXPECT_EQ(ZELKFIndexAdd("/volume1/photo/a", nullptr, 1), 0) << std::hex << YLIBCErrorGetCode();
+    EXPECT_EQ(ZELKFIndexAdd("/volume1/photo/b", nullptr, 1), 0) << std::hex << YLIBCErrorGetCode();
+    for (const auto &e : standin::trace())
+        EXPECT_NE(e.call, "sleep") << "a request waited for a folder that was not made again";
     EXPECT_EQ(entriesOf("/root/elsewhere"), Strings{});
     struct stat st {};
     ASSERT_EQ(::lstat("/volume1/@eaDir/photo", &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_uid, 0u);
-    EXPECT_EQ(queueText(), "R:\n");
+    EXPECT_EQ(queueText(), "a:a\na:b\n");
+    ASSERT_EQ(ZELKShareFIndexSet(1, "photo"), 0) << std::hex << YLIBCErrorGetCode();
+    EXPECT_EQ(entriesOf("/root/elsewhere"), Strings{});
+    EXPECT_EQ(queueText(), "a:a\na:b\nR:\n");
     ASSERT_EQ(ZELKShareFIndexSet(0, "photo"), 0);
     EXPECT_EQ(entriesOf("/volume1/@eaDir/photo"), Strings{});
 }

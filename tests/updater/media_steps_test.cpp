@@ -4,7 +4,12 @@
 // the music-server package's message files.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
+#include <new>
+#include <sched.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
 #include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
@@ -17,6 +22,7 @@
 
 #include "testing/support/file_state.h"
 #include "testing/support/fixture.h"
+#include "testing/support/planting.h"
 #include "updt_steps.h"
 #include "ylib_fs.h"
 #include "ylib_info.h"
@@ -138,6 +144,70 @@ TEST(MediaSteps, ThumbnailQueuesAndPhotoSideFolders)
     EXPECT_EQ(modeOf("/volume1/photo/trip/@eaDir"), 0777u);
     EXPECT_EQ(modeOf("/volume1/photo/trip/@eaDir/a.jpg/thumb"), 0777u);
     EXPECT_EQ(modeOf("/volume1/photo/trip/a.jpg"), 0600u) << "only the side folders open";
+}
+
+// Another user of the photo share turns its side folders, a folder inside
+// one and a thumbnail into links to a root folder and file outside the
+// share, again and again, while the step runs: root changes the mode of
+// nothing outside the share, in any run.
+TEST(MediaSteps, PhotoSideFoldersRacedByAnotherUserChangeNothingOutsideTheShare)
+{
+    makeDir("/var/services");
+    makeDir("/root/secret", 0700);
+    writeFile("/root/secret/key", "k", 0600);
+    makeDir("/volume1/photo", 0777);
+    ASSERT_EQ(symlink("/volume1/photo", "/var/services/photo"), 0);
+    const uid_t uid = otherUid();
+    const gid_t gid = otherGid();
+    makeDir("/volume1/photo/trip", 0777, uid, gid);
+    makeDir("/volume1/photo/trip/@eaDir", 0755, uid, gid);
+    makeDir("/volume1/photo/trip/@eaDir/a.jpg", 0755, uid, gid);
+    writeFile("/volume1/photo/trip/@eaDir/a.jpg/thumb", "t", 0600);
+    // A second name of the root file, made where the kernel let a user
+    // link another's file.
+    ASSERT_EQ(link("/root/secret/key", "/volume1/photo/trip/@eaDir/linked"), 0);
+
+    // The flips, each a rename aside, a link in its place and back.
+    auto *flips = static_cast<std::atomic<long> *>(
+        mmap(nullptr, sizeof(std::atomic<long>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(flips, MAP_FAILED);
+    new (flips) std::atomic<long>(0);
+    const pid_t flipper = fork();
+    if (flipper == 0) {
+        if (!becomeOtherUser())
+            _exit(1);
+        struct Flip {
+            const char *path, *aside, *target;
+        } const turns[] = {
+            {"/volume1/photo/trip/@eaDir", "/volume1/photo/trip/real", "/root/secret"},
+            {"/volume1/photo/trip/@eaDir/a.jpg", "/volume1/photo/trip/@eaDir/b.jpg", "/root/secret"},
+            {"/volume1/photo/trip/@eaDir/a.jpg/thumb", "/volume1/photo/trip/@eaDir/a.jpg/t2",
+             "/root/secret/key"},
+        };
+        for (unsigned i = 0;; ++i) {
+            const Flip &f = turns[i % 3];
+            if (rename(f.path, f.aside) == 0) {
+                symlink(f.target, f.path);
+                sched_yield();
+                unlink(f.path);
+                rename(f.aside, f.path);
+            }
+            flips->fetch_add(1);
+        }
+    }
+    ASSERT_GT(flipper, 0);
+    int runs = 0;
+    bool changed = false;
+    for (; runs < 300 && !changed; ++runs) {
+        UpdatePhotoEadirPrivilege();
+        changed = modeOf("/root/secret") != 0700u || modeOf("/root/secret/key") != 0600u;
+    }
+    kill(flipper, SIGKILL);
+    waitpid(flipper, nullptr, 0);
+    const long flipped = flips->load();
+    munmap(flips, sizeof(std::atomic<long>));
+    EXPECT_FALSE(changed) << "a root path outside the share changed in run " << runs;
+    EXPECT_GT(flipped, 0) << "the other user never flipped anything";
 }
 
 TEST(MediaSteps, PackageMessageFilesBecomeLinks)

@@ -9,11 +9,14 @@
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <memory>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "core/internal/writer_lock.h"
 #include "testing/support/child.h"
 #include "testing/support/fixture.h"
+#include "testing/support/planting.h"
 #include "updater/internal/user_message.h"
 #include "updt_report.h"
 #include "ylib_error.h"
@@ -80,13 +83,17 @@ TEST(ProgressRecord, NeverFollowsALinkPlantedInTmp)
     EXPECT_EQ(readFile(UPDT_PROGRESS_FILE), "A:0:      ");
 }
 
-// Another process holds the lock: the record is dropped at once without the
-// retry flag, and after the retries with it; the file stays as it was.
-TEST(ProgressRecord, IsDroppedWhileAnotherProcessHoldsTheLock)
+// Root's writers follow one another through a lock of their own: while
+// another writer holds it the record is dropped at once. Another user who
+// holds the file's own lock (any reader can) holds up no record.
+TEST(ProgressRecord, IsDroppedWhileAnotherWriterHoldsTheLockAndWrittenWhateverOthersLock)
 {
     writeFile(UPDT_PROGRESS_FILE, "P:60:      ");
-    ylib_testing::Holder holder([] { return flock(open(UPDT_PROGRESS_FILE, O_RDONLY), LOCK_EX) == 0; });
-    ASSERT_TRUE(holder.held());
+    auto holder = std::make_unique<ylib_testing::Holder>([] {
+        static ylib::lock::WriterLock writers;
+        return writers.Take("update.progress", 0);
+    });
+    ASSERT_TRUE(holder->held());
 
     EXPECT_EQ(UPDTWriteLockedFile(UPDT_PROGRESS_FILE, "P:70:      ", 0), -2);
     const auto start = std::chrono::steady_clock::now();
@@ -97,9 +104,21 @@ TEST(ProgressRecord, IsDroppedWhileAnotherProcessHoldsTheLock)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     EXPECT_EQ(readFile(UPDT_PROGRESS_FILE), "P:60:      ");
 
-    ASSERT_EQ(holder.release(), 0);
+    ASSERT_EQ(holder->release(), 0);
     EXPECT_EQ(UPDTSetProgress('P', 90), 0);
     EXPECT_EQ(readFile(UPDT_PROGRESS_FILE), "P:90:      ");
+
+    // Another user holds the file's own lock for good.
+    holder = std::make_unique<ylib_testing::Holder>([] {
+        if (!becomeOtherUser())
+            return false;
+        const int fd = open(UPDT_PROGRESS_FILE, O_RDONLY);
+        return fd >= 0 && flock(fd, LOCK_EX) == 0;
+    });
+    ASSERT_TRUE(holder->held());
+    EXPECT_EQ(UPDTSetProgress('P', 95), 0);
+    EXPECT_EQ(readFile(UPDT_PROGRESS_FILE), "P:95:      ");
+    ASSERT_EQ(holder->release(), 0);
 }
 
 TEST(MessageWriter, WritesTheQuotedPairAtTheStartAndRefusesWhatDoesNotFit)

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "core/internal/atomic_file.h"
+#include "core/internal/writer_lock.h"
 #include "updater/steps/internal/address_file.h"
 #include "updater/steps/internal/step_log.h"
 #include "updt_steps.h"
@@ -21,6 +22,8 @@ namespace {
 constexpr std::size_t kOldRecord = 8;
 constexpr std::size_t kNewRecord = sizeof(ZELKAUTOBLOCKREC);
 static_assert(kNewRecord == 44);
+// The auto-block list's own patience with its lock.
+constexpr int kWriterLockSeconds = 30;
 
 // A file an earlier run converted: whole 44-byte records whose every
 // address field is a NUL-ended address text. Converting it again would
@@ -85,9 +88,18 @@ extern "C" int UPDTConvertIPListFile(const char *szPath)
         return -1;
     int fd = -1;
     std::string bytes;
-    // The original stays locked until the new file has replaced it, so no
-    // address that a writer adds meanwhile is lost.
-    switch (updt::steps::ReadAddressFile(szPath, LOCK_EX | LOCK_NB, fd, bytes)) {
+    // The writers' lock is held until the new file has replaced the
+    // original, so no address that a writer adds meanwhile is lost. Others
+    // may read the file and so hold its own lock: that one is taken only
+    // when it is free.
+    const char *slash = std::strrchr(szPath, '/');
+    ylib::lock::WriterLock writers;
+    if (!writers.Take(slash != nullptr ? slash + 1 : szPath, kWriterLockSeconds)) {
+        STEP_LOG("Open and lock [%s] failed exceeds try count for %d(%m)", szPath, errno);
+        return -1;
+    }
+    switch (updt::steps::ReadAddressFile(szPath, LOCK_EX | LOCK_NB, fd, bytes,
+                                         updt::steps::FileLock::kIfFree)) {
     case updt::steps::MapResult::kMissing:
         return 0;
     case updt::steps::MapResult::kFailed:

@@ -35,7 +35,7 @@ bool LockWithRetries(int fd, int lockOp)
 
 }  // namespace
 
-MapResult ReadAddressFile(const char *path, int lockOp, int &fd, std::string &bytes)
+MapResult ReadAddressFile(const char *path, int lockOp, int &fd, std::string &bytes, FileLock lock)
 {
     fd = -1;
     // The file can lie in /tmp: a link, a FIFO or a file that another user
@@ -52,7 +52,9 @@ MapResult ReadAddressFile(const char *path, int lockOp, int &fd, std::string &by
         YLIBCErrorSet(YLIB_ERR_OPEN, "updater_lib", __LINE__);
         return MapResult::kFailed;
     }
-    if (!LockWithRetries(opened.Get(), lockOp)) {
+    if (lock == FileLock::kIfFree)
+        flock(opened.Get(), lockOp | LOCK_NB);
+    else if (!LockWithRetries(opened.Get(), lockOp)) {
         STEP_LOG("Open and lock [%s] failed exceeds try count for %d(%m)", path, errno);
         YLIBCErrorSet(YLIB_ERR_LOCK_TIMEOUT, "updater_lib", __LINE__);
         return MapResult::kFailed;
