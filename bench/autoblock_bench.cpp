@@ -16,7 +16,7 @@
 
 #include "bench/bench_timing.h"
 #include "bench/plain_io.h"
-#include "testing/support/fixture.h"
+#include "testing/support/root/fixture.h"
 #include "zelk_autoblock.h"
 
 namespace {

@@ -30,10 +30,10 @@
 #include <vector>
 
 #include "bench/bench_timing.h"
-#include "testing/support/fixture.h"
-#include "testing/support/old_tree.h"
-#include "testing/support/share_volumes.h"
-#include "testing/support/standin_services.h"
+#include "testing/support/fixtures/old_tree.h"
+#include "testing/support/fixtures/share_volumes.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/standin_services.h"
 #include "zelk_power.h"
 
 namespace {
@@ -148,7 +148,7 @@ void Reload(const std::set<std::string> &paths)
 {
     for (const std::string &path : paths) unlink(path.c_str());
     removeTree("/volume1/.@pgsql_upgrade");
-    old_tree::load(kLarge, 500);
+    ylib_testing::load(kLarge, 500);
     for (int i = 0; i < kShares; ++i) makeDir("/volume1/share" + std::to_string(i));
 }
 
@@ -260,9 +260,9 @@ int main(int argc, char **argv)
         for (int *n : {&kUsers, &kShares, &kKeys, &kTaskSets, &kDenyRecords}) *n *= std::atoi(argv[4] + 1);
     else if (argc > 4 && std::atoi(argv[4]) > 1)
         for (int *n : {&kUsers, &kShares, &kKeys, &kTaskSets, &kDenyRecords}) *n /= std::atoi(argv[4]);
-    const shares::ShareVolumes volume(std::vector<shares::VolumeSpec>{{.bytes = 128u << 20}});
-    standin::addBiosDevice();
-    standin::setBiosFeature(ZELK_BIOS_FEATURE_AUTO_POWERON, 1);
+    const ylib_testing::ShareVolumes volume(std::vector<ylib_testing::VolumeSpec>{{.bytes = 128u << 20}});
+    ylib_testing::addBiosDevice();
+    ylib_testing::setBiosFeature(ZELK_BIOS_FEATURE_AUTO_POWERON, 1);
     std::vector<std::unique_ptr<StandinProgram>> standins;
     for (const char *p : {"/usr/zelk/etc/rc.d/S20pgsql.sh", "/usr/zelk/pgsql/bin/pg_dump",
                           "/usr/bin/su", "/usr/zelk/pgsql/bin/dropdb", "/usr/zelk/bin/zelkindex"})
@@ -280,7 +280,7 @@ int main(int argc, char **argv)
         [&] {
             for (int e = 0; e < 4; ++e)
                 gEventMs[e] = bench_timing::MedianMs(1, [&] {
-                    run({updater, "-c", kEvents[e], "-p", old_tree::kVersionFile});
+                    run({updater, "-c", kEvents[e], "-p", ylib_testing::kVersionFile});
                     return true;
                 });
             return true;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bench/bench_timing.h"
-#include "testing/support/fixture.h"
+#include "testing/support/root/fixture.h"
 #include "zelk_ea.h"
 
 namespace {

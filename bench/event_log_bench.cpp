@@ -18,14 +18,13 @@
 #include <vector>
 
 #include "bench/bench_timing.h"
-#include "testing/support/event_log.h"
-#include "testing/support/fixture.h"
+#include "testing/support/compare/event_log.h"
+#include "testing/support/root/fixture.h"
 #include "zelk_log.h"
 
 namespace {
 
-namespace elog = ylib_testing::eventlog;
-using ylib_testing::writeFile;
+using namespace ylib_testing;
 
 constexpr int kTexts = 200;
 constexpr int kRuns = 5;
@@ -91,11 +90,11 @@ bool Restore()
 
 Figures Measure(std::size_t logBytes)
 {
-    elog::RingImage ring(16, 16);
+    ylib_testing::RingImage ring(16, 16);
     uint32_t at = 16;
     int records = 0;
     for (; at < logBytes - 200; ++records) {
-        elog::Record r;
+        ylib_testing::Record r;
         r.level = static_cast<uint16_t>(1 + records % 3);
         r.time = 1700000000u + static_cast<uint32_t>(records);
         r.source = "zelkd";
@@ -103,7 +102,7 @@ Figures Measure(std::size_t logBytes)
         r.eventId = 0x11800000u + static_cast<uint32_t>(records % kTexts);
         r.args[0] = "share" + std::to_string(records % 997);
         r.args[1] = "user" + std::to_string(records % 4099);
-        const std::string bytes = elog::encode(r);
+        const std::string bytes = ylib_testing::encode(r);
         ring.put(at, bytes);
         at += static_cast<uint32_t>(bytes.size());
     }

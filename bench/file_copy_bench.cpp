@@ -16,7 +16,7 @@
 #include <sys/stat.h>
 
 #include "bench/bench_timing.h"
-#include "testing/support/fixture.h"
+#include "testing/support/root/fixture.h"
 #include "zelk_file_copy.h"
 
 namespace {

@@ -30,11 +30,11 @@
 #include <vector>
 
 #include "bench/bench_timing.h"
-#include "testing/support/fixture.h"
-#include "testing/support/md_arrays.h"
-#include "testing/support/standin_disks.h"
-#include "testing/support/sys_tree.h"
-#include "testing/support/usb_devices.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/md_arrays.h"
+#include "testing/support/standins/standin_disks.h"
+#include "testing/support/standins/sys_tree.h"
+#include "testing/support/standins/usb_devices.h"
 #include "ylib_fs.h"
 #include "zelk_external_disk.h"
 #include "zelk_mount_vol.h"
@@ -43,9 +43,7 @@
 
 namespace {
 
-namespace standin = ylib_testing::standin;
-using ylib_testing::Volume;
-using ylib_testing::writeFile;
+using namespace ylib_testing;
 
 constexpr int kInternal = 8;
 constexpr int kDisks = 8;
@@ -105,12 +103,12 @@ void BuildBenchRoot(BenchRoot &root)
     // Internal disks on ports sda to sdh, USB disks on sdq to sdx.
     writeFile(ZELK_PORT_CONF, "usbportcfg=\"0xff0000\"\ninternalportcfg=\"0xff\"\n");
     for (const char *disk : {"sda", "sdb"}) {
-        standin::addDisk(disk);
+        ylib_testing::addDisk(disk);
         root.sys.addDisk({.name = disk});
     }
     for (int v = 1; v <= kInternal; ++v) {
         const std::string part = std::to_string(v + 4);
-        standin::addMdArray({.md = v + 1,
+        ylib_testing::addMdArray({.md = v + 1,
                              .sizeKiB = 64 * 1024,
                              .bytes = 64 * kMiB,
                              .members = {{"sda" + part, "in_sync", "0"},
@@ -123,10 +121,10 @@ void BuildBenchRoot(BenchRoot &root)
     std::string usbtab, guids, postfix, devices;
     for (int d = 0; d < kDisks; ++d) {
         const std::string disk = std::string("sd") + static_cast<char>('q' + d);
-        standin::addDisk(disk);
-        standin::setDiskSize(disk, 8ull << 30);
+        ylib_testing::addDisk(disk);
+        ylib_testing::setDiskSize(disk, 8ull << 30);
         // A Linux first partition at sector 2048: a data disk, no backup disk.
-        standin::writeDiskBytes("/dev/" + disk, 0, standin::bootSector(0x83, 2048));
+        ylib_testing::writeDiskBytes("/dev/" + disk, 0, ylib_testing::bootSector(0x83, 2048));
         root.sys.addDisk({.name = disk, .host = ylib_testing::SysTree::Host::NoHost});
         const int dev = d + 2;
         char path[64];

@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "bench/bench_timing.h"
-#include "bench/plain_io.h"
-#include "testing/support/fixture.h"
-#include "testing/support/share_volumes.h"
 #include "bench/many_shares.h"
-#include "testing/support/shares.h"
+#include "bench/plain_io.h"
+#include "testing/support/fixtures/share_volumes.h"
+#include "testing/support/fixtures/shares.h"
+#include "testing/support/root/fixture.h"
 #include "ylib_mresult.h"
 #include "zelk_share.h"
 
@@ -51,7 +51,6 @@ double Median(std::vector<double> v)
 int main()
 {
     using namespace ylib_testing;
-    using namespace ylib_testing::shares;
     const ShareVolumes volumes({{.number = 1, .raidLevel = 1, .bytes = 64u << 20}});
     writeShareAccounts({"alice"});
     const std::string conf = bench_shares::ManySharesConf(kShares);

@@ -18,8 +18,8 @@
 #include <sys/stat.h>
 
 #include "bench/bench_timing.h"
-#include "testing/support/fixture.h"
-#include "testing/support/sys_tree.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/sys_tree.h"
 #include "zelk_share.h"
 #include "zelk_space.h"
 

@@ -12,11 +12,11 @@
 #include <string>
 
 #include "bench/bench_timing.h"
-#include "bench/plain_io.h"
-#include "testing/support/fixture.h"
-#include "testing/support/share_volumes.h"
 #include "bench/many_shares.h"
-#include "testing/support/shares.h"
+#include "bench/plain_io.h"
+#include "testing/support/fixtures/share_volumes.h"
+#include "testing/support/fixtures/shares.h"
+#include "testing/support/root/fixture.h"
 #include "zelk_share.h"
 
 namespace {
@@ -29,7 +29,6 @@ constexpr int kRuns = 11;
 int main()
 {
     using namespace ylib_testing;
-    using namespace ylib_testing::shares;
     const ShareVolumes volumes({{.number = 1, .raidLevel = 1, .bytes = 64u << 20}});
     writeShareAccounts({"alice"});
     const std::string conf = bench_shares::ManySharesConf(kShares);

@@ -22,10 +22,10 @@
 #include <vector>
 
 #include "bench/bench_timing.h"
-#include "testing/support/fixture.h"
-#include "testing/support/md_arrays.h"
-#include "testing/support/standin_disks.h"
-#include "testing/support/sys_tree.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/md_arrays.h"
+#include "testing/support/standins/standin_disks.h"
+#include "testing/support/standins/sys_tree.h"
 #include "zelk_external_disk.h"
 #include "zelk_space.h"
 
@@ -33,7 +33,6 @@ extern char **environ;
 
 namespace {
 
-namespace standin = ylib_testing::standin;
 
 constexpr int kPools = 4;
 constexpr int kVolumesPerPool = 249;
@@ -53,7 +52,7 @@ void MakeArrays()
         const int md = 2 + i;
         const std::string a = std::string("sd") + static_cast<char>('a' + 2 * i) + "5";
         const std::string b = std::string("sd") + static_cast<char>('b' + 2 * i) + "5";
-        standin::addMdArray({.md = md, .members = {{a, "in_sync", "0"}, {b, "in_sync", "1"}}});
+        ylib_testing::addMdArray({.md = md, .members = {{a, "in_sync", "0"}, {b, "in_sync", "1"}}});
     }
 }
 

@@ -6,7 +6,7 @@
 //   simboard layout  full|tinlet PATCHDIR SCALE   "device bytes image" per partition
 //   simboard floor   full|tinlet PATCHDIR SCALE   the flash I/O of an update, alone
 //
-// The boards are those of testing/support/sim_board.h with 64 KiB erase
+// The boards are those of testing/support/fixtures/sim_board.h with 64 KiB erase
 // blocks: SCALE 2 makes 16 MiB of flash.
 #include <cstdio>
 #include <cstdlib>
@@ -20,10 +20,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/fis_bytes.h"
-#include "testing/support/fixture.h"
-#include "testing/support/sim_board.h"
-#include "testing/support/standin_devices.h"
+#include "testing/support/fixtures/fis_bytes.h"
+#include "testing/support/fixtures/sim_board.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/standin_devices.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ int check(const SimBoard &board)
             want.resize(static_cast<size_t>(p.blocks) * board.eraseSize, '\xFF');
             entries[i].dataLength = *p.newImage;
         }
-        const bool same = standin::mtdFlash(p.mtd) == want;
+        const bool same = ylib_testing::mtdFlash(p.mtd) == want;
         wrong += same ? 0 : 1;
         if (p.newImage)
             std::printf("  %-15s %-10s rewritten: %s (%u bytes of %s, then erased flash)\n",
@@ -65,7 +65,7 @@ int check(const SimBoard &board)
     const SimPartition &fis = board.parts.back();
     std::string directory = fisDirectory(entries);
     directory.resize(static_cast<size_t>(fis.blocks) * board.eraseSize, '\xFF');
-    const bool same = standin::mtdFlash(fis.mtd) == directory;
+    const bool same = ylib_testing::mtdFlash(fis.mtd) == directory;
     wrong += same ? 0 : 1;
     std::printf("  %-15s %-10s %s\n", fis.name.c_str(), device(fis).c_str(),
                 same ? "entries hold the new data lengths" : "entries are NOT as expected");

@@ -21,12 +21,12 @@
 #include <vector>
 
 #include "testing/preload/control.h"
-#include "testing/support/child.h"
-#include "testing/support/accounts.h"
-#include "testing/support/file_state.h"
-#include "testing/support/fixture.h"
-#include "testing/support/list_items.h"
-#include "testing/support/standin_domain.h"
+#include "testing/support/compare/file_state.h"
+#include "testing/support/compare/list_items.h"
+#include "testing/support/fixtures/accounts.h"
+#include "testing/support/root/child.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/standin_domain.h"
 #include "ylib_error.h"
 #include "ylib_list.h"
 #include "zelk_group.h"
@@ -36,8 +36,6 @@
 namespace {
 
 using namespace ylib_testing;
-using namespace ylib_testing::accounts;
-using standin::DomainTools;
 using Lines = std::vector<std::string>;
 
 const char kBuilderResult[] = "/tmp/builder.result";
@@ -80,7 +78,7 @@ Outcome callWithBuilder(const std::function<int()> &call, bool builderExpected =
     Outcome out;
     // The builder's tools wait until the caller is done, so the two never
     // race for the list or the database.
-    standin::holdDomainTools(true);
+    ylib_testing::holdDomainTools(true);
     // Results -1, 0 and 1 travel as exit statuses 0, 1 and 2.
     out.caller = inChild([&] {
                      const pid_t me = getpid();
@@ -93,7 +91,7 @@ Outcome callWithBuilder(const std::function<int()> &call, bool builderExpected =
                      return r + 1;
                  }) -
                  1;
-    standin::holdDomainTools(false);
+    ylib_testing::holdDomainTools(false);
     if (!builderExpected)
         return out;
     // The builder is no child of ours: watch for its result, with a margin
@@ -154,7 +152,7 @@ TEST(DomainListBuilder, ARunningBuildIsLeftAloneAndAStalePidFileIsReplaced)
     writeDomainConf("domain", "10.0.0.5");
     DomainTools tools;
     tools.credentialStored = false;
-    standin::installDomainTools(tools);
+    ylib_testing::installDomainTools(tools);
     SyslogCapture log;
 
     // Our own pid: a build under way. Nothing starts.
@@ -225,13 +223,13 @@ TEST(DomainListBuilder, NetAsksTheConfiguredOrKnownControllersFirstWithTheStored
             writeFile(ZELK_PDC_IP_FILE, c.pdcFile);
         DomainTools tools;
         tools.credentialStored = c.credential;
-        standin::installDomainTools(tools);
+        ylib_testing::installDomainTools(tools);
         unlink((std::string(ZELK_STANDIN_DIR) + "/domain/net.checks").c_str());
 
         const Outcome r = callWithBuilder([] { return ZELKWinGetDomainUG(ZELK_DOMAIN_LIST_GROUP); });
         EXPECT_EQ(r.builder, 0);
         EXPECT_EQ(netListCalls(), c.netCalls);
-        EXPECT_EQ(standin::netPasswordChecks(), c.checks);
+        EXPECT_EQ(ylib_testing::netPasswordChecks(), c.checks);
         EXPECT_TRUE(callTexts(ZELK_WBINFO_TOOL).empty());
         EXPECT_EQ(readFile(ZELK_DOMAIN_GROUP), joined(tools.groups));
     }
@@ -243,7 +241,7 @@ TEST(DomainListBuilder, TheDomainServiceListsWhenNetCannotAndItsWarningsStayOut)
     DomainTools tools;
     tools.netLists = false;
     tools.wbinfoWarns = true;
-    standin::installDomainTools(tools);
+    ylib_testing::installDomainTools(tools);
     const Outcome r = callWithBuilder([] { return ZELKWinGetDomainUG(ZELK_DOMAIN_LIST_USER); });
     EXPECT_EQ(r.builder, 0);
     // Both ways of net were tried before the domain service.
@@ -260,7 +258,7 @@ TEST(DomainListBuilder, AnEmptyAnswerKeepsTheOldListAndTheRefreshUsesIt)
     writeDomainConf("domain", "10.0.0.5");
     DomainTools tools;
     tools.groups.clear();
-    standin::installDomainTools(tools);
+    ylib_testing::installDomainTools(tools);
     writeFile(ZELK_DOMAIN_GROUP, "CORP\\Old Group:1200\n");
     SyslogCapture log;
 
@@ -288,7 +286,7 @@ TEST(DomainGroupRefresh, DomainGroupsLandByNameAndOnlyAChangeOrAForceRebuilds)
     writeBaseAccounts();
     writeDomainConf("domain", "10.0.0.5");
     DomainTools tools;
-    standin::installDomainTools(tools);
+    ylib_testing::installDomainTools(tools);
 
     // No list yet: the caller has nothing to load, the builder loads the new one.
     Outcome r = callWithBuilder([] { return ZELKGroupDBDomainRebuild(1); });
@@ -339,7 +337,7 @@ TEST(DomainUserRefresh, DomainUsersLandByNameAndAnUnchangedListRebuildsNothing)
     writeBaseAccounts();
     writeDomainConf("ads", "10.0.0.5");
     DomainTools tools;
-    standin::installDomainTools(tools);
+    ylib_testing::installDomainTools(tools);
     writeFile(ZELK_DOMAIN_USER, "CORP\\alice:1103\n");
 
     Outcome r = callWithBuilder([] { return ZELKUserDBDomainRebuild(1); });
@@ -355,7 +353,7 @@ TEST(DomainUserRefresh, DomainUsersLandByNameAndAnUnchangedListRebuildsNothing)
     // No list and no way to build one: a failure, nothing to keep.
     unlink(ZELK_DOMAIN_USER);
     tools.netLists = tools.wbinfoLists = false;
-    standin::installDomainTools(tools);
+    ylib_testing::installDomainTools(tools);
     r = callWithBuilder([] { return ZELKUserDBDomainRebuild(1); });
     EXPECT_EQ(r.caller, 0);  // not ready yet: nothing to load
     EXPECT_EQ(r.builder, -1);
@@ -368,7 +366,7 @@ TEST(DomainCredential, ThePasswordReachesNetOnlyOnItsStandardInputAndIsKeptNowhe
     DomainTools tools;
     tools.password = "Secret1";
     tools.netLists = false;  // every way is tried
-    standin::installDomainTools(tools);
+    ylib_testing::installDomainTools(tools);
     SyslogCapture log;
 
     char domain[129];
@@ -390,7 +388,7 @@ TEST(DomainCredential, ThePasswordReachesNetOnlyOnItsStandardInputAndIsKeptNowhe
     EXPECT_EQ(netListCalls(), (Lines{"ads group -S 10.0.0.5 -U administrator",
                                      "ads group -S 10.0.0.6 -U administrator",
                                      "ads group -S 10.0.0.5 -P", "ads group -S 10.0.0.6 -P"}));
-    EXPECT_EQ(standin::netPasswordChecks(), (Lines{"ok", "ok", "none", "none"}));
+    EXPECT_EQ(ylib_testing::netPasswordChecks(), (Lines{"ok", "ok", "none", "none"}));
 
     for (const auto &call : recordedCalls()) {
         for (const auto &a : call.args)
@@ -420,9 +418,9 @@ TEST(DomainCredential, ThePasswordReachesNetOnlyOnItsStandardInputAndIsKeptNowhe
                 holders.push_back(e.path());
         }
     }
-    EXPECT_EQ(holders, Lines{standin::domainToolStore()});
+    EXPECT_EQ(holders, Lines{ylib_testing::domainToolStore()});
     struct stat st {};
-    ASSERT_EQ(stat(standin::domainToolStore().c_str(), &st), 0);
+    ASSERT_EQ(stat(ylib_testing::domainToolStore().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
@@ -437,7 +435,7 @@ TEST(DomainAdminGroups, WithoutTheDomainServiceTheEnglishNamesElseTheNamesOfThei
     EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_BAD_PARAM);
 
     writeDomainConf("ads", "");
-    standin::installDomainTools();
+    ylib_testing::installDomainTools();
     writeFile(ZELK_WINBINDD_PID, "1\n");
     ASSERT_EQ(ZELKGroupGetDefaultDomainAdminGroup("CORP", buf, 44), 0) << std::hex
                                                                       << YLIBCErrorGetCode();
@@ -533,7 +531,7 @@ TEST(DomainInfo, AControllerIsRecentForThirtySecondsAndATableWithoutExpiryIsOutO
 TEST(DomainInfo, ControllerFilesAndTheWorkgroupFileAreReadAsTheToolsWroteThem)
 {
     makeDir(ZELK_PRIVATE_DIR);
-    standin::installDomainTools();
+    ylib_testing::installDomainTools();
     EXPECT_EQ(ZELKWinISearchLDAP("CORP.EXAMPLE"), 1);
     EXPECT_EQ(callTexts(ZELK_NET_TOOL), Lines{"lookup ldap -- CORP.EXAMPLE"});
     EXPECT_EQ(readFile(ZELK_KDC_IP_FILE), "127.0.0.1:389\n");

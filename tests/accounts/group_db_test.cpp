@@ -12,11 +12,11 @@
 #include <utime.h>
 #include <vector>
 
-#include "testing/support/child.h"
-#include "testing/support/account_tests.h"
-#include "testing/support/accounts.h"
-#include "testing/support/fixture.h"
-#include "testing/support/log_lines.h"
+#include "testing/support/compare/log_lines.h"
+#include "testing/support/fixtures/account_tests.h"
+#include "testing/support/fixtures/accounts.h"
+#include "testing/support/root/child.h"
+#include "testing/support/root/fixture.h"
 #include "ylib_error.h"
 #include "zelk_group.h"
 #include "zelk_user.h"
@@ -25,7 +25,6 @@
 namespace {
 
 using namespace ylib_testing;
-using namespace ylib_testing::accounts;
 
 const char kGroupNameTable[] = "/tmp/.db.group.name.2668";
 

@@ -11,11 +11,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/account_tests.h"
-#include "testing/support/accounts.h"
-#include "testing/support/fixture.h"
-#include "testing/support/list_items.h"
-#include "testing/support/shares.h"
+#include "testing/support/compare/list_items.h"
+#include "testing/support/fixtures/account_tests.h"
+#include "testing/support/fixtures/accounts.h"
+#include "testing/support/fixtures/shares.h"
+#include "testing/support/root/fixture.h"
 #include "ylib_error.h"
 #include "ylib_list.h"
 #include "zelk_group.h"
@@ -24,7 +24,6 @@
 namespace {
 
 using namespace ylib_testing;
-using namespace ylib_testing::accounts;
 
 std::vector<std::string> sorted(std::vector<std::string> v)
 {
@@ -177,7 +176,7 @@ TEST(LocalAdministrators, AnotherGidMakesNobodyButAdminAnAdministrator)
 
     // Without the group too, admin stays one.
     writeLookupAccounts("users:x:100:admin\n");
-    shares::shiftMtime("/etc/group", 10);
+    ylib_testing::shiftMtime("/etc/group", 10);
     EXPECT_EQ(GROUPIIsLocalAdmin("ADMIN"), 1);
     EXPECT_EQ(GROUPIIsLocalAdmin("alice"), 0);
     EXPECT_EQ(ZELKGroupTotalValidLocalAdmin(), 0);
@@ -190,8 +189,8 @@ std::string cacheEntry(const char *user, int answer, time_t at)
 
 TEST(DomainAdministrators, ListedByNameOrThroughAGroupAndCachedUnlessAskedAfresh)
 {
-    shares::writeShareAccounts({"alice"}, {{"users", {}}});
-    shares::writeSmbConf("[global]\n"
+    ylib_testing::writeShareAccounts({"alice"}, {{"users", {}}});
+    ylib_testing::writeSmbConf("[global]\n"
                          "\tworkgroup=CORP\n"
                          "\tadmin users = CORP\\carl ,\"@corp\\DOMAIN ADMINS\"\n");
     useExtrausers(kRemotePasswd + std::string("CORP\\erin:x:200003:200000:Erin:/:/bin/sh\n"),
@@ -235,8 +234,8 @@ TEST(DomainAdministrators, ListedByNameOrThroughAGroupAndCachedUnlessAskedAfresh
 
 TEST(DomainAdministrators, NoAdminUsersKeyListsNobody)
 {
-    shares::writeShareAccounts({"alice"}, {{"users", {}}});
-    shares::writeSmbConf("[global]\n\tworkgroup=CORP\n");
+    ylib_testing::writeShareAccounts({"alice"}, {{"users", {}}});
+    ylib_testing::writeSmbConf("[global]\n\tworkgroup=CORP\n");
     useExtrausers(kRemotePasswd, "");
     useExtrausersGroups(kRemoteGroup);
     ListOwner groups;

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "accounts/internal/domain_admin.h"
-#include "testing/support/account_tests.h"
-#include "testing/support/accounts.h"
-#include "testing/support/list_items.h"
-#include "testing/support/fixture.h"
+#include "testing/support/compare/list_items.h"
+#include "testing/support/fixtures/account_tests.h"
+#include "testing/support/fixtures/accounts.h"
+#include "testing/support/root/fixture.h"
 #include "ylib_error.h"
 #include "ylib_hash.h"
 #include "ylib_list.h"
@@ -24,7 +24,6 @@
 namespace {
 
 using namespace ylib_testing;
-using namespace ylib_testing::accounts;
 
 struct HashOwner {
     PYLIBSZHASH hash = YLIBCSzHashAlloc(512);

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "testing/support/account_tests.h"
+#include "testing/support/fixtures/account_tests.h"
 #include "ylib_error.h"
 #include "zelk_group.h"
 #include "zelk_user.h"
 
 namespace {
 
-using ylib_testing::accounts::Group;
+using namespace ylib_testing;
 
 std::vector<std::string> members(const ZELKGROUP *g)
 {

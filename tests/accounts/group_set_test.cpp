@@ -16,13 +16,13 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/child.h"
-#include "testing/support/account_sweep.h"
-#include "testing/support/account_tests.h"
-#include "testing/support/accounts.h"
-#include "testing/support/fixture.h"
-#include "testing/support/shares.h"
-#include "testing/support/standin.h"
+#include "testing/support/fixtures/account_tests.h"
+#include "testing/support/fixtures/accounts.h"
+#include "testing/support/fixtures/shares.h"
+#include "testing/support/root/child.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/standin.h"
+#include "testing/support/sweeps/account_sweep.h"
 #include "ylib_error.h"
 #include "ylib_lock.h"
 #include "zelk_group.h"
@@ -32,7 +32,6 @@
 namespace {
 
 using namespace ylib_testing;
-using namespace ylib_testing::accounts;
 
 const char kGroupIndex[] = "#$_@GID__INDEX@_$70002$\n";
 
@@ -230,13 +229,13 @@ TEST(GroupSet, RenameTurnsEveryWholeEntryOfTheShareListsAndWritesSmbConfOnce)
         {"vault", "", "@Sales", "", 16},
         {"music", "", "", "@salesx", 32},
     };
-    const shares::ShareDb db(ZELKShareDBOpen());
+    const ylib_testing::ShareDb db(ZELKShareDBOpen());
     ASSERT_NE(db, nullptr);
     for (const auto &w : want) {
         SCOPED_TRACE(w.share);
         PZELKSHARE raw = nullptr;
         const int r = ZELKShareDBGet(db.get(), w.share, &raw);
-        const shares::Share s(raw);
+        const ylib_testing::Share s(raw);
         ASSERT_EQ(r, 0);
         EXPECT_STREQ(s->szDenyList, w.deny);
         EXPECT_STREQ(s->szWriteList, w.write);
@@ -260,7 +259,7 @@ TEST(GroupSet, RenameTurnsEveryWholeEntryOfTheShareListsAndWritesSmbConfOnce)
 
 TEST(GroupSet, ARenameKilledAtTheSambaConfigurationIsFinishedByTheNextGroupChange)
 {
-    ASSERT_TRUE(standin::loaded());
+    ASSERT_TRUE(ylib_testing::loaded());
     const char kRecord[] = "/usr/zelk/etc/user_set/pending_group_rename";
     struct Case {
         const char *what;
@@ -278,12 +277,12 @@ TEST(GroupSet, ARenameKilledAtTheSambaConfigurationIsFinishedByTheNextGroupChang
         ASSERT_EQ(run({"sh", "-c", "rm -rf /tmp/.db.* /usr/zelk/etc/user_set"}).status, 0);
         writeGroupAccounts(kGroupsBefore);
         writeFile(ZELK_SMB_CONF, kShareConf);
-        standin::addFault({.call = "rename", .device = ZELK_SMB_CONF_TMP, .error = -9});
+        ylib_testing::addFault({.call = "rename", .device = ZELK_SMB_CONF_TMP, .error = -9});
         const int status = inChild([] {
             auto team = makeGroup("team", 70001, {"bob"});
             return ZELKGroupSet("sales", team.get()) == 0 ? 0 : 1;
         });
-        standin::clearFaults();
+        ylib_testing::clearFaults();
         ASSERT_EQ(status, 128 + 9);
         // Killed with the group files renamed and the lists not yet.
         EXPECT_EQ(groupLine("team"), "team:x:70001:bob");
@@ -496,7 +495,7 @@ void expectGroupChangeSurvivesEveryKill(const char *old, const char *name, uint3
     };
     // Only a rename writes the Samba configuration.
     const bool renamed = old != nullptr && std::strcmp(old, name) != 0;
-    const auto r = account_sweep::runTimed(account_sweep::sweepOf(change, renamed));
+    const auto r = ylib_testing::runTimed(ylib_testing::sweepOf(change, renamed));
     EXPECT_EQ(r.differences, "");
     EXPECT_GT(r.points, 0u);
 }
@@ -549,7 +548,7 @@ TEST(GroupSetKillSweep, AStoppedDumpsFilesAreNeverRenamedIntoPlaceWhateverKillsT
         makeDir("/var/services/homes");
         writeFile("/etc/group_tmp", "#$_@GID__IN", 0644);
         writeFile("/etc/group_desc.tmp", "sal", 0644);
-        const auto r = account_sweep::runClearing(c.change, c.retry);
+        const auto r = ylib_testing::runClearing(c.change, c.retry);
         EXPECT_EQ(r.differences, "");
         EXPECT_GT(r.points, 0u);
     }

@@ -16,11 +16,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/accounts.h"
-#include "testing/support/fixture.h"
-#include "testing/support/list_items.h"
-#include "testing/support/standin_join.h"
-#include "testing/support/standin_services.h"
+#include "testing/support/compare/list_items.h"
+#include "testing/support/fixtures/accounts.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/standin_join.h"
+#include "testing/support/standins/standin_services.h"
 #include "ylib_file.h"
 #include "ylib_list.h"
 #include "zelk_group.h"
@@ -30,7 +30,6 @@
 namespace {
 
 using namespace ylib_testing;
-using standin::JoinTools;
 
 const char kPassword[] = "Secret1";
 const char kSmbConfBeforeJoin[] =
@@ -61,7 +60,7 @@ void setUpJoin(const JoinTools &tools = {})
     makeDir("/var/log");
     writeFile(ZELK_SMB_CONF, kSmbConfBeforeJoin);
     writeFile("/etc/zelkinfo.conf", "runsamba=yes\n");
-    standin::installJoinTools(tools);
+    ylib_testing::installJoinTools(tools);
 }
 
 std::vector<std::vector<std::string>> callArgs(const std::string &program)
@@ -158,9 +157,9 @@ TEST(DomainKerberos, AddressesFirstThenWithoutThemOnlyWhenTheControllerFieldSear
         JoinContext j(c.dc);
         std::strcpy(j.ctx.szRealm, "CORP.EXAMPLE.COM");
         std::strcpy(j.ctx.szWorkgroup, "CORP");
-        const auto before = standin::kinitKrb5Copies().size();
+        const auto before = ylib_testing::kinitKrb5Copies().size();
         EXPECT_EQ(WINIAdsJoin(&j.ctx), c.result);
-        const auto copies = standin::kinitKrb5Copies();
+        const auto copies = ylib_testing::kinitKrb5Copies();
         ASSERT_EQ(copies.size() - before, c.kinitRuns);
         const std::string withAddr = "\t\tkdc = 127.0.0.1\n";
         EXPECT_EQ(copies[before],
@@ -221,7 +220,7 @@ TEST(DomainAdsJoin, TheRetryNamesEachControllerWithoutItsPortAndSigningFollowsAR
         EXPECT_EQ(globalValue("password server"), "127.0.0.1:445");
         EXPECT_EQ(globalValue("client ldap sasl wrapping"), c.signing);
         EXPECT_EQ(globalValue("server string"), "NAS");
-        const auto ads = standin::joinSmbAdsCopies();
+        const auto ads = ylib_testing::joinSmbAdsCopies();
         ASSERT_EQ(ads.size(), c.joins.size());
         EXPECT_EQ(ads.front(), "[global]\nsecurity=ads\nworkgroup=CORP\nrealm=CORP.EXAMPLE.COM\n"
                                "password server=127.0.0.1:445\n");
@@ -253,7 +252,7 @@ TEST(DomainRpcJoin, AFlatDomainNameIsItsOwnNetbiosName)
     ASSERT_EQ(net.size(), 2U);
     EXPECT_EQ(net[0], (Args{"lookup", "dc", "--", "CORP"}));
     EXPECT_EQ(net[1], (Args{"rpc", "join", "-U", "administrator", "-s", ZELK_SMB_ADS}));
-    EXPECT_EQ(standin::joinSmbAdsCopies(),
+    EXPECT_EQ(ylib_testing::joinSmbAdsCopies(),
               (std::vector<std::string>{"[global]\nsecurity=domain\nworkgroup=CORP\nrealm=*\n"}));
     EXPECT_EQ(readFile(ZELK_PDC_IP_FILE), "127.0.0.1\n");
     EXPECT_EQ(globalValue("security"), "domain");
@@ -271,9 +270,9 @@ TEST(DomainJoinSecrets, ThePasswordReachesTheToolsOnStandardInputOnly)
     EXPECT_EQ(WINISetAuthUser("CORP", "administrator", kPassword), 0);
     // The stored credential is what the list queries read back.
     struct stat st {};
-    ASSERT_EQ(stat(standin::authUserStore().c_str(), &st), 0);
+    ASSERT_EQ(stat(ylib_testing::authUserStore().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600U);
-    EXPECT_EQ(readFile(standin::authUserStore()), "CORP\\administrator%Secret1\n");
+    EXPECT_EQ(readFile(ylib_testing::authUserStore()), "CORP\\administrator%Secret1\n");
     ASSERT_EQ(stat(ZELK_LAST_JOIN_INFO, &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600U);
 
@@ -284,7 +283,7 @@ TEST(DomainJoinSecrets, ThePasswordReachesTheToolsOnStandardInputOnly)
     for (const std::string &line : log.lines())
         EXPECT_EQ(line.find(kPassword), std::string::npos) << line;
     EXPECT_EQ(readFile(ZELK_LAST_JOIN_INFO).find(kPassword), std::string::npos);
-    for (const std::string &ads : standin::joinSmbAdsCopies())
+    for (const std::string &ads : ylib_testing::joinSmbAdsCopies())
         EXPECT_EQ(ads.find(kPassword), std::string::npos);
     EXPECT_EQ(readFile(ZELK_SMB_CONF).find(kPassword), std::string::npos);
     EXPECT_EQ(WINISetAuthUser("CORP", nullptr, kPassword), -1);
@@ -427,7 +426,7 @@ void setUpDomainJoin(const JoinTools &tools = {})
 {
     setUpJoin(tools);
     writeFile("/etc/nsswitch.conf", kNsswitch);
-    standin::installRcScripts({"S80samba.sh"});
+    ylib_testing::installRcScripts({"S80samba.sh"});
     StandinProgram("/usr/zelk/bin/zelkdctest", "exit 0\n");
 }
 
@@ -486,7 +485,7 @@ TEST(DomainJoinRequest, ALeaveWithoutRestartServesTheWorkgroupAndNeverCallsTheRc
                              "\tworkgroup=CORP\n\tpassword server=127.0.0.1\n");
     writeFile("/etc/nsswitch.conf", "passwd: files winbind\nshadow: files winbind\n"
                                     "group: files winbind\nhosts: files\n");
-    standin::clearRcCalls();
+    ylib_testing::clearRcCalls();
     JoinRequest r(0, "workgroup");
     r.req.blNoServiceRestart = 1;
     ASSERT_EQ(ZELKWinJoin1(&r.req), 0);
@@ -496,7 +495,7 @@ TEST(DomainJoinRequest, ALeaveWithoutRestartServesTheWorkgroupAndNeverCallsTheRc
     EXPECT_EQ(globalValue("workgroup"), "WORKGROUP");
     EXPECT_EQ(globalValue("password server"), "<none>");
     EXPECT_EQ(readFile("/etc/nsswitch.conf").find("winbind"), std::string::npos);
-    EXPECT_TRUE(standin::rcRuns().empty());
+    EXPECT_TRUE(ylib_testing::rcRuns().empty());
 }
 
 TEST(DomainJoinRequest, BothJoinsFailingLeaveSmbConfByteIdenticalAndStartTheControllerTest)
@@ -505,7 +504,7 @@ TEST(DomainJoinRequest, BothJoinsFailingLeaveSmbConfByteIdenticalAndStartTheCont
     tools.joinFails = true;
     setUpDomainJoin(tools);
     writeFile(ZELK_DOMAIN_USER, "CORP\\alice:1103\n");
-    standin::clearRcCalls();
+    ylib_testing::clearRcCalls();
     JoinRequest r(1, "CORP.EXAMPLE.COM");
     std::strcpy(r.req.szDCAddr, "127.0.0.1");
     EXPECT_EQ(ZELKWinJoin1(&r.req), -1);
@@ -516,7 +515,7 @@ TEST(DomainJoinRequest, BothJoinsFailingLeaveSmbConfByteIdenticalAndStartTheCont
     EXPECT_EQ(readFile(ZELK_DOMAIN_USER), "CORP\\alice:1103\n");
     EXPECT_EQ(waitForDcTest(), (std::vector<Args>{{"CORP", "CORP.EXAMPLE.COM"}}));
     // The file service was never stopped.
-    EXPECT_TRUE(standin::rcRuns().empty());
+    EXPECT_TRUE(ylib_testing::rcRuns().empty());
 }
 
 TEST(DomainJoinRequest, AShareChangedByAnotherWriterDuringAFailedJoinSurvivesTheRestore)
@@ -575,7 +574,7 @@ TEST(DomainJoinRequest, ADirectoryJoinStopsAndStartsTheFileServiceAndAddsWinbind
         std::optional<Port445> port;
         if (listening)
             port.emplace();
-        standin::clearRcCalls();
+        ylib_testing::clearRcCalls();
         JoinRequest r(2, "corp.example.com");
         std::strcpy(r.req.szDCAddr, "127.0.0.1");
         if (listening) {
@@ -589,7 +588,7 @@ TEST(DomainJoinRequest, ADirectoryJoinStopsAndStartsTheFileServiceAndAddsWinbind
                       "passwd: files winbind\nshadow: files winbind\ngroup: files winbind\n"
                       "hosts: files\n");
             EXPECT_EQ(run({"getent", "passwd", "root"}).status, 0);
-            EXPECT_EQ(standin::rcRuns(),
+            EXPECT_EQ(ylib_testing::rcRuns(),
                       (std::vector<std::string>{"S80samba.sh stop", "S80samba.sh start"}));
         } else {
             EXPECT_EQ(ZELKWinJoin1(&r.req), -1);
@@ -597,7 +596,7 @@ TEST(DomainJoinRequest, ADirectoryJoinStopsAndStartsTheFileServiceAndAddsWinbind
                                    "network and firewall settings.\n");
             EXPECT_EQ(readFile(ZELK_SMB_CONF), kSmbConfBeforeJoin);
             EXPECT_EQ(readFile("/etc/nsswitch.conf"), kNsswitch);
-            EXPECT_TRUE(standin::rcRuns().empty());
+            EXPECT_TRUE(ylib_testing::rcRuns().empty());
             EXPECT_EQ(waitForDcTest(), (std::vector<Args>{{"CORP", "CORP.EXAMPLE.COM"}}));
         }
     }
@@ -606,18 +605,18 @@ TEST(DomainJoinRequest, ADirectoryJoinStopsAndStartsTheFileServiceAndAddsWinbind
 TEST(DomainJoinRequest, AJoinWithCredentialsStoresThemAndItsChildBuildsTheDomainLists)
 {
     setUpDomainJoin();
-    accounts::writeAccountFiles(accounts::baseAccountFiles());
+    ylib_testing::writeAccountFiles(ylib_testing::baseAccountFiles());
     writeFile("/etc/group", "#$_@GID__INDEX@_$70000$\nusers:x:100:admin,guest\n");
     writeFile("/etc/group_desc", "");
-    writeFile("/etc/zelkinfo.conf", std::string(accounts::kSystemSettings) + "runsamba=yes\n");
+    writeFile("/etc/zelkinfo.conf", std::string(ylib_testing::kSystemSettings) + "runsamba=yes\n");
     writeFile("/etc/hosts", "127.0.0.1 localhost\n127.0.0.1 dc1\n");
     Port445 port;
-    standin::clearRcCalls();
+    ylib_testing::clearRcCalls();
     JoinRequest r(1, "corp.example.com");
     std::strcpy(r.req.szDCAddr, "127.0.0.1");
     ASSERT_EQ(ZELKWinJoin1(&r.req), 0);
     EXPECT_EQ(stateLine(), "ZELKWinJoin1=success\n");
-    EXPECT_EQ(readFile(standin::authUserStore()), "CORP\\administrator%Secret1\n");
+    EXPECT_EQ(readFile(ylib_testing::authUserStore()), "CORP\\administrator%Secret1\n");
     // The detached child rebuilds from the domain's lists (its list
     // builders return into it, each going on to the backup run): waited
     // for until both databases hold the stand-ins' names and a backup ran.
@@ -633,7 +632,7 @@ TEST(DomainJoinRequest, AJoinWithCredentialsStoresThemAndItsChildBuildsTheDomain
     const std::vector<std::string> users = {"CORP\\alice", "CORP\\bob"};
     const std::vector<std::string> groups = {"CORP\\Domain Users", "CORP\\Sales Team"};
     const auto backedUp = [] {
-        for (const std::string &run : standin::rcRuns())
+        for (const std::string &run : ylib_testing::rcRuns())
             if (run == "S80samba.sh bkptdb")
                 return true;
         return false;

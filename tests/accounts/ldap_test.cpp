@@ -5,7 +5,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "testing/support/fixture.h"
+#include "testing/support/root/fixture.h"
 #include "ylib_error.h"
 #include "ylib_list.h"
 #include "zelk_ldap.h"

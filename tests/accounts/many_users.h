@@ -6,13 +6,13 @@
 
 #include <string>
 
-#include "testing/support/accounts.h"
+#include "testing/support/fixtures/accounts.h"
 
 namespace many_users {
 
-inline ylib_testing::accounts::AccountFiles Make(int users)
+inline ylib_testing::AccountFiles Make(int users)
 {
-    ylib_testing::accounts::AccountFiles f;
+    ylib_testing::AccountFiles f;
     f.passwd = "root:x:0:0:root:/root:/bin/sh\n";
     f.shadow = "root:!:20000:0:99999:7:::\n";
     f.userConf = "#$_@UID__INDEX@_$1029$\n# record user misc, format "

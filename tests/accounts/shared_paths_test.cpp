@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "accounts/internal/domain_tools.h"
-#include "testing/support/child.h"
-#include "testing/support/accounts.h"
-#include "testing/support/fixture.h"
-#include "testing/support/planting.h"
-#include "testing/support/shared_path_cases.h"
-#include "testing/support/shared_path_table.h"
+#include "testing/support/fixtures/accounts.h"
+#include "testing/support/root/child.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/root/planting.h"
+#include "testing/support/sweeps/shared_path_cases.h"
+#include "testing/support/sweeps/shared_path_table.h"
 #include "zelk_group.h"
 #include "zelk_user.h"
 #include "zelk_wins.h"
@@ -25,8 +25,6 @@
 namespace {
 
 using namespace ylib_testing;
-using ylib_testing::accounts::baseAccountFiles;
-using ylib_testing::accounts::writeAccountFiles;
 
 std::string RootFileClosedToOthers(const std::string &path)
 {

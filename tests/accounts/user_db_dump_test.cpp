@@ -15,11 +15,11 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "testing/support/compare/log_lines.h"
+#include "testing/support/fixtures/account_tests.h"
+#include "testing/support/fixtures/accounts.h"
+#include "testing/support/root/fixture.h"
 #include "tests/accounts/many_users.h"
-#include "testing/support/account_tests.h"
-#include "testing/support/accounts.h"
-#include "testing/support/fixture.h"
-#include "testing/support/log_lines.h"
 #include "ylib_bdb.h"
 #include "ylib_error.h"
 #include "zelk_user.h"
@@ -27,7 +27,6 @@
 namespace {
 
 using namespace ylib_testing;
-using namespace ylib_testing::accounts;
 
 const std::string kData = std::string(YLIB_TEST_DATA_DIR) + "/user_db_dump";
 

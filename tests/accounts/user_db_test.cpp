@@ -18,13 +18,13 @@
 #include <utime.h>
 #include <vector>
 
-#include "testing/support/child.h"
-#include "testing/support/table_damage.h"
-#include "testing/support/account_sweep.h"
-#include "testing/support/account_tests.h"
-#include "testing/support/accounts.h"
-#include "testing/support/fixture.h"
-#include "testing/support/log_lines.h"
+#include "testing/support/compare/log_lines.h"
+#include "testing/support/fixtures/account_tests.h"
+#include "testing/support/fixtures/accounts.h"
+#include "testing/support/fixtures/table_damage.h"
+#include "testing/support/root/child.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/sweeps/account_sweep.h"
 #include "ylib_error.h"
 #include "ylib_lock.h"
 #include "zelk_user.h"
@@ -32,7 +32,6 @@
 namespace {
 
 using namespace ylib_testing;
-using namespace ylib_testing::accounts;
 
 const char kNameTable[] = "/tmp/.db.user.name.2668";
 
@@ -374,7 +373,7 @@ TEST(AccountFileDump, AStoppedDumpsFilesAreNeverRenamedIntoPlaceWhateverKillsThe
         system("rm -rf /tmp/.db.user.* /etc/*.tmp /usr/zelk/etc/private/*.tmp");
         writeAccountFiles(baseAccountFiles());
         leaveStoppedDumpsFiles();
-        const auto r = account_sweep::runClearing(c.change, c.retry);
+        const auto r = ylib_testing::runClearing(c.change, c.retry);
         EXPECT_EQ(r.differences, "");
         EXPECT_GT(r.points, 0u);
     }

@@ -10,15 +10,15 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/child.h"
-#include "testing/support/account_tests.h"
-#include "testing/support/accounts.h"
-#include "testing/support/list_items.h"
-#include "testing/support/fixture.h"
-#include "testing/support/lock_holder.h"
-#include "testing/support/shares.h"
-#include "testing/support/standin.h"
-#include "testing/support/standin_devices.h"
+#include "testing/support/compare/list_items.h"
+#include "testing/support/fixtures/account_tests.h"
+#include "testing/support/fixtures/accounts.h"
+#include "testing/support/fixtures/shares.h"
+#include "testing/support/root/child.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/root/lock_holder.h"
+#include "testing/support/standins/standin.h"
+#include "testing/support/standins/standin_devices.h"
 #include "ylib_error.h"
 #include "ylib_hash.h"
 #include "ylib_list.h"
@@ -29,7 +29,6 @@
 namespace {
 
 using namespace ylib_testing;
-using namespace ylib_testing::accounts;
 
 // Local users of uids 0, 1000, 1022, 1024, 1025, 1026 and all ones, and two
 // domain users listed in the database.
@@ -149,10 +148,10 @@ void sharedFolderFixture(const std::vector<std::pair<std::string, std::string>> 
     writeFile("/etc/group", "users:x:100:\n");
     writeFile("/etc/group_desc", "");
     ::unlink(ZELK_SHARE_DB_PATH);
-    shares::ShareDb db(ZELKShareDBOpen());
+    ylib_testing::ShareDb db(ZELKShareDBOpen());
     ASSERT_NE(db, nullptr) << std::hex << YLIBCErrorGetCode();
     for (const auto &[name, write] : writeLists) {
-        shares::ShareSpec spec;
+        ylib_testing::ShareSpec spec;
         spec.name = name;
         spec.path = "/volume1/" + name;
         spec.write = write;
@@ -365,12 +364,12 @@ TEST(UserLookUp, APwLockHeldElsewhereFailsTheLookUpAfterFiveSecondsAndLeavesNoLo
     ASSERT_TRUE(holder.held());
 
     UserOwner u;
-    ylib_testing::standin::clearTrace();
+    ylib_testing::clearTrace();
     const auto start = std::chrono::steady_clock::now();
     {
         // The lock's pauses return at once; the trace keeps the time they
         // were given.
-        ylib_testing::standin::TimedWaitsSkipped noWait;
+        ylib_testing::TimedWaitsSkipped noWait;
         EXPECT_EQ(ZELKUserGet("admin", &u.user), -1);
         // The privilege list gives up the same way, never waiting on the holder.
         EXPECT_EQ(ZELKUserPrivilegeGet("alice"), nullptr);
@@ -379,7 +378,7 @@ TEST(UserLookUp, APwLockHeldElsewhereFailsTheLookUpAfterFiveSecondsAndLeavesNoLo
     EXPECT_EQ(YLIBCErrorGetCode(), 0x0400);
     EXPECT_EQ(u.user, nullptr);
     // The whole five seconds were given to the holder.
-    EXPECT_GE(ylib_testing::standin::tracedTimedWaits().totalUs, 5'000'000u);
+    EXPECT_GE(ylib_testing::tracedTimedWaits().totalUs, 5'000'000u);
     EXPECT_LT(waited, std::chrono::seconds(120));
 
     EXPECT_TRUE(holder.Release());

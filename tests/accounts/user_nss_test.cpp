@@ -5,14 +5,14 @@
 #include <ctime>
 #include <string>
 
-#include "testing/support/account_tests.h"
-#include "testing/support/accounts.h"
+#include "testing/support/fixtures/account_tests.h"
+#include "testing/support/fixtures/accounts.h"
 #include "ylib_error.h"
 #include "zelk_user.h"
 
 namespace {
 
-using namespace ylib_testing::accounts;
+using namespace ylib_testing;
 
 // withLongLine: a 9000-character passwd line before zed's.
 void remoteUsers(bool withLongLine = false)

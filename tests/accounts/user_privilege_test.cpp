@@ -8,19 +8,18 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/child.h"
-#include "testing/support/account_sweep.h"
-#include "testing/support/accounts.h"
-#include "testing/support/fixture.h"
-#include "testing/support/list_items.h"
-#include "testing/support/log_lines.h"
+#include "testing/support/compare/list_items.h"
+#include "testing/support/compare/log_lines.h"
+#include "testing/support/fixtures/accounts.h"
+#include "testing/support/root/child.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/sweeps/account_sweep.h"
 #include "ylib_lock.h"
 #include "zelk_user.h"
 
 namespace {
 
 using namespace ylib_testing;
-using namespace ylib_testing::accounts;
 using Ids = std::vector<std::string>;
 
 PYLIBSZLIST makeList(const Ids &ids)
@@ -163,7 +162,7 @@ TEST(AppPrivileges, PrivilegeSettersBesideAUserChangerAlwaysLeaveValidFiles)
 TEST(AppPrivilegesKillSweep, ASetKilledAnywhereEndsAsAnUnbrokenRun)
 {
     addUsers({{"alice", 1030}, {"bob", 1031}});
-    auto sweep = account_sweep::sweepOf(
+    auto sweep = ylib_testing::sweepOf(
         [] {
             PYLIBSZLIST alice = makeList({"ZELK.WebDav", "ZELK.FTP"});
             PYLIBSZLIST bob = makeList({"ZELK.Rsync"});
@@ -177,7 +176,7 @@ TEST(AppPrivilegesKillSweep, ASetKilledAnywhereEndsAsAnUnbrokenRun)
         false);
     // Setting the same lists again always succeeds.
     sweep.retryStatus = 0;
-    const auto r = account_sweep::runTimed(sweep);
+    const auto r = ylib_testing::runTimed(sweep);
     EXPECT_EQ(r.differences, "");
     EXPECT_GT(r.points, 0u);
 }

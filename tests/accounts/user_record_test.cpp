@@ -7,9 +7,9 @@
 #include <ctime>
 #include <string>
 
-#include "testing/support/child.h"
-#include "testing/support/accounts.h"
-#include "testing/support/fixture.h"
+#include "testing/support/fixtures/accounts.h"
+#include "testing/support/root/child.h"
+#include "testing/support/root/fixture.h"
 #include "ylib_error.h"
 #include "zelk_user.h"
 
@@ -193,7 +193,7 @@ TEST(GuestAccount, TheGuestIsProtectedOnlyWhileSupported)
 {
     for (const char *setting : {"yes", "no"}) {
         SCOPED_TRACE(setting);
-        accounts::writeAccountFiles(accounts::baseAccountFiles());
+        ylib_testing::writeAccountFiles(ylib_testing::baseAccountFiles());
         writeFile("/etc.defaults/zelkinfo.conf", std::string("guestsupport=\"") + setting + "\"\n");
         system("rm -f /tmp/.db.user.*");
         // The answer is kept per process: each setting in a process of its own.

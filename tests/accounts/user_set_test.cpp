@@ -19,18 +19,18 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/child.h"
-#include "testing/support/account_sweep.h"
-#include "testing/support/account_tests.h"
-#include "testing/support/accounts.h"
-#include "testing/support/file_state.h"
-#include "testing/support/fixture.h"
-#include "testing/support/log_lines.h"
-#include "testing/support/standin.h"
-#include "testing/support/standin_devices.h"
-#include "testing/support/standin_services.h"
-#include "testing/support/sys_tree.h"
-#include "testing/support/user_batch.h"
+#include "testing/support/compare/file_state.h"
+#include "testing/support/compare/log_lines.h"
+#include "testing/support/fixtures/account_tests.h"
+#include "testing/support/fixtures/accounts.h"
+#include "testing/support/root/child.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/standin.h"
+#include "testing/support/standins/standin_devices.h"
+#include "testing/support/standins/standin_services.h"
+#include "testing/support/standins/sys_tree.h"
+#include "testing/support/standins/user_batch.h"
+#include "testing/support/sweeps/account_sweep.h"
 #include "ylib_cipher.h"
 #include "ylib_error.h"
 #include "ylib_list.h"
@@ -43,8 +43,6 @@
 namespace {
 
 using namespace ylib_testing;
-using namespace ylib_testing::accounts;
-namespace ub = ylib_testing::user_batch;
 
 constexpr uint32_t kAuto = 0xFFFFFFFFu;
 const char kHash[] = "$1$abcdefgh$l/LAqC8oJERu7Cmx6trtY/";
@@ -225,10 +223,10 @@ TEST(UserSet, CreateTakesTheNextFreeUidMakesTheHomeAndShowsThePluginsBeforeAndAf
     writeAppliance({{"ann", 1031}, {"ben", 1032}}, 1030);
     writeFile("/usr/zelk/etc/packages/VPNTrellis/privilege", "ann=1\n");
     writeFile("/usr/zelk/etc/packages/VPNTrellis/zelkvpn.conf", "privilege_enable=no\n");
-    ub::installDumpPlugins();
-    ub::installSlowPlugin();
-    standin::QlamdStandin qlamd;
-    auto radiusd = ub::radiusdStandin();
+    ylib_testing::installDumpPlugins();
+    ylib_testing::installSlowPlugin();
+    ylib_testing::QlamdStandin qlamd;
+    auto radiusd = ylib_testing::radiusdStandin();
 
     auto dave = record("dave", "secret");
     std::vector<User> users;
@@ -258,8 +256,8 @@ TEST(UserSet, CreateTakesTheNextFreeUidMakesTheHomeAndShowsThePluginsBeforeAndAf
         ZELKUserDBClose(db);
     }
 
-    auto pre = ub::pluginEnv("1.0", "pre");
-    auto post = ub::pluginEnv("1.0", "post");
+    auto pre = ylib_testing::pluginEnv("1.0", "pre");
+    auto post = ylib_testing::pluginEnv("1.0", "post");
     EXPECT_EQ(pre["NITEMS"], "1");
     EXPECT_EQ(pre["USER_NAME_1"], "dave");
     EXPECT_EQ(pre["UID_1"], "4294967295");
@@ -271,8 +269,8 @@ TEST(UserSet, CreateTakesTheNextFreeUidMakesTheHomeAndShowsThePluginsBeforeAndAf
     EXPECT_EQ(post["EXPIRE_STATE_1"], "unchanged");
     EXPECT_EQ(post["USER_EXPIRE_1"], "-1");
     EXPECT_EQ(post["RESULT"], "0");
-    EXPECT_TRUE(ub::pluginEnv("1.1", "pre").empty());
-    EXPECT_TRUE(ub::pluginEnv("1.1", "post").empty());
+    EXPECT_TRUE(ylib_testing::pluginEnv("1.1", "pre").empty());
+    EXPECT_TRUE(ylib_testing::pluginEnv("1.1", "post").empty());
     // The script past its limit was started and did not hold the batch.
     EXPECT_TRUE(exists("/tmp/user_set-slow.pre"));
     EXPECT_TRUE(exists("/tmp/user_set-slow.post"));
@@ -286,7 +284,7 @@ TEST(UserSet, CreateTakesTheNextFreeUidMakesTheHomeAndShowsThePluginsBeforeAndAf
 TEST(UserSet, RenameCarriesTheUserIntoHomePreferencesListsChrootAndVpn)
 {
     writeRenameWorld();
-    ub::installDumpPlugins();
+    ylib_testing::installDumpPlugins();
     WriteCounter writes("/usr/zelk/etc");
     std::vector<User> users;
     users.push_back(record("Robert"));
@@ -307,7 +305,7 @@ TEST(UserSet, RenameCarriesTheUserIntoHomePreferencesListsChrootAndVpn)
     EXPECT_EQ(writes.count("smb.conf"), 1);
     EXPECT_EQ(groupMembers("staff"), "Robert,alice");
     EXPECT_EQ(groupMembers("sys"), "Robert");
-    auto post = ub::pluginEnv("1.0", "post");
+    auto post = ylib_testing::pluginEnv("1.0", "post");
     EXPECT_EQ(post["ORIGIN_USER_NAME_1"], "bob");
     EXPECT_EQ(post["USER_NAME_1"], "Robert");
     EXPECT_EQ(post["UID_1"], "1027");
@@ -463,16 +461,16 @@ const char kPendingRecord[] = "/usr/zelk/etc/user_set/pending_rename";
 TEST(UserSet, ARenameKilledAfterTheDumpIsFinishedByTheNextBatch)
 {
     writeRenameWorld();
-    ASSERT_TRUE(standin::loaded());
+    ASSERT_TRUE(ylib_testing::loaded());
     // The first step after the dump moves the preference folder.
-    standin::addFault({.call = "rename", .device = "/usr/zelk/etc/preference/bob", .error = -9});
+    ylib_testing::addFault({.call = "rename", .device = "/usr/zelk/etc/preference/bob", .error = -9});
     const int status = inChild([] {
         std::vector<User> users;
         users.push_back(record("Robert"));
         runBatch({"bob"}, users);
         return 0;
     });
-    standin::clearFaults();
+    ylib_testing::clearFaults();
     ASSERT_EQ(status, 128 + 9);
     // Killed with the account files written and nothing else moved.
     EXPECT_NE(lineOf(readFile("/etc/passwd"), "Robert"), "");
@@ -502,7 +500,7 @@ TEST(UserSet, ARenameKilledAfterTheDumpIsFinishedByTheNextBatch)
 
 TEST(UserSet, ACreationKilledBeforeItsHomesIsFinishedByTheNextBatch)
 {
-    ASSERT_TRUE(standin::loaded());
+    ASSERT_TRUE(ylib_testing::loaded());
     const char kHomesRecord[] = "/usr/zelk/etc/user_set/pending_homes";
     struct Case {
         const char *what;
@@ -518,7 +516,7 @@ TEST(UserSet, ACreationKilledBeforeItsHomesIsFinishedByTheNextBatch)
         run({"rm", "-rf", "/usr/zelk/etc/user_set", kHomes});
         writeAppliance({{"alice", 1026}});
         // The last replacement of the account files: the users exist.
-        standin::addFault({.call = "rename", .device = "/etc/zelkuser.conf.tmp", .error = -9});
+        ylib_testing::addFault({.call = "rename", .device = "/etc/zelkuser.conf.tmp", .error = -9});
         const int status = inChild([] {
             std::vector<User> users;
             users.push_back(record("carl", "pw"));
@@ -526,7 +524,7 @@ TEST(UserSet, ACreationKilledBeforeItsHomesIsFinishedByTheNextBatch)
             runBatch({nullptr, nullptr}, users);
             return 0;
         });
-        standin::clearFaults();
+        ylib_testing::clearFaults();
         ASSERT_EQ(status, 128 + 9);
         EXPECT_EQ(lineOf(readFile("/etc/passwd"), "carl"),
                   "carl:x:1030:100::/var/services/homes/carl:/bin/csh");
@@ -661,7 +659,7 @@ TEST(UserSet, OnlyATrustedRecordOfARenameTheAccountsHoldMovesFolders)
 
 TEST(UserSet, ABackupUserWhoseAllowedUsersLineCannotBeChangedFailsItsItem)
 {
-    standin::skipPauses();
+    ylib_testing::skipPauses();
     writeRenameWorld();
     writeFile("/etc/rsyncd.secrets", "rsync:kept\n", 0640, 0, 25);
     const std::string conf = "[backup]\n  auth users = rsync\nsecrets file = /etc/rsyncd.secrets\n";
@@ -826,7 +824,7 @@ TEST(UserSet, HomesAreNeverTakenOverThroughLinksNorNestedIntoExistingFolders)
 TEST(UserSet, BatchRefusesToExpireEveryAdministratorBeforeAnyChange)
 {
     writeAppliance({{"bob", 1027}});
-    ub::installDumpPlugins();
+    ylib_testing::installDumpPlugins();
     const auto before = readAccountFiles();
     std::vector<User> users;
     users.push_back(record("admin", kHash, kAuto, 1));
@@ -835,8 +833,8 @@ TEST(UserSet, BatchRefusesToExpireEveryAdministratorBeforeAnyChange)
     EXPECT_EQ(r.code, ZELK_ERR_NO_VALID_ADMIN);
     EXPECT_EQ(r.items, std::vector<int>{ZELK_ERR_NSS});
     EXPECT_EQ(readAccountFiles().shadow, before.shadow);
-    auto pre = ub::pluginEnv("1.0", "pre");
-    auto post = ub::pluginEnv("1.0", "post");
+    auto pre = ylib_testing::pluginEnv("1.0", "pre");
+    auto post = ylib_testing::pluginEnv("1.0", "post");
     EXPECT_EQ(pre["RESULT"], "0");
     EXPECT_EQ(post["RESULT"], "-1");
     EXPECT_EQ(post["USER_OP_RESULT_1"], "0x2A00");
@@ -845,7 +843,7 @@ TEST(UserSet, BatchRefusesToExpireEveryAdministratorBeforeAnyChange)
 TEST(UserSet, BatchChoreography)
 {
     writeAppliance({{"bob", 1027}});
-    standin::QlamdStandin qlamd;
+    ylib_testing::QlamdStandin qlamd;
     {
         SCOPED_TRACE("two items with one old name");
         std::vector<User> users;
@@ -990,7 +988,7 @@ TEST(UserSet, Uid1022ModifiedWithAutomaticUidMovesToAFreeUidLeavingTheCurrentOne
 // Sweeps the batch from the state the folders hold now.
 void expectBatchSurvivesEveryKill(const std::function<int()> &batch, bool samba = false)
 {
-    const auto r = account_sweep::runTimed(account_sweep::sweepOf(batch, samba));
+    const auto r = ylib_testing::runTimed(ylib_testing::sweepOf(batch, samba));
     EXPECT_EQ(r.differences, "");
     EXPECT_GT(r.points, 0u);
 }

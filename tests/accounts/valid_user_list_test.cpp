@@ -9,11 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "testing/support/accounts.h"
-#include "testing/support/fixture.h"
-#include "testing/support/lock_holder.h"
-#include "testing/support/standin.h"
-#include "testing/support/standin_devices.h"
+#include "testing/support/fixtures/accounts.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/root/lock_holder.h"
+#include "testing/support/standins/standin.h"
+#include "testing/support/standins/standin_devices.h"
 #include "ylib_error.h"
 #include "ylib_lock.h"
 #include "zelk_group.h"
@@ -22,7 +22,6 @@
 namespace {
 
 using namespace ylib_testing;
-using namespace ylib_testing::accounts;
 
 constexpr char kDomainMode[] = "[global]\nsecurity = domain\nworkgroup = CORP\n";
 
@@ -148,15 +147,15 @@ TEST(ValidUserList, TheListOfNamesIsReadUnderPwShared)
     ASSERT_TRUE(holder.held());
     {
         SCOPED_TRACE("another process holds pw exclusive");
-        ylib_testing::standin::clearTrace();
+        ylib_testing::clearTrace();
         {
             // The lock's pauses return at once; the trace keeps the time
             // they were given.
-            ylib_testing::standin::TimedWaitsSkipped noWait;
+            ylib_testing::TimedWaitsSkipped noWait;
             EXPECT_EQ(lockedValidList(), "<-1 0x0400>");
         }
         // The whole five seconds were given to the holder.
-        EXPECT_GE(ylib_testing::standin::tracedTimedWaits().totalUs, 5'000'000u);
+        EXPECT_GE(ylib_testing::tracedTimedWaits().totalUs, 5'000'000u);
     }
     EXPECT_TRUE(holder.Release());
     {

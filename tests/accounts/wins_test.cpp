@@ -5,12 +5,12 @@
 #include <string>
 #include <utime.h>
 
-#include "testing/support/fixture.h"
+#include "testing/support/root/fixture.h"
 #include "zelk_wins.h"
 
 namespace {
 
-using ylib_testing::writeFile;
+using namespace ylib_testing;
 
 TEST(DomainSettings, TheSecurityModeChoosesRealmOrWorkgroup)
 {

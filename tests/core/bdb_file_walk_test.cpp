@@ -16,14 +16,13 @@
 #include "core/internal/bdb_file_walk.h"
 #include "core/internal/bdb_io.h"
 #include "core/internal/db185.h"
-#include "testing/support/fixture.h"
+#include "testing/support/root/fixture.h"
 #include "ylib_bdb.h"
 #include "ylib_error.h"
 
 namespace {
 
-using ylib_testing::readFile;
-using ylib_testing::writeFile;
+using namespace ylib_testing;
 
 const char *const kPath = "/tmp/walk.db";
 

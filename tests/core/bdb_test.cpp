@@ -17,20 +17,17 @@
 #include <vector>
 
 #include "core/internal/db185.h"
-#include "testing/support/byte_compare.h"
-#include "testing/support/fixture.h"
-#include "testing/support/table_damage.h"
+#include "testing/support/compare/byte_compare.h"
+#include "testing/support/compare/list_items.h"
+#include "testing/support/fixtures/table_damage.h"
+#include "testing/support/root/fixture.h"
 #include "ylib_bdb.h"
 #include "ylib_error.h"
 #include "ylib_list.h"
-#include "testing/support/list_items.h"
 
 namespace {
 
-using ylib_testing::hex;
-using ylib_testing::readFile;
-using ylib_testing::run;
-using ylib_testing::writeFile;
+using namespace ylib_testing;
 
 std::string unhex(const std::string &text)
 {

@@ -6,14 +6,14 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/byte_compare.h"
-#include "testing/support/fixture.h"
+#include "testing/support/compare/byte_compare.h"
+#include "testing/support/root/fixture.h"
 #include "ylib_cipher.h"
 #include "ylib_error.h"
 
 namespace {
 
-using ylib_testing::hex;
+using namespace ylib_testing;
 
 std::string encode(const std::string &src, size_t cbOut, int stopAtZero)
 {

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "testing/support/core_tests.h"
-#include "testing/support/fixture.h"
+#include "testing/support/compare/list_items.h"
+#include "testing/support/fixtures/core_tests.h"
+#include "testing/support/root/fixture.h"
 #include "ylib_error.h"
 #include "ylib_file.h"
 #include "ylib_hash.h"
 #include "ylib_list.h"
-#include "testing/support/list_items.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ struct HashHolder {
     }
 };
 
-using ylib_testing::kNoCode;
+using namespace ylib_testing;
 
 TEST(ConfReader, KeyValueFollowsEveryRuleOfTheFormat)
 {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/internal/conf_sections.h"
-#include "testing/support/conf_sections_compare.h"
-#include "testing/support/fixture.h"
+#include "testing/support/compare/conf_sections_compare.h"
+#include "testing/support/root/fixture.h"
 #include "ylib_error.h"
 #include "ylib_file.h"
 #include "ylib_hash.h"
@@ -17,8 +17,7 @@
 
 namespace {
 
-using ylib_testing::readFile;
-using ylib_testing::writeFile;
+using namespace ylib_testing;
 
 TEST(ConfSections, OnePassReadsAndWritesWhatTheSectionLoopDoes)
 {
@@ -44,7 +43,7 @@ TEST(ConfSections, OnePassReadsAndWritesWhatTheSectionLoopDoes)
     };
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.text);
-        const auto got = ylib_testing::sections::compareWithLoop(c.text, "/etc/sections_a.conf",
+        const auto got = ylib_testing::compareWithLoop(c.text, "/etc/sections_a.conf",
                                                                  "/etc/sections_b.conf");
         EXPECT_EQ(got.onePass, c.onePass);
         EXPECT_TRUE(got.compared);
@@ -58,7 +57,7 @@ TEST(ConfSections, FuzzCorpusReadsAndWritesAsTheSectionLoopDoes)
     std::size_t files = 0;
     for (const auto &entry : std::filesystem::directory_iterator(YLIB_TEST_DATA_DIR "/sections")) {
         SCOPED_TRACE(entry.path().string());
-        const auto got = ylib_testing::sections::compareWithLoop(readFile(entry.path()), "/etc/sections_a.conf",
+        const auto got = ylib_testing::compareWithLoop(readFile(entry.path()), "/etc/sections_a.conf",
                                                                  "/etc/sections_b.conf");
         EXPECT_TRUE(got.compared);
         EXPECT_EQ(got.mismatch, "");

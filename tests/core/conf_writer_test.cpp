@@ -18,18 +18,16 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/core_tests.h"
-#include "testing/support/fixture.h"
+#include "testing/support/fixtures/core_tests.h"
+#include "testing/support/root/fixture.h"
 #include "ylib_error.h"
 #include "ylib_file.h"
 #include "ylib_hash.h"
 
 namespace {
 
-using ylib_testing::readFile;
-using ylib_testing::writeFile;
+using namespace ylib_testing;
 
-using ylib_testing::kNoCode;
 const std::string kDir = "/etc/wtest";
 const std::string kFile = kDir + "/w.conf";
 

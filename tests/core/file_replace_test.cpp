@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "core/internal/atomic_file.h"
-#include "testing/support/file_state.h"
-#include "testing/support/fixture.h"
-#include "testing/support/standin.h"
+#include "testing/support/compare/file_state.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/standin.h"
 #include "ylib_error.h"
 
 namespace {
@@ -91,17 +91,17 @@ TEST(FileReplace, TheNewFileKeepsOwnerAndModeAndItsFolderIsSyncedAfterTheRename)
         SCOPED_TRACE(w.name);
         removeTree(kFolder);
         writeFile(kTarget, kOld, 0640, 5, 7);
-        standin::clearTrace();
-        standin::traceSyncs(true);
+        ylib_testing::clearTrace();
+        ylib_testing::traceSyncs(true);
         EXPECT_EQ(w.write(), 0);
-        standin::traceSyncs(false);
+        ylib_testing::traceSyncs(false);
         EXPECT_EQ(readFile(kTarget), kNew);
         struct stat st {};
         ASSERT_EQ(lstat(kTarget, &st), 0);
         EXPECT_EQ(st.st_uid, 5u);
         EXPECT_EQ(st.st_gid, 7u);
         EXPECT_EQ(st.st_mode & 07777, 0640u);
-        EXPECT_TRUE(standin::folderSyncedAfterRename(standin::trace(), kTarget));
+        EXPECT_TRUE(ylib_testing::folderSyncedAfterRename(ylib_testing::trace(), kTarget));
         EXPECT_EQ(FolderNames(), std::vector<std::string>{"target.conf"});
     }
     // A target that is not there yet is the writer's, with the mode asked for.
@@ -145,13 +145,13 @@ TEST(FileReplace, AFailedReplacementLeavesTheTargetWholeAndNoTemporary)
     const std::vector<Case> cases = {
         {"the rename fails",
          [] {
-             standin::addFault({"rename", "*", std::nullopt, 1, EIO});
+             ylib_testing::addFault({"rename", "*", std::nullopt, 1, EIO});
              return ThroughStream(nullptr);
          },
          YLIB_ERR_RENAME},
         {"the rename of a fixed temporary name fails",
          [] {
-             standin::addFault({"rename", kFixedTemp, std::nullopt, 1, EIO});
+             ylib_testing::addFault({"rename", kFixedTemp, std::nullopt, 1, EIO});
              return ThroughStream(kFixedTemp);
          },
          YLIB_ERR_RENAME},
@@ -179,7 +179,7 @@ TEST(FileReplace, AFailedReplacementLeavesTheTargetWholeAndNoTemporary)
         removeTree(kFolder);
         writeFile(kTarget, kOld, 0640, 5, 7);
         EXPECT_EQ(c.run(), c.code);
-        standin::clearFaults();
+        ylib_testing::clearFaults();
         EXPECT_EQ(readFile(kTarget), kOld);
         EXPECT_EQ(modeOf(kTarget), 0640u);
         EXPECT_EQ(FolderNames(), std::vector<std::string>{"target.conf"});

@@ -12,12 +12,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "testing/support/fixture.h"
-#include "testing/support/index_standins.h"
-#include "testing/support/notify.h"
-#include "testing/support/planting.h"
-#include "testing/support/shared_path_cases.h"
-#include "testing/support/shares.h"
+#include "testing/support/fixtures/notify.h"
+#include "testing/support/fixtures/shares.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/root/planting.h"
+#include "testing/support/standins/index_standins.h"
+#include "testing/support/sweeps/shared_path_cases.h"
 #include "updt_report.h"
 #include "updt_steps.h"
 #include "ylib_list.h"
@@ -112,29 +112,29 @@ TEST(FlockedFiles, AnotherUsersLockHoldsNoOperationUpNorStopsItsWork)
                  return std::string("the list is open to others");
              return Holds(ZELK_BKP_SHARE_WORKING_LIST, "backingup");
          }},
-        {"file-index queue", shares::kPhotoIndexQueue,
+        {"file-index queue", ylib_testing::kPhotoIndexQueue,
          [] {
              // The other user stays known to the name service.
              const std::string uid = std::to_string(otherUid()), gid = std::to_string(otherGid());
-             shares::writeShareAccounts({"alice"});
+             ylib_testing::writeShareAccounts({"alice"});
              writeFile("/etc/passwd", readFile("/etc/passwd") + "nobody:x:" + uid + ":" + gid +
                                           "::/nonexistent:/sbin/nologin\n");
              writeFile("/etc/group", readFile("/etc/group") + "nogroup:x:" + gid + ":\n");
-             shares::writeSmbConf("[photo]\n\tpath=/volume1/photo\n\tfileindex=yes\n");
-             index::writeSwitches({"supportfileindex"});
+             ylib_testing::writeSmbConf("[photo]\n\tpath=/volume1/photo\n\tfileindex=yes\n");
+             ylib_testing::writeSwitches({"supportfileindex"});
              makeDir("/volume1/photo");
              makeDir("/volume1/@eaDir/photo", 0777);
-             writeFile(shares::kPhotoIndexQueue, "", 0755);
+             writeFile(ylib_testing::kPhotoIndexQueue, "", 0755);
          },
          [] { return long{ZELKFIndexAdd("/volume1/photo/a", nullptr, 1)}; }, 15,
-         [] { return Holds(shares::kPhotoIndexQueue, "a:a\n"); }},
+         [] { return Holds(ylib_testing::kPhotoIndexQueue, "a:a\n"); }},
         {"deny file", ZELK_AUTOBLOCK_FILE,
          [] {
              writeFile("/etc/zelkinfo.conf", "autoblock_attempts=\"10\"\nautoblock_attempt_min=\"5\"\n"
                                              "autoblock_expriedday=\"1\"\nlanguage=\"enu\"\n");
-             notify::Setup setup;
+             ylib_testing::Setup setup;
              setup.syncedFilter = "AutoBlockAdd=\"\"\n";
-             notify::install(setup);
+             ylib_testing::install(setup);
              writeFile(ZELK_AUTOBLOCK_FILE, "", 0644);
          },
          [] { return long{ZELKAutoBlockIPAdd("192.0.2.7")}; }, 30,

@@ -7,16 +7,13 @@
 #include <unistd.h>
 
 #include "core/internal/folder_move.h"
-#include "testing/support/file_state.h"
-#include "testing/support/fixture.h"
+#include "testing/support/compare/file_state.h"
+#include "testing/support/root/fixture.h"
 
 namespace {
 
-using ylib_testing::makeDir;
-using ylib_testing::readFile;
-using ylib_testing::writeFile;
+using namespace ylib_testing;
 
-using ylib_testing::exists;
 
 // A folder never lands on or inside what is already at the new name; a
 // free name takes it, also across file systems for the path form.

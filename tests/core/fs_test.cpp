@@ -14,17 +14,15 @@
 #include <vector>
 
 #include "core/internal/mount_table.h"
-#include "testing/support/fixture.h"
+#include "testing/support/compare/list_items.h"
+#include "testing/support/root/fixture.h"
 #include "ylib_error.h"
 #include "ylib_fs.h"
 #include "ylib_list.h"
-#include "testing/support/list_items.h"
 
 namespace {
 
-using ylib_testing::makeDir;
-using ylib_testing::Volume;
-using ylib_testing::writeFile;
+using namespace ylib_testing;
 
 constexpr unsigned long long MiB = 1024 * 1024;
 

@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include "core/internal/lock_table.h"
-#include "testing/support/child.h"
-#include "testing/support/fixture.h"
+#include "testing/support/root/child.h"
+#include "testing/support/root/fixture.h"
 #include "ylib_error.h"
 #include "ylib_info.h"
 #include "ylib_lock.h"
@@ -18,8 +18,7 @@
 
 namespace {
 
-using ylib_testing::readFile;
-using ylib_testing::writeFile;
+using namespace ylib_testing;
 
 TEST(SystemInfo, SetKeyValueRewritesTheLineInQuotes)
 {

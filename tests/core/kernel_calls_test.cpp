@@ -13,15 +13,12 @@
 #include <vector>
 
 #include "core/internal/kernel_calls.h"
-#include "testing/support/file_state.h"
-#include "testing/support/fixture.h"
+#include "testing/support/compare/file_state.h"
+#include "testing/support/root/fixture.h"
 
 namespace {
 
-using ylib_testing::exists;
-using ylib_testing::makeDir;
-using ylib_testing::readFile;
-using ylib_testing::writeFile;
+using namespace ylib_testing;
 
 struct NamedEntry {
     bool there = false;

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "testing/support/compare/list_items.h"
 #include "ylib_error.h"
 #include "ylib_list.h"
-#include "testing/support/list_items.h"
 
 namespace {
 

@@ -18,14 +18,14 @@
 #include <vector>
 
 #include "testing/preload/devices_control.h"
-#include "testing/support/accounts.h"
-#include "testing/support/fixture.h"
-#include "testing/support/lock_holder.h"
-#include "testing/support/share_volumes.h"
-#include "testing/support/shared_path_cases.h"
-#include "testing/support/shares.h"
-#include "testing/support/standin.h"
-#include "testing/support/standin_devices.h"
+#include "testing/support/fixtures/accounts.h"
+#include "testing/support/fixtures/share_volumes.h"
+#include "testing/support/fixtures/shares.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/root/lock_holder.h"
+#include "testing/support/standins/standin.h"
+#include "testing/support/standins/standin_devices.h"
+#include "testing/support/sweeps/shared_path_cases.h"
 #include "updt_steps.h"
 #include "ylib_error.h"
 #include "ylib_info.h"
@@ -43,7 +43,6 @@
 namespace {
 
 using namespace ylib_testing;
-namespace standin = ylib_testing::standin;
 
 // Every file an operation of the table could change.
 const char *const kStores[] = {
@@ -129,7 +128,7 @@ long domainEdit()
 
 long shareCreate()
 {
-    const shares::ShareSpec spec{.name = "music", .path = "/volume1/music"};
+    const ylib_testing::ShareSpec spec{.name = "music", .path = "/volume1/music"};
     ZELKSHARE t = spec.templ();
     return ZELKShareSet(nullptr, &t, nullptr);
 }
@@ -163,9 +162,9 @@ struct TimeOutRow {
 
 TEST(NamedLockCallers, EachGivesUpAfterItsTimeOutWhileAnotherProcessKeepsTheLock)
 {
-    shares::ShareVolumes volumes;
-    shares::writeShareAccounts({"alice"});
-    shares::writeSmbConf("[global]\n\tworkgroup=WORKGROUP\n\tsecurity=user\n"
+    ylib_testing::ShareVolumes volumes;
+    ylib_testing::writeShareAccounts({"alice"});
+    ylib_testing::writeSmbConf("[global]\n\tworkgroup=WORKGROUP\n\tsecurity=user\n"
                          "[video]\n\tpath=/volume1/video\n\tftp write only=yes\n");
     makeDir("/volume1/video", 0777);
     makeDir("/var/services/homes");
@@ -174,7 +173,7 @@ TEST(NamedLockCallers, EachGivesUpAfterItsTimeOutWhileAnotherProcessKeepsTheLock
     writeFile(ZELK_SMB_CONF ".bak", "[global]\n\tworkgroup=OLD\n");
     writeFile("/etc/zelkinfo.conf",
               "codepage=\"utf8\"\nrunsamba=\"yes\"\ntimezone=\"Amsterdam\"\n");
-    ASSERT_EQ(shares::sambaPaths(),
+    ASSERT_EQ(ylib_testing::sambaPaths(),
               (std::map<std::string, std::string>{{"video", "/volume1/video"}}));
 
     constexpr uint32_t SH = YLIB_LOCK_SH, EX = YLIB_LOCK_EX;
@@ -210,20 +209,20 @@ TEST(NamedLockCallers, EachGivesUpAfterItsTimeOutWhileAnotherProcessKeepsTheLock
         LockHolder holder(row.held | YLIB_LOCK_NB, false);
         ASSERT_TRUE(holder.held());
         const auto before = snapshot();
-        standin::clearTrace();
+        ylib_testing::clearTrace();
         ChildEnd end;
         {
             // The lock's pauses return at once and the trace keeps the time
             // each was given; a request that waits inside flock() never
             // returns and is killed at the deadline.
-            standin::TimedWaitsSkipped noWait;
+            ylib_testing::TimedWaitsSkipped noWait;
             end = endsWithin(row.call, std::chrono::seconds(row.seconds + 1));
         }
         holder.Kill();
         ASSERT_TRUE(end.finished) << "still waiting for the lock";
         EXPECT_EQ(end.result, row.failed);
         EXPECT_EQ(end.code, 0x0400u) << std::hex << end.code;
-        const unsigned long long waitedUs = standin::tracedTimedWaits().totalUs;
+        const unsigned long long waitedUs = ylib_testing::tracedTimedWaits().totalUs;
         EXPECT_GE(waitedUs, row.seconds * 1'000'000ull);
         EXPECT_LT(waitedUs, (row.seconds + 1) * 1'000'000ull);
         EXPECT_EQ(snapshot(), before);
@@ -307,7 +306,7 @@ void shareWriter(int id, WriterReport &r, const std::function<bool()> &going)
                 r.shares[name] = "-";
             continue;
         }
-        const shares::ShareSpec spec{.name = name, .comment = comment,
+        const ylib_testing::ShareSpec spec{.name = name, .comment = comment,
                                      .path = "/volume1/" + name};
         ZELKSHARE t = spec.templ();
         if (counted(r, ZELKShareSet(present ? name.c_str() : nullptr, &t, nullptr),
@@ -321,7 +320,7 @@ void listWriter(WriterReport &r, const std::function<bool()> &going)
 {
     for (int round = 0; going(); ++round) {
         const std::string comment = "lists" + std::to_string(round);
-        const shares::ShareSpec spec{.name = "common", .comment = comment,
+        const ylib_testing::ShareSpec spec{.name = "common", .comment = comment,
                                      .path = "/volume1/common",
                                      .deny = round % 3 == 0 ? "bob" : "",
                                      .write = round % 2 == 0 ? "alice" : "",
@@ -421,9 +420,9 @@ std::vector<std::string> runWriters(const std::vector<WriterLoop> &writers,
 
 TEST(NamedLockCallers, SixWritersSideBySideLoseNoUpdateAndLeaveTheStoresAgreeing)
 {
-    shares::ShareVolumes volumes;
-    shares::writeShareAccounts({"alice", "bob"});
-    shares::writeSmbConf("[global]\n\tworkgroup=WORKGROUP\n"
+    ylib_testing::ShareVolumes volumes;
+    ylib_testing::writeShareAccounts({"alice", "bob"});
+    ylib_testing::writeSmbConf("[global]\n\tworkgroup=WORKGROUP\n"
                          "[common]\n\tpath=/volume1/common\n\tcomment=start\n");
     makeDir("/volume1/common", 0777);
     makeDir("/var/services/homes");
@@ -464,7 +463,7 @@ TEST(NamedLockCallers, SixWritersSideBySideLoseNoUpdateAndLeaveTheStoresAgreeing
         ASSERT_GE(ZELKShareEnum(&list, ZELK_SHARE_KIND_ALL), 0);
         for (int i = 0; i < list->nItem; ++i) {
             const char *name = YLIBCSzListGet(list, i);
-            shares::Share share = shares::getShare(name);
+            ylib_testing::Share share = ylib_testing::getShare(name);
             ASSERT_TRUE(share) << name;
             records[name] = share->szComment;
         }
@@ -478,7 +477,7 @@ TEST(NamedLockCallers, SixWritersSideBySideLoseNoUpdateAndLeaveTheStoresAgreeing
     // ... and Samba reads the same shares from its configuration.
     const auto parsed = run({"testparm", "-s", ZELK_SMB_CONF});
     ASSERT_EQ(parsed.status, 0) << parsed.err;
-    auto sections = shares::testparmSections(parsed.out);
+    auto sections = ylib_testing::testparmSections(parsed.out);
     sections.erase("global");
     std::map<std::string, std::string> samba;
     for (const auto &[name, keys] : sections) {
@@ -493,7 +492,7 @@ TEST(NamedLockCallers, SixWritersSideBySideLoseNoUpdateAndLeaveTheStoresAgreeing
     }
     EXPECT_EQ(samba, expected);
     {
-        const shares::Share common = shares::getShare("common");
+        const ylib_testing::Share common = ylib_testing::getShare("common");
         ASSERT_TRUE(common);
         const auto &keys = sections["common"];
         const auto value = [&](const char *key) {
@@ -515,7 +514,7 @@ TEST(NamedLockCallers, SixWritersSideBySideLoseNoUpdateAndLeaveTheStoresAgreeing
     EXPECT_EQ(pwck.status, 0) << pwck.out << pwck.err;
     const auto grpck = run({"grpck", "-r", "/etc/group"});
     EXPECT_EQ(grpck.status, 0) << grpck.out << grpck.err;
-    EXPECT_TRUE(accounts::noDumpTemporaries());
+    EXPECT_TRUE(ylib_testing::noDumpTemporaries());
     struct stat st {};
     EXPECT_NE(lstat(ZELK_SMB_CONF ".tmp", &st), 0);
 }

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "core/internal/lock_table.h"
-#include "testing/support/child.h"
-#include "testing/support/fixture.h"
-#include "testing/support/lock_holder.h"
+#include "testing/support/root/child.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/root/lock_holder.h"
 #include "ylib_error.h"
 #include "ylib_file.h"
 #include "ylib_info.h"
@@ -38,9 +38,7 @@ const YLIBFILELOCK &LockRow(uint32_t bit)
     throw std::runtime_error("no such lock bit");
 }
 
-using ylib_testing::Holder;
-using ylib_testing::inChild;
-using ylib_testing::LockHolder;
+using namespace ylib_testing;
 
 // Whether another process could take the lock right now.
 bool FreeForOthers(uint32_t request)

@@ -13,16 +13,14 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/file_state.h"
-#include "testing/support/fixture.h"
+#include "testing/support/compare/file_state.h"
+#include "testing/support/root/fixture.h"
 #include "ylib_error.h"
 #include "ylib_plugin.h"
 
 namespace {
 
-using ylib_testing::makeDir;
-using ylib_testing::readFile;
-using ylib_testing::writeFile;
+using namespace ylib_testing;
 
 // A script that answers its version and runs the body on "--pre"/"--post"
 // (the action's argument is "$1").
@@ -45,7 +43,6 @@ std::vector<std::string> plugins(const PLUGIN_COMMON_DATA &ctx)
     return v;
 }
 
-using ylib_testing::targetExists;
 
 // A process counts as ended once it is gone or only waits to be collected.
 bool alive(pid_t pid)

@@ -19,7 +19,7 @@
 #include "core/internal/child.h"
 #include "core/internal/proc_table.h"
 #include "core/internal/spawn.h"
-#include "testing/support/fixture.h"
+#include "testing/support/root/fixture.h"
 #include "ylib_error.h"
 #include "ylib_list.h"
 #include "ylib_proc.h"
@@ -27,8 +27,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using ylib_testing::readFile;
-using ylib_testing::writeFile;
+using namespace ylib_testing;
 using Clock = std::chrono::steady_clock;
 
 void script(const std::string &path, const std::string &body)

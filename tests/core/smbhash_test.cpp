@@ -8,14 +8,14 @@
 
 #include "core/internal/des.h"
 #include "core/internal/md4.h"
-#include "testing/support/byte_compare.h"
-#include "testing/support/fixture.h"
+#include "testing/support/compare/byte_compare.h"
+#include "testing/support/root/fixture.h"
 #include "ylib_error.h"
 #include "ylib_smbhash.h"
 
 namespace {
 
-using ylib_testing::hex;
+using namespace ylib_testing;
 
 std::string nt(const std::string &password)
 {

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "testing/support/compare/list_items.h"
 #include "ylib_error.h"
 #include "ylib_list.h"
 #include "ylib_mem.h"
 #include "ylib_string.h"
-#include "testing/support/list_items.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <string>
 #include <sys/mount.h>
 
-#include "testing/support/fixture.h"
+#include "testing/support/root/fixture.h"
 #include "ylib_error.h"
 #include "ylib_volume.h"
 
 namespace {
 
-using ylib_testing::writeFile;
+using namespace ylib_testing;
 
 TEST(VolumePath, EveryKindAndWhatIsNotAVolume)
 {

@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "fuzz_check.h"
-#include "testing/support/conf_sections_compare.h"
+#include "testing/support/compare/conf_sections_compare.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const std::string_view text(reinterpret_cast<const char *>(data), size);
-    const auto got = ylib_testing::sections::compareWithLoop(text, gLoop, gOnePass);
+    const auto got = ylib_testing::compareWithLoop(text, gLoop, gOnePass);
     if (!got.mismatch.empty()) {
         std::fprintf(stderr, "%s\n", got.mismatch.c_str());
         Check(false, "the one pass and the section loop differ");

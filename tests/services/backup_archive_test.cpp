@@ -5,35 +5,33 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "testing/support/fixture.h"
-#include "testing/support/side_data.h"
-#include "testing/support/standin.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/side_data.h"
+#include "testing/support/standins/standin.h"
 #include "ylib_error.h"
 #include "zelk_backup.h"
 
 namespace {
 
-namespace side_data = ylib_testing::side_data;
-namespace standin = ylib_testing::standin;
-using ylib_testing::writeFile;
+using namespace ylib_testing;
 
 constexpr uint32_t kArchive = 2, kHidden = 4;
 
 TEST(BackupArchiveBit, FileAndFolderLoseOnlyTheirOwnArchiveBit)
 {
     writeFile("/volume1/share/dir/f", "f");
-    side_data::setDosAttributes("/volume1/share/dir/f", kArchive | kHidden);
-    side_data::setDosAttributes("/volume1/share/dir", kArchive);
+    ylib_testing::setDosAttributes("/volume1/share/dir/f", kArchive | kHidden);
+    ylib_testing::setDosAttributes("/volume1/share/dir", kArchive);
 
     EXPECT_EQ(ZELKBackupCleanDirArchiveBit("/volume1/share/dir"), 0);
-    EXPECT_EQ(side_data::dosAttributes("/volume1/share/dir"), 0u);
-    EXPECT_EQ(side_data::dosAttributes("/volume1/share/dir/f"), kArchive | kHidden);
+    EXPECT_EQ(ylib_testing::dosAttributes("/volume1/share/dir"), 0u);
+    EXPECT_EQ(ylib_testing::dosAttributes("/volume1/share/dir/f"), kArchive | kHidden);
 
     EXPECT_EQ(ZELKBackupCleanFileArchiveBit("/volume1/share/dir/f"), 0);
-    EXPECT_EQ(side_data::dosAttributes("/volume1/share/dir/f"), kHidden);
+    EXPECT_EQ(ylib_testing::dosAttributes("/volume1/share/dir/f"), kHidden);
     // Both through the kernel's command 15, never passed to this kernel.
     int cleared = 0;
-    for (const auto &call : standin::trace())
+    for (const auto &call : ylib_testing::trace())
         cleared += call.request == 15;
     EXPECT_EQ(cleared, 2);
 }

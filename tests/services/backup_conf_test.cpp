@@ -11,23 +11,21 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/file_state.h"
-#include "testing/support/fixture.h"
-#include "testing/support/log_lines.h"
-#include "testing/support/net_link.h"
+#include "testing/support/compare/file_state.h"
+#include "testing/support/compare/log_lines.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/root/net_link.h"
 #include "ylib_cipher.h"
 #include "ylib_error.h"
 #include "zelk_backup.h"
 
 namespace {
 
-using ylib_testing::readFile;
-using ylib_testing::writeFile;
+using namespace ylib_testing;
 using Section = std::map<std::string, std::string>;
 
 const char *const kHostMac = "box_021A2B3C4D5E";
 
-using ylib_testing::addHost;
 
 // The sections of a file as the writers lay them out: every line that is
 // not empty is a header or "\t<key>=\"<value>\"".
@@ -67,7 +65,6 @@ std::string enciphered(const char *plain)
     return out;
 }
 
-using ylib_testing::targetModeOf;
 
 TEST(BackupHostMac, HostNameAndFirstInterface)
 {

@@ -17,15 +17,15 @@
 #include <vector>
 
 #include "services/internal/bkp_work.h"
-#include "testing/support/child.h"
-#include "testing/support/ecryptfs_tools.h"
-#include "testing/support/event_log.h"
-#include "testing/support/fixture.h"
-#include "testing/support/index_standins.h"
-#include "testing/support/mount_tool.h"
-#include "testing/support/share_volumes.h"
-#include "testing/support/shares.h"
-#include "testing/support/standin_services.h"
+#include "testing/support/compare/event_log.h"
+#include "testing/support/fixtures/share_volumes.h"
+#include "testing/support/fixtures/shares.h"
+#include "testing/support/root/child.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/ecryptfs_tools.h"
+#include "testing/support/standins/index_standins.h"
+#include "testing/support/standins/mount_tool.h"
+#include "testing/support/standins/standin_services.h"
 #include "ylib_error.h"
 #include "ylib_file.h"
 #include "ylib_hash.h"
@@ -37,20 +37,7 @@
 
 namespace {
 
-namespace eventlog = ylib_testing::eventlog;
-namespace index = ylib_testing::index;
-namespace mount = ylib_testing::mount;
-namespace shares = ylib_testing::shares;
-using ylib_testing::FixtureError;
-using ylib_testing::RunResult;
-using ylib_testing::StandinProgram;
-using ylib_testing::makeDir;
-using ylib_testing::readFile;
-using ylib_testing::recordedCalls;
-using ylib_testing::removeTree;
-using ylib_testing::run;
-using ylib_testing::writeFile;
-namespace standin = ylib_testing::standin;
+using namespace ylib_testing;
 
 struct ListOwner {
     YLIBSZLIST *list = nullptr;
@@ -429,7 +416,7 @@ TEST_F(ServerAddress, TheKnownAddressIsKeptWhileItAnswersElseDropped)
             status.push_back(std::string("\t") + row.netbiosName + "            <00> -         B <ACTIVE>");
             status.push_back("\tWORKGROUP       <00> - <GROUP> B <ACTIVE>");
         }
-        standin::installNmbLookup({}, status);
+        ylib_testing::installNmbLookup({}, status);
         const std::size_t before = recordedCalls().size();
         ZELKNETADDR slots[4] = {};
         const int r = ZELKBkpServerAddrGet(row.host, row.addr, slots, 4);
@@ -448,7 +435,7 @@ TEST_F(ServerAddress, TheKnownAddressIsKeptWhileItAnswersElseDropped)
 
 TEST_F(ServerAddress, NetBiosNamesAreAskedOnlyForIpv4Texts)
 {
-    standin::installNmbLookup({}, {"Looking up status of 10.1.2.3",
+    ylib_testing::installNmbLookup({}, {"Looking up status of 10.1.2.3",
                                    "\tAVERYLONGNETBIOSNAMEX <00> -  B <ACTIVE>"});
     char name[64] = "";
     EXPECT_EQ(nmblookup_r("10.1.2.3", name, sizeof name), 0);
@@ -460,7 +447,7 @@ TEST_F(ServerAddress, NetBiosNamesAreAskedOnlyForIpv4Texts)
     for (const char *text : {"nas", "-A", "10.1.2.3 -x", "::1", "10.1.2", ""})
         EXPECT_EQ(nmblookup_r(text, name, sizeof name), -1) << text;
     EXPECT_EQ(recordedCalls().size(), asked);
-    standin::installNmbLookup({}, {"Looking up status of 10.1.2.3", "No reply from 10.1.2.3"});
+    ylib_testing::installNmbLookup({}, {"Looking up status of 10.1.2.3", "No reply from 10.1.2.3"});
     EXPECT_EQ(nmblookup_r("10.1.2.3", name, sizeof name), -1);
 }
 
@@ -509,7 +496,6 @@ TEST(RemoveDir, TheWorkFolderComesAndGoesInsideARootOwnedBackupFolder)
 
 // ---- Remount of an encrypted share ----
 
-namespace ecr = ylib_testing::ecryptfs;
 using Strings = std::vector<std::string>;
 
 // The encryption state (the two low bits of the flags); 0xFF when the share
@@ -521,36 +507,36 @@ unsigned EncStateOf(const char *name)
         ZELKShareFree(s);
         return 0xFFu;
     }
-    const shares::Share owned(s);
+    const ylib_testing::Share owned(s);
     return owned->flags & ZELKSHARE_FLAG_ENC_MASK;
 }
 
-std::vector<eventlog::Placed> BackupEvents()
+std::vector<ylib_testing::Placed> BackupEvents()
 {
     if (access(ZELK_LOG_BKP_FILE, F_OK) != 0)
         return {};
-    return eventlog::records(readFile(ZELK_LOG_BKP_FILE));
+    return ylib_testing::records(readFile(ZELK_LOG_BKP_FILE));
 }
 
 // "docs" encrypted with its key saved, unlocked through the eCryptfs
 // stand-ins (state 2), and "plain", a share without encryption.
 struct EncryptedShares {
-    shares::ShareVolumes volumes;
-    ecr::Tools tools = ecr::installEcryptfsTools();
-    StandinProgram mountTool = mount::installMount();
+    ylib_testing::ShareVolumes volumes;
+    ylib_testing::Tools tools = ylib_testing::installEcryptfsTools();
+    StandinProgram mountTool = ylib_testing::installMount();
 
     EncryptedShares()
     {
         setenv("USERNAME", "tester", 1);
-        shares::writeShareAccounts({"alice"});
-        shares::writeSmbConf("[global]\n\tworkgroup=WORKGROUP\n"
+        ylib_testing::writeShareAccounts({"alice"});
+        ylib_testing::writeSmbConf("[global]\n\tworkgroup=WORKGROUP\n"
                              "[docs]\n\tpath=/volume1/docs\n\tencryption=show\n"
                              "[plain]\n\tpath=/volume1/plain\n");
         makeDir("/volume1/@docs@", 0777);
         makeDir("/volume1/plain", 0777);
         writeFile("/volume1/@docs@/enciphered", "xx");
-        ecr::writeKeyFile(std::string(ZELK_SHARE_ENC_KEY_DIR) + "/docs", "Tr1cky pass",
-                          ecr::md5Crypt("docs", "Qm7tVx2k"));
+        ylib_testing::writeKeyFile(std::string(ZELK_SHARE_ENC_KEY_DIR) + "/docs", "Tr1cky pass",
+                          ylib_testing::md5Crypt("docs", "Qm7tVx2k"));
         Unlock();
     }
     static void Unlock()
@@ -582,13 +568,13 @@ TEST(EncShareRemount, AnUnlockedShareIsRemountedInPlaceAndLockedWhenThatFails)
         SCOPED_TRACE(row.what);
         if (EncStateOf("docs") != 2)
             EncryptedShares::Unlock();
-        mount::setRemountStatus(row.status);
-        const std::size_t remountsBefore = mount::remounts(fx.mountTool).size();
+        ylib_testing::setRemountStatus(row.status);
+        const std::size_t remountsBefore = ylib_testing::remounts(fx.mountTool).size();
         const std::size_t eventsBefore = BackupEvents().size();
 
         EXPECT_EQ(ZELKBkpEncShareRemount("docs", row.source, "/volume1/docs"), 0);
 
-        const auto all = mount::remounts(fx.mountTool);
+        const auto all = ylib_testing::remounts(fx.mountTool);
         const std::vector<Strings> made(all.begin() + long(remountsBefore), all.end());
         EXPECT_EQ(made, (std::vector<Strings>{
                             {"-t", "ecryptfs", "-o", "remount", row.source, "/volume1/docs"}}));
@@ -599,7 +585,7 @@ TEST(EncShareRemount, AnUnlockedShareIsRemountedInPlaceAndLockedWhenThatFails)
             continue;
         }
         ASSERT_EQ(events.size(), eventsBefore + 1);
-        const eventlog::Record &e = events.back().record;
+        const ylib_testing::Record &e = events.back().record;
         EXPECT_EQ(e.eventId, ZELK_BKP_EVENT_REMOUNT_FAILED);
         EXPECT_EQ(e.level, ZELK_LOG_WARN);
         EXPECT_EQ(e.args[0], "docs");
@@ -651,11 +637,11 @@ TEST(EncShareRemount, OnlyAnUnlockedShareIsRemountedAndBadArgumentsRunNothing)
 
 TEST(BkpShareReindex, EachNameFormQueuesBothIndexRequestsUnlessTheShareIsLocked)
 {
-    shares::ShareVolumes volumes;
-    shares::writeShareAccounts({"alice"});
-    index::writeSwitches({"supportfileindex", "supportphoto"});
+    ylib_testing::ShareVolumes volumes;
+    ylib_testing::writeShareAccounts({"alice"});
+    ylib_testing::writeSwitches({"supportfileindex", "supportphoto"});
     const char *const options = "\tmediaindex=yes\n\tfileindex=yes\n";
-    shares::writeSmbConf(std::string("[global]\n\tworkgroup=WORKGROUP\n") +
+    ylib_testing::writeSmbConf(std::string("[global]\n\tworkgroup=WORKGROUP\n") +
                          "[photo]\n\tpath=/volume1/photo\n" + options +
                          "[vault]\n\tpath=/volume1/vault\n\tencryption=yes\n" + options +
                          "[docs]\n\tpath=/volume1/docs\n\tencryption=show\n" + options);
@@ -665,7 +651,7 @@ TEST(BkpShareReindex, EachNameFormQueuesBothIndexRequestsUnlessTheShareIsLocked)
     }
     ASSERT_EQ(EncStateOf("vault"), 2u);
     ASSERT_EQ(EncStateOf("docs"), 3u);
-    const StandinProgram indexer = index::indexer();
+    const StandinProgram indexer = ylib_testing::indexer();
     const auto queueOf = [](const std::string &share) {
         const std::string queue = "/volume1/@eaDir/" + share + "/ZELK@file_index_queue";
         return access(queue.c_str(), F_OK) == 0 ? readFile(queue) : std::string("(none)");

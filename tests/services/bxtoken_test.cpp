@@ -9,16 +9,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "testing/support/child.h"
-#include "testing/support/fixture.h"
-#include "testing/support/push.h"
+#include "testing/support/root/child.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/push.h"
 #include "zelk_pushservice.h"
 
 namespace {
 
-using ylib_testing::KernelEntries;
-using ylib_testing::SyslogCapture;
-namespace push = ylib_testing::push;
+using namespace ylib_testing;
 
 bool isDigestText(const std::string &t)
 {
@@ -27,7 +25,7 @@ bool isDigestText(const std::string &t)
 
 TEST(Md5String, DigestsTheExactBytesThroughTheTool)
 {
-    push::installPushTools();
+    ylib_testing::installPushTools();
     struct Case {
         const char *text;
         int cb;
@@ -52,7 +50,7 @@ TEST(Md5String, DigestsTheExactBytesThroughTheTool)
 
 TEST(Md5String, DigestsTextsOfAnyLengthAsOpensslDoes)
 {
-    push::installPushTools();
+    ylib_testing::installPushTools();
     for (const std::size_t size : {std::size_t{0}, std::size_t{4096}, std::size_t{4097}, std::size_t{1} << 20}) {
         std::string text(size, '\0');
         for (std::size_t i = 0; i < size; ++i)
@@ -81,18 +79,18 @@ TEST(Md5String, FailsWithoutTheToolOrText)
 
 TEST(BxToken, FollowsTheWrittenRuleForEverySerial)
 {
-    push::installPushTools();
+    ylib_testing::installPushTools();
     for (const char *serial : {"1130LWN000", "A", "", "custom serial with blanks 0123"}) {
         char token[ZELK_BXTOKEN_SIZE] = {};
         ASSERT_EQ(ZELKBxtokenGenerateToken(serial, token, sizeof token), 0) << serial;
         EXPECT_TRUE(isDigestText(token)) << token;
-        EXPECT_EQ(token, push::expectedToken(serial)) << serial;
+        EXPECT_EQ(token, ylib_testing::expectedToken(serial)) << serial;
     }
 }
 
 TEST(BxToken, SameTokenInAnotherProcess)
 {
-    push::installPushTools();
+    ylib_testing::installPushTools();
     KernelEntries kernel(std::map<std::string, std::string>{{"zelk_serial", "1130LWN000\n"}});
     char serial[ZELK_BXTOKEN_SERIAL_SIZE] = {}, token[ZELK_BXTOKEN_SIZE] = {};
     ASSERT_EQ(ZELKBxtokenGetToken(serial, sizeof serial, token, sizeof token), 0);
@@ -116,7 +114,7 @@ TEST(BxToken, SameTokenInAnotherProcess)
 
 TEST(BxToken, CustomSerialFirstEmptyOneSkippedLongOneCutForTheCallerOnly)
 {
-    push::installPushTools();
+    ylib_testing::installPushTools();
     const std::string longSerial = "CUSTOM-SERIAL-0123456789ABCDE"; // 29 characters
     struct Case {
         const char *name;
@@ -138,13 +136,13 @@ TEST(BxToken, CustomSerialFirstEmptyOneSkippedLongOneCutForTheCallerOnly)
         char token[ZELK_BXTOKEN_SIZE] = {};
         ASSERT_EQ(ZELKBxtokenGetToken(serial, sizeof serial, token, sizeof token), 0) << c.name;
         EXPECT_EQ(serial, c.serialBack) << c.name;
-        EXPECT_EQ(token, push::expectedToken(c.tokenOf)) << c.name;
+        EXPECT_EQ(token, ylib_testing::expectedToken(c.tokenOf)) << c.name;
     }
 }
 
 TEST(BxToken, NoSerialNumberAtAllFails)
 {
-    push::installPushTools();
+    ylib_testing::installPushTools();
     SyslogCapture log;
     char serial[16] = {}, token[33] = {};
     // A kernel without the appliance's entries.

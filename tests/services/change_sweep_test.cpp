@@ -15,31 +15,26 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/fixture.h"
-#include "testing/support/kill_sweep.h"
-#include "testing/support/net_link.h"
-#include "testing/support/notify.h"
-#include "testing/support/standin_devices.h"
-#include "testing/support/standin_services.h"
-#include "testing/support/sys_tree.h"
+#include "testing/support/fixtures/notify.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/root/net_link.h"
+#include "testing/support/standins/standin_devices.h"
+#include "testing/support/standins/standin_services.h"
+#include "testing/support/standins/sys_tree.h"
+#include "testing/support/sweeps/kill_sweep.h"
 #include "ylib_info.h"
 #include "zelk_autoblock.h"
 #include "zelk_backup.h"
 #include "zelk_iscsi.h"
 #include "zelk_net.h"
-#include "zelk_netbkp.h"
 #include "zelk_net_linkaggr.h"
+#include "zelk_netbkp.h"
 #include "zelk_service.h"
 #include "zelk_time.h"
 
 namespace {
 
-namespace ks = ylib_testing::kill_sweep;
-namespace old_tree = ylib_testing::old_tree;
-namespace standin = ylib_testing::standin;
-using ylib_testing::makeDir;
-using ylib_testing::readFile;
-using ylib_testing::writeFile;
+using namespace ylib_testing;
 
 int status(bool ok) { return ok ? 0 : 1; }
 
@@ -50,16 +45,16 @@ int status(bool ok) { return ok ? 0 : 1; }
 // program, not the change. So renames, owner changes and the changes' own
 // program starts are swept; a change whose work is making the swept
 // folders is swept at every folder creation too (the default kinds).
-const std::vector<ks::PointKind> kChangeKinds = {
+const std::vector<ylib_testing::PointKind> kChangeKinds = {
     {.call = "rename"}, {.call = "chown"}, {.call = "start", .device = ""}};
 
-ks::Result sweep(ks::Sweep s, const std::vector<ks::PointKind> &kinds = kChangeKinds)
+ylib_testing::Result sweep(ylib_testing::Sweep s, const std::vector<ylib_testing::PointKind> &kinds = kChangeKinds)
 {
     // The changes' own pauses (a link settling, a daemon stopping) wait for
     // nothing here.
-    standin::skipPauses();
+    ylib_testing::skipPauses();
     s.kinds = kinds;
-    const ks::Result r = ks::runSweep(s);
+    const ylib_testing::Result r = ylib_testing::runSweep(s);
     std::printf("kill sweep: %u of %u points killed at\n", r.points, r.counted);
     return r;
 }
@@ -151,11 +146,11 @@ TEST(IscsiConfKillSweep, EachSectionWriterKilledAnywhereEndsAsAnUnbrokenRun)
         SCOPED_TRACE(c.name);
         ylib_testing::emptyFolder("/usr/zelk/etc");
         ASSERT_TRUE(c.setUp());
-        ks::Sweep s;
+        ylib_testing::Sweep s;
         s.folders = {"/usr/zelk/etc"};
         s.operation = c.operation;
         s.followUp = c.followUp;
-        const ks::Result r = sweep(s);
+        const ylib_testing::Result r = sweep(s);
         EXPECT_EQ(r.differences, "");
         EXPECT_GT(r.points, 0u);
     }
@@ -255,11 +250,11 @@ TEST(BackupTaskSetKillSweep, EachWriterKilledAnywhereEndsAsAnUnbrokenRun)
         for (const char *file : {ZELK_NETBKP_CONF, ZELK_NETBKPS3_CONF, ZELK_LOCALBKP_CONF})
             unlink(file);
         ASSERT_TRUE(c.setUp());
-        ks::Sweep s;
+        ylib_testing::Sweep s;
         s.folders = {"/etc"};
         s.operation = c.operation;
         s.followUp = c.followUp;
-        const ks::Result r = sweep(s);
+        const ylib_testing::Result r = sweep(s);
         EXPECT_EQ(r.differences, "");
         EXPECT_GT(r.points, 0u);
     }
@@ -327,11 +322,11 @@ void sweepBond(bool bonded, std::function<int()> operation, std::function<int()>
         ASSERT_EQ(setBond(ZELK_NET_LINKAGGR_ACTIVE_BACKUP, {"eth0", "eth1"}), 0);
     }
     ASSERT_EQ(access("/sys/class/net/bond0", F_OK) == 0, bonded) << "the stand-in follows";
-    ks::Sweep s;
+    ylib_testing::Sweep s;
     s.folders = {kScripts, "/sys/class/net"};
     s.operation = std::move(operation);
     s.followUp = std::move(followUp);
-    const ks::Result r = sweep(s);
+    const ylib_testing::Result r = sweep(s);
     EXPECT_EQ(r.differences, "");
     EXPECT_GT(r.points, 0u);
 }
@@ -398,11 +393,11 @@ TEST(LinkAggrKillSweep, EachFileWriterKilledAnywhereEndsAsAnUnbrokenRun)
         if (c.written) {
             ASSERT_EQ(write(ZELK_NET_LINKAGGR_ACTIVE_BACKUP, {"eth0", "eth1"}), 0);
         }
-        ks::Sweep s;
+        ylib_testing::Sweep s;
         s.folders = {kScripts};
         s.operation = c.operation;
         s.followUp = c.followUp;
-        const ks::Result r = sweep(s);
+        const ylib_testing::Result r = sweep(s);
         EXPECT_EQ(r.differences, "");
         EXPECT_GT(r.points, 0u);
     }
@@ -421,11 +416,11 @@ TEST(PppoeConfKillSweep, SettingsKilledAnywhereEndAsAnUnbrokenRun)
         std::snprintf(c.szPass, sizeof c.szPass, "%s", pass);
         return status(ZELKServicePPPoEConfSet(&c) == 0);
     };
-    ks::Sweep s;
+    ylib_testing::Sweep s;
     s.folders = {"/etc/ppp"};
     s.operation = [&] { return set("eth0", "user#1@isp", "new pass"); };
     s.followUp = [&] { return set("eth1", "other@isp", "third"); };
-    const ks::Result r = sweep(s);
+    const ylib_testing::Result r = sweep(s);
     EXPECT_EQ(r.differences, "");
     EXPECT_GT(r.points, 0u);
 }
@@ -434,7 +429,7 @@ TEST(PppoeConfKillSweep, SettingsKilledAnywhereEndAsAnUnbrokenRun)
 
 TEST(NtpSetKillSweep, SettingsKilledAnywhereEndAsAnUnbrokenRun)
 {
-    standin::installRcScripts({"S23ntpd.sh"});
+    ylib_testing::installRcScripts({"S23ntpd.sh"});
     writeFile(ZELK_NTP_CONF, "# time service\ndriftfile /var/lib/ntp/ntp.drift\n"
                              "server old.example.org iburst\nrestrict 127.0.0.1\n"
                              "restrict old.example.org\n",
@@ -447,11 +442,11 @@ TEST(NtpSetKillSweep, SettingsKilledAnywhereEndAsAnUnbrokenRun)
         std::snprintf(info.szServer, sizeof info.szServer, "%s", server);
         return status(ZELKNtpSetEx(&info) == 1);
     };
-    ks::Sweep s;
+    ylib_testing::Sweep s;
     s.folders = {"/etc"};
     s.operation = [&] { return set(1, "time.example.com", 0); };
     s.followUp = [&] { return set(0, "", 1); };
-    const ks::Result r = sweep(s);
+    const ylib_testing::Result r = sweep(s);
     EXPECT_EQ(r.differences, "");
     EXPECT_GT(r.points, 0u);
 }
@@ -468,11 +463,11 @@ TEST(ZoneSetKillSweep, SwitchKilledAnywhereEndsAsAnUnbrokenRun)
     // The host's own is a link into its zone files.
     unlink(ZELK_LOCALTIME);
     writeFile(ZELK_LOCALTIME, readFile("/usr/share/zoneinfo/Etc/UTC"));
-    ks::Sweep s;
+    ylib_testing::Sweep s;
     s.folders = {"/etc"};
     s.operation = [] { return status(ZELKZoneSet("America/New_York", 1) == 1); };
     s.followUp = [] { return status(ZELKZoneSet("Asia/Taipei", 0) == 1); };
-    const ks::Result r = sweep(s);
+    const ylib_testing::Result r = sweep(s);
     EXPECT_EQ(r.differences, "");
     EXPECT_GT(r.points, 0u);
 }
@@ -481,14 +476,14 @@ TEST(ZoneSetKillSweep, SwitchKilledAnywhereEndsAsAnUnbrokenRun)
 
 TEST(DnsSetKillSweep, StaticServerKilledAnywhereEndsAsAnUnbrokenRun)
 {
-    standin::installRcScripts({"S13zelkrelayd.sh", "S09DDNS.sh"});
+    ylib_testing::installRcScripts({"S13zelkrelayd.sh", "S09DDNS.sh"});
     writeFile(YLIB_INFO_CONF, "dns_mode=\"auto\"\n");
     writeFile(ZELK_NET_RESOLV_CONF, "nameserver\t10.0.0.1\n", 0600);
-    ks::Sweep s;
+    ylib_testing::Sweep s;
     s.folders = {"/etc"};
     s.operation = [] { return status(ZELKNetDnsSet("192.168.1.53") == 0); };
     s.followUp = [] { return status(ZELKNetDnsSet("fe80::1") == 0); };
-    const ks::Result r = sweep(s);
+    const ylib_testing::Result r = sweep(s);
     EXPECT_EQ(r.differences, "");
     EXPECT_GT(r.points, 0u);
 }
@@ -517,11 +512,11 @@ TEST(FolderMakerKillSweep, EachKilledAnywhereEndsAsAnUnbrokenRun)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         makeDir(c.folder);
-        ks::Sweep s;
+        ylib_testing::Sweep s;
         s.folders = {c.folder};
         s.operation = c.operation;
         s.followUp = c.followUp;
-        const ks::Result r = sweep(s, ks::defaultKinds());
+        const ylib_testing::Result r = sweep(s, ylib_testing::defaultKinds());
         EXPECT_EQ(r.differences, "");
         EXPECT_GT(r.points, 1u);
     }
@@ -533,7 +528,7 @@ TEST(NetBackupPasswdKillSweep, UserRenameKilledAnywhereEndsAsAnUnbrokenRun)
 {
     writeFile(ZELK_RSYNCD_SECRETS, "rsync:old\n", 0640);
     writeFile(ZELK_RSYNCD_CONF, "auth users = rsync,admin\nsecrets file = /etc/rsyncd.secrets\n");
-    ks::Sweep s;
+    ylib_testing::Sweep s;
     s.folders = {"/etc"};
     s.operation = [] {
         return status(ZELKNetBackupSetServerPasswd("rsync", "root", "new", ZELK_NETBKP_MODIFY) == 0);
@@ -541,7 +536,7 @@ TEST(NetBackupPasswdKillSweep, UserRenameKilledAnywhereEndsAsAnUnbrokenRun)
     s.followUp = [] {
         return status(ZELKNetBackupSetServerPasswd(nullptr, "backup1", "third", ZELK_NETBKP_ADD) == 0);
     };
-    const ks::Result r = sweep(s);
+    const ylib_testing::Result r = sweep(s);
     EXPECT_EQ(r.differences, "");
     EXPECT_GT(r.points, 0u);
 }
@@ -549,7 +544,7 @@ TEST(NetBackupPasswdKillSweep, UserRenameKilledAnywhereEndsAsAnUnbrokenRun)
 // ---- The auto-block list ----
 
 // Block times are the clock's: each record's first four bytes.
-old_tree::State blockTimesMasked(old_tree::State st)
+ylib_testing::State blockTimesMasked(ylib_testing::State st)
 {
     const auto it = st.find(ZELK_AUTOBLOCK_FILE);
     if (it != st.end())
@@ -563,17 +558,17 @@ TEST(AutoBlockAddKillSweep, AddKilledAnywhereEndsAsAnUnbrokenRun)
 {
     writeFile(YLIB_INFO_CONF, "autoblock_attempts=\"10\"\nautoblock_attempt_min=\"5\"\n"
                               "autoblock_expriedday=\"1\"\nlanguage=\"enu\"\n");
-    ylib_testing::notify::Setup setup;
+    ylib_testing::Setup setup;
     setup.syncedFilter = "AutoBlockAdd=\"\"\n";
-    ylib_testing::notify::install(setup);
+    ylib_testing::install(setup);
     ASSERT_EQ(ZELKAutoBlockIPAdd("10.0.0.1"), 0);
     ASSERT_EQ(ZELKAutoBlockIPAdd("10.0.0.2"), 0);
-    ks::Sweep s;
+    ylib_testing::Sweep s;
     s.folders = {"/etc"};
     s.operation = [] { return status(ZELKAutoBlockIPAdd("192.0.2.7") == 0); };
     s.followUp = [] { return status(ZELKAutoBlockIPAdd("10.0.0.1") == 0); };
     s.comparable = blockTimesMasked;
-    const ks::Result r = sweep(s);
+    const ylib_testing::Result r = sweep(s);
     EXPECT_EQ(r.differences, "");
     EXPECT_GT(r.points, 0u);
 }

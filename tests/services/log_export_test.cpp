@@ -13,20 +13,17 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/child.h"
-#include "testing/support/byte_compare.h"
-#include "testing/support/event_log.h"
-#include "testing/support/fixture.h"
-#include "testing/support/log_lines.h"
-#include "testing/support/standin_devices.h"
+#include "testing/support/compare/byte_compare.h"
+#include "testing/support/compare/event_log.h"
+#include "testing/support/compare/log_lines.h"
+#include "testing/support/root/child.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/standin_devices.h"
 #include "zelk_log.h"
 
 namespace {
 
-using ylib_testing::readFile;
-using ylib_testing::writeFile;
-namespace elog = ylib_testing::eventlog;
-namespace standin = ylib_testing::standin;
+using namespace ylib_testing;
 
 const char kLog[] = "/var/log/zelkconn.log";
 const char kExportFile[] = "/tmp/export.txt";
@@ -46,10 +43,10 @@ const char kTexts[] = "[11000000]\n"
                       "[12A00000]\n"
                       "12A00003=Event @1 @2 @3 @4\n";
 
-elog::Record rec(uint32_t id, uint16_t level, std::vector<std::string> args,
+ylib_testing::Record rec(uint32_t id, uint16_t level, std::vector<std::string> args,
                  uint32_t t = kTime)
 {
-    elog::Record r;
+    ylib_testing::Record r;
     r.level = level;
     r.time = t;
     r.source = "src";
@@ -61,12 +58,12 @@ elog::Record rec(uint32_t id, uint16_t level, std::vector<std::string> args,
 }
 
 // One unwrapped ring of these records from 16.
-elog::RingImage ringOf(const std::vector<elog::Record> &records)
+ylib_testing::RingImage ringOf(const std::vector<ylib_testing::Record> &records)
 {
-    elog::RingImage ring(16, 16);
+    ylib_testing::RingImage ring(16, 16);
     uint32_t at = 16;
-    for (const elog::Record &r : records) {
-        const std::string bytes = elog::encode(r);
+    for (const ylib_testing::Record &r : records) {
+        const std::string bytes = ylib_testing::encode(r);
         ring.put(at, bytes);
         at += static_cast<uint32_t>(bytes.size());
     }
@@ -85,7 +82,7 @@ protected:
     {
         setenv("TZ", "UTC", 1);
         tzset();
-        standin::skipPauses();
+        ylib_testing::skipPauses();
         writeFile(std::string(ZELK_LOG_TEXTS_DIR) + "enu/events", kTexts);
         ZELKLogEventTextCacheFree();
     }
@@ -107,7 +104,7 @@ TEST_F(LogExport, EventTextsFillTheirPlaceholdersOnce)
         {"newline and tab become blanks", 0x11800004, {"a\nb\tc\rd"}, "[a b c d]"},
         {"all four", 0x12A00003, {"1", "2", "3", "4"}, "Event 1 2 3 4"},
     };
-    std::vector<elog::Record> records;
+    std::vector<ylib_testing::Record> records;
     std::string want;
     for (const Row &r : rows) {
         records.push_back(rec(r.id, 2, r.args));
@@ -137,14 +134,14 @@ TEST_F(LogExport, EventTextsFillTheirPlaceholdersOnce)
 
 TEST_F(LogExport, WrappedLogsComeOutOldestFirstAndDamageCutsTheEnd)
 {
-    const std::string a = elog::encode(rec(0x11800004, 1, {"a"}));
-    const std::string b = elog::encode(rec(0x11800004, 1, {"b"}));
-    const std::string c = elog::encode(rec(0x11800004, 1, {"c"}));
-    const std::string d = elog::encode(rec(0x11800004, 1, {"d"}));
+    const std::string a = ylib_testing::encode(rec(0x11800004, 1, {"a"}));
+    const std::string b = ylib_testing::encode(rec(0x11800004, 1, {"b"}));
+    const std::string c = ylib_testing::encode(rec(0x11800004, 1, {"c"}));
+    const std::string d = ylib_testing::encode(rec(0x11800004, 1, {"d"}));
     const uint32_t n = static_cast<uint32_t>(a.size());
     // c and d from S to the marker, then a and b from 16 to E.
     const uint32_t s = 16 + 2 * n + 10;
-    const std::string wrapped = elog::RingImage(s, 16 + 2 * n)
+    const std::string wrapped = ylib_testing::RingImage(s, 16 + 2 * n)
                                     .put(16, a)
                                     .put(16 + n, b)
                                     .put(s, c)
@@ -160,7 +157,7 @@ TEST_F(LogExport, WrappedLogsComeOutOldestFirstAndDamageCutsTheEnd)
 
     // A length of 1 after the second record: what came before is exported
     // and the end offset is cut back behind it for good.
-    const std::string damaged = elog::RingImage(16, 16 + 4 * n)
+    const std::string damaged = ylib_testing::RingImage(16, 16 + 4 * n)
                                     .put(16, a)
                                     .put(16 + n, b)
                                     .put(16 + 2 * n, std::string("\x01\x00", 2) + c.substr(2))
@@ -169,10 +166,10 @@ TEST_F(LogExport, WrappedLogsComeOutOldestFirstAndDamageCutsTheEnd)
     writeFile(kLog, damaged, 0600);
     ASSERT_EQ(ZELKLogFileExport(kLog, kExportFile, "enu"), 0);
     EXPECT_EQ(readFile(kExportFile), line(1, "Information", "[a]") + line(1, "Information", "[b]"));
-    EXPECT_EQ(elog::endOf(readFile(kLog)), 16 + 2 * n);
+    EXPECT_EQ(ylib_testing::endOf(readFile(kLog)), 16 + 2 * n);
 
     // A log without records gives an empty file and succeeds.
-    writeFile(kLog, elog::RingImage(16, 16).bytes(), 0600);
+    writeFile(kLog, ylib_testing::RingImage(16, 16).bytes(), 0600);
     EXPECT_EQ(ZELKLogFileExport(kLog, kExportFile, "enu"), 0);
     EXPECT_EQ(readFile(kExportFile), "");
     unlink(kLog);
@@ -180,7 +177,7 @@ TEST_F(LogExport, WrappedLogsComeOutOldestFirstAndDamageCutsTheEnd)
     EXPECT_EQ(ZELKLogGet1(ZELK_LOG_CLASS_CURCONN, kExportFile, "enu"), -1);
 
     // The output is never reached through a link.
-    writeFile(kLog, elog::RingImage(16, 16).bytes(), 0600);
+    writeFile(kLog, ylib_testing::RingImage(16, 16).bytes(), 0600);
     unlink(kExportFile);
     ASSERT_EQ(symlink("/etc/planted", kExportFile), 0);
     EXPECT_EQ(ZELKLogFileExport(kLog, kExportFile, "enu"), -1);
@@ -221,12 +218,12 @@ TEST_F(LogExport, LanguagesAndTheTextCache)
 
 TEST_F(LogExport, LoweredLimitsDropTheOldestAndRewriteFrom16)
 {
-    const std::string r1 = elog::encode(rec(0x11800004, 1, {std::string(90, '1')}));
-    const std::string r2 = elog::encode(rec(0x11800004, 1, {"2"}));
-    const std::string big = elog::encode(rec(0x11800004, 1, {std::string(300 - 33, '3')}));
+    const std::string r1 = ylib_testing::encode(rec(0x11800004, 1, {std::string(90, '1')}));
+    const std::string r2 = ylib_testing::encode(rec(0x11800004, 1, {"2"}));
+    const std::string big = ylib_testing::encode(rec(0x11800004, 1, {std::string(300 - 33, '3')}));
     ASSERT_EQ(big.size(), 300u);
-    const std::string r4 = elog::encode(rec(0x11800004, 1, {"4"}));
-    const std::string r5 = elog::encode(rec(0x11800004, 1, {"5"}));
+    const std::string r4 = ylib_testing::encode(rec(0x11800004, 1, {"4"}));
+    const std::string r5 = ylib_testing::encode(rec(0x11800004, 1, {"5"}));
     const uint32_t n1 = static_cast<uint32_t>(r1.size()), n2 = static_cast<uint32_t>(r2.size());
     const uint32_t nb = static_cast<uint32_t>(big.size()), n4 = static_cast<uint32_t>(r4.size());
     const uint32_t n5 = static_cast<uint32_t>(r5.size());
@@ -243,10 +240,10 @@ TEST_F(LogExport, LoweredLimitsDropTheOldestAndRewriteFrom16)
                  rec(0x11800004, 1, {std::string(300 - 33, '3')}), rec(0x11800004, 1, {"4"})})
              .bytes(),
          100,
-         elog::RingImage(16, 16 + n2 + nb + n4).put(16, r2).put(16 + n2, big).put(16 + n2 + nb, r4)
+         ylib_testing::RingImage(16, 16 + n2 + nb + n4).put(16, r2).put(16 + n2, big).put(16 + n2 + nb, r4)
              .bytes()},
         {"a wrapped log drops up to its marker and goes on at 16",
-         elog::RingImage(s, 16 + n4 + n5)
+         ylib_testing::RingImage(s, 16 + n4 + n5)
              .put(16, r4)
              .put(16 + n4, r5)
              .put(s, r1)
@@ -255,9 +252,9 @@ TEST_F(LogExport, LoweredLimitsDropTheOldestAndRewriteFrom16)
              .marker(s + n1 + n2 + nb)
              .bytes(),
          n1 + n2 + nb + 1,
-         elog::RingImage(16, 16 + n5).put(16, r5).bytes()},
+         ylib_testing::RingImage(16, 16 + n5).put(16, r5).bytes()},
         {"a wrapped log keeps its order when the marker is not reached",
-         elog::RingImage(s, 16 + n4 + n5)
+         ylib_testing::RingImage(s, 16 + n4 + n5)
              .put(16, r4)
              .put(16 + n4, r5)
              .put(s, r1)
@@ -266,7 +263,7 @@ TEST_F(LogExport, LoweredLimitsDropTheOldestAndRewriteFrom16)
              .marker(s + n1 + n2 + nb)
              .bytes(),
          n1,
-         elog::RingImage(16, 16 + n2 + nb + n4 + n5)
+         ylib_testing::RingImage(16, 16 + n2 + nb + n4 + n5)
              .put(16, r2)
              .put(16 + n2, big)
              .put(16 + n2 + nb, r4)
@@ -308,13 +305,13 @@ TEST_F(LogExport, LogsOfManyBlocksComeOutWholeAndInOrder)
     for (int i = 0; olderBytes + newerBytes < (5u << 19); ++i) {
         const std::size_t len = i == 700 ? 60000 : 1 + static_cast<std::size_t>(i) * 397 % 1800;
         const std::string arg = std::to_string(i) + std::string(len, static_cast<char>('a' + i % 26));
-        const std::string bytes = elog::encode(rec(0x11800004, 1, {arg}));
+        const std::string bytes = ylib_testing::encode(rec(0x11800004, 1, {arg}));
         (i < 900 ? older : newer).push_back(bytes);
         (i < 900 ? olderBytes : newerBytes) += static_cast<uint32_t>(bytes.size());
         wantLines += line(1, "Information", "[" + arg + "]");
     }
     const uint32_t s = 16 + newerBytes + 333;
-    elog::RingImage ring(s, 16 + newerBytes);
+    ylib_testing::RingImage ring(s, 16 + newerBytes);
     uint32_t at = s;
     for (const std::string &r : older)
         ring.put(at, r), at += static_cast<uint32_t>(r.size());
@@ -335,7 +332,7 @@ TEST_F(LogExport, LogsOfManyBlocksComeOutWholeAndInOrder)
     std::string kept;
     for (std::size_t i = 1; i < newer.size(); ++i)
         kept += newer[i];
-    std::string want = elog::RingImage(16, static_cast<uint32_t>(16 + kept.size())).bytes();
+    std::string want = ylib_testing::RingImage(16, static_cast<uint32_t>(16 + kept.size())).bytes();
     want.resize(16);
     EXPECT_EQ(ylib_testing::firstDifference(readFile(kLog), want + kept), "");
 }

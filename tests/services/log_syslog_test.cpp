@@ -11,18 +11,16 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "testing/support/event_log.h"
-#include "testing/support/fixture.h"
-#include "testing/support/log_lines.h"
-#include "testing/support/standin_devices.h"
+#include "testing/support/compare/event_log.h"
+#include "testing/support/compare/log_lines.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/standin_devices.h"
 #include "ylib_error.h"
 #include "zelk_log.h"
 
 namespace {
 
-using ylib_testing::readFile;
-using ylib_testing::writeFile;
-namespace elog = ylib_testing::eventlog;
+using namespace ylib_testing;
 
 // The daemon's socket, made by the test: frames queue until it reads them.
 class Listener {
@@ -72,7 +70,7 @@ protected:
     {
         setenv("TZ", "UTC", 1);
         tzset();
-        ylib_testing::standin::skipPauses();
+        ylib_testing::skipPauses();
         writeFile(std::string(ZELK_LOG_TEXTS_DIR) + "enu/events",
                   "[12A00000]\n12A00003=Address @1 blocked\n[11800000]\n");
         writeFile(ZELK_SYSLOG_CONF, "server_enable=\"yes\"\n");
@@ -150,7 +148,7 @@ TEST_F(LogSyslog, WrittenEventsAreForwarded)
     EXPECT_TRUE(*second == frameOf("<14>" + std::string(a) + "  Address b blocked") ||
                 *second == frameOf("<14>" + std::string(b) + "  Address b blocked"))
         << "class 8 has an empty tag: " << second->c_str();
-    EXPECT_EQ(elog::records(readFile(ZELK_LOG_CONN_FILE)).at(0).record.args[0], "10.0.0.1\n<9>x");
+    EXPECT_EQ(ylib_testing::records(readFile(ZELK_LOG_CONN_FILE)).at(0).record.args[0], "10.0.0.1\n<9>x");
 
     // 2000 characters are cut at 1023, and still 1024 bytes go.
     ASSERT_EQ(ZELKLogSyslogSend(1, 1, std::string(2000, 'x').c_str()), 0);
@@ -188,7 +186,7 @@ TEST_F(LogSyslog, FailuresAfterTheRecordIsWritten)
               -1);
     EXPECT_TRUE(ylib_testing::logLineHas(log, {"Fail to convert event key."}));
     EXPECT_FALSE(daemon.next());
-    const std::vector<elog::Placed> recs = elog::records(readFile(ZELK_LOG_BKP_FILE));
+    const std::vector<ylib_testing::Placed> recs = ylib_testing::records(readFile(ZELK_LOG_BKP_FILE));
     ASSERT_EQ(recs.size(), 2u);
     EXPECT_EQ(recs[0].record.args[0], "x");
     EXPECT_EQ(recs[1].record.args[0], "y");

@@ -13,23 +13,18 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/child.h"
-#include "testing/support/byte_compare.h"
-#include "testing/support/event_log.h"
-#include "testing/support/fixture.h"
-#include "testing/support/standin.h"
-#include "testing/support/standin_devices.h"
+#include "testing/support/compare/byte_compare.h"
+#include "testing/support/compare/event_log.h"
+#include "testing/support/root/child.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/standin.h"
+#include "testing/support/standins/standin_devices.h"
 #include "ylib_error.h"
 #include "zelk_log.h"
 
 namespace {
 
-using ylib_testing::Child;
-using ylib_testing::Holder;
-using ylib_testing::readFile;
-using ylib_testing::writeFile;
-namespace elog = ylib_testing::eventlog;
-namespace standin = ylib_testing::standin;
+using namespace ylib_testing;
 
 const char kDefaultConf[] = "syslogfile\t=\t\"/var/log/zelksys.log\"\n"
                             "syslogfilesize_MAX\t=\t\"65536\"\n"
@@ -49,10 +44,10 @@ const char kDefaultConf[] = "syslogfile\t=\t\"/var/log/zelksys.log\"\n"
 const char kRing[] = "/var/log/ring.log";
 
 // A record as this test program writes it (time zero: compared apart).
-elog::Record ours(uint32_t id, std::string a1 = "", std::string a2 = "", std::string a3 = "",
+ylib_testing::Record ours(uint32_t id, std::string a1 = "", std::string a2 = "", std::string a3 = "",
                   std::string a4 = "")
 {
-    elog::Record r;
+    ylib_testing::Record r;
     r.level = ZELK_LOG_WARN;
     r.source = program_invocation_short_name;
     r.user = "tester";
@@ -67,14 +62,14 @@ elog::Record ours(uint32_t id, std::string a1 = "", std::string a2 = "", std::st
 // An older record of another program, of exactly len bytes.
 std::string older(uint32_t id, size_t len)
 {
-    elog::Record r;
+    ylib_testing::Record r;
     r.level = ZELK_LOG_INFO;
     r.time = 1000 + id;
     r.source = "old";
     r.user = "SYSTEM";
     r.eventId = id;
     r.args[0] = std::string(len - 24 - 3 - 6, 'a' + static_cast<char>(id % 26));
-    return elog::encode(r);
+    return ylib_testing::encode(r);
 }
 
 class LogWrite : public ::testing::Test {
@@ -82,21 +77,21 @@ protected:
     void SetUp() override
     {
         setenv("USERNAME", "tester", 1);
-        standin::skipPauses();
+        ylib_testing::skipPauses();
     }
 };
 
 TEST_F(LogWrite, RingFilesAfterOneWrite)
 {
-    const std::string rec = elog::encode(ours(0x11800602, "new"));
+    const std::string rec = ylib_testing::encode(ours(0x11800602, "new"));
     const uint32_t n = static_cast<uint32_t>(rec.size());
     const uint32_t m = n; // the older records have the new one's length
     const std::string r1 = older(1, m), r2 = older(2, m), r3 = older(3, m);
-    const elog::RingImage three =
-        elog::RingImage(16, 16 + 3 * m).put(16, r1).put(16 + m, r2).put(16 + 2 * m, r3);
+    const ylib_testing::RingImage three =
+        ylib_testing::RingImage(16, 16 + 3 * m).put(16, r1).put(16 + m, r2).put(16 + 2 * m, r3);
     // The cut record: 10 bytes left for the arguments; the last one goes
     // first, the second is cut before the character it would split.
-    const std::string cut = elog::encode(ours(0x11800602, "abc", "\xc3\xa9\xc3\xa9\xc3\xa9"));
+    const std::string cut = ylib_testing::encode(ours(0x11800602, "abc", "\xc3\xa9\xc3\xa9\xc3\xa9"));
     struct Row {
         const char *what;
         std::optional<std::string> before;
@@ -107,28 +102,28 @@ TEST_F(LogWrite, RingFilesAfterOneWrite)
     };
     const Row rows[] = {
         {"the first record of a new file lies at 16", std::nullopt, 1000, {"new"},
-         elog::RingImage(16, 16 + n).put(16, rec).bytes(), {16}},
+         ylib_testing::RingImage(16, 16 + n).put(16, rec).bytes(), {16}},
         {"a record that does not fit: marker, oldest dropped until more than n are free",
          three.bytes(), 16 + 3 * m + 2 + n - 1, {"new"},
-         elog::RingImage(three).header(16 + 2 * m, 16 + n).marker(16 + 3 * m).put(16, rec).bytes(),
+         ylib_testing::RingImage(three).header(16 + 2 * m, 16 + n).marker(16 + 3 * m).put(16, rec).bytes(),
          {16}},
         {"a record that exactly fills the wrapped gap: one more is dropped first",
-         elog::RingImage(three).header(16 + m, 16).marker(16 + 3 * m).bytes(), 16 + 3 * m + 2,
+         ylib_testing::RingImage(three).header(16 + m, 16).marker(16 + 3 * m).bytes(), 16 + 3 * m + 2,
          {"new"},
          // gap m is not more than n: r2 goes (gap 2m), then the record is written at 16
-         elog::RingImage(three).header(16 + 2 * m, 16 + n).marker(16 + 3 * m).put(16, rec).bytes(),
+         ylib_testing::RingImage(three).header(16 + 2 * m, 16 + n).marker(16 + 3 * m).put(16, rec).bytes(),
          {16}},
         {"a file without the header is a new ring", std::string("XXXXXXXXXXXXXXXXXXXX"), 1000,
          {"new"},
-         elog::RingImage::raw("XXXXXXXXXXXXXXXXXXXX").fields(16, 16 + n).put(16, rec).bytes(),
+         ylib_testing::RingImage::raw("XXXXXXXXXXXXXXXXXXXX").fields(16, 16 + n).put(16, rec).bytes(),
          {16}},
         {"arguments are cut to the limit, last first, at a character boundary", std::nullopt,
          static_cast<int64_t>(16 + 2 + cut.size() - 9 + 10),
          {"abc", "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", "", "zz"},
-         elog::RingImage(16, 16 + static_cast<uint32_t>(cut.size())).put(16, cut).bytes(), {16}},
+         ylib_testing::RingImage(16, 16 + static_cast<uint32_t>(cut.size())).put(16, cut).bytes(), {16}},
         {"an end offset past a lowered limit wraps; the file keeps its size", three.bytes(),
          16 + 2 * m, {"new"},
-         elog::RingImage(three).header(16 + 2 * m, 16 + n).put(16, rec).bytes(), {16}},
+         ylib_testing::RingImage(three).header(16 + 2 * m, 16 + n).put(16, rec).bytes(), {16}},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.what);
@@ -145,7 +140,7 @@ TEST_F(LogWrite, RingFilesAfterOneWrite)
         const uint32_t to = static_cast<uint32_t>(std::time(nullptr));
         std::string got = readFile(kRing);
         std::string why;
-        ASSERT_TRUE(elog::clearTimes(got, r.written, from, to, why)) << why;
+        ASSERT_TRUE(ylib_testing::clearTimes(got, r.written, from, to, why)) << why;
         EXPECT_EQ(ylib_testing::firstDifference(got, r.after), "");
         EXPECT_LE(got.size(), std::max<size_t>(r.limit, r.before ? r.before->size() : 0));
     }
@@ -154,7 +149,7 @@ TEST_F(LogWrite, RingFilesAfterOneWrite)
 TEST_F(LogWrite, RecordsThatCannotBeWrittenLeaveTheFileAlone)
 {
     const std::string r1 = older(1, 60), r2 = older(2, 60);
-    const std::string ring = elog::RingImage(16, 136).put(16, r1).put(76, r2).bytes();
+    const std::string ring = ylib_testing::RingImage(16, 136).put(16, r1).put(76, r2).bytes();
     writeFile(kRing, ring, 0600);
     // A limit that cannot hold the header, the fixed part, the program's
     // own name and the marker.
@@ -173,10 +168,10 @@ TEST_F(LogWrite, RecordsThatCannotBeWrittenLeaveTheFileAlone)
     // nothing is written.
     Holder holder([] { return flock(open(kRing, O_RDONLY), LOCK_EX) == 0; });
     ASSERT_TRUE(holder.held());
-    standin::clearTrace();
+    ylib_testing::clearTrace();
     EXPECT_EQ(ZELKLogRecordWrite(kRing, 1000, 1, 1, "x", "", "", ""), -1);
     unsigned sleeps = 0;
-    for (const standin::TraceEntry &t : standin::trace())
+    for (const ylib_testing::TraceEntry &t : ylib_testing::trace())
         sleeps += t.call == "sleep" && t.detail == "seconds=1";
     EXPECT_EQ(sleeps, 10u);
     EXPECT_EQ(holder.release(), 0);
@@ -187,7 +182,7 @@ TEST_F(LogWrite, FirstWriteMakesTheConfigurationAndUsesTheClassDefault)
 {
     // A system log of 100 000 bytes: within the first write's 131072, over
     // the 65536 of the file it makes.
-    elog::RingImage big(16, 16);
+    ylib_testing::RingImage big(16, 16);
     uint32_t at = 16;
     for (uint32_t id = 1; at + 1000 <= 100000; ++id, at += 1000)
         big.put(at, older(id, 1000));
@@ -204,10 +199,10 @@ TEST_F(LogWrite, FirstWriteMakesTheConfigurationAndUsesTheClassDefault)
     EXPECT_EQ(st.st_mode & 07777, 0600u);
     std::string ring = readFile(ZELK_LOG_SYS_FILE);
     EXPECT_GT(ring.size(), 65536u) << "written with the limit 131072";
-    std::vector<elog::Placed> recs = elog::records(ring);
+    std::vector<ylib_testing::Placed> recs = ylib_testing::records(ring);
     ASSERT_FALSE(recs.empty());
     EXPECT_EQ(recs.back().offset, at);
-    const elog::Record &first = recs.back().record;
+    const ylib_testing::Record &first = recs.back().record;
     EXPECT_EQ(first.eventId, 0x11800D14u);
     EXPECT_EQ(first.level, ZELK_LOG_ERR);
     EXPECT_EQ(first.source, program_invocation_short_name);
@@ -223,18 +218,18 @@ TEST_F(LogWrite, FirstWriteMakesTheConfigurationAndUsesTheClassDefault)
               0);
     ring = readFile(ZELK_LOG_SYS_FILE);
     EXPECT_LE(ring.size(), 65536u);
-    EXPECT_EQ(elog::startOf(ring), 16u);
-    recs = elog::records(ring);
+    EXPECT_EQ(ylib_testing::startOf(ring), 16u);
+    recs = ylib_testing::records(ring);
     ASSERT_GE(recs.size(), 2u);
     EXPECT_EQ(recs[recs.size() - 2].record.eventId, 0x11800D14u);
     EXPECT_EQ(recs.back().record.eventId, 0x11100800u);
-    EXPECT_EQ(elog::endOf(ring), recs.back().offset + elog::encode(recs.back().record).size());
+    EXPECT_EQ(ylib_testing::endOf(ring), recs.back().offset + ylib_testing::encode(recs.back().record).size());
 
     // Class 2 lands in the same file.
     ASSERT_EQ(ZELKLogSet1(ZELK_LOG_CLASS_MAN, ZELK_LOG_INFO, 0x11800602, "old", "new", nullptr,
                           nullptr),
               0);
-    recs = elog::records(readFile(ZELK_LOG_SYS_FILE));
+    recs = ylib_testing::records(readFile(ZELK_LOG_SYS_FILE));
     EXPECT_EQ(recs.back().record.eventId, 0x11800602u);
     EXPECT_EQ(recs.back().record.args[1], "new");
     EXPECT_NE(access(ZELK_LOG_MAN_FILE, F_OK), 0);
@@ -248,7 +243,7 @@ TEST_F(LogWrite, ClassesFilesAndNames)
     ASSERT_EQ(ZELKLogSet1(ZELK_LOG_CLASS_BKP, ZELK_LOG_WARN, 0x12400016, "share", nullptr,
                           nullptr, nullptr),
               0);
-    EXPECT_EQ(elog::records(readFile(ZELK_LOG_BKP_FILE)).size(), 1u);
+    EXPECT_EQ(ylib_testing::records(readFile(ZELK_LOG_BKP_FILE)).size(), 1u);
     struct stat st {};
     ASSERT_EQ(stat(ZELK_LOG_BKP_FILE, &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
@@ -308,7 +303,7 @@ TEST_F(LogWrite, UserNameAndFileCreationMask)
     umask(022);
     writeFile(ZELK_LOG_CONF, kDefaultConf);
     ASSERT_EQ(ZELKLogSet1(ZELK_LOG_CLASS_CONN, 1, 0x12A00003, "a", "b", nullptr, nullptr), 0);
-    const std::vector<elog::Placed> recs = elog::records(readFile(ZELK_LOG_CONN_FILE));
+    const std::vector<ylib_testing::Placed> recs = ylib_testing::records(readFile(ZELK_LOG_CONN_FILE));
     ASSERT_EQ(recs.size(), 1u);
     EXPECT_EQ(recs[0].record.user, "SYSTEM");
     const int fd = open("/tmp/later", O_CREAT | O_WRONLY, 0666);
@@ -352,7 +347,7 @@ TEST(LogWriteRace, AWriterThatLockedARenamedFileWritesIntoTheNewOne)
 {
     setenv("USERNAME", "tester", 1);
     const std::string r1 = older(1, 60), r2 = older(2, 60);
-    writeFile(kRing, elog::RingImage(16, 136).put(16, r1).put(76, r2).bytes(), 0600);
+    writeFile(kRing, ylib_testing::RingImage(16, 136).put(16, r1).put(76, r2).bytes(), 0600);
     Holder holder([] { return flock(open(kRing, O_RDONLY), LOCK_EX) == 0; });
     ASSERT_TRUE(holder.held());
     Child writer([] { return ZELKLogRecordWrite(kRing, 100000, 1, 0x42, "late", "", "", "") == 0 ? 0 : 1; });
@@ -362,7 +357,7 @@ TEST(LogWriteRace, AWriterThatLockedARenamedFileWritesIntoTheNewOne)
     ASSERT_EQ(holder.release(), 0);
     EXPECT_EQ(ZELKLogTrim(1, kRing), 0);
     EXPECT_EQ(writer.wait(), 0);
-    const std::vector<elog::Placed> recs = elog::records(readFile(kRing));
+    const std::vector<ylib_testing::Placed> recs = ylib_testing::records(readFile(kRing));
     ASSERT_EQ(recs.size(), 2u);
     EXPECT_EQ(recs[0].record.eventId, 2u);
     EXPECT_EQ(recs[1].record.args[0], "late");

@@ -12,11 +12,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/event_log.h"
-#include "testing/support/fixture.h"
-#include "testing/support/layer_libs.h"
-#include "testing/support/peers.h"
-#include "testing/support/services.h"
+#include "testing/support/compare/event_log.h"
+#include "testing/support/fixtures/services.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/root/peers.h"
+#include "testing/support/standins/layer_libs.h"
 #include "ylib_cipher.h"
 #include "ylib_error.h"
 #include "zelk_log.h"
@@ -25,12 +25,7 @@
 
 namespace {
 
-using ylib_testing::readFile;
-using ylib_testing::writeFile;
-namespace standin = ylib_testing::standin;
-namespace elog = ylib_testing::eventlog;
-using ylib_testing::services::hostName;
-using ylib_testing::services::kContext;
+using namespace ylib_testing;
 
 const char kLogConf[] = "syslogfile\t=\t\"/var/log/zelksys.log\"\n"
                         "syslogfilesize_MAX\t=\t\"65536\"\n"
@@ -93,7 +88,7 @@ protected:
                   "Subject: " +
                       std::string(400, 's') + "\n\nbody\n");
         configure(Settings{});
-        standin::installLayerLib(standin::LayerLib::Smtp);
+        ylib_testing::installLayerLib(ylib_testing::LayerLib::Smtp);
         ylib_testing::makeDir(kSmtpPeerDir);
         peer_.emplace(std::vector<std::string>{"/usr/bin/python3",
                                                YLIB_TEST_DATA_DIR "/smtp_peer.py", "2525", kSmtpPeerDir});
@@ -210,9 +205,9 @@ TEST_F(Mail, RefusedDeliveryReachesTheSystemClassLog)
     EXPECT_EQ(seen_, std::vector<std::string>{"rejected reject-me@example.test"});
     char path[256] = {};
     ASSERT_EQ(ZELKLogFileNameGet(ZELK_LOG_CLASS_SYS, path, sizeof path), 0);
-    const auto records = elog::records(readFile(path));
+    const auto records = ylib_testing::records(readFile(path));
     ASSERT_EQ(records.size(), 1u);
-    const elog::Record &r = records[0].record;
+    const ylib_testing::Record &r = records[0].record;
     EXPECT_EQ(r.eventId, ZELK_MAIL_EVENT_SEND_FAILED);
     EXPECT_EQ(r.level, 3);
     EXPECT_NE(r.args[0].find("550"), std::string::npos) << r.args[0];
@@ -224,7 +219,7 @@ TEST_F(Mail, NothingIsSent)
     struct Row {
         const char *what;
         Settings settings;
-        standin::LayerLib lib = standin::LayerLib::Smtp;
+        ylib_testing::LayerLib lib = ylib_testing::LayerLib::Smtp;
         std::string defaults = "mailfrom=Acme Storage\n";
     };
     auto with = [](auto change) {
@@ -239,24 +234,24 @@ TEST_F(Mail, NothingIsSent)
              s.mail1 = "first@example.test\rRCPT TO:<evil@example.test>";
          })},
         {"a server holding CR", with([](Settings &s) { s.server = "127.0.0.1\rQUIT"; })},
-        {"a sender name holding CR", Settings{}, standin::LayerLib::Smtp,
+        {"a sender name holding CR", Settings{}, ylib_testing::LayerLib::Smtp,
          "mailfrom=Acme\rBcc: evil@example.test\n"},
-        {"no ZELKSMTPSendEmail", Settings{}, standin::LayerLib::SmtpWithoutSend},
-        {"no ZELKSMTPFreeZELKSMTP", Settings{}, standin::LayerLib::SmtpWithoutFree},
-        {"no SzBase64Encode", Settings{}, standin::LayerLib::SmtpWithoutBase64},
+        {"no ZELKSMTPSendEmail", Settings{}, ylib_testing::LayerLib::SmtpWithoutSend},
+        {"no ZELKSMTPFreeZELKSMTP", Settings{}, ylib_testing::LayerLib::SmtpWithoutFree},
+        {"no SzBase64Encode", Settings{}, ylib_testing::LayerLib::SmtpWithoutBase64},
         {"an unknown tag", Settings{}},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.what);
         configure(r.settings);
         writeFile("/etc.defaults/zelkinfo.conf", r.defaults);
-        standin::installLayerLib(r.lib);
+        ylib_testing::installLayerLib(r.lib);
         EXPECT_FALSE(sendNow(std::string(r.what) == "an unknown tag" ? "Nope" : "DiskFull"));
     }
     // A correct request still goes through afterwards: the peer was alive.
     configure(Settings{});
     writeFile("/etc.defaults/zelkinfo.conf", "mailfrom=Acme Storage\n");
-    standin::installLayerLib(standin::LayerLib::Smtp);
+    ylib_testing::installLayerLib(ylib_testing::LayerLib::Smtp);
     EXPECT_TRUE(sendNow());
 }
 

@@ -10,11 +10,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/file_state.h"
-#include "testing/support/fixture.h"
-#include "testing/support/lock_holder.h"
-#include "testing/support/standin_devices.h"
-#include "testing/support/standin_services.h"
+#include "testing/support/compare/file_state.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/root/lock_holder.h"
+#include "testing/support/standins/standin_devices.h"
+#include "testing/support/standins/standin_services.h"
 #include "ylib_error.h"
 #include "ylib_file.h"
 #include "ylib_lock.h"
@@ -22,15 +22,11 @@
 
 namespace {
 
-using ylib_testing::makeDir;
-using ylib_testing::readFile;
-using ylib_testing::writeFile;
-namespace standin = ylib_testing::standin;
+using namespace ylib_testing;
 
 const std::string kResolv = ZELK_NET_RESOLV_CONF;
 const std::string kOld = "nameserver\t10.0.0.1\n";
 
-using ylib_testing::exists;
 
 ino_t inodeOf(const std::string &path)
 {
@@ -51,11 +47,11 @@ class Dns : public testing::Test {
 protected:
     void SetUp() override
     {
-        standin::installRcScripts({"S13zelkrelayd.sh", "S09DDNS.sh"});
+        ylib_testing::installRcScripts({"S13zelkrelayd.sh", "S09DDNS.sh"});
         writeFile("/etc/zelkinfo.conf", "dns_mode=\"auto\"\n");
         writeFile(kResolv, kOld, 0600);
     }
-    standin::DaemonStandin ddnsd_{{"ddnsd", "/usr/zelk/sbin/ddnsd", "/var/run/ddnsd.pid"}};
+    ylib_testing::DaemonStandin ddnsd_{{"ddnsd", "/usr/zelk/sbin/ddnsd", "/var/run/ddnsd.pid"}};
 };
 
 TEST(DnsAddress, FamiliesOfTheTexts)
@@ -88,7 +84,7 @@ TEST_F(Dns, AStaticServerBecomesTheWholeResolverFile)
         SCOPED_TRACE(r.server);
         writeFile("/etc/zelkinfo.conf", "dns_mode=\"auto\"\n");
         writeFile(kResolv, kOld, 0600);
-        standin::clearRcCalls();
+        ylib_testing::clearRcCalls();
         YLIBCErrorSetCode(0);
         EXPECT_EQ(ZELKNetDnsSet(r.server), r.result);
         if (r.result == 0) {
@@ -97,12 +93,12 @@ TEST_F(Dns, AStaticServerBecomesTheWholeResolverFile)
             struct stat st{};
             stat(kResolv.c_str(), &st);
             EXPECT_EQ(st.st_mode & 07777, 0644u);
-            EXPECT_EQ(standin::rcRuns(), std::vector<std::string>{"S13zelkrelayd.sh hup"});
+            EXPECT_EQ(ylib_testing::rcRuns(), std::vector<std::string>{"S13zelkrelayd.sh hup"});
         } else {
             EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_BAD_PARAM);
             EXPECT_EQ(readFile(kResolv), kOld);
             EXPECT_EQ(dnsMode(), "auto");
-            EXPECT_TRUE(standin::rcRuns().empty());
+            EXPECT_TRUE(ylib_testing::rcRuns().empty());
         }
         for (const char *left : {ZELK_NET_RESOLV_STATIC, ZELK_NET_RESOLV_STATIC_TMP,
                                  ZELK_NET_RESOLV_UPDATE})
@@ -126,7 +122,7 @@ TEST_F(Dns, AutoModeFollowsTheRunningClient)
     EXPECT_EQ(ZELKNetDnsModeSet("auto"), 0);
     EXPECT_EQ(readFile(kResolv), kOld);
 
-    standin::DaemonStandin dhcpcd({"dhcpcd", "/sbin/dhcpcd", ""});
+    ylib_testing::DaemonStandin dhcpcd({"dhcpcd", "/sbin/dhcpcd", ""});
     writeFile(dhcp, "nameserver\t10.0.0.9\n");
     EXPECT_EQ(ZELKNetDnsModeSet("auto"), 0);
     EXPECT_EQ(readFile(kResolv), "nameserver\t10.0.0.9\n");
@@ -139,7 +135,7 @@ TEST_F(Dns, AutoModeFollowsTheRunningClient)
     EXPECT_EQ(ddnsd_.settledSignals(), std::vector<int>{SIGHUP});
 
     // A running PPPoE connection comes first.
-    standin::DaemonStandin connection({"adsl-connect"});
+    ylib_testing::DaemonStandin connection({"adsl-connect"});
     writeFile("/etc/zelkinfo.conf", "dns_mode=\"auto\"\npppoe_enable=\"yes\"\n");
     writeFile(pppoe, "nameserver\t10.7.7.7\n");
     EXPECT_STREQ(ZELKNetDnsSourceGet(0), ZELK_NET_RESOLV_PPPOE);
@@ -153,7 +149,7 @@ TEST_F(Dns, AutoModeFollowsTheRunningClient)
 
 TEST_F(Dns, AFailedCopyPutsTheOldFileBack)
 {
-    standin::DaemonStandin dhcpcd({"dhcpcd", "/sbin/dhcpcd", ""});
+    ylib_testing::DaemonStandin dhcpcd({"dhcpcd", "/sbin/dhcpcd", ""});
     makeDir(ZELK_NET_RESOLV_DHCP);
     YLIBCErrorSetCode(0);
     EXPECT_EQ(ZELKNetDnsUpdate(), -1);
@@ -165,13 +161,13 @@ TEST_F(Dns, AFailedCopyPutsTheOldFileBack)
 
 TEST_F(Dns, ACopyLeftByAnEarlierRunComesBackEvenWithoutTheLock)
 {
-    standin::DaemonStandin dhcpcd({"dhcpcd", "/sbin/dhcpcd", ""});
+    ylib_testing::DaemonStandin dhcpcd({"dhcpcd", "/sbin/dhcpcd", ""});
     writeFile(ZELK_NET_RESOLV_DHCP, "nameserver\t10.0.0.9\n");
     writeFile(kResolv, "half a copy");
     writeFile(ZELK_NET_RESOLV_UPDATE, kOld);
     ylib_testing::LockHolder holder(YLIB_LOCK_HOST | YLIB_LOCK_SH);
     ASSERT_TRUE(holder.held());
-    standin::TimedWaitsSkipped noWait;
+    ylib_testing::TimedWaitsSkipped noWait;
     YLIBCErrorSetCode(0);
     EXPECT_EQ(ZELKNetDnsUpdate(), -1);
     EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_LOCK_TIMEOUT);

@@ -10,22 +10,19 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/fixture.h"
-#include "testing/support/lock_holder.h"
-#include "testing/support/net_link.h"
-#include "testing/support/standin.h"
-#include "testing/support/standin_devices.h"
-#include "testing/support/sys_tree.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/root/lock_holder.h"
+#include "testing/support/root/net_link.h"
+#include "testing/support/standins/standin.h"
+#include "testing/support/standins/standin_devices.h"
+#include "testing/support/standins/sys_tree.h"
 #include "ylib_error.h"
 #include "ylib_lock.h"
 #include "zelk_net.h"
 
 namespace {
 
-using ylib_testing::addVeth;
-using ylib_testing::readFile;
-using ylib_testing::writeFile;
-namespace standin = ylib_testing::standin;
+using namespace ylib_testing;
 
 std::vector<std::string> names(const YLIBNETIFINFO *list, int count)
 {
@@ -60,11 +57,11 @@ protected:
         addVeth({.name = "eth4", .up = false});
         for (const char *n : {"eth5", "eth6", "eth7", "eth8"})
             addVeth({.name = n});
-        standin::setLinkFlags("bond0", IFF_MASTER);
-        standin::setLinkFlags("eth0", IFF_SLAVE);
-        standin::setLinkFlags("eth1", IFF_SLAVE);
-        standin::setVlanParent("eth0.10", "eth0");
-        standin::setVlanParent("eth2.20", "eth2");
+        ylib_testing::setLinkFlags("bond0", IFF_MASTER);
+        ylib_testing::setLinkFlags("eth0", IFF_SLAVE);
+        ylib_testing::setLinkFlags("eth1", IFF_SLAVE);
+        ylib_testing::setVlanParent("eth0.10", "eth0");
+        ylib_testing::setVlanParent("eth2.20", "eth2");
         sys_.addModule("8021q");
         sys_.addBridgePort("eth3");
     }
@@ -165,9 +162,9 @@ TEST(Bonding, OnlyWhenBond0IsTheOnlyLink)
     addVeth({.name = "bond0"});
     addVeth({.name = "eth0"});
     addVeth({.name = "eth1"});
-    standin::setLinkFlags("bond0", IFF_MASTER);
-    standin::setLinkFlags("eth0", IFF_SLAVE);
-    standin::setLinkFlags("eth1", IFF_SLAVE);
+    ylib_testing::setLinkFlags("bond0", IFF_MASTER);
+    ylib_testing::setLinkFlags("eth0", IFF_SLAVE);
+    ylib_testing::setLinkFlags("eth1", IFF_SLAVE);
     EXPECT_EQ(BlZELKNetIsBonding(), 1);
     addVeth({.name = "eth2"});
     EXPECT_EQ(BlZELKNetIsBonding(), 0);
@@ -214,7 +211,7 @@ protected:
         writeFile("/etc/sysconfig/network-scripts/ifcfg-eth5", "DEVICE=eth5\nBOOTPROTO=dhcp\n");
         writeFile("/etc/dhcpc/dhcpcd-eth5.info", "IPADDR=10.0.0.5\nNETMASK=255.0.0.0\n");
         writeFile("/etc/sysconfig/network-scripts/ifcfg-eth6", "DEVICE=eth6\nBOOTPROTO=dhcp\n");
-        standin::skipPauses();
+        ylib_testing::skipPauses();
     }
 };
 
@@ -263,13 +260,13 @@ TEST_F(Cards, ByIndexAndByConfiguredAddress)
 
 TEST_F(Cards, ALeaseStillMissingIsWaitedForThenFails)
 {
-    standin::clearTrace();
+    ylib_testing::clearTrace();
     ZELKNETINFO info{};
     // Sorted kind-2 list: bond0 eth0.10 eth2.20 eth5 eth6 ...
     EXPECT_EQ(ZELKNetGetCard1(4, nullptr, &info), -1);
     EXPECT_STREQ(info.szName, "eth6");
     int pauses = 0;
-    for (const auto &e : standin::trace())
+    for (const auto &e : ylib_testing::trace())
         pauses += e.call == "sleep";
     EXPECT_EQ(pauses, 3);
 }
@@ -278,7 +275,7 @@ TEST_F(Cards, ABusyHostLockIsReported)
 {
     ylib_testing::LockHolder holder(YLIB_LOCK_HOST | YLIB_LOCK_EX);
     ASSERT_TRUE(holder.held());
-    standin::TimedWaitsSkipped noWait;
+    ylib_testing::TimedWaitsSkipped noWait;
     ZELKNETINFO info{};
     YLIBCErrorSetCode(0);
     EXPECT_EQ(ZELKNetGetCard1(0, nullptr, &info), -1);

@@ -11,21 +11,18 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/file_state.h"
-#include "testing/support/fixture.h"
-#include "testing/support/log_lines.h"
-#include "testing/support/net_link.h"
-#include "testing/support/sys_tree.h"
+#include "testing/support/compare/file_state.h"
+#include "testing/support/compare/log_lines.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/root/net_link.h"
+#include "testing/support/standins/sys_tree.h"
 #include "ylib_error.h"
 #include "zelk_net.h"
 #include "zelk_net_linkaggr.h"
 
 namespace {
 
-using ylib_testing::makeDir;
-using ylib_testing::readFile;
-using ylib_testing::writeFile;
-namespace standin = ylib_testing::standin;
+using namespace ylib_testing;
 using Strings = std::vector<std::string>;
 using Env = std::map<std::string, std::string>;
 
@@ -44,7 +41,6 @@ ZELKNETLINKAGGR request(const char *bond, int mode, const Strings &slaves)
     return a;
 }
 
-using ylib_testing::exists;
 
 // The plug-in's own variables, less what every shell has.
 Env pluginArgs(const std::string &action)
@@ -264,7 +260,7 @@ TEST_F(Bonds, TheDriversStateWithItsPartner)
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.status);
-        standin::setBondingStatus("bond0", r.status);
+        ylib_testing::setBondingStatus("bond0", r.status);
         ZELKNETLINKAGGR a;
         std::memset(&a, 'x', sizeof a);
         ASSERT_EQ(ZELKNetLinkAggrGet("bond0", &a), 0);

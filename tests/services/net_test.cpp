@@ -16,18 +16,17 @@
 #include <vector>
 
 #include "core/internal/fd.h"
-#include "testing/support/fixture.h"
-#include "testing/support/net_link.h"
-#include "testing/support/standin_services.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/root/net_link.h"
+#include "testing/support/standins/standin_services.h"
 #include "ylib_error.h"
 #include "zelk_net.h"
 
 namespace {
 
 using ylib::UniqueFd;
-using ylib_testing::writeFile;
+using namespace ylib_testing;
 using Clock = std::chrono::steady_clock;
-namespace standin = ylib_testing::standin;
 
 void runOrFail(const std::vector<std::string> &argv)
 {
@@ -199,7 +198,7 @@ TEST_F(Loopback, ResolvingNames)
 TEST_F(Loopback, UnknownSingleLabelNamesAskNetBios)
 {
     writeFile("/etc/hosts", "127.0.0.1 localhost\n");
-    standin::installNmbLookup({"querying dc1 on 127.255.255.255", "127.0.0.1 dc1<00>",
+    ylib_testing::installNmbLookup({"querying dc1 on 127.255.255.255", "127.0.0.1 dc1<00>",
                                "127.0.0.9 other<00>", "127.0.0.5 dc1<20>"});
     ZELKNETADDR slots[4];
     EXPECT_EQ(ZELKNetResolveHost("dc1", slots, 4, 0), 2);

@@ -9,18 +9,16 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/fixture.h"
-#include "testing/support/standin_devices.h"
-#include "testing/support/standin_services.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/standin_devices.h"
+#include "testing/support/standins/standin_services.h"
 #include "ylib_error.h"
 #include "ylib_info.h"
 #include "zelk_netbkp.h"
 
 namespace {
 
-using ylib_testing::readFile;
-using ylib_testing::writeFile;
-namespace standin = ylib_testing::standin;
+using namespace ylib_testing;
 
 const std::string kSecretsLine = "secrets file = /etc/rsyncd.secrets\n";
 
@@ -74,8 +72,8 @@ TEST(NetBackupSecrets, ReservedUsers)
 
 TEST(NetBackupSecrets, ChangesKeepBothFilesInStep)
 {
-    standin::skipPauses();
-    standin::installBackupRcScripts();
+    ylib_testing::skipPauses();
+    ylib_testing::installBackupRcScripts();
     struct Row {
         const char *what;
         std::optional<std::string> secrets, conf;
@@ -126,7 +124,7 @@ TEST(NetBackupSecrets, ChangesKeepBothFilesInStep)
         EXPECT_EQ(secrets.st_uid, 0u);
         EXPECT_EQ(secrets.st_gid, 25u);
     }
-    EXPECT_TRUE(standin::rcCalls().empty()) << "the daemon is left alone without use_rsyncd_conf";
+    EXPECT_TRUE(ylib_testing::rcCalls().empty()) << "the daemon is left alone without use_rsyncd_conf";
     EXPECT_EQ(ZELKNetBackupSetServerPasswd(nullptr, "root", nullptr, ZELK_NETBKP_ADD), -1);
     EXPECT_EQ(ZELKNetBackupSetServerPasswd("root", nullptr, "s", ZELK_NETBKP_MODIFY), -1);
     EXPECT_EQ(ZELKNetBackupSetServerPasswd("root", "root", "s", 4), -1);
@@ -134,8 +132,8 @@ TEST(NetBackupSecrets, ChangesKeepBothFilesInStep)
 
 TEST(NetBackupSecrets, AnAllowedUsersLineThatCannotBeReplacedFailsBeforeAnySecretIsWritten)
 {
-    standin::skipPauses();
-    standin::installBackupRcScripts();
+    ylib_testing::skipPauses();
+    ylib_testing::installBackupRcScripts();
     writeFile(ZELK_RSYNCD_SECRETS, "rsync:old\n", 0640, 0, 25);
     const std::string conf = "[backup]\n  auth users = rsync\n" + kSecretsLine;
     writeFile(ZELK_RSYNCD_CONF, conf);
@@ -168,7 +166,7 @@ TEST(NetBackupSecrets, ReadingASecret)
 
 TEST(NetBackupSecrets, NewSecretsFileIsMadeWholeAndNeverThroughALink)
 {
-    standin::skipPauses();
+    ylib_testing::skipPauses();
     writeFile(ZELK_RSYNCD_CONF, kSecretsLine);
     ASSERT_EQ(NetBackupSetRsyncdSecrets(nullptr, "root", "c|e"), 0);
     EXPECT_EQ(readFile(ZELK_RSYNCD_SECRETS), "root:c|e\n");
@@ -196,7 +194,7 @@ TEST(NetBackupSecrets, DaemonIsStartedAgainAfterEveryChange)
     writeFile(ZELK_RSYNCD_CONF, "auth users = root\n" + kSecretsLine);
     writeFile(ZELK_RSYNCD_SECRETS, "root:a\n", 0640);
     // Even a script that answers with an error has run.
-    standin::installBackupRcScripts(1);
+    ylib_testing::installBackupRcScripts(1);
     ASSERT_EQ(ZELKNetBackupSetServerPasswd("root", "root", "b", ZELK_NETBKP_MODIFY), 0);
 
     // The secrets file cannot be replaced while it is a read-only mount.
@@ -207,7 +205,7 @@ TEST(NetBackupSecrets, DaemonIsStartedAgainAfterEveryChange)
     umount(ZELK_RSYNCD_SECRETS);
     EXPECT_EQ(readFile(ZELK_RSYNCD_SECRETS), "root:b\n");
 
-    const auto calls = standin::rcCalls();
+    const auto calls = ylib_testing::rcCalls();
     ASSERT_EQ(calls.size(), 4u);
     for (size_t i = 0; i < calls.size(); ++i) {
         EXPECT_EQ(calls[i].script, "S84rsyncd.sh");
@@ -222,7 +220,7 @@ TEST(NetBackupSecrets, DaemonIsStartedAgainAfterEveryChange)
 
 TEST(NetBackupSecrets, ServiceActions)
 {
-    standin::installBackupRcScripts(3);
+    ylib_testing::installBackupRcScripts(3);
     struct Row {
         int action;
         const char *supportssh;
@@ -242,7 +240,7 @@ TEST(NetBackupSecrets, ServiceActions)
         SCOPED_TRACE(r.action);
         writeFile(YLIB_INFO_DEFAULTS_CONF, std::string("supportssh=\"") + r.supportssh + "\"\n");
         EXPECT_EQ(ZELKNetBkpServiceAction(r.action), r.result);
-        const auto calls = standin::rcCalls();
+        const auto calls = ylib_testing::rcCalls();
         std::vector<std::string> got;
         for (size_t i = seen; i < calls.size(); ++i)
             got.push_back(calls[i].script + " " + calls[i].action);

@@ -9,16 +9,15 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/fixture.h"
-#include "testing/support/net_link.h"
-#include "testing/support/services.h"
+#include "testing/support/fixtures/services.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/root/net_link.h"
 #include "ylib_hash.h"
 #include "zelk_notify.h"
 
 namespace {
 
-using ylib_testing::writeFile;
-using ylib_testing::services::hostName;
+using namespace ylib_testing;
 
 const std::string kEnu = std::string(ZELK_NOTIFY_TEXTS_DIR) + "enu/mails";
 

@@ -10,18 +10,16 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/child.h"
-#include "testing/support/fixture.h"
-#include "testing/support/standin.h"
-#include "testing/support/standin_services.h"
+#include "testing/support/root/child.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/standin.h"
+#include "testing/support/standins/standin_services.h"
 #include "ylib_info.h"
 #include "zelk_power.h"
 
 namespace {
 
-using ylib_testing::readFile;
-using ylib_testing::writeFile;
-namespace standin = ylib_testing::standin;
+using namespace ylib_testing;
 
 std::string schedule(const std::vector<std::string> &on, const std::vector<std::string> &off)
 {
@@ -146,7 +144,7 @@ TEST(PowerSchedule, ReadingLists)
 
 TEST(BiosDevice, AutomaticPowerOn)
 {
-    standin::addBiosDevice();
+    ylib_testing::addBiosDevice();
     struct Row {
         const char *support;
         std::optional<int> feature;
@@ -166,17 +164,17 @@ TEST(BiosDevice, AutomaticPowerOn)
                                         << r.feature.value_or(-1) << " " << r.failRequest);
         writeFile(YLIB_INFO_DEFAULTS_CONF,
                   r.support ? std::string("support_auto_poweron=\"") + r.support + "\"\n" : "");
-        standin::setBiosFeature(ZELK_BIOS_FEATURE_AUTO_POWERON, r.feature);
-        standin::clearFaults();
+        ylib_testing::setBiosFeature(ZELK_BIOS_FEATURE_AUTO_POWERON, r.feature);
+        ylib_testing::clearFaults();
         if (r.failRequest)
-            standin::addFault({"ioctl", ZELK_BIOS_DEVICE, ZELK_BIOS_FEATURE_REQUEST, 0, EIO});
+            ylib_testing::addFault({"ioctl", ZELK_BIOS_DEVICE, ZELK_BIOS_FEATURE_REQUEST, 0, EIO});
         EXPECT_EQ(ZELKBiosFeatureGet(ZELK_BIOS_FEATURE_AUTO_POWERON), r.featureValue);
         EXPECT_EQ(BlZELKAutoPowerOnSupport(), r.supported);
     }
-    standin::clearFaults();
-    standin::clearTrace();
+    ylib_testing::clearFaults();
+    ylib_testing::clearTrace();
     EXPECT_EQ(ZELKBiosFeatureGet(-1), 0);
-    EXPECT_TRUE(standin::trace().empty()) << "id -1 asks nothing";
+    EXPECT_TRUE(ylib_testing::trace().empty()) << "id -1 asks nothing";
     unlink(ZELK_BIOS_DEVICE);
     EXPECT_EQ(ZELKBiosFeatureGet(ZELK_BIOS_FEATURE_AUTO_POWERON), 0);
     EXPECT_EQ(ZELKBiosOpen(), -1);
@@ -184,12 +182,12 @@ TEST(BiosDevice, AutomaticPowerOn)
 
 TEST(BiosDevice, ShareMapWordComesFromTheControlFolder)
 {
-    standin::addBiosDevice();
+    ylib_testing::addBiosDevice();
     const int fd = ZELKBiosOpen();
     ASSERT_GE(fd, 0);
     int word = -1;
     EXPECT_EQ(ioctl(fd, ZELK_BIOS_SHAREMAP_REQUEST, &word), -1);
-    standin::setBiosShareMap(1);
+    ylib_testing::setBiosShareMap(1);
     EXPECT_EQ(ioctl(fd, ZELK_BIOS_SHAREMAP_REQUEST, &word), 0);
     EXPECT_EQ(word, 1);
     close(fd);
@@ -199,28 +197,28 @@ TEST(BiosDevice, ShareMapWordComesFromTheControlFolder)
 
 TEST(BiosDevice, OnlyANonZeroShareMapWordIsKept)
 {
-    standin::addBiosDevice();
+    ylib_testing::addBiosDevice();
     auto shareMapAsks = [] {
         int asks = 0;
-        for (const standin::TraceEntry &e : standin::trace())
+        for (const ylib_testing::TraceEntry &e : ylib_testing::trace())
             if (e.call == "ioctl" && e.request == ZELK_BIOS_SHAREMAP_REQUEST)
                 ++asks;
         return asks;
     };
     // No answer, a failed request and a zero word: asked again every time.
     EXPECT_EQ(ZELKBiosFlagGet(), 0);
-    standin::setBiosShareMap(0);
+    ylib_testing::setBiosShareMap(0);
     EXPECT_EQ(ZELKBiosFlagGet(), 0);
     EXPECT_EQ(ZELKBiosFlagGet(), 0);
-    standin::setBiosShareMap(4);
-    standin::addFault({"ioctl", ZELK_BIOS_DEVICE, ZELK_BIOS_SHAREMAP_REQUEST, 1, EIO});
+    ylib_testing::setBiosShareMap(4);
+    ylib_testing::addFault({"ioctl", ZELK_BIOS_DEVICE, ZELK_BIOS_SHAREMAP_REQUEST, 1, EIO});
     EXPECT_EQ(ZELKBiosFlagGet(), 0);
     EXPECT_EQ(shareMapAsks(), 4);
     // The first yes is kept: the driver is not asked again, whatever it
     // would say now, and a missing device changes nothing either.
     EXPECT_EQ(ZELKBiosFlagGet(), 1);
     EXPECT_EQ(shareMapAsks(), 5);
-    standin::setBiosShareMap(0);
+    ylib_testing::setBiosShareMap(0);
     EXPECT_EQ(ZELKBiosFlagGet(), 1);
     unlink(ZELK_BIOS_DEVICE);
     EXPECT_EQ(ZELKBiosFlagGet(), 1);
@@ -230,8 +228,8 @@ TEST(BiosDevice, OnlyANonZeroShareMapWordIsKept)
 TEST(BiosDevice, NoDeviceNoShareMap)
 {
     EXPECT_EQ(ZELKBiosFlagGet(), 0);
-    standin::addBiosDevice();
-    standin::setBiosShareMap(-1);
+    ylib_testing::addBiosDevice();
+    ylib_testing::setBiosShareMap(-1);
     EXPECT_EQ(ZELKBiosFlagGet(), 1) << "any non-zero word";
 }
 
@@ -244,7 +242,7 @@ TEST(ControlDaemon, SignalReachesOnlyTheRecordedDaemon)
     sa.sa_handler = countOwnSignal;
     sigaction(47, &sa, nullptr);
     {
-        standin::QlamdStandin daemon;
+        ylib_testing::QlamdStandin daemon;
         EXPECT_EQ(ZELKQlamdSignal(47), 0);
         // A later, higher real-time signal arrives after any queued 47.
         kill(daemon.pid(), SIGRTMAX);

@@ -16,22 +16,16 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/child.h"
-#include "testing/support/fixture.h"
-#include "testing/support/push.h"
-#include "testing/support/services.h"
+#include "testing/support/fixtures/services.h"
+#include "testing/support/root/child.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/push.h"
 #include "ylib_hash.h"
 #include "zelk_pushservice.h"
 
 namespace {
 
-using ylib_testing::KernelEntries;
-using ylib_testing::readFile;
-using ylib_testing::writeFile;
-namespace push = ylib_testing::push;
-using ylib_testing::Hash;
-using ylib_testing::services::jsonCanonical;
-using ylib_testing::services::kContext;
+using namespace ylib_testing;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char *kSerial = "1130LWN000";
@@ -53,12 +47,12 @@ class Push : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        push::installPushTools();
+        ylib_testing::installPushTools();
         kernel_ = std::make_unique<KernelEntries>(std::map<std::string, std::string>{{"zelk_serial", std::string(kSerial) + "\n"}});
         writeFile("/etc.defaults/VERSION", "majorversion=\"4\"\nbuildnumber=\"4321\"\n");
         writeFile("/etc/zelkinfo.conf", "unique=\"zelk_x86_ds\"\nmaillang=\"enu\"\n");
     }
-    void servers(const push::Server &one, const push::Server &two)
+    void servers(const ylib_testing::Server &one, const ylib_testing::Server &two)
     {
         writeFile("/etc.defaults/zelkinfo.conf", "pushservice_server_1=\"" + one.address() +
                                                      "\"\npushservice_server_2=\"" + two.address() + "\"\n");
@@ -82,7 +76,7 @@ Fields sorted(Fields fields)
     return fields;
 }
 
-std::vector<std::string> pages(const std::vector<push::Request> &reqs)
+std::vector<std::string> pages(const std::vector<ylib_testing::Request> &reqs)
 {
     std::vector<std::string> out;
     for (const auto &r : reqs)
@@ -92,8 +86,8 @@ std::vector<std::string> pages(const std::vector<push::Request> &reqs)
 
 TEST_F(Push, RegistrationFirstAndServerTwoAfterServerOneFails)
 {
-    push::Server one({{"register.php", {500, "{\"success\":true}\n"}}, {"event.php", {500, "{\"interval\":1}\n"}}});
-    push::Server two({{"register.php", {200, "\n\n{\"success\":true}\n"}}, {"event.php", {200, "{\"interval\":30}\n"}}});
+    ylib_testing::Server one({{"register.php", {500, "{\"success\":true}\n"}}, {"event.php", {500, "{\"interval\":1}\n"}}});
+    ylib_testing::Server two({{"register.php", {200, "\n\n{\"success\":true}\n"}}, {"event.php", {200, "{\"interval\":30}\n"}}});
     servers(one, two);
     const auto before = static_cast<long>(time(nullptr));
     send("mobile", {{"%CLIENT_IP%", "192.0.2.7"}});
@@ -103,8 +97,8 @@ TEST_F(Push, RegistrationFirstAndServerTwoAfterServerOneFails)
     ASSERT_EQ(pages(got), (std::vector<std::string>{"register.php", "event.php"}));
     EXPECT_EQ(one.requests()[0].body, got[0].body) << "the same request goes to server 2";
 
-    const push::Request &reg = got[0];
-    const std::string token = push::expectedToken(kSerial);
+    const ylib_testing::Request &reg = got[0];
+    const std::string token = ylib_testing::expectedToken(kSerial);
     EXPECT_EQ(sorted(reg.fields), sorted({{"action", "bx_info"},
                                           {"model", "zelk_x86_ds"},
                                           {"bx_version", "4321"},
@@ -112,7 +106,7 @@ TEST_F(Push, RegistrationFirstAndServerTwoAfterServerOneFails)
                                           {"bx_sn", kSerial}}))
         << reg.body;
 
-    const push::Request &ev = got[1];
+    const ylib_testing::Request &ev = got[1];
     EXPECT_EQ(ev.field("target_filter"), "mobile");
     EXPECT_EQ(ev.field("event_category"), "system");
     EXPECT_EQ(ev.field("bx_token"), token);
@@ -140,7 +134,7 @@ TEST_F(Push, RegistrationWithoutConfirmationStopsTheEvent)
         std::size_t requests;
     } cases[] = {{"{\"success\":false}\n", 1}, {"ok\n", 1}, {"\n\n\n", 2}};
     for (const auto &[reply, requests] : cases) {
-        push::Server one({{"register.php", {200, reply}}, {"event.php", {200, "{\"interval\":0}\n"}}});
+        ylib_testing::Server one({{"register.php", {200, reply}}, {"event.php", {200, "{\"interval\":0}\n"}}});
         servers(one, one);
         send("mobile", {{"%HOSTNAME%", "box"}});
         EXPECT_EQ(pages(one.requests()), std::vector<std::string>(requests, "register.php")) << reply;
@@ -151,7 +145,7 @@ TEST_F(Push, RegistrationWithoutConfirmationStopsTheEvent)
 
 TEST_F(Push, EventTextIsJsonWhateverTheValuesHold)
 {
-    push::Server one({{"event.php", {200, "{\"interval\":0}\n"}}});
+    ylib_testing::Server one({{"event.php", {200, "{\"interval\":0}\n"}}});
     servers(one, one);
     writeFile("/etc/zelkinfo.conf", "maillang=\"enu\"\npushservice_bx_info_updated=\"yes\"\n");
     const std::map<std::string, std::string> extra = {{"share", "a\"b"}, {"path", "C:\\dir\\"}};
@@ -162,7 +156,7 @@ TEST_F(Push, EventTextIsJsonWhateverTheValuesHold)
     const auto got = one.requests();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].field("x"), "<absent>") << "a value never adds a form field: " << got[0].body;
-    EXPECT_EQ(got[0].field("bx_token"), push::expectedToken(kSerial));
+    EXPECT_EQ(got[0].field("bx_token"), ylib_testing::expectedToken(kSerial));
     EXPECT_EQ(jsonCanonical(got[0].field("event_content")),
               R"({"CLIENT_IP": "10.0.0.1\"},\"evil\":\"1", "FORM": "&x=y&bx_token=0", "LINES": "one\ntwo\u0001", )"
               R"("USER": "back\\slash", "extra_data": {"path": "C:\\dir\\", "share": "a\"b"}, "key": "AutoBlockAdd", )"
@@ -223,7 +217,7 @@ std::size_t formEncodedLength(const std::string &text)
 
 TEST_F(Push, EventOfAnySizeGoesOutWithTheValuesThatFit)
 {
-    push::Server one({{"event.php", {200, "{\"interval\":0}\n"}}});
+    ylib_testing::Server one({{"event.php", {200, "{\"interval\":0}\n"}}});
     servers(one, one);
     writeFile("/etc/zelkinfo.conf", "maillang=\"enu\"\npushservice_bx_info_updated=\"yes\"\n");
     enum Expect { kFits, kLeftOut, kEither };
@@ -275,7 +269,7 @@ TEST_F(Push, EventOfAnySizeGoesOutWithTheValuesThatFit)
 TEST_F(Push, RepliesAndTheStoredInterval)
 {
     struct Case {
-        push::Reply reply;
+        ylib_testing::Reply reply;
         const char *interval; // nullptr: the event failed, nothing stored
     } cases[] = {
         {{200, "{\"interval\":1234}\n"}, "123"},
@@ -287,7 +281,7 @@ TEST_F(Push, RepliesAndTheStoredInterval)
     };
     for (const Case &c : cases) {
         writeFile("/etc/zelkinfo.conf", "maillang=\"enu\"\npushservice_bx_info_updated=\"yes\"\n");
-        push::Server one({{"event.php", c.reply}});
+        ylib_testing::Server one({{"event.php", c.reply}});
         servers(one, one);
         send("mobile", {{"%HOSTNAME%", "box"}});
         EXPECT_EQ(confValue("pushservice_sending_interval"), c.interval ? c.interval : "<absent>") << c.reply.body;
@@ -296,7 +290,7 @@ TEST_F(Push, RepliesAndTheStoredInterval)
 
 TEST_F(Push, LocalTimeCarriesItsOffsetEncoded)
 {
-    push::Server one({{"event.php", {200, "{\"interval\":0}\n"}}});
+    ylib_testing::Server one({{"event.php", {200, "{\"interval\":0}\n"}}});
     servers(one, one);
     writeFile("/etc/zelkinfo.conf", "maillang=\"enu\"\npushservice_bx_info_updated=\"yes\"\n");
     const char *savedTz = getenv("TZ");
@@ -326,10 +320,10 @@ TEST_F(Push, LocalTimeCarriesItsOffsetEncoded)
 
 TEST_F(Push, ConcurrentRequestsEachSeeTheirOwnStatus)
 {
-    push::Server ok({{"p", {200, "fine\n", 0.2}}});
-    push::Server bad({{"p", {500, "broken\n", 0.2}}});
+    ylib_testing::Server ok({{"p", {200, "fine\n", 0.2}}});
+    ylib_testing::Server bad({{"p", {500, "broken\n", 0.2}}});
     std::vector<ylib_testing::Child> senders;
-    for (const push::Server *s : {&ok, &bad}) {
+    for (const ylib_testing::Server *s : {&ok, &bad}) {
         const std::string url = s->address() + "p";
         const int want = s == &ok ? 0 : -1;
         senders.emplace_back([&url, want] {
@@ -351,7 +345,7 @@ TEST_F(Push, ConcurrentRequestsEachSeeTheirOwnStatus)
 
 TEST_F(Push, FutureLastSendingTimeDoesNotHoldTheEvent)
 {
-    push::Server one({{"event.php", {200, "{\"interval\":0}\n"}}});
+    ylib_testing::Server one({{"event.php", {200, "{\"interval\":0}\n"}}});
     servers(one, one);
     const long future = static_cast<long>(time(nullptr)) + 365L * 86400;
     writeFile("/etc/zelkinfo.conf", "maillang=\"enu\"\npushservice_bx_info_updated=\"yes\"\n"
@@ -366,7 +360,7 @@ TEST_F(Push, FutureLastSendingTimeDoesNotHoldTheEvent)
 
 TEST_F(Push, MessengerAccountsRegisterBeforeTheEvent)
 {
-    push::Server one({{"register.php", {200, "{\"success\":true}\n"}},
+    ylib_testing::Server one({{"register.php", {200, "{\"success\":true}\n"}},
                       {"im.php", {200, "{\"success\":true}\n"}},
                       {"event.php", {200, "{\"interval\":0}\n"}}});
     servers(one, one);
@@ -376,7 +370,7 @@ TEST_F(Push, MessengerAccountsRegisterBeforeTheEvent)
     send("msn,skype", {{"%HOSTNAME%", "box"}});
     const auto got = one.requests();
     ASSERT_EQ(pages(got), (std::vector<std::string>{"im.php", "im.php", "event.php"}));
-    const std::string token = push::expectedToken(kSerial);
+    const std::string token = ylib_testing::expectedToken(kSerial);
     EXPECT_EQ(sorted(got[0].fields), sorted({{"action", "update_msn_account"},
                                              {"bot_name", "true"},
                                              {"event_category", "system"},
@@ -403,7 +397,7 @@ TEST_F(Push, MessengerAccountsRegisterBeforeTheEvent)
 
 TEST_F(Push, DetachedSendReachesTheServerAndCustomTextIsRaw)
 {
-    push::Server one({{"event.php", {200, "{\"interval\":0}\n"}}});
+    ylib_testing::Server one({{"event.php", {200, "{\"interval\":0}\n"}}});
     servers(one, one);
     writeFile("/etc/zelkinfo.conf", "maillang=\"enu\"\npushservice_bx_info_updated=\"yes\"\n");
     writeFile("/usr/zelk/etc/notification/mails",

@@ -9,18 +9,16 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/file_state.h"
-#include "testing/support/fixture.h"
-#include "testing/support/log_lines.h"
-#include "testing/support/standin_services.h"
+#include "testing/support/compare/file_state.h"
+#include "testing/support/compare/log_lines.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/standin_services.h"
 #include "ylib_error.h"
 #include "zelk_schedule.h"
 
 namespace {
 
-using ylib_testing::readFile;
-using ylib_testing::writeFile;
-namespace standin = ylib_testing::standin;
+using namespace ylib_testing;
 
 const std::string kCrontabTool = YLIB_BUILD_DIR "/debian-cron/usr/bin/crontab";
 
@@ -49,7 +47,6 @@ std::string cronRefusal()
     return r.status == 0 ? "" : r.out + r.err;
 }
 
-using ylib_testing::targetModeOf;
 
 TEST(Schedule, WrittenLinesReadBackAndParse)
 {
@@ -213,7 +210,7 @@ TEST(Schedule, AJobIsFoundByItsCommandField)
 TEST(Schedule, TheDaemonReloadsOnce)
 {
     writeFile(ZELK_CRONTAB, "");
-    standin::DaemonStandin crond({"crond", "", ZELK_CROND_PID});
+    ylib_testing::DaemonStandin crond({"crond", "", ZELK_CROND_PID});
     ZELKSCHEDULE s = makeSchedule(127, 3, 0, 3, 0, "/usr/bin/job");
     ASSERT_EQ(ZELKScheduleSetNoHup(&s, 0), 0);
     EXPECT_EQ(crond.settledSignals(), std::vector<int>{});

@@ -8,18 +8,15 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/fixture.h"
-#include "testing/support/services.h"
+#include "testing/support/fixtures/services.h"
+#include "testing/support/root/fixture.h"
 #include "ylib_error.h"
 #include "ylib_info.h"
 #include "zelk_service.h"
 
 namespace {
 
-using ylib_testing::makeDir;
-using ylib_testing::readFile;
-using ylib_testing::writeFile;
-using ylib_testing::services::kUntouched;
+using namespace ylib_testing;
 
 std::string linkOf(const std::string &path)
 {

@@ -6,19 +6,14 @@
 #include <vector>
 
 #include "testing/preload/control.h"
-#include "testing/support/fixture.h"
-#include "testing/support/shares.h"
+#include "testing/support/fixtures/shares.h"
+#include "testing/support/root/fixture.h"
 #include "ylib_error.h"
 #include "zelk_backup.h"
 
 namespace {
 
-using ylib_testing::ProgramCall;
-using ylib_testing::StandinProgram;
-using ylib_testing::recordedCalls;
-using ylib_testing::removeTree;
-using ylib_testing::writeFile;
-using ylib_testing::shares::ShareSpec;
+using namespace ylib_testing;
 using Args = std::vector<std::string>;
 
 struct Tools {

@@ -16,11 +16,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/fixture.h"
-#include "testing/support/planting.h"
-#include "testing/support/push.h"
-#include "testing/support/shared_path_cases.h"
-#include "testing/support/shared_path_table.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/root/planting.h"
+#include "testing/support/standins/push.h"
+#include "testing/support/sweeps/shared_path_cases.h"
+#include "testing/support/sweeps/shared_path_table.h"
 #include "ylib_file.h"
 #include "ylib_list.h"
 #include "zelk_backup.h"
@@ -29,22 +29,7 @@
 
 namespace {
 
-namespace push = ylib_testing::push;
-using ylib_testing::ChildEnd;
-using ylib_testing::FixtureError;
-using ylib_testing::Plant;
-using ylib_testing::Planted;
-using ylib_testing::RowAndPlant;
-using ylib_testing::endsWithin;
-using ylib_testing::everyRowAndPlant;
-using ylib_testing::followedOrTrusted;
-using ylib_testing::listedIn;
-using ylib_testing::notListedOnce;
-using ylib_testing::plantAsOtherUser;
-using ylib_testing::readFile;
-using ylib_testing::rowAndPlantName;
-using ylib_testing::run;
-using ylib_testing::untestedSharedPaths;
+using namespace ylib_testing;
 
 std::string RootsWith(const char *path, bool folder, mode_t mode)
 {
@@ -114,7 +99,7 @@ long StampChecked(int cls, const char *path)
 }
 
 // The push server of the header rows, started before the operation's child.
-std::unique_ptr<push::Server> g_server;
+std::unique_ptr<ylib_testing::Server> g_server;
 
 long PushRequestSeesItsStatus()
 {
@@ -199,9 +184,9 @@ const std::vector<Row> &Rows()
         {"PushHeader", "/tmp/pushservice_header.", "/tmp/pushservice_header.planted",
          [](Plant) { return PushRequestSeesItsStatus(); }, NoHeaderFileLeft,
          [] {
-             push::installPushTools();
-             g_server = std::make_unique<push::Server>(
-                 std::map<std::string, push::Reply>{{"p", {200, "fine\n"}}});
+             ylib_testing::installPushTools();
+             g_server = std::make_unique<ylib_testing::Server>(
+                 std::map<std::string, ylib_testing::Reply>{{"p", {200, "fine\n"}}});
          }},
     };
     return rows;

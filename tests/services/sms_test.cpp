@@ -16,20 +16,18 @@
 #include <utility>
 #include <vector>
 
-#include "testing/support/child.h"
-#include "testing/support/fixture.h"
-#include "testing/support/peers.h"
-#include "testing/support/services.h"
-#include "ylib_error.h"
+#include "testing/support/fixtures/services.h"
+#include "testing/support/root/child.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/root/peers.h"
 #include "ylib_cipher.h"
+#include "ylib_error.h"
 #include "zelk_notify.h"
 #include "zelk_sms.h"
 
 namespace {
 
-using ylib_testing::readFile;
-using ylib_testing::writeFile;
-using ylib_testing::services::hostName;
+using namespace ylib_testing;
 using Query = std::vector<std::pair<std::string, std::string>>;
 
 const char kPassword[] = "p&ss#@@TEXT@@ +x";

@@ -12,26 +12,18 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/fixture.h"
-#include "testing/support/layer_libs.h"
-#include "testing/support/notify.h"
-#include "testing/support/peers.h"
-#include "testing/support/push.h"
-#include "testing/support/services.h"
+#include "testing/support/fixtures/notify.h"
+#include "testing/support/fixtures/services.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/root/peers.h"
+#include "testing/support/standins/layer_libs.h"
+#include "testing/support/standins/push.h"
 #include "ylib_hash.h"
 #include "zelk_notify.h"
 
 namespace {
 
-using ylib_testing::KernelEntries;
-using ylib_testing::readFile;
-using ylib_testing::writeFile;
-namespace notify = ylib_testing::notify;
-namespace push = ylib_testing::push;
-namespace standin = ylib_testing::standin;
-using ylib_testing::Hash;
-using ylib_testing::services::jsonCanonical;
-using ylib_testing::services::kContext;
+using namespace ylib_testing;
 
 constexpr const char *kFilter = "/tmp/filter.setting";
 
@@ -65,38 +57,38 @@ TEST(NotifyFilter, ChannelWordsFoundAnywhereInTheValue)
 
 TEST(NotifyFilter, OnlyTheStandardFileIsMadeByTheTool)
 {
-    notify::Setup setup;
-    notify::install(setup); // the tool makes nothing: its fixture is empty
+    ylib_testing::Setup setup;
+    ylib_testing::install(setup); // the tool makes nothing: its fixture is empty
     EXPECT_EQ(BlZELKSysNotifyFilterIsEnabled("Im", "msn", "/tmp/absent.setting"), 0);
-    EXPECT_TRUE(notify::filterToolCalls().empty());
+    EXPECT_TRUE(ylib_testing::filterToolCalls().empty());
     EXPECT_EQ(BlZELKSysNotifyIsEnabled("Im", "msn"), 0);
     EXPECT_EQ(BlZELKSysNotifyIsEnabled("Im", "msn"), 0);
-    ASSERT_EQ(notify::filterToolCalls().size(), 2u) << "once per test while the file is missing";
-    EXPECT_EQ(notify::filterToolCalls()[0].args, std::vector<std::string>{"--sync_setting"});
+    ASSERT_EQ(ylib_testing::filterToolCalls().size(), 2u) << "once per test while the file is missing";
+    EXPECT_EQ(ylib_testing::filterToolCalls()[0].args, std::vector<std::string>{"--sync_setting"});
 
     setup.syncedFilter = "Im=\"msn\"\n";
-    notify::install(setup);
+    ylib_testing::install(setup);
     EXPECT_EQ(BlZELKSysNotifyIsEnabled("Im", "msn"), 1);
     EXPECT_EQ(BlZELKSysNotifyIsEnabled("Im", "msn"), 1);
-    EXPECT_EQ(notify::filterToolCalls().size(), 3u);
+    EXPECT_EQ(ylib_testing::filterToolCalls().size(), 3u);
 }
 
 class Dispatch : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        push::installPushTools();
+        ylib_testing::installPushTools();
         kernel_ = std::make_unique<KernelEntries>(std::map<std::string, std::string>{{"zelk_serial", "1130LWN000\n"}});
         writeFile("/etc.defaults/VERSION", "buildnumber=\"4321\"\n");
-        sms_.emplace(std::map<std::string, push::Reply>{{"sms.php", {200, "OK\n"}}});
-        pnq_.emplace(std::map<std::string, push::Reply>{{"event.php", {200, "{\"interval\":0}\n"}}});
+        sms_.emplace(std::map<std::string, ylib_testing::Reply>{{"sms.php", {200, "OK\n"}}});
+        pnq_.emplace(std::map<std::string, ylib_testing::Reply>{{"event.php", {200, "{\"interval\":0}\n"}}});
         writeFile("/etc.defaults/zelkinfo.conf", "pushservice_server_1=\"" + pnq_->address() +
                                                      "\"\npushservice_server_2=\"" + pnq_->address() + "\"\n");
-        notify::Setup setup;
+        ylib_testing::Setup setup;
         setup.smsEnabled = true;
         setup.smsProvider = sms_->address();
         setup.mails += "[Custom]\nSubject: standard text\nbody\n";
-        notify::install(setup);
+        ylib_testing::install(setup);
         info("yes", "yes", "yes");
     }
     void info(const char *mobile, const char *msn, const char *skype, const char *language = "enu")
@@ -113,12 +105,12 @@ protected:
     std::vector<std::string> pushTargets() const
     {
         std::vector<std::string> out;
-        for (const push::Request &r : pnq_->requests())
+        for (const ylib_testing::Request &r : pnq_->requests())
             out.push_back(r.field("target_filter"));
         return out;
     }
     std::unique_ptr<KernelEntries> kernel_;
-    std::optional<push::Server> sms_, pnq_;
+    std::optional<ylib_testing::Server> sms_, pnq_;
 };
 
 TEST_F(Dispatch, ChannelsFollowTheFilterAndTheSwitches)
@@ -153,9 +145,9 @@ TEST_F(Dispatch, ChannelsFollowTheFilterAndTheSwitches)
         pushBefore = targets.size();
     }
     const std::string subject = " 192.0.2.7 blocked on " + hostNameUpToDot();
-    EXPECT_EQ(notify::desktopSubjects(), std::vector<std::string>(std::size(cases), subject))
+    EXPECT_EQ(ylib_testing::desktopSubjects(), std::vector<std::string>(std::size(cases), subject))
         << "the desktop is always told, with the subject as one argument";
-    const push::Request sms = sms_->requests().front();
+    const ylib_testing::Request sms = sms_->requests().front();
     EXPECT_EQ(sms.field("to"), "+5550100") << "prefix mode 2 without a stored prefix setting";
 }
 
@@ -184,7 +176,7 @@ TEST_F(Dispatch, CustomizedTemplateAndLanguage)
     EXPECT_NE(event.find("\"HOSTNAME\": \"" + hostNameUpToDot() + "\""), std::string::npos) << event;
     EXPECT_EQ(event.find("\"key\""), std::string::npos) << event;
     EXPECT_EQ(event.find("\"lan\""), std::string::npos) << event;
-    EXPECT_EQ(notify::desktopSubjects().back(), " custom 192.0.2.8");
+    EXPECT_EQ(ylib_testing::desktopSubjects().back(), " custom 192.0.2.8");
 
     // The language picks the standard texts; "def" and a missing key mean
     // English. A tag in neither file fails before anything is shown.
@@ -203,9 +195,9 @@ TEST_F(Dispatch, CustomizedTemplateAndLanguage)
         info("yes", "no", "no", c.language ? c.language : "enu");
         if (!c.language)
             writeFile("/etc/zelkinfo.conf", "maillang=\"enu\"\n");
-        const std::size_t shown = notify::desktopSubjects().size();
+        const std::size_t shown = ylib_testing::desktopSubjects().size();
         EXPECT_EQ(ZELKSysNotifyISendByTag(c.tag, nullptr, &kContext), c.result) << c.tag;
-        const auto subjects = notify::desktopSubjects();
+        const auto subjects = ylib_testing::desktopSubjects();
         if (c.subject == nullptr) {
             EXPECT_EQ(subjects.size(), shown) << "nothing shown for " << c.tag;
             continue;
@@ -217,13 +209,13 @@ TEST_F(Dispatch, CustomizedTemplateAndLanguage)
 
 TEST_F(Dispatch, DetachedSendersReachAllThreePeersAndEnd)
 {
-    standin::installLayerLib(standin::LayerLib::Smtp);
+    ylib_testing::installLayerLib(ylib_testing::LayerLib::Smtp);
     ylib_testing::makeDir("/tmp/smtp");
     ylib_testing::PeerProcess smtp({"/usr/bin/python3", YLIB_TEST_DATA_DIR "/smtp_peer.py", "2525", "/tmp/smtp"});
     writeFile(ZELK_NOTIFY_FILTER_FILE, "AutoBlockAdd=\"mail,sms,mobile\"\n");
     Hash values(std::map<std::string, std::string>{{"%CLIENT_IP%", "192.0.2.9"}});
     ASSERT_EQ(ZELKSysNotifySendNotifiction("AutoBlockAdd", &values.p), 0);
-    EXPECT_EQ(notify::desktopSubjects().size(), 1u) << "the desktop tool is waited for";
+    EXPECT_EQ(ylib_testing::desktopSubjects().size(), 1u) << "the desktop tool is waited for";
     EXPECT_TRUE(smtp.waitLine("message 1"));
     EXPECT_TRUE(sms_->waitRequests(1));
     EXPECT_TRUE(pnq_->waitRequests(1));

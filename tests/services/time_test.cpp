@@ -10,18 +10,16 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/fixture.h"
-#include "testing/support/standin.h"
-#include "testing/support/standin_services.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/standin.h"
+#include "testing/support/standins/standin_services.h"
 #include "ylib_error.h"
 #include "ylib_info.h"
 #include "zelk_time.h"
 
 namespace {
 
-using ylib_testing::readFile;
-using ylib_testing::writeFile;
-namespace standin = ylib_testing::standin;
+using namespace ylib_testing;
 
 ZELKNTPINFO ntpInfo(int client, const char *server, int runServer, const char *backup = "")
 {
@@ -77,7 +75,7 @@ TEST(Ntp, ReadingTheSettings)
 
 TEST(Ntp, SettingsRewriteTheConfiguration)
 {
-    standin::installRcScripts({"S23ntpd.sh"});
+    ylib_testing::installRcScripts({"S23ntpd.sh"});
     struct Row {
         const char *name;
         bool null;
@@ -107,12 +105,12 @@ TEST(Ntp, SettingsRewriteTheConfiguration)
         SCOPED_TRACE(r.name);
         writeFile(ZELK_NTP_CONF, kNtpConf, 0640);
         writeFile(YLIB_INFO_CONF, kInfo);
-        standin::clearRcCalls();
+        ylib_testing::clearRcCalls();
         ZELKNTPINFO info = r.info;
         ASSERT_EQ(ZELKNtpSetEx(r.null ? nullptr : &info), 1);
         EXPECT_EQ(readFile(ZELK_NTP_CONF), r.conf);
         EXPECT_EQ(readFile(YLIB_INFO_CONF), "hostname=\"box\"\n" + r.keys);
-        EXPECT_EQ(standin::rcRuns(), std::vector<std::string>{"S23ntpd.sh restart"});
+        EXPECT_EQ(ylib_testing::rcRuns(), std::vector<std::string>{"S23ntpd.sh restart"});
         struct stat st {};
         ASSERT_EQ(stat(ZELK_NTP_CONF, &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -129,7 +127,7 @@ TEST(Ntp, SettingsRewriteTheConfiguration)
 
 TEST(Ntp, RefusedServersAndFailedWritesChangeNothing)
 {
-    standin::installRcScripts({"S23ntpd.sh"});
+    ylib_testing::installRcScripts({"S23ntpd.sh"});
     ZELKNTPINFO unterminated = ntpInfo(1, "", 0);
     std::memset(unterminated.szServer, 'a', sizeof unterminated.szServer);
     const ZELKNTPINFO refused[] = {
@@ -175,7 +173,7 @@ TEST(Ntp, RefusedServersAndFailedWritesChangeNothing)
         EXPECT_EQ(readFile(ZELK_NTP_CONF), kNtpConf);
         EXPECT_EQ(readFile(YLIB_INFO_CONF), kInfo);
     }
-    EXPECT_EQ(standin::rcRuns(), std::vector<std::string>{}) << "nothing restarted";
+    EXPECT_EQ(ylib_testing::rcRuns(), std::vector<std::string>{}) << "nothing restarted";
 }
 
 TEST(Ntp, OneConfigurationLine)
@@ -209,13 +207,13 @@ protected:
         writeFile(ZELK_TZ_FILE, "UTC0\n");
         writeFile(ZELK_CLOCK_FILE, "ZONE=Timezone/UTC\nUTC=false\nARC=false\n");
         utc_ = readFile("/usr/share/zoneinfo/Etc/UTC");
-        standin::clearTrace();
+        ylib_testing::clearTrace();
     }
 
     std::vector<std::string> zoneSettings()
     {
         std::vector<std::string> out;
-        for (const auto &e : standin::trace())
+        for (const auto &e : ylib_testing::trace())
             if (e.call == "settimeofday")
                 out.push_back(e.detail);
         return out;

@@ -7,18 +7,16 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/fixture.h"
-#include "testing/support/shares.h"
-#include "testing/support/standin_services.h"
+#include "testing/support/fixtures/shares.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/standin_services.h"
 #include "ylib_error.h"
 #include "ylib_info.h"
 #include "zelk_afputil.h"
 
 namespace {
 
-using ylib_testing::writeFile;
-using ylib_testing::shares::infoKey;
-namespace standin = ylib_testing::standin;
+using namespace ylib_testing;
 using Strings = std::vector<std::string>;
 
 TEST(AfpNetwork, FirstLineTokensNameTheTransports)
@@ -50,7 +48,7 @@ TEST(AfpNetwork, FirstLineTokensNameTheTransports)
 
 TEST(AfpRunning, NeedsTheSwitchAndALiveDaemon)
 {
-    standin::DaemonStandin afpd({"afpd", "", ZELK_AFPD_PIDFILE});
+    ylib_testing::DaemonStandin afpd({"afpd", "", ZELK_AFPD_PIDFILE});
     struct Row {
         std::optional<std::string> conf; // nullopt: no configuration file
         int expected;
@@ -92,17 +90,17 @@ TEST(TimeMachine, ReadsTheShareNameCutToTheBuffer)
 
 TEST(TimeMachine, RenameOfTheTargetMovesItAndRestartsTheAnnouncer)
 {
-    standin::installRcScripts({"S99avahi.sh"});
+    ylib_testing::installRcScripts({"S99avahi.sh"});
     writeFile(YLIB_INFO_CONF, "time_machine_share=\"tm\"\ntime_machine_share_map=\"tm\"\n");
 
     EXPECT_EQ(ZELKAFPTimeMachineSet("Other", "Renamed"), 0);
     EXPECT_EQ(infoKey("time_machine_share"), "tm") << "another share's rename changes nothing";
-    EXPECT_TRUE(standin::rcRuns().empty());
+    EXPECT_TRUE(ylib_testing::rcRuns().empty());
 
     EXPECT_EQ(ZELKAFPTimeMachineSet("TM", "Backup"), 0);
     EXPECT_EQ(infoKey("time_machine_share"), "Backup");
     EXPECT_EQ(infoKey("time_machine_share_map"), "Backup");
-    EXPECT_EQ(standin::rcRuns(), Strings{"S99avahi.sh restart"});
+    EXPECT_EQ(ylib_testing::rcRuns(), Strings{"S99avahi.sh restart"});
 
     EXPECT_EQ(ZELKAFPTimeMachineSet(nullptr, "Fresh"), 0) << "without an old name it always becomes the target";
     EXPECT_EQ(infoKey("time_machine_share"), "Fresh");
@@ -124,19 +122,19 @@ TEST(TimeMachine, RenameOfTheTargetMovesItAndRestartsTheAnnouncer)
 
 TEST(TimeMachine, DeleteOfTheTargetEmptiesItButKeepsTheMap)
 {
-    standin::installRcScripts({"S99avahi.sh"});
+    ylib_testing::installRcScripts({"S99avahi.sh"});
     writeFile(YLIB_INFO_CONF, "time_machine_share=\"Backup\"\ntime_machine_share_map=\"Backup\"\n");
     EXPECT_EQ(ZELKAFPTimeMachineDel("photos"), 0);
     EXPECT_EQ(infoKey("time_machine_share"), "Backup");
-    EXPECT_TRUE(standin::rcRuns().empty());
+    EXPECT_TRUE(ylib_testing::rcRuns().empty());
 
     EXPECT_EQ(ZELKAFPTimeMachineDel("BACKUP"), 0);
     EXPECT_EQ(infoKey("time_machine_share"), "");
     EXPECT_EQ(infoKey("time_machine_share_map"), "Backup");
-    EXPECT_EQ(standin::rcRuns(), Strings{"S99avahi.sh restart"});
+    EXPECT_EQ(ylib_testing::rcRuns(), Strings{"S99avahi.sh restart"});
 
     EXPECT_EQ(ZELKAFPTimeMachineDel("Backup"), 0) << "no target left";
-    EXPECT_EQ(standin::rcRuns().size(), 1u);
+    EXPECT_EQ(ylib_testing::rcRuns().size(), 1u);
     EXPECT_EQ(ZELKAFPTimeMachineDel(nullptr), -1);
 }
 

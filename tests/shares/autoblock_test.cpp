@@ -16,12 +16,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/child.h"
-#include "testing/support/event_log.h"
-#include "testing/support/fixture.h"
-#include "testing/support/lock_holder.h"
-#include "testing/support/notify.h"
-#include "testing/support/standin_services.h"
+#include "testing/support/compare/event_log.h"
+#include "testing/support/fixtures/notify.h"
+#include "testing/support/root/child.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/root/lock_holder.h"
+#include "testing/support/standins/standin_services.h"
 #include "ylib_error.h"
 #include "ylib_lock.h"
 #include "zelk_autoblock.h"
@@ -29,11 +29,7 @@
 
 namespace {
 
-using ylib_testing::readFile;
-using ylib_testing::writeFile;
-namespace standin = ylib_testing::standin;
-namespace elog = ylib_testing::eventlog;
-namespace notify = ylib_testing::notify;
+using namespace ylib_testing;
 
 constexpr const char *kDeny = ZELK_AUTOBLOCK_FILE;
 
@@ -75,13 +71,13 @@ std::vector<std::string> ips(const std::vector<Rec> &recs)
 
 uint32_t now() { return static_cast<uint32_t>(time(nullptr)); }
 
-std::vector<elog::Record> blockEvents()
+std::vector<ylib_testing::Record> blockEvents()
 {
-    std::vector<elog::Record> events;
+    std::vector<ylib_testing::Record> events;
     struct stat st;
     if (stat(ZELK_LOG_SYS_FILE, &st) != 0)
         return events;
-    for (const elog::Placed &p : elog::records(readFile(ZELK_LOG_SYS_FILE)))
+    for (const ylib_testing::Placed &p : ylib_testing::records(readFile(ZELK_LOG_SYS_FILE)))
         if (p.record.eventId == ZELK_AUTOBLOCK_EVENT_ID)
             events.push_back(p.record);
     return events;
@@ -93,9 +89,9 @@ protected:
     {
         writeFile("/etc/zelkinfo.conf", "autoblock_attempts=\"10\"\nautoblock_attempt_min=\"5\"\n"
                                         "autoblock_expriedday=\"1\"\nlanguage=\"enu\"\n");
-        notify::Setup setup;
+        ylib_testing::Setup setup;
         setup.syncedFilter = "AutoBlockAdd=\"\"\n";
-        notify::install(setup);
+        ylib_testing::install(setup);
     }
 };
 
@@ -130,7 +126,7 @@ TEST_F(AutoBlock, NewAddressMakesOneRecordOneEventOneNotification)
     host[std::strcspn(host, ".")] = '\0';
     // The subject keeps the blank after "Subject:", as the template reader
     // gives it.
-    EXPECT_EQ(notify::desktopSubjects(), std::vector<std::string>{std::string(" 192.0.2.7 blocked on ") + host});
+    EXPECT_EQ(ylib_testing::desktopSubjects(), std::vector<std::string>{std::string(" 192.0.2.7 blocked on ") + host});
     struct stat tmp;
     for (const auto &entry : std::vector<std::string>{"/etc/zelkIPs.deny.tmp"})
         EXPECT_NE(stat(entry.c_str(), &tmp), 0) << entry;
@@ -147,7 +143,7 @@ TEST_F(AutoBlock, RefreshMovesTheRecordToTheEndSilently)
     EXPECT_EQ(recs[0].time, t - 50) << "others keep their times";
     EXPECT_GE(recs[2].time, t);
     EXPECT_TRUE(blockEvents().empty());
-    EXPECT_TRUE(notify::desktopSubjects().empty());
+    EXPECT_TRUE(ylib_testing::desktopSubjects().empty());
 }
 
 TEST_F(AutoBlock, ExpiredRecordsAndHolesAreDroppedAtTheNextAdd)
@@ -199,7 +195,7 @@ TEST_F(AutoBlock, OnlyAddressTextsAreAccepted)
         EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_BAD_PARAM) << (bad ? bad : "NULL");
     }
     EXPECT_EQ(readFile(kDeny), before);
-    EXPECT_TRUE(notify::desktopSubjects().empty());
+    EXPECT_TRUE(ylib_testing::desktopSubjects().empty());
 
     // IPv6 texts are addresses too; one past 39 characters is stored in its
     // canonical form, which its next add finds again.
@@ -209,7 +205,7 @@ TEST_F(AutoBlock, OnlyAddressTextsAreAccepted)
     ASSERT_EQ(ZELKAutoBlockIPAdd(mapped.c_str()), 0);
     EXPECT_EQ(ips(decode(readFile(kDeny))),
               (std::vector<std::string>{"10.0.0.1", "2001:db8::1", "::ffff:192.168.100.200"}));
-    EXPECT_EQ(notify::desktopSubjects().size(), 2u);
+    EXPECT_EQ(ylib_testing::desktopSubjects().size(), 2u);
 }
 
 // The deny file as a reader of our own in Python sees it: per record the
@@ -258,10 +254,10 @@ TEST_F(AutoBlock, ConcurrentAddersLoseNoRecord)
 {
     // Without SMS settings the dispatcher stops before it runs anything:
     // the adders race on the deny file alone.
-    notify::Setup quiet;
+    ylib_testing::Setup quiet;
     quiet.smsSettings = false;
     ylib_testing::removeTree("/usr/zelk/etc/zelksms.conf");
-    notify::install(quiet);
+    ylib_testing::install(quiet);
     std::vector<ylib_testing::Child> adders;
     for (int p = 0; p < 2; ++p)
         adders.emplace_back([p] {
@@ -434,9 +430,9 @@ TEST(AutoBlockRule, ReadValuesAreClamped)
 
 TEST(AutoBlockRule, WriterFreesZelkinfoBeforeTheReloadThatWaitsForSrvmgr)
 {
-    standin::installRcScripts();
+    ylib_testing::installRcScripts();
     writeFile("/etc/zelkinfo.conf", "runftpd=\"yes\"\nautoblock_attempts=\"10\"\nautoblock_attempt_min=\"5\"\n");
-    standin::DaemonStandin ftpd({"ftpd", "", ""});
+    ylib_testing::DaemonStandin ftpd({"ftpd", "", ""});
     ylib_testing::LockHolder srvmgr(YLIB_LOCK_SRVMGR | YLIB_LOCK_EX);
     ASSERT_TRUE(srvmgr.held());
     ylib_testing::Child writer([] {

@@ -9,16 +9,15 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/byte_compare.h"
-#include "testing/support/file_state.h"
-#include "testing/support/fixture.h"
-#include "testing/support/shares.h"
+#include "testing/support/compare/byte_compare.h"
+#include "testing/support/compare/file_state.h"
+#include "testing/support/fixtures/shares.h"
+#include "testing/support/root/fixture.h"
 #include "zelk_ea.h"
 
 namespace {
 
 using namespace ylib_testing;
-using ylib_testing::shares::appendBe32;
 
 struct Desc {
     uint32_t id, offset, length;

@@ -15,11 +15,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/file_state.h"
-#include "testing/support/fixture.h"
-#include "testing/support/index_standins.h"
-#include "testing/support/shares.h"
-#include "testing/support/side_data.h"
+#include "testing/support/compare/file_state.h"
+#include "testing/support/fixtures/shares.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/index_standins.h"
+#include "testing/support/standins/side_data.h"
 #include "ylib_error.h"
 #include "zelk_ea.h"
 #include "zelk_index.h"
@@ -27,11 +27,8 @@
 namespace {
 
 using namespace ylib_testing;
-using ylib_testing::shares::appendBe32;
 using Strings = std::vector<std::string>;
 
-using ylib_testing::shares::kFatFs;
-using ylib_testing::shares::kNativeFs;
 
 // A resource side file already in the two-entry layout (Finder
 // information, then a 4-byte fork): it reaches a companion unchanged.
@@ -160,7 +157,7 @@ TEST_F(EaFollow, NativeRenamesAndRemovalsMoveOrDropEverySidePath)
         EXPECT_TRUE(exists(path)) << path;
     EXPECT_FALSE(exists("/volume1/a/@eaDir/x"));
     // The archive bit marks the renamed file as changed.
-    EXPECT_EQ(side_data::dosAttributes("/volume1/a/y") & 2u, 2u);
+    EXPECT_EQ(ylib_testing::dosAttributes("/volume1/a/y") & 2u, 2u);
 
     // Keep resource: everything but the resource side file goes.
     EXPECT_EQ(ZELKEARemoveKeepResource("/volume1/a/y", -1), 0);
@@ -230,9 +227,9 @@ private:
 
 TEST_F(EaFollow, MediaNoticesRunDetachedAndARenameIntoTheRecycleBinDeletes)
 {
-    shares::writeShareAccounts({"alice"});
-    shares::writeSmbConf("[photo]\n\tpath=/volume1/photo\n\tmediaindex=yes\n");
-    index::writeSwitches({"supportphoto"});
+    ylib_testing::writeShareAccounts({"alice"});
+    ylib_testing::writeSmbConf("[photo]\n\tpath=/volume1/photo\n\tmediaindex=yes\n");
+    ylib_testing::writeSwitches({"supportphoto"});
     ZELKIndexSupportLoad();
     makeDir("/volume1/photo/#recycle");
     makeDir("/volume1/photo/album");
@@ -285,9 +282,9 @@ TEST_F(EaFollow, MediaNoticesRunDetachedAndARenameIntoTheRecycleBinDeletes)
 
 TEST_F(EaFollow, RenamesAndRemovalsQueueFileIndexRequests)
 {
-    shares::writeShareAccounts({"alice"});
-    shares::writeSmbConf("[photo]\n\tpath=/volume1/photo\n\tfileindex=yes\n");
-    index::writeSwitches({"supportfileindex"});
+    ylib_testing::writeShareAccounts({"alice"});
+    ylib_testing::writeSmbConf("[photo]\n\tpath=/volume1/photo\n\tfileindex=yes\n");
+    ylib_testing::writeSwitches({"supportfileindex"});
     ZELKIndexSupportLoad();
     makeDir("/volume1/@eaDir/photo", 0777);
     writeFile("/volume1/photo/new.jpg", "n");

@@ -11,10 +11,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/file_state.h"
-#include "testing/support/fixture.h"
-#include "testing/support/planting.h"
-#include "testing/support/side_data.h"
+#include "testing/support/compare/file_state.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/root/planting.h"
+#include "testing/support/standins/side_data.h"
 #include "ylib_error.h"
 #include "zelk_ea.h"
 
@@ -239,7 +239,7 @@ TEST(EaPath, FatReservedCharactersOfTheLastComponentBecomeHyphens)
 
 TEST(EaPath, SideFoldersAreMadeOpenToAllWithTheAclOnANewParent)
 {
-    side_data::AclTool acl;
+    ylib_testing::AclTool acl;
     umask(022);
     makeDir("/volume1/share", 0755);
     const std::string folder = "/volume1/share/@eaDir/a.jpg";
@@ -285,7 +285,7 @@ TEST(EaPath, SideFoldersAreMadeOpenToAllWithTheAclOnANewParent)
 
 TEST(EaPath, AConnectedUserMakesSideFoldersAsRoot)
 {
-    side_data::AclTool acl;
+    ylib_testing::AclTool acl;
     makeDir("/volume1/share", 0755);
     ASSERT_EQ(seteuid(otherUid()), 0);
     const int result = EAMkdir(1, "/volume1/share/@eaDir/f");

@@ -15,19 +15,17 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/child.h"
-#include "testing/support/byte_compare.h"
-#include "testing/support/fixture.h"
-#include "testing/support/shares.h"
-#include "testing/support/standin.h"
+#include "testing/support/compare/byte_compare.h"
+#include "testing/support/fixtures/shares.h"
+#include "testing/support/root/child.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/standin.h"
 #include "ylib_error.h"
 #include "zelk_ea.h"
 
 namespace {
 
 using namespace ylib_testing;
-using ylib_testing::shares::appendBe16;
-using ylib_testing::shares::appendBe32;
 
 const char kFileStream[] = "/volume1/share/@eaDir/f@ZelkEAStream";
 
@@ -390,8 +388,7 @@ TEST_F(EaStream, AWriteThatFailsBeforeItsFirstByteLeavesTheHandleAsItWas)
 // write gives.
 TEST_F(EaStream, AWriteFailingAtAnyOfItsWritesLeavesTheFileAndTheHandleAsTheyWere)
 {
-    namespace standin = ylib_testing::standin;
-    ASSERT_TRUE(standin::loaded());
+    ASSERT_TRUE(ylib_testing::loaded());
     const std::string before = StreamBytes({{"a", "xyz"}, {"b", "12"}});
     struct Case {
         const char *name, *value;
@@ -410,20 +407,20 @@ TEST_F(EaStream, AWriteFailingAtAnyOfItsWritesLeavesTheFileAndTheHandleAsTheyWer
             return Open(ZELK_EAS_LOCK_WRITE) != nullptr;
         };
         ASSERT_TRUE(fresh());
-        standin::Fault counter{.call = "write", .device = kFileStream, .nth = UINT_MAX};
-        standin::addFault(counter);
+        ylib_testing::Fault counter{.call = "write", .device = kFileStream, .nth = UINT_MAX};
+        ylib_testing::addFault(counter);
         ASSERT_EQ(Write(c.name, c.value, c.position), static_cast<int>(std::strlen(c.value)));
-        const unsigned writes = static_cast<unsigned>(standin::faultCalls(0));
-        standin::clearFaults();
+        const unsigned writes = static_cast<unsigned>(ylib_testing::faultCalls(0));
+        ylib_testing::clearFaults();
         const std::string after = readFile(kFileStream);
         ASSERT_GE(writes, 1u);
         for (unsigned n = 1; n <= writes; ++n) {
             SCOPED_TRACE("write " + std::to_string(n) + " of " + std::to_string(writes));
             ASSERT_TRUE(fresh());
-            standin::addFault({.call = "write", .device = kFileStream, .nth = n, .error = ENOSPC});
+            ylib_testing::addFault({.call = "write", .device = kFileStream, .nth = n, .error = ENOSPC});
             YLIBCErrorSetCode(0);
             EXPECT_EQ(Write(c.name, c.value, c.position), -1);
-            standin::clearFaults();
+            ylib_testing::clearFaults();
             EXPECT_EQ(YLIBCErrorGetCode(), 0x0B00);
             const std::string now = readFile(kFileStream);
             EXPECT_EQ(now, before) << firstDifference(now, before);

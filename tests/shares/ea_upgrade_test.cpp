@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "testing/support/file_state.h"
-#include "testing/support/fixture.h"
-#include "testing/support/side_data.h"
-#include "testing/support/standin.h"
+#include "testing/support/compare/file_state.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/side_data.h"
+#include "testing/support/standins/standin.h"
 #include "ylib_error.h"
 #include "zelk_ea.h"
 
@@ -67,12 +67,12 @@ protected:
     static std::vector<std::string> HiddenCalls()
     {
         std::vector<std::string> calls;
-        for (const auto &t : standin::trace())
+        for (const auto &t : ylib_testing::trace())
             if (t.call == "syscall" && t.request == 403)
                 calls.push_back(t.detail);
         return calls;
     }
-    side_data::AclTool acl_;
+    ylib_testing::AclTool acl_;
 };
 
 const std::string kMagic("\x00\x05\x16\x07", 4);
@@ -221,9 +221,9 @@ TEST_F(EaUpgrade, TheResourceMovesAndCarriesItsFlagsToTheFile)
         SCOPED_TRACE(c.what);
         removeTree(kEaDir);
         writeFile(kFile, "content", c.before);
-        side_data::setDosAttributes(kFile, c.dos);
+        ylib_testing::setDosAttributes(kFile, c.dos);
         writeFile(kSide + "/ZELK:Resource", c.resource);
-        standin::clearTrace();
+        ylib_testing::clearTrace();
         ASSERT_EQ(EAUpgrade(kFile.c_str(), ZELK_EA_SUFFIX_RESOURCE), 0);
         EXPECT_EQ(readFile(kResource), c.resource);
         EXPECT_FALSE(exists(kSide));
@@ -232,7 +232,7 @@ TEST_F(EaUpgrade, TheResourceMovesAndCarriesItsFlagsToTheFile)
         EXPECT_EQ(st.st_mode & 07777, c.after);
         EXPECT_EQ(HiddenCalls(),
                   std::vector<std::string>{"path=" + kFile + " value=" + std::to_string(c.hidden)});
-        EXPECT_EQ(side_data::dosAttributes(kFile) & 4u, c.hidden == 17 ? 4u : 0u);
+        EXPECT_EQ(ylib_testing::dosAttributes(kFile) & 4u, c.hidden == 17 ? 4u : 0u);
     }
     // Already in its current place: the legacy one stays.
     writeFile(kSide + "/ZELK:Resource", "legacy");

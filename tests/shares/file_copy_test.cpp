@@ -14,10 +14,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/file_state.h"
-#include "testing/support/fixture.h"
-#include "testing/support/shares.h"
-#include "testing/support/side_data.h"
+#include "testing/support/compare/file_state.h"
+#include "testing/support/fixtures/shares.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/side_data.h"
 #include "ylib_error.h"
 #include "zelk_file_copy.h"
 
@@ -26,8 +26,6 @@ namespace {
 using namespace ylib_testing;
 using Strings = std::vector<std::string>;
 
-using ylib_testing::shares::kFatFs;
-using ylib_testing::shares::kNativeFs;
 
 struct stat LstatOf(const std::string &path)
 {
@@ -93,7 +91,7 @@ protected:
 TEST_F(FileCopy, AFileArrivesWithModeOwnerTimesAndDosAttributes)
 {
     writeFile("/volume1/s/f.txt", "content", 0640, 12, 34);
-    side_data::setDosAttributes("/volume1/s/f.txt", 2 | 4 | 8, 1111111111);
+    ylib_testing::setDosAttributes("/volume1/s/f.txt", 2 | 4 | 8, 1111111111);
     const struct timespec times[2] = {{1000000000, 5}, {1200000000, 123456789}};
     ASSERT_EQ(utimensat(AT_FDCWD, "/volume1/s/f.txt", times, 0), 0);
     const mode_t before = umask(022);
@@ -127,8 +125,8 @@ TEST_F(FileCopy, AFileArrivesWithModeOwnerTimesAndDosAttributes)
         EXPECT_EQ(st.st_mtim.tv_sec, 1200000000);
         EXPECT_EQ(st.st_mtim.tv_nsec, 123456789);
         EXPECT_EQ(st.st_atim.tv_sec, 1000000000);
-        EXPECT_EQ(side_data::dosAttributes("/volume2/f.txt"), 2u | 4u | 8u);
-        EXPECT_EQ(side_data::dosCreateTime("/volume2/f.txt"), 1111111111);
+        EXPECT_EQ(ylib_testing::dosAttributes("/volume2/f.txt"), 2u | 4u | 8u);
+        EXPECT_EQ(ylib_testing::dosCreateTime("/volume2/f.txt"), 1111111111);
         EXPECT_EQ(seen.done, 7u);
     }
     // The caller's mask is back.
@@ -530,20 +528,20 @@ TEST_F(FileCopy, ACancelledTreeStopsWithoutFailureAndArchiveBitsClearPerFolder)
     EXPECT_EQ(ZELKFileCopyDirectory("/volume1/c", "/volume2/c", &opt), 0);
     EXPECT_EQ(FindListing("/volume2/c").size(), 1u); // the folder alone
 
-    side_data::setDosAttributes("/volume1/c", 2);
-    side_data::setDosAttributes("/volume1/c/1", 2);
+    ylib_testing::setDosAttributes("/volume1/c", 2);
+    ylib_testing::setDosAttributes("/volume1/c/1", 2);
     ZELKCOPYOPT clear{};
     clear.blClearArchiveBit = 1;
     ASSERT_EQ(ZELKFileCopyDirectory("/volume1/c", "/volume2/c2", &clear), 0);
-    EXPECT_EQ(side_data::dosAttributes("/volume1/c"), 0u);
-    EXPECT_EQ(side_data::dosAttributes("/volume1/c/1"), 2u);
+    EXPECT_EQ(ylib_testing::dosAttributes("/volume1/c"), 0u);
+    EXPECT_EQ(ylib_testing::dosAttributes("/volume1/c/1"), 2u);
     ASSERT_EQ(ZELKFileCopy("/volume1/c/1", "/volume2/one", &clear), 0);
-    EXPECT_EQ(side_data::dosAttributes("/volume1/c/1"), 0u);
+    EXPECT_EQ(ylib_testing::dosAttributes("/volume1/c/1"), 0u);
 }
 
 TEST_F(FileCopy, TheAclToolGetsEachPathAsOneArgument)
 {
-    side_data::AclTool tool;
+    ylib_testing::AclTool tool;
     writeFile("/volume1/acl/-x; rm -rf ~", "x");
     ZELKCOPYOPT opt{};
     opt.blCopyACL = 1;

@@ -6,7 +6,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "testing/support/fixture.h"
+#include "testing/support/root/fixture.h"
 #include "zelk_firewall.h"
 
 namespace {

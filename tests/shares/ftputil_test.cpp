@@ -9,21 +9,18 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/fixture.h"
-#include "testing/support/list_items.h"
-#include "testing/support/shares.h"
+#include "testing/support/compare/list_items.h"
+#include "testing/support/fixtures/shares.h"
+#include "testing/support/root/fixture.h"
 #include "ylib_error.h"
 #include "ylib_info.h"
 #include "zelk_ftputil.h"
 
 namespace {
 
-using ylib_testing::listItems;
-using ylib_testing::readFile;
-using ylib_testing::writeFile;
+using namespace ylib_testing;
 using Strings = std::vector<std::string>;
 
-using ylib_testing::shares::SzList;
 
 SzList listOf(const Strings &items)
 {

@@ -19,14 +19,14 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/child.h"
-#include "testing/support/fixture.h"
-#include "testing/support/index_standins.h"
-#include "testing/support/log_lines.h"
-#include "testing/support/planting.h"
-#include "testing/support/shares.h"
-#include "testing/support/standin.h"
-#include "testing/support/standin_devices.h"
+#include "testing/support/compare/log_lines.h"
+#include "testing/support/fixtures/shares.h"
+#include "testing/support/root/child.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/root/planting.h"
+#include "testing/support/standins/index_standins.h"
+#include "testing/support/standins/standin.h"
+#include "testing/support/standins/standin_devices.h"
 #include "ylib_error.h"
 #include "zelk_index.h"
 #include "zelk_share.h"
@@ -34,8 +34,6 @@
 namespace {
 
 using namespace ylib_testing;
-using ylib_testing::shares::kPhotoIndexDb;
-using ylib_testing::shares::kPhotoIndexQueue;
 using Strings = std::vector<std::string>;
 
 const char kIndexConf[] = "[photo]\n\tpath=/volume1/photo\n\tfileindex=yes\n"
@@ -47,12 +45,12 @@ void indexAppliance(bool supported = true)
 {
     // The planting user stays known to the name service.
     const std::string uid = std::to_string(otherUid()), gid = std::to_string(otherGid());
-    shares::writeShareAccounts({"alice"});
+    ylib_testing::writeShareAccounts({"alice"});
     writeFile("/etc/passwd", readFile("/etc/passwd") + "nobody:x:" + uid + ":" + gid +
                                  "::/nonexistent:/sbin/nologin\n");
     writeFile("/etc/group", readFile("/etc/group") + "nogroup:x:" + gid + ":\n");
-    shares::writeSmbConf(kIndexConf);
-    index::writeSwitches(supported ? Strings{"supportfileindex"} : Strings{"supportphoto"});
+    ylib_testing::writeSmbConf(kIndexConf);
+    ylib_testing::writeSwitches(supported ? Strings{"supportfileindex"} : Strings{"supportphoto"});
     makeDir("/volume1/photo");
     makeDir("/volume1/docs");
     makeDir("/volume1/@eaDir/photo", 0777);
@@ -287,16 +285,16 @@ TEST(FileIndexAdd, AQueueIsNeverReachedThroughALinkOrAFifo)
 TEST(FileIndexAdd, ALinkInPlaceOfTheSideFolderLeadsNowhere)
 {
     indexAppliance();
-    index::installSqlite();
+    ylib_testing::installSqlite();
     removeTree("/volume1/@eaDir/photo");
     ASSERT_EQ(::chmod("/volume1/@eaDir", 0777), 0);  // as the side folders are
     makeDir("/root/elsewhere", 0700);
     ASSERT_EQ(runAsOtherUser("ln -s /root/elsewhere /volume1/@eaDir/photo"), 0);
-    standin::skipPauses();
-    standin::clearTrace();
+    ylib_testing::skipPauses();
+    ylib_testing::clearTrace();
     EXPECT_EQ(ZELKFIndexAdd("/volume1/photo/a", nullptr, 1), 0) << std::hex << YLIBCErrorGetCode();
     EXPECT_EQ(ZELKFIndexAdd("/volume1/photo/b", nullptr, 1), 0) << std::hex << YLIBCErrorGetCode();
-    for (const auto &e : standin::trace())
+    for (const auto &e : ylib_testing::trace())
         EXPECT_NE(e.call, "sleep") << "a request waited for a folder that was not made again";
     EXPECT_EQ(entriesOf("/root/elsewhere"), Strings{});
     struct stat st {};
@@ -315,12 +313,12 @@ TEST(FileIndexAdd, AQueueThatCannotBeMadeIsTriedSixteenTimes)
 {
     indexAppliance();
     removeTree("/volume1/@eaDir/photo");
-    standin::skipPauses();
+    ylib_testing::skipPauses();
     SyslogCapture log;
-    standin::clearTrace();
+    ylib_testing::clearTrace();
     EXPECT_EQ(ZELKFIndexAdd("/volume1/photo/a", nullptr, 1), -1);
     int sleeps = 0;
-    for (const auto &e : standin::trace())
+    for (const auto &e : ylib_testing::trace())
         sleeps += e.call == "sleep" && e.detail == "seconds=1";
     EXPECT_EQ(sleeps, 15);
     // Lines of one socket arrive in order: once this one is in, every
@@ -337,7 +335,7 @@ TEST(FileIndexAdd, AQueueThatCannotBeMadeIsTriedSixteenTimes)
 TEST(FileIndexSupport, WithoutTheSwitchEveryOperationIsRefused)
 {
     indexAppliance(false);
-    index::IndexDaemon daemon;
+    ylib_testing::IndexDaemon daemon;
     YLIBCErrorSet(0, "", 0);
     EXPECT_EQ(ZELKFIndexAdd("/volume1/photo/a", nullptr, 1), -1);
     EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_NOT_SUPPORTED);
@@ -371,7 +369,7 @@ TEST(FileIndexNotify, TheNoticeAndTheDaemonsAnswers)
 {
     indexAppliance();
     {
-        index::IndexDaemon daemon(index::Answer::Status, 0);
+        ylib_testing::IndexDaemon daemon(ylib_testing::Answer::Status, 0);
         EXPECT_EQ(ZELKFIndexNotify("photo", 1), 0);
         const std::string longest(ZELK_FINDEX_NOTICE_NAME_MAX, 'n');
         EXPECT_EQ(ZELKFIndexNotify(longest.c_str(), 0), 0);
@@ -389,16 +387,16 @@ TEST(FileIndexNotify, TheNoticeAndTheDaemonsAnswers)
         EXPECT_EQ(daemon.notices().size(), 2u);
     }
     const struct {
-        index::Answer answer;
+        ylib_testing::Answer answer;
         int32_t status;
         int code;  // 0: -1 without a code of its own
     } answers[] = {
-        {index::Answer::Status, -2, 0},
-        {index::Answer::Short, 0, YLIB_ERR_READ},
-        {index::Answer::None, 0, YLIB_ERR_READ},
+        {ylib_testing::Answer::Status, -2, 0},
+        {ylib_testing::Answer::Short, 0, YLIB_ERR_READ},
+        {ylib_testing::Answer::None, 0, YLIB_ERR_READ},
     };
     for (const auto &a : answers) {
-        index::IndexDaemon daemon(a.answer, a.status);
+        ylib_testing::IndexDaemon daemon(a.answer, a.status);
         YLIBCErrorSet(0, "", 0);
         EXPECT_EQ(ZELKFIndexNotify("photo", 0), -1);
         EXPECT_EQ(YLIBCErrorGetCode(), a.code);
@@ -434,10 +432,10 @@ TEST(FileIndexNotify, AListenerOfAnotherUserHearsNothing)
 TEST(FileIndexSet, OnMakesTheDatabaseAndQueuesAReindexOffRemovesThem)
 {
     indexAppliance();
-    index::installSqlite();
-    const StandinProgram acl = index::aclTool();
+    ylib_testing::installSqlite();
+    const StandinProgram acl = ylib_testing::aclTool();
     removeTree("/volume1/@eaDir");
-    index::IndexDaemon daemon;
+    ylib_testing::IndexDaemon daemon;
     ASSERT_EQ(ZELKShareFIndexSet(1, "Photo"), 0) << std::hex << YLIBCErrorGetCode();
     const RunResult tables = run({"/usr/bin/sqlite3", kPhotoIndexDb, ".tables"});
     EXPECT_EQ(tables.status, 0);
@@ -477,8 +475,8 @@ TEST(FileIndexSet, OnMakesTheDatabaseAndQueuesAReindexOffRemovesThem)
 TEST(FileIndexSet, ADatabaseThatIsNotMadeFailsWithoutANotice)
 {
     indexAppliance();
-    index::installSqlite();
-    index::IndexDaemon daemon;
+    ylib_testing::installSqlite();
+    ylib_testing::IndexDaemon daemon;
     // Something other than a folder stands where the database's folder goes.
     removeTree("/volume1/@eaDir/photo");
     writeFile("/volume1/@eaDir/photo", "not a folder");
@@ -507,7 +505,7 @@ TEST(FileIndexSet, ADatabaseThatIsNotMadeFailsWithoutANotice)
     // External volumes are never indexed: nothing made, nothing sent.
     makeDir("/volumeUSB1/usbshare");
     makeDir("/volumeSATA1/satashare");
-    index::installSqlite();
+    ylib_testing::installSqlite();
     for (const char *name : {"usbshare1", "satashare1"}) {
         EXPECT_EQ(ZELKShareFIndexSet(1, name), -1) << name;
         EXPECT_EQ(ZELKShareFIndexSet(0, name), -1) << name;

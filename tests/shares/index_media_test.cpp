@@ -11,10 +11,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/fixture.h"
-#include "testing/support/index_standins.h"
-#include "testing/support/log_lines.h"
-#include "testing/support/shares.h"
+#include "testing/support/compare/log_lines.h"
+#include "testing/support/fixtures/shares.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/index_standins.h"
 #include "ylib_error.h"
 #include "zelk_index.h"
 
@@ -30,9 +30,9 @@ const char kMediaConf[] = "[photo]\n\tpath=/volume1/photo\n\tmediaindex=yes\n"
 
 void mediaAppliance(const Strings &switches)
 {
-    shares::writeShareAccounts({"alice"});
-    shares::writeSmbConf(kMediaConf);
-    index::writeSwitches(switches);
+    ylib_testing::writeShareAccounts({"alice"});
+    ylib_testing::writeSmbConf(kMediaConf);
+    ylib_testing::writeSwitches(switches);
     for (const char *dir : {"/volume1/photo", "/volume1/docs", "/volume1/homes/alice/photo",
                             "/volume1/homes/alice/music", "/volume1/homes/alice/photos"})
         makeDir(dir);
@@ -56,14 +56,14 @@ std::vector<Strings> argsOf(const StandinProgram &p)
 TEST(MediaIndex, SwitchesOffRunNothingAndAreReadOncePerProcess)
 {
     mediaAppliance({"supportfileindex"});
-    const StandinProgram tool = index::indexer();
+    const StandinProgram tool = ylib_testing::indexer();
     EXPECT_EQ(BlZELKIndexMediaSupported(), 0);
     for (const int mode : {1, 2, 3, 8, 9})
         EXPECT_EQ(ZELKIndexAdd("/volume1/photo/a.jpg", mode), -1) << mode;
     EXPECT_TRUE(tool.calls().empty());
 
     // Switched on later: the process keeps its first answer until it reloads.
-    index::writeSwitches({"supportvideodeck"});
+    ylib_testing::writeSwitches({"supportvideodeck"});
     EXPECT_EQ(BlZELKIndexMediaSupported(), 0);
     ZELKIndexSupportLoad();
     EXPECT_EQ(BlZELKIndexMediaSupported(), 1);
@@ -76,7 +76,7 @@ TEST(MediaIndex, EachOfTheFourSwitchesTurnsMediaIndexingOn)
     mediaAppliance({});
     for (const char *key : {"supportphoto", "supportmediaservice", "supportvideodeck",
                             "supportphotopersonal"}) {
-        index::writeSwitches({key});
+        ylib_testing::writeSwitches({key});
         ZELKIndexSupportLoad();
         EXPECT_EQ(BlZELKIndexMediaSupported(), 1) << key;
     }
@@ -126,7 +126,7 @@ TEST(MediaIndex, ModesRunTheIndexerWithTheirOptionOnIndexablePaths)
         // Outside every share.
         {"/volume3/x.jpg", 1, {}},
     };
-    const StandinProgram tool = index::indexer();
+    const StandinProgram tool = ylib_testing::indexer();
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.path) + " mode " + std::to_string(c.mode));
         const size_t before = tool.calls().size();
@@ -153,7 +153,7 @@ TEST(MediaIndex, PersonalFoldersFollowTheirPackageSwitches)
         EXPECT_EQ(BlZELKIndexMediaIndexable(music, nullptr), c.musicIndexable);
     }
     // Without the appliance's support the photo package's setting is not enough.
-    index::writeSwitches({"supportphoto"});
+    ylib_testing::writeSwitches({"supportphoto"});
     ZELKIndexSupportLoad();
     personalSwitches(true, true);
     EXPECT_EQ(BlZELKIndexMediaIndexable(photo, nullptr), 0);
@@ -247,7 +247,7 @@ TEST(MediaIndex, UnknownModesAndAMissingIndexerAreLoggedAndRunNothing)
     mediaAppliance({"supportmediaservice"});
     SyslogCapture log;
     {
-        const StandinProgram tool = index::indexer();
+        const StandinProgram tool = ylib_testing::indexer();
         EXPECT_EQ(ZELKIndexAdd("/volume1/photo/a.jpg", 5), -1);
         EXPECT_TRUE(logLineHas(log, {"unknow index mode. (5)"}));
         EXPECT_TRUE(tool.calls().empty());
@@ -260,7 +260,7 @@ TEST(MediaIndex, UnknownModesAndAMissingIndexerAreLoggedAndRunNothing)
 TEST(MediaIndex, TheIndexerIsWaitedForWhateverTheCallersSigchld)
 {
     mediaAppliance({"supportphoto"});
-    const StandinProgram tool = index::indexer(3);
+    const StandinProgram tool = ylib_testing::indexer(3);
     for (const bool ignored : {false, true}) {
         SCOPED_TRACE(ignored ? "SIG_IGN" : "SA_NOCLDWAIT");
         struct sigaction sa {};

@@ -10,24 +10,20 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/file_state.h"
-#include "testing/support/fixture.h"
-#include "testing/support/layer_libs.h"
-#include "testing/support/lock_holder.h"
-#include "testing/support/nfs_tools.h"
-#include "testing/support/standin.h"
-#include "testing/support/standin_devices.h"
+#include "testing/support/compare/file_state.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/root/lock_holder.h"
+#include "testing/support/standins/layer_libs.h"
+#include "testing/support/standins/nfs_tools.h"
+#include "testing/support/standins/standin.h"
+#include "testing/support/standins/standin_devices.h"
 #include "ylib_error.h"
 #include "ylib_lock.h"
 #include "zelk_nfs.h"
 
 namespace {
 
-using ylib_testing::readFile;
-using ylib_testing::run;
-using ylib_testing::SyslogCapture;
-using ylib_testing::writeFile;
-namespace standin = ylib_testing::standin;
+using namespace ylib_testing;
 
 struct Rule {
     std::string client;
@@ -72,9 +68,7 @@ std::vector<Rule> rulesOf(const char *file, const char *path, int expected = 1)
     return rules;
 }
 
-using ylib_testing::targetExists;
 
-using ylib_testing::targetModeOf;
 
 const char kRw[] = "(rw,sync,no_wdelay,no_root_squash,insecure_locks,anonuid=0,anongid=0)";
 
@@ -90,7 +84,7 @@ const std::string kExports = std::string("\n/volume1/Docs\thost1") + kRw + "\tho
 
 class NfsRules : public ::testing::Test {
 protected:
-    void SetUp() override { standin::installLayerLib(standin::LayerLib::Exportent); }
+    void SetUp() override { ylib_testing::installLayerLib(ylib_testing::LayerLib::Exportent); }
 };
 
 TEST_F(NfsRules, EachRuleIsWrittenWithItsOptionsInTheFixedOrder)
@@ -236,15 +230,15 @@ TEST_F(NfsRules, TheFilesChangeOnlyUnderTheExportsLock)
     {
         ylib_testing::LockHolder holder(YLIB_LOCK_EXPORTS | YLIB_LOCK_EX);
         ASSERT_TRUE(holder.held());
-        standin::clearTrace();
+        ylib_testing::clearTrace();
         {
-            standin::TimedWaitsSkipped noWait;
+            ylib_testing::TimedWaitsSkipped noWait;
             YLIBCErrorSetCode(0);
             EXPECT_EQ(ZELKNFSRuleSet("/volume1/docs", rules.get()), -1);
             EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_LOCK_TIMEOUT);
             EXPECT_EQ(ZELKNFSRuleRemove(ZELK_NFS_EXPORTS, "/volume1/Docs"), -1);
         }
-        EXPECT_GE(standin::tracedTimedWaits().totalUs, 2 * 10'000'000u);
+        EXPECT_GE(ylib_testing::tracedTimedWaits().totalUs, 2 * 10'000'000u);
         EXPECT_EQ(readFile(ZELK_NFS_EXPORTS), kExports);
         EXPECT_FALSE(targetExists(ZELK_NFS_EXPORTS_MAP));
     }
@@ -282,18 +276,18 @@ TEST_F(NfsRules, WithoutTheLibraryOrOneOfItsFunctionsNothingIsReadOrWritten)
 {
     struct Row {
         bool installed;
-        standin::LayerLib lib;
+        ylib_testing::LayerLib lib;
         const char *logged;
     };
     const Row rows[] = {
-        {false, standin::LayerLib::Exportent, "dlopen failed. error = ("},
-        {true, standin::LayerLib::ExportentWithoutGet, "dlsym failed. error=("},
+        {false, ylib_testing::LayerLib::Exportent, "dlopen failed. error = ("},
+        {true, ylib_testing::LayerLib::ExportentWithoutGet, "dlsym failed. error=("},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.logged);
         ::unlink(ZELK_NFS_EXPORT_LIB);
         if (row.installed)
-            standin::installLayerLib(row.lib);
+            ylib_testing::installLayerLib(row.lib);
         writeFile(ZELK_NFS_EXPORTS, kExports);
         SyslogCapture log;
         YLIBCErrorSetCode(0x7700);
@@ -325,7 +319,7 @@ TEST_F(NfsRules, TheNfsServersOwnParserReadsBothFilesAsWritten)
 
     using Pairs = std::vector<std::pair<std::string, std::string>>;
     const auto exported = [] {
-        const ylib_testing::nfs::ExportfsResult r = ylib_testing::nfs::exportAll();
+        const ylib_testing::ExportfsResult r = ylib_testing::exportAll();
         EXPECT_EQ(r.status, 0) << r.output;
         EXPECT_EQ(r.output.find("unknown keyword"), std::string::npos) << r.output;
         EXPECT_EQ(r.output.find("syntax error"), std::string::npos) << r.output;

@@ -5,8 +5,8 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "testing/support/fixture.h"
-#include "testing/support/standin.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/standin.h"
 #include "zelk_service.h"
 
 namespace {
@@ -61,12 +61,12 @@ TEST(PhpSettings, ExtensionLineIsSwitched)
 TEST(PhpSettings, TheListsFolderIsSyncedAfterTheRename)
 {
     writeFile(kExt, ";extension = curl.so\n", 0644, 0, 33);
-    standin::clearTrace();
-    standin::traceSyncs(true);
+    ylib_testing::clearTrace();
+    ylib_testing::traceSyncs(true);
     EXPECT_EQ(ZELKServicePHPExtensionSet("curl.so", 1), 0);
-    standin::traceSyncs(false);
+    ylib_testing::traceSyncs(false);
     EXPECT_EQ(readFile(kExt), "extension = curl.so\n");
-    EXPECT_TRUE(standin::folderSyncedAfterRename(standin::trace(), kExt));
+    EXPECT_TRUE(ylib_testing::folderSyncedAfterRename(ylib_testing::trace(), kExt));
 }
 
 TEST(PhpSettings, OpenBaseDirAddsTextAndRemovesWholeItems)

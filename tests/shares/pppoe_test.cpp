@@ -11,21 +11,18 @@
 #include <vector>
 
 #include "testing/preload/control.h"
-#include "testing/support/child.h"
-#include "testing/support/file_state.h"
-#include "testing/support/fixture.h"
-#include "testing/support/standin.h"
-#include "testing/support/standin_services.h"
+#include "testing/support/compare/file_state.h"
+#include "testing/support/root/child.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/standin.h"
+#include "testing/support/standins/standin_services.h"
 #include "ylib_error.h"
 #include "ylib_file.h"
 #include "zelk_service.h"
 
 namespace {
 
-using ylib_testing::inChild;
-using ylib_testing::readFile;
-using ylib_testing::writeFile;
-namespace standin = ylib_testing::standin;
+using namespace ylib_testing;
 
 const std::string kPppoeConf = ZELK_PPPOE_CONF;
 const std::string kSecrets = ZELK_PPPOE_SECRETS;
@@ -39,7 +36,6 @@ ZELKPPPOECONF conf(const char *eth, const char *user, const char *pass)
     return c;
 }
 
-using ylib_testing::modeOf;
 
 std::string infoValue(const char *key)
 {
@@ -145,7 +141,7 @@ TEST(PppoeSettings, TheSecretsStayPrivateEvenMidWrite)
     const std::string oldSecrets = "old\t*\t\"oldpass\"\n";
     writeFile(kSecrets, oldSecrets, 0600);
     // The writer dies just before its rename: the temporary file is whole.
-    standin::addFault({.call = "rename", .device = ZELK_PPPOE_SECRETS_TMP, .error = -SIGKILL});
+    ylib_testing::addFault({.call = "rename", .device = ZELK_PPPOE_SECRETS_TMP, .error = -SIGKILL});
     const int end = inChild([] {
         umask(0);
         const ZELKPPPOECONF c = conf("eth0", "new", "secret");
@@ -157,7 +153,7 @@ TEST(PppoeSettings, TheSecretsStayPrivateEvenMidWrite)
     EXPECT_EQ(modeOf(ZELK_PPPOE_SECRETS_TMP), 0600u) << "even with an open umask";
     EXPECT_EQ(readFile(kSecrets), oldSecrets);
 
-    standin::clearFaults();
+    ylib_testing::clearFaults();
     const ZELKPPPOECONF c = conf("eth0", "new", "secret");
     ASSERT_EQ(ZELKServicePPPoEConfSet(&c), 0);
     EXPECT_EQ(readFile(kSecrets), "new\t*\t\"secret\"\n");
@@ -181,7 +177,7 @@ TEST(PppoeSwitch, StartStatusesAndTheSwitchGoingBack)
         SCOPED_TRACE(std::to_string(r.op) + " status " + std::to_string(r.startStatus));
         writeFile("/etc/zelkinfo.conf", "pppoe_enable=\"maybe\"\n");
         ylib_testing::emptyFolder(ZELK_STANDIN_CALLS);
-        standin::installPppoeCommands(r.startStatus);
+        ylib_testing::installPppoeCommands(r.startStatus);
         EXPECT_EQ(ZELKServicePPPoEEnable(r.op), r.result);
         EXPECT_EQ(infoValue("pppoe_enable"), r.switchAfter);
         EXPECT_EQ(callsOf(ZELK_PPPOE_START), r.starts);
@@ -196,7 +192,7 @@ TEST(PppoeSwitch, StartStatusesAndTheSwitchGoingBack)
 
 TEST(PppoeSwitch, RunStateStopsStraysAndFixesTheSwitch)
 {
-    standin::installPppoeCommands();
+    ylib_testing::installPppoeCommands();
     writeFile("/etc/zelkinfo.conf", "other=\"1\"\n");
     EXPECT_EQ(ZELKServicePPPoEIsRunning(1), 0) << "no switch";
     writeFile("/etc/zelkinfo.conf", "pppoe_enable=\"yes\"\n");
@@ -206,7 +202,7 @@ TEST(PppoeSwitch, RunStateStopsStraysAndFixesTheSwitch)
     EXPECT_EQ(infoValue("pppoe_enable"), "no");
     EXPECT_EQ(callsOf(ZELK_PPPOE_STOP), 0);
     {
-        standin::DaemonStandin connection({"adsl-connect"});
+        ylib_testing::DaemonStandin connection({"adsl-connect"});
         writeFile("/etc/zelkinfo.conf", "pppoe_enable=\"YES\"\n");
         EXPECT_EQ(ZELKServicePPPoEIsRunning(1), 1);
         writeFile("/etc/zelkinfo.conf", "pppoe_enable=\"no\"\n");
@@ -217,7 +213,7 @@ TEST(PppoeSwitch, RunStateStopsStraysAndFixesTheSwitch)
 
 class Ddns : public testing::Test {
 protected:
-    void SetUp() override { standin::installRcScripts({"S09DDNS.sh", "S99ftpd.sh"}); }
+    void SetUp() override { ylib_testing::installRcScripts({"S09DDNS.sh", "S99ftpd.sh"}); }
 };
 
 TEST_F(Ddns, ReloadSignalsTheDaemonsOfThePidFiles)
@@ -226,10 +222,10 @@ TEST_F(Ddns, ReloadSignalsTheDaemonsOfThePidFiles)
     EXPECT_EQ(ZELKServiceDDNSDaemonAction(5), 1);
     EXPECT_EQ(ZELKServiceDDNSDaemonAction(4), 0) << "no daemon";
     EXPECT_EQ(ZELKServiceDDNSDaemonAction(1), 0);
-    EXPECT_TRUE(standin::rcRuns().empty());
+    EXPECT_TRUE(ylib_testing::rcRuns().empty());
 
-    standin::DaemonStandin ddnsd({"ddnsd", "/usr/zelk/sbin/ddnsd", "/var/run/ddnsd.pid"});
-    standin::DaemonStandin heartbeatd({"heartbeatd", "", "/var/run/heartbeatd.pid"});
+    ylib_testing::DaemonStandin ddnsd({"ddnsd", "/usr/zelk/sbin/ddnsd", "/var/run/ddnsd.pid"});
+    ylib_testing::DaemonStandin heartbeatd({"heartbeatd", "", "/var/run/heartbeatd.pid"});
     EXPECT_EQ(ZELKServiceDDNSDaemonAction(4), 1);
     EXPECT_TRUE(ddnsd.waitFor(SIGHUP));
     EXPECT_TRUE(heartbeatd.waitFor(SIGHUP));
@@ -248,9 +244,9 @@ TEST_F(Ddns, ReloadSignalsTheDaemonsOfThePidFiles)
 
     EXPECT_EQ(ZELKServiceDDNSDaemonAction(1), 1);
     EXPECT_EQ(ZELKServiceDDNSDaemonAction(3), 1);
-    standin::setRcStatus("S09DDNS.sh", "restart", 1);
+    ylib_testing::setRcStatus("S09DDNS.sh", "restart", 1);
     EXPECT_EQ(ZELKServiceDDNSDaemonAction(2), -1);
-    EXPECT_EQ(standin::rcRuns(), (std::vector<std::string>{"S09DDNS.sh stop", "S09DDNS.sh restart",
+    EXPECT_EQ(ylib_testing::rcRuns(), (std::vector<std::string>{"S09DDNS.sh stop", "S09DDNS.sh restart",
                                                            "S09DDNS.sh restart"}));
 }
 
@@ -261,13 +257,13 @@ TEST_F(Ddns, FtpSwitchAndRunState)
     EXPECT_EQ(infoValue("runftpd"), "yes");
     EXPECT_EQ(ZELKServiceFTPIsRunning(), 0) << "on, but no ftpd";
     {
-        standin::DaemonStandin ftpd({"ftpd"});
+        ylib_testing::DaemonStandin ftpd({"ftpd"});
         EXPECT_EQ(ZELKServiceFTPIsRunning(), 1);
         EXPECT_EQ(ZELKServiceFTPEnable(0), 0);
         EXPECT_EQ(ZELKServiceFTPIsRunning(), 0) << "off";
     }
     EXPECT_EQ(ZELKServiceFTPEnable(2), -1);
-    EXPECT_EQ(standin::rcRuns(), (std::vector<std::string>{"S99ftpd.sh start", "S99ftpd.sh stop"}));
+    EXPECT_EQ(ylib_testing::rcRuns(), (std::vector<std::string>{"S99ftpd.sh start", "S99ftpd.sh stop"}));
 }
 
 } // namespace

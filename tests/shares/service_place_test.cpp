@@ -10,9 +10,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/fixture.h"
-#include "testing/support/share_volumes.h"
-#include "testing/support/shares.h"
+#include "testing/support/fixtures/share_volumes.h"
+#include "testing/support/fixtures/shares.h"
+#include "testing/support/root/fixture.h"
 #include "ylib_error.h"
 #include "ylib_fs.h"
 #include "ylib_info.h"
@@ -24,7 +24,6 @@
 namespace {
 
 using namespace ylib_testing;
-using namespace ylib_testing::shares;
 
 // Four internal disk slots (sda to sdd), eSATA and USB ports; the download
 // service supported.

@@ -10,12 +10,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/child.h"
-#include "testing/support/file_state.h"
-#include "testing/support/fixture.h"
-#include "testing/support/standin.h"
-#include "testing/support/standin_devices.h"
-#include "testing/support/standin_services.h"
+#include "testing/support/compare/file_state.h"
+#include "testing/support/root/child.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/standin.h"
+#include "testing/support/standins/standin_devices.h"
+#include "testing/support/standins/standin_services.h"
 #include "ylib_error.h"
 #include "ylib_lock.h"
 #include "ylib_proc.h"
@@ -24,10 +24,7 @@
 
 namespace {
 
-using ylib_testing::makeDir;
-using ylib_testing::readFile;
-using ylib_testing::writeFile;
-namespace standin = ylib_testing::standin;
+using namespace ylib_testing;
 using Strings = std::vector<std::string>;
 
 // "script action" of every rc-script run, in order.
@@ -41,14 +38,13 @@ bool srvmgrFree()
     return true;
 }
 
-using ylib_testing::exists;
 
 class NetService : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        standin::installRcScripts();
-        standin::installExportfs();
+        ylib_testing::installRcScripts();
+        ylib_testing::installExportfs();
         writeFile("/etc/zelkinfo.conf", "runftpd=\"no\"\nrunsamba=\"yes\"\n");
     }
 };
@@ -61,7 +57,7 @@ TEST_F(NetService, EmptyRequestIsRefusedBeforeTheLock)
         EXPECT_EQ(YLIBNetService(0, ZELK_SERVICE_RESTART, event), -1);
         EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_BAD_PARAM);
     }
-    EXPECT_TRUE(standin::rcRuns().empty());
+    EXPECT_TRUE(ylib_testing::rcRuns().empty());
 }
 
 TEST_F(NetService, HostNameEventRestartsAfpSmbAndZeroconf)
@@ -70,7 +66,7 @@ TEST_F(NetService, HostNameEventRestartsAfpSmbAndZeroconf)
     event.event = ZELK_SERVICE_EVENT_HOSTNAME;
     EXPECT_EQ(YLIBNetService(0, ZELK_SERVICE_RESTART, &event),
               static_cast<int>(ZELK_SERVICE_DONE_AFP | ZELK_SERVICE_DONE_SMB | ZELK_SERVICE_DONE_ZEROCONF));
-    EXPECT_EQ(standin::rcRuns(), (Strings{"S81atalk.sh stop", "S81atalk.sh start", "S80samba.sh stop",
+    EXPECT_EQ(ylib_testing::rcRuns(), (Strings{"S81atalk.sh stop", "S81atalk.sh start", "S80samba.sh stop",
                                  "S80samba.sh start", "S99avahi.sh restart"}));
     EXPECT_EQ(event.result, 0) << "the caller's record is only read";
     EXPECT_TRUE(srvmgrFree());
@@ -99,11 +95,11 @@ TEST_F(NetService, EventBitsWidenTheMask)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.event);
-        standin::clearRcCalls();
+        ylib_testing::clearRcCalls();
         SERVICE_PLUGIN_DATA event{};
         event.event = row.event;
         EXPECT_GE(YLIBNetService(0, ZELK_SERVICE_START, &event), 0);
-        EXPECT_EQ(standin::rcRuns(), row.runs);
+        EXPECT_EQ(ylib_testing::rcRuns(), row.runs);
     }
 }
 
@@ -111,7 +107,7 @@ TEST_F(NetService, UnknownActionTakesTheLockAndRunsNothing)
 {
     EXPECT_EQ(YLIBNetService(0xFFFFFFFFu, 5, nullptr), 0);
     EXPECT_EQ(YLIBNetService(0xFFFFFFFFu, 0, nullptr), 0);
-    EXPECT_TRUE(standin::rcRuns().empty());
+    EXPECT_TRUE(ylib_testing::rcRuns().empty());
     EXPECT_TRUE(srvmgrFree());
 }
 
@@ -184,14 +180,14 @@ TEST_F(NetService, RowsRunTheirScriptsAndTestTheirStatus)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
-        standin::clearRcCalls();
+        ylib_testing::clearRcCalls();
         for (const auto &[scriptAction, status] : row.statuses) {
             const auto blank = scriptAction.find(' ');
-            standin::setRcStatus(scriptAction.substr(0, blank), scriptAction.substr(blank + 1), status);
+            ylib_testing::setRcStatus(scriptAction.substr(0, blank), scriptAction.substr(blank + 1), status);
         }
         EXPECT_EQ(YLIBNetService(row.mask, row.action, nullptr), static_cast<int>(row.done));
-        EXPECT_EQ(standin::rcRuns(), row.runs);
-        standin::clearRcStatuses();
+        EXPECT_EQ(ylib_testing::rcRuns(), row.runs);
+        ylib_testing::clearRcStatuses();
     }
 }
 
@@ -204,7 +200,7 @@ TEST_F(NetService, ScriptThatCannotRunLeavesItsBitClear)
     EXPECT_EQ(YLIBNetService(ZELK_SERVICE_SMB | ZELK_SERVICE_AFP | ZELK_SERVICE_ZEROCONF, ZELK_SERVICE_START,
                              nullptr),
               static_cast<int>(ZELK_SERVICE_DONE_ZEROCONF));
-    EXPECT_EQ(standin::rcRuns(), Strings{"S99avahi.sh start"});
+    EXPECT_EQ(ylib_testing::rcRuns(), Strings{"S99avahi.sh start"});
 }
 
 TEST_F(NetService, SambaStartLeavesWinbinddAndClearsTheShareCache)
@@ -233,7 +229,7 @@ TEST_F(NetService, NetworkBackupCancelsTasksOnStopAndFollowsItsSwitch)
     ylib_testing::StandinProgram cancel("/usr/zelk/bin/backup_taskcancel_all", "exit 1\n");
     EXPECT_EQ(YLIBNetService(ZELK_SERVICE_NETBKP, ZELK_SERVICE_STOP, nullptr), 0) << "switched off";
     EXPECT_EQ(cancel.calls().size(), 1u);
-    EXPECT_TRUE(standin::rcRuns().empty());
+    EXPECT_TRUE(ylib_testing::rcRuns().empty());
 
     writeFile("/etc/zelkinfo.conf", "runnetbkp=\"yes\"\n");
     EXPECT_EQ(YLIBNetService(ZELK_SERVICE_NETBKP, ZELK_SERVICE_START, nullptr),
@@ -243,7 +239,7 @@ TEST_F(NetService, NetworkBackupCancelsTasksOnStopAndFollowsItsSwitch)
     ASSERT_EQ(unlink(cancel.path().c_str()), 0);
     EXPECT_EQ(YLIBNetService(ZELK_SERVICE_NETBKP, ZELK_SERVICE_STOP, nullptr),
               static_cast<int>(ZELK_SERVICE_DONE_NETBKP));
-    EXPECT_EQ(standin::rcRuns(), (Strings{"S84rsyncd.sh start", "S85zelknetbkpd.sh start", "S84rsyncd.sh stop",
+    EXPECT_EQ(ylib_testing::rcRuns(), (Strings{"S84rsyncd.sh start", "S85zelknetbkpd.sh start", "S84rsyncd.sh stop",
                                           "S85zelknetbkpd.sh stop"}));
 }
 
@@ -253,28 +249,28 @@ TEST_F(NetService, WebServerReloadHangsUpThePidFileProcess)
     EXPECT_EQ(YLIBNetService(web, ZELK_SERVICE_RELOAD, nullptr), 0) << "no pid files";
     writeFile("/var/run/httpd-sys.pid", "0\n");
     EXPECT_EQ(YLIBNetService(web, ZELK_SERVICE_RELOAD, nullptr), 0) << "pid 0 is never signalled";
-    standin::DaemonStandin user({"httpd", "", "/var/run/httpd-user.pid"});
+    ylib_testing::DaemonStandin user({"httpd", "", "/var/run/httpd-user.pid"});
     EXPECT_EQ(YLIBNetService(web, ZELK_SERVICE_RELOAD, nullptr), static_cast<int>(ZELK_SERVICE_DONE_WEB));
     EXPECT_EQ(user.settledSignals(), std::vector<int>{SIGHUP});
-    EXPECT_TRUE(standin::rcRuns().empty());
+    EXPECT_TRUE(ylib_testing::rcRuns().empty());
 }
 
 TEST_F(NetService, NfsReloadReExportsOnlyWithAKernelServer)
 {
     EXPECT_EQ(YLIBNetService(ZELK_SERVICE_NFS, ZELK_SERVICE_RELOAD, nullptr), static_cast<int>(ZELK_SERVICE_DONE_NFS));
-    EXPECT_TRUE(standin::callArgLines("/usr/sbin/exportfs").empty());
+    EXPECT_TRUE(ylib_testing::callArgLines("/usr/sbin/exportfs").empty());
 
-    standin::DaemonStandin nfsd({"nfsd", "[nfsd]", ""});
+    ylib_testing::DaemonStandin nfsd({"nfsd", "[nfsd]", ""});
     EXPECT_EQ(YLIBNetService(ZELK_SERVICE_NFS, ZELK_SERVICE_RELOAD, nullptr), static_cast<int>(ZELK_SERVICE_DONE_NFS));
-    EXPECT_EQ(standin::callArgLines("/usr/sbin/exportfs"), Strings{"-ar"});
-    EXPECT_TRUE(standin::rcRuns().empty());
+    EXPECT_EQ(ylib_testing::callArgLines("/usr/sbin/exportfs"), Strings{"-ar"});
+    EXPECT_TRUE(ylib_testing::rcRuns().empty());
 }
 
 TEST_F(NetService, FtpStopKillsOnlyProcessesNamedFtpd)
 {
-    standin::DaemonStandin ftpd1({"ftpd", "", ""});
-    standin::DaemonStandin ftpd2({"ftpd", "/usr/bin/ftpd", ""});
-    standin::DaemonStandin sftpd({"sftpd", "", ""});
+    ylib_testing::DaemonStandin ftpd1({"ftpd", "", ""});
+    ylib_testing::DaemonStandin ftpd2({"ftpd", "/usr/bin/ftpd", ""});
+    ylib_testing::DaemonStandin sftpd({"sftpd", "", ""});
     EXPECT_EQ(YLIBNetService(ZELK_SERVICE_FTP, ZELK_SERVICE_STOP, nullptr), static_cast<int>(ZELK_SERVICE_DONE_FTP));
     EXPECT_TRUE(ftpd1.waitGone());
     EXPECT_TRUE(ftpd2.waitGone());
@@ -286,7 +282,7 @@ TEST_F(NetService, FtpStopKillsOnlyProcessesNamedFtpd)
 
 TEST_F(NetService, FtpFollowsItsSwitch)
 {
-    standin::DaemonStandin ftpd({"ftpd", "", ""});
+    ylib_testing::DaemonStandin ftpd({"ftpd", "", ""});
     EXPECT_EQ(YLIBNetService(ZELK_SERVICE_FTP, ZELK_SERVICE_START, nullptr), 0);
     EXPECT_EQ(YLIBNetService(ZELK_SERVICE_FTP, ZELK_SERVICE_RELOAD, nullptr), 0);
     EXPECT_TRUE(ftpd.settledSignals().empty());
@@ -298,7 +294,7 @@ TEST_F(NetService, FtpFollowsItsSwitch)
     EXPECT_TRUE(ftpd.waitGone());
     ASSERT_FALSE(ftpd.signals().empty());
     EXPECT_EQ(ftpd.signals().back(), SIGTERM) << "terminated, not killed";
-    EXPECT_EQ(standin::rcRuns(), Strings{"S99ftpd.sh start"});
+    EXPECT_EQ(ylib_testing::rcRuns(), Strings{"S99ftpd.sh start"});
 }
 
 // The file services' reload: each hangs up its daemons, FTP only while it
@@ -308,28 +304,28 @@ TEST_F(NetService, FileServicesReloadHangsUpTheRunningDaemons)
     writeFile("/etc/zelkinfo.conf",
               "runftpd=\"no\"\nrunsamba=\"yes\"\nrunafp=\"yes\"\nsftpPort=\"2222\"\n");
     writeFile("/usr/zelk/etc/afpd.conf", "\"srv\" -tcp -noddp\n");
-    standin::DaemonStandin afpd({"afpd", "", "/var/run/afpd.pid"});
-    standin::DaemonStandin papd({"papd", "", ""});
-    standin::DaemonStandin nmbd({"nmbd", "", "/var/run/nmbd.pid"});
-    standin::DaemonStandin smbd({"smbd", "", "/var/run/smbd.pid"});
-    standin::DaemonStandin ftpd({"ftpd", "", ""});
-    standin::DaemonStandin nfsd({"nfsd", "[nfsd]", ""});
-    standin::DaemonStandin session({"sshd", "sftpd: alice@internal-sftp", ""});
+    ylib_testing::DaemonStandin afpd({"afpd", "", "/var/run/afpd.pid"});
+    ylib_testing::DaemonStandin papd({"papd", "", ""});
+    ylib_testing::DaemonStandin nmbd({"nmbd", "", "/var/run/nmbd.pid"});
+    ylib_testing::DaemonStandin smbd({"smbd", "", "/var/run/smbd.pid"});
+    ylib_testing::DaemonStandin ftpd({"ftpd", "", ""});
+    ylib_testing::DaemonStandin nfsd({"nfsd", "[nfsd]", ""});
+    ylib_testing::DaemonStandin session({"sshd", "sftpd: alice@internal-sftp", ""});
 
     EXPECT_EQ(ZELKServiceFileServicesReload(),
               static_cast<int>(ZELK_SERVICE_DONE_AFP | ZELK_SERVICE_DONE_SMB | ZELK_SERVICE_DONE_NFS |
                                ZELK_SERVICE_DONE_SFTP));
-    for (standin::DaemonStandin *d : {&afpd, &papd, &nmbd, &smbd, &session})
+    for (ylib_testing::DaemonStandin *d : {&afpd, &papd, &nmbd, &smbd, &session})
         EXPECT_EQ(d->settledSignals(), std::vector<int>{SIGHUP}) << "pid " << d->pid();
     EXPECT_TRUE(ftpd.settledSignals().empty());
-    EXPECT_EQ(standin::callArgLines("/usr/sbin/exportfs"), Strings{"-ar"});
-    EXPECT_TRUE(standin::rcRuns().empty());
+    EXPECT_EQ(ylib_testing::callArgLines("/usr/sbin/exportfs"), Strings{"-ar"});
+    EXPECT_TRUE(ylib_testing::rcRuns().empty());
 
     // Without AFP's switch, and with Windows file service off, neither is
     // hung up.
     writeFile("/etc/zelkinfo.conf", "runftpd=\"no\"\nrunsamba=\"no\"\nsftpPort=\"2222\"\n");
     EXPECT_EQ(ZELKServiceFileServicesReload(), static_cast<int>(ZELK_SERVICE_DONE_NFS | ZELK_SERVICE_DONE_SFTP));
-    for (standin::DaemonStandin *d : {&afpd, &nmbd, &smbd})
+    for (ylib_testing::DaemonStandin *d : {&afpd, &nmbd, &smbd})
         EXPECT_EQ(d->settledSignals(), std::vector<int>{SIGHUP}) << "pid " << d->pid();
 }
 
@@ -338,17 +334,17 @@ TEST_F(NetService, BusyLockFailsWithoutRunningAnything)
     ylib_testing::Holder holder([] { return YLIBCFileLock(YLIB_LOCK_SRVMGR | YLIB_LOCK_EX, 5) == 0; });
     ASSERT_TRUE(holder.held());
     ylib_testing::SyslogCapture log;
-    standin::clearTrace();
+    ylib_testing::clearTrace();
     {
         // The lock's pauses return at once; the trace keeps the time they
         // were given.
-        standin::TimedWaitsSkipped noWait;
+        ylib_testing::TimedWaitsSkipped noWait;
         EXPECT_EQ(YLIBNetService(ZELK_SERVICE_AFP, ZELK_SERVICE_START, nullptr), -1);
     }
     // The whole five seconds were given to the holder.
-    EXPECT_GE(standin::tracedTimedWaits().totalUs, 5'000'000u);
+    EXPECT_GE(ylib_testing::tracedTimedWaits().totalUs, 5'000'000u);
     EXPECT_TRUE(log.waitFor("YLIBNetService(133): lock failed"));
-    EXPECT_TRUE(standin::rcRuns().empty());
+    EXPECT_TRUE(ylib_testing::rcRuns().empty());
     holder.release();
     EXPECT_EQ(YLIBNetService(ZELK_SERVICE_AFP, ZELK_SERVICE_START, nullptr), static_cast<int>(ZELK_SERVICE_DONE_AFP));
 }

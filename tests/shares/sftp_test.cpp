@@ -7,16 +7,15 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/fixture.h"
-#include "testing/support/list_items.h"
-#include "testing/support/standin_services.h"
+#include "testing/support/compare/list_items.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/standin_services.h"
 #include "ylib_error.h"
 #include "zelk_ftputil.h"
 
 namespace {
 
-using ylib_testing::writeFile;
-namespace standin = ylib_testing::standin;
+using namespace ylib_testing;
 using Strings = std::vector<std::string>;
 
 
@@ -78,12 +77,12 @@ TEST(SftpConfig, UnreadableSettingsFail)
 
 TEST(SftpService, ActionsRunTheScriptAndOnlyAMissingOneFails)
 {
-    standin::installRcScripts({"S99sftpd.sh"});
-    standin::setRcStatus("S99sftpd.sh", "*", 3);
+    ylib_testing::installRcScripts({"S99sftpd.sh"});
+    ylib_testing::setRcStatus("S99sftpd.sh", "*", 3);
     EXPECT_EQ(ZELKSFTPServiceAction(ZELK_SFTP_START), 0) << "the exit status is the script's own";
     EXPECT_EQ(ZELKSFTPServiceAction(ZELK_SFTP_STOP), 0);
     EXPECT_EQ(ZELKSFTPServiceAction(ZELK_SFTP_RESTART), 0);
-    EXPECT_EQ(standin::rcRuns(), (Strings{"S99sftpd.sh start", "S99sftpd.sh stop", "S99sftpd.sh restart"}));
+    EXPECT_EQ(ylib_testing::rcRuns(), (Strings{"S99sftpd.sh start", "S99sftpd.sh stop", "S99sftpd.sh restart"}));
     EXPECT_EQ(ZELKSFTPServiceAction(4), -1);
     EXPECT_EQ(ZELKSFTPServiceAction(-1), -1);
     ASSERT_EQ(unlink("/usr/zelk/etc/rc.d/S99sftpd.sh"), 0);
@@ -92,13 +91,13 @@ TEST(SftpService, ActionsRunTheScriptAndOnlyAMissingOneFails)
 
 TEST(SftpService, ReloadOnPort22AsksTheSecureShellTool)
 {
-    standin::installSshdUtils();
-    standin::DaemonStandin session({"sshd", "sftpd: alice@internal-sftp", ""});
+    ylib_testing::installSshdUtils();
+    ylib_testing::DaemonStandin session({"sshd", "sftpd: alice@internal-sftp", ""});
     for (const char *conf : {"", "sftpPort=\"0\"\n", "sftpPort=\"22\"\n"}) {
         writeFile("/etc/zelkinfo.conf", conf);
         EXPECT_EQ(ZELKSFTPServiceAction(ZELK_SFTP_RELOAD), 0) << conf;
     }
-    EXPECT_EQ(standin::callArgLines("/usr/zelk/bin/zelksshdutils"), (Strings(3, "--hup sftpd")));
+    EXPECT_EQ(ylib_testing::callArgLines("/usr/zelk/bin/zelksshdutils"), (Strings(3, "--hup sftpd")));
     EXPECT_TRUE(session.settledSignals().empty());
 
     ASSERT_EQ(unlink("/usr/zelk/bin/zelksshdutils"), 0);
@@ -107,17 +106,17 @@ TEST(SftpService, ReloadOnPort22AsksTheSecureShellTool)
 
 TEST(SftpService, ReloadOnAnotherPortHangsUpOnlyInternalSftpSessions)
 {
-    standin::installSshdUtils();
+    ylib_testing::installSshdUtils();
     writeFile("/etc/zelkinfo.conf", "sftpPort=\"2222\"\n");
-    standin::DaemonStandin internal({"sshd", "sftpd: alice@internal-sftp", ""});
-    standin::DaemonStandin external({"sshd", "sftpd: bob@notty", ""});
-    standin::DaemonStandin daemon({"sftpd", "", ""});
-    standin::DaemonStandin elsewhere({"sshd", "sshd: internal-sftp", ""});
+    ylib_testing::DaemonStandin internal({"sshd", "sftpd: alice@internal-sftp", ""});
+    ylib_testing::DaemonStandin external({"sshd", "sftpd: bob@notty", ""});
+    ylib_testing::DaemonStandin daemon({"sftpd", "", ""});
+    ylib_testing::DaemonStandin elsewhere({"sshd", "sshd: internal-sftp", ""});
     EXPECT_EQ(ZELKSFTPServiceAction(ZELK_SFTP_RELOAD), 0);
     EXPECT_EQ(internal.settledSignals(), std::vector<int>{SIGHUP});
-    for (standin::DaemonStandin *d : {&external, &daemon, &elsewhere})
+    for (ylib_testing::DaemonStandin *d : {&external, &daemon, &elsewhere})
         EXPECT_TRUE(d->settledSignals().empty()) << "pid " << d->pid();
-    EXPECT_TRUE(standin::callArgLines("/usr/zelk/bin/zelksshdutils").empty());
+    EXPECT_TRUE(ylib_testing::callArgLines("/usr/zelk/bin/zelksshdutils").empty());
 }
 
 TEST(SftpService, RunningMeansSwitchedOnWithTheDaemonOfThePort)
@@ -140,7 +139,7 @@ TEST(SftpService, RunningMeansSwitchedOnWithTheDaemonOfThePort)
         SCOPED_TRACE(std::string(row.conf) + (row.daemon ? row.daemon : "(none)"));
         writeFile("/etc/zelkinfo.conf", row.conf);
         if (row.daemon) {
-            standin::DaemonStandin daemon({row.daemon, "", ""});
+            ylib_testing::DaemonStandin daemon({row.daemon, "", ""});
             EXPECT_EQ(ZELKSFTPIsRunning(), row.expected);
         } else {
             EXPECT_EQ(ZELKSFTPIsRunning(), row.expected);

@@ -11,15 +11,14 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "testing/support/fixture.h"
-#include "testing/support/shares.h"
+#include "testing/support/fixtures/shares.h"
+#include "testing/support/root/fixture.h"
 #include "ylib_error.h"
 #include "zelk_share.h"
 
 namespace {
 
 using namespace ylib_testing;
-using namespace ylib_testing::shares;
 using Strings = std::vector<std::string>;
 using Db = ShareDb;
 using Spec = ShareSpec;

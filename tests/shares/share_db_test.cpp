@@ -12,12 +12,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/child.h"
-#include "testing/support/accounts.h"
-#include "testing/support/fixture.h"
-#include "testing/support/list_items.h"
-#include "testing/support/shares.h"
-#include "testing/support/table_damage.h"
+#include "testing/support/compare/list_items.h"
+#include "testing/support/fixtures/accounts.h"
+#include "testing/support/fixtures/shares.h"
+#include "testing/support/fixtures/table_damage.h"
+#include "testing/support/root/child.h"
+#include "testing/support/root/fixture.h"
 #include "ylib_bdb.h"
 #include "ylib_error.h"
 #include "zelk_share.h"
@@ -25,7 +25,6 @@
 namespace {
 
 using namespace ylib_testing;
-using namespace ylib_testing::shares;
 using Bytes = std::vector<unsigned char>;
 using Db = ShareDb;
 using Spec = ShareSpec;

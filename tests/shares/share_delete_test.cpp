@@ -20,15 +20,15 @@
 
 #include "shares/internal/pending_change.h"
 #include "testing/preload/control.h"
-#include "testing/support/child.h"
-#include "testing/support/fixture.h"
-#include "testing/support/layer_libs.h"
-#include "testing/support/mkdir_hold.h"
-#include "testing/support/share_volumes.h"
-#include "testing/support/shares.h"
-#include "testing/support/standin_services.h"
-#include "testing/support/sys_tree.h"
-#include "testing/support/user_batch.h"
+#include "testing/support/fixtures/share_volumes.h"
+#include "testing/support/fixtures/shares.h"
+#include "testing/support/root/child.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/root/mkdir_hold.h"
+#include "testing/support/standins/layer_libs.h"
+#include "testing/support/standins/standin_services.h"
+#include "testing/support/standins/sys_tree.h"
+#include "testing/support/standins/user_batch.h"
 #include "ylib_error.h"
 #include "ylib_mresult.h"
 #include "zelk_backup.h"
@@ -38,7 +38,6 @@
 namespace {
 
 using namespace ylib_testing;
-using namespace ylib_testing::shares;
 namespace fs = std::filesystem;
 
 const char kEte[] = "\xc3\xa9t\xc3\xa9";  // "été"
@@ -127,7 +126,7 @@ struct AllSharesAppliance {
 TEST(ShareDelete, TheBatchDeletesWhatItFindsAndShowsThePluginsEveryName)
 {
     AllSharesAppliance fx;
-    user_batch::installDumpPlugin("share_delete", "2.0");
+    ylib_testing::installDumpPlugin("share_delete", "2.0");
     const Batch b = Delete({"music", "my files", kEte, "nosuch"}, 0);
     EXPECT_EQ(b.result, 0) << std::hex << b.code;
     EXPECT_EQ(b.items, (std::vector<int>{0, 0, 0, 0x1400}));
@@ -138,8 +137,8 @@ TEST(ShareDelete, TheBatchDeletesWhatItFindsAndShowsThePluginsEveryName)
               std::string("data of ") + kEte);
     EXPECT_EQ(sambaPaths(), Without({"music", "my files", kEte}));
 
-    const auto pre = user_batch::pluginEnv("share_delete", "2.0", "pre");
-    const auto post = user_batch::pluginEnv("share_delete", "2.0", "post");
+    const auto pre = ylib_testing::pluginEnv("share_delete", "2.0", "pre");
+    const auto post = ylib_testing::pluginEnv("share_delete", "2.0", "post");
     ASSERT_FALSE(pre.empty());
     ASSERT_FALSE(post.empty());
     const std::map<std::string, std::pair<std::string, std::string>> want = {
@@ -167,14 +166,14 @@ TEST(ShareDelete, TheBatchDeletesWhatItFindsAndShowsThePluginsEveryName)
     const Batch again = Delete({"video", nullptr, ""}, 0);
     EXPECT_EQ(again.result, 0);
     EXPECT_EQ(again.items, (std::vector<int>{0, 0x0D00, 0x0D00}));
-    EXPECT_EQ(user_batch::pluginEnv("share_delete", "2.0", "post").count("SHARE_NAME_2"), 0u);
+    EXPECT_EQ(ylib_testing::pluginEnv("share_delete", "2.0", "post").count("SHARE_NAME_2"), 0u);
     EXPECT_EQ(sambaPaths(), Without({"music", "my files", kEte, "video"}));
 }
 
 TEST(ShareDelete, OnlyUnknownNamesRunNoPluginAndBadArgumentsAreRefused)
 {
     AllSharesAppliance fx;
-    user_batch::installDumpPlugin("share_delete", "2.0");
+    ylib_testing::installDumpPlugin("share_delete", "2.0");
     const std::string conf = readFile(ZELK_SMB_CONF);
     struct Case {
         const char *what;
@@ -193,8 +192,8 @@ TEST(ShareDelete, OnlyUnknownNamesRunNoPluginAndBadArgumentsAreRefused)
         EXPECT_EQ(b.code, c.code);
         EXPECT_EQ(b.items, c.items);
     }
-    EXPECT_TRUE(user_batch::pluginEnv("share_delete", "2.0", "pre").empty());
-    EXPECT_TRUE(user_batch::pluginEnv("share_delete", "2.0", "post").empty());
+    EXPECT_TRUE(ylib_testing::pluginEnv("share_delete", "2.0", "pre").empty());
+    EXPECT_TRUE(ylib_testing::pluginEnv("share_delete", "2.0", "post").empty());
 
     const char *names[] = {"music"};
     PYLIBMRESULT r = YLIBCMResultAlloc();
@@ -277,8 +276,8 @@ TEST(ShareDelete, TheSettingsAndLinksThatNameADeletedShareFollowIt)
     AllSharesAppliance fx("supportNFS=\"yes\"\nsupport_s2s=\"yes\"\nsupportsurveillance=\"yes\"\n",
                  "time_machine_share=\"USBSHARE1\"\nftpanonymousroot=\"Surveillance\"\n"
                  "ftpanonymouschroot=\"yes\"\n");
-    standin::installRcScripts({"S99avahi.sh"});
-    standin::installLayerLib(standin::LayerLib::Exportent);
+    ylib_testing::installRcScripts({"S99avahi.sh"});
+    ylib_testing::installLayerLib(ylib_testing::LayerLib::Exportent);
     const StandinProgram s2s(ZELK_S2S_RM_WATCHED_SHARE, "exit 0\n");
     const StandinProgram kwevent(ZELK_SHARE_KWEVENT, "exit 0\n");
     writeFile(ZELK_SHARE_MAP_FILE,

@@ -11,25 +11,23 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/ecryptfs_tools.h"
-#include "testing/support/fixture.h"
-#include "testing/support/share_volumes.h"
-#include "testing/support/shares.h"
+#include "testing/support/fixtures/share_volumes.h"
+#include "testing/support/fixtures/shares.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/ecryptfs_tools.h"
 #include "ylib_error.h"
 #include "zelk_share.h"
 
 namespace {
 
 using namespace ylib_testing;
-using namespace ylib_testing::shares;
-namespace ecr = ylib_testing::ecryptfs;
 
 const std::string kKeyDir = ZELK_SHARE_ENC_KEY_DIR;
 const char *const kPass = "Tr1cky pass";  // 11 bytes: the short form
 
 std::string WrapOf(const std::string &name, const std::string &salt = "Qm7tVx2k")
 {
-    return ecr::md5Crypt(name, salt);
+    return ylib_testing::md5Crypt(name, salt);
 }
 
 ZELKSHAREENC Request(const char *name, int keyAction, const char *pass = "")
@@ -62,7 +60,7 @@ std::vector<std::string> BackupsOf(const std::string &prefix)
 
 struct EncryptedShare {
     ShareVolumes volumes;
-    ecr::Tools tools = ecr::installEcryptfsTools();
+    ylib_testing::Tools tools = ylib_testing::installEcryptfsTools();
     explicit EncryptedShare(const char *encryption = "show", const char *extra = "")
     {
         writeShareAccounts({"alice"});
@@ -83,7 +81,7 @@ TEST(ShareEncryption, KeyFormsSaveVerifyAndBackups)
     ZELKSHAREENC save = Request("docs", ZELK_SHARE_KEY_PLAIN, kPass);
     ASSERT_EQ(ZELKShareEncryptionAction(ZELK_SHARE_ENC_KEY_SAVE, &save), 0);
     EXPECT_EQ(SizeOf(key), 32);
-    EXPECT_EQ(ecr::unwrapKeyFile(key, WrapOf("docs")), kPass);
+    EXPECT_EQ(ylib_testing::unwrapKeyFile(key, WrapOf("docs")), kPass);
     struct stat st {};
     ASSERT_EQ(stat(kKeyDir.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0700u);
@@ -115,7 +113,7 @@ TEST(ShareEncryption, KeyFormsSaveVerifyAndBackups)
     ZELKSHAREENC hashed = Request("docs", ZELK_SHARE_KEY_FROM_KEY);
     ASSERT_EQ(ZELKShareEncryptionAction(ZELK_SHARE_ENC_KEY_SAVE, &hashed), 0);
     EXPECT_EQ(SizeOf(key), 64);
-    EXPECT_EQ(ecr::unwrapKeyFile(key, WrapOf("docs")), ecr::md5Crypt(kPass, WrapOf("docs").substr(3, 8)));
+    EXPECT_EQ(ylib_testing::unwrapKeyFile(key, WrapOf("docs")), ylib_testing::md5Crypt(kPass, WrapOf("docs").substr(3, 8)));
     ASSERT_EQ(BackupsOf("docs").size(), 1u);
     EXPECT_EQ(SizeOf(BackupsOf("docs")[0]), 64);
     // Asked again, as after a save stopped between its wrap and its backup,
@@ -150,20 +148,20 @@ TEST(ShareEncryption, KeyFormsSaveVerifyAndBackups)
     EXPECT_EQ(YLIBCErrorGetCode(), 0xA900);
     for (const char *how : {"exit", "short"}) {
         SCOPED_TRACE(how);
-        ecr::failWrap(how);
+        ylib_testing::failWrap(how);
         ZELKSHAREENC remade = Request("docs", ZELK_SHARE_KEY_PLAIN, kPass);
         EXPECT_EQ(ZELKShareEncryptionAction(ZELK_SHARE_ENC_KEY_CHECK, &remade), -1);
         unlink(key.c_str());
     }
-    ecr::failWrap("");
+    ylib_testing::failWrap("");
     ZELKSHAREENC remade = Request("docs", ZELK_SHARE_KEY_PLAIN, kPass);
     EXPECT_EQ(ZELKShareEncryptionAction(ZELK_SHARE_ENC_KEY_CHECK, &remade), 0);
-    EXPECT_EQ(ecr::unwrapKeyFile(key, WrapOf("docs")), kPass);
+    EXPECT_EQ(ylib_testing::unwrapKeyFile(key, WrapOf("docs")), kPass);
 
     // A backup belongs to its share whatever the case of its name.
     unlink(key.c_str());
     for (const std::string &b : BackupsOf("docs")) unlink(b.c_str());
-    ecr::writeKeyFile(kKeyDir + "/DOCS@1700000000", kPass, WrapOf("docs"));
+    ylib_testing::writeKeyFile(kKeyDir + "/DOCS@1700000000", kPass, WrapOf("docs"));
     ZELKSHAREENC upper = Request("docs", ZELK_SHARE_KEY_PLAIN, kPass);
     EXPECT_EQ(ZELKShareEncryptionAction(ZELK_SHARE_ENC_KEY_CHECK, &upper), 0);
     EXPECT_EQ(readFile(key), readFile(kKeyDir + "/DOCS@1700000000"));
@@ -175,15 +173,15 @@ TEST(ShareEncryption, TheKeySaltIsASetting)
     writeFile("/etc.defaults/zelkinfo.conf", "maxdisks=\"4\"\nsharekeysalt=\"Ab3dEf6h\"\n");
     ZELKSHAREENC save = Request("docs", ZELK_SHARE_KEY_PLAIN, kPass);
     ASSERT_EQ(ZELKShareEncryptionAction(ZELK_SHARE_ENC_KEY_SAVE, &save), 0);
-    EXPECT_EQ(ecr::unwrapKeyFile(kKeyDir + "/docs", WrapOf("docs", "Ab3dEf6h")), kPass);
-    EXPECT_EQ(ecr::unwrapKeyFile(kKeyDir + "/docs", WrapOf("docs")), "<wrong>");
+    EXPECT_EQ(ylib_testing::unwrapKeyFile(kKeyDir + "/docs", WrapOf("docs", "Ab3dEf6h")), kPass);
+    EXPECT_EQ(ylib_testing::unwrapKeyFile(kKeyDir + "/docs", WrapOf("docs")), "<wrong>");
 }
 
 TEST(ShareEncryption, UnlockMountsWithThePassPhraseOnStandardInputOnly)
 {
     EncryptedShare fx;
     SyslogCapture log;
-    ecr::writeKeyFile(kKeyDir + "/docs", kPass, WrapOf("docs"));
+    ylib_testing::writeKeyFile(kKeyDir + "/docs", kPass, WrapOf("docs"));
     const std::string plugin = "/usr/libexec/share/share_encryption_action";
 
     struct Case {
@@ -214,22 +212,22 @@ TEST(ShareEncryption, UnlockMountsWithThePassPhraseOnStandardInputOnly)
         ZELKSHAREENC req = Request("docs", c.keyAction, c.pass);
         req.lenEncKey = c.lenEncKey;
         req.pShare = rec.get();
-        const size_t mountsBefore = ecr::mounts().size();
+        const size_t mountsBefore = ylib_testing::mounts().size();
         EXPECT_EQ(ZELKShareEncryptionAction(ZELK_SHARE_ENC_UNLOCK, &req), c.result);
         EXPECT_EQ(YLIBCErrorGetCode(), c.code);
         if (c.result != 0) {
-            EXPECT_EQ(ecr::mounts().size(), mountsBefore);
+            EXPECT_EQ(ylib_testing::mounts().size(), mountsBefore);
             EXPECT_EQ(rec->flags & 3, 3u);
             continue;
         }
         EXPECT_EQ(rec->flags & 3, 2u);
-        const auto m = ecr::mounts();
+        const auto m = ylib_testing::mounts();
         ASSERT_EQ(m.size(), mountsBefore + 1);
         EXPECT_EQ(m.back().lower, "/volume1/@docs@");
         EXPECT_EQ(m.back().share, "/volume1/docs");
         EXPECT_EQ(m.back().passFd, "0");
         EXPECT_EQ(m.back().readFrom, "fd0");
-        EXPECT_EQ(m.back().passDigest, ecr::passDigest(kPass));
+        EXPECT_EQ(m.back().passDigest, ylib_testing::passDigest(kPass));
         EXPECT_NE(m.back().options.find(std::string("ecryptfs_key_bytes=") + c.keyBytes),
                   std::string::npos)
             << m.back().options;
@@ -264,10 +262,10 @@ TEST(ShareEncryption, UnlockMountsWithThePassPhraseOnStandardInputOnly)
 TEST(ShareEncryption, UnlockAndLockStoreTheStateOfARecordTheyRead)
 {
     EncryptedShare fx;
-    ecr::writeKeyFile(kKeyDir + "/docs", kPass, WrapOf("docs"));
+    ylib_testing::writeKeyFile(kKeyDir + "/docs", kPass, WrapOf("docs"));
     // A mount that fails leaves the share locked: clients would otherwise
     // write plain data into the bare folder.
-    ecr::failMount();
+    ylib_testing::failMount();
     ZELKSHAREENC bad = Request("docs", ZELK_SHARE_KEY_PLAIN, kPass);
     EXPECT_EQ(ZELKShareEncryptionAction(ZELK_SHARE_ENC_UNLOCK, &bad), -1);
     EXPECT_EQ(flagsOf("docs") & 3, 3u);
@@ -280,10 +278,10 @@ TEST(ShareEncryption, UnlockAndLockStoreTheStateOfARecordTheyRead)
     EXPECT_EQ(flagsOf("docs") & 3, 2u);
     EXPECT_NE(readFile(ZELK_SMB_CONF).find("encryption=yes"), std::string::npos);
     // Unlocking a mounted share mounts nothing more.
-    const size_t mounts = ecr::mounts().size();
+    const size_t mounts = ylib_testing::mounts().size();
     ZELKSHAREENC twice = Request("docs", ZELK_SHARE_KEY_PLAIN, kPass);
     EXPECT_EQ(ZELKShareEncryptionAction(ZELK_SHARE_ENC_UNLOCK, &twice), 0);
-    EXPECT_EQ(ecr::mounts().size(), mounts);
+    EXPECT_EQ(ylib_testing::mounts().size(), mounts);
 
     ZELKSHAREENC lock = Request("docs", 0);
     ASSERT_EQ(ZELKShareEncryptionAction(ZELK_SHARE_ENC_LOCK, &lock), 0);
@@ -296,7 +294,7 @@ TEST(ShareEncryption, UnlockAndLockStoreTheStateOfARecordTheyRead)
 TEST(ShareEncryption, NamesActionsExportRenameAndCleanUp)
 {
     EncryptedShare fx("yes", "\tautodecrypt=yes\n");
-    ecr::writeKeyFile(kKeyDir + "/docs", kPass, WrapOf("docs"));
+    ylib_testing::writeKeyFile(kKeyDir + "/docs", kPass, WrapOf("docs"));
 
     for (const char *name : {"", ".", "..", "../etc", "a/b"}) {
         SCOPED_TRACE(name);
@@ -346,7 +344,7 @@ TEST(ShareEncryption, NamesActionsExportRenameAndCleanUp)
         ASSERT_EQ(lstat(exportFile.c_str(), &st), 0);
         EXPECT_TRUE(S_ISREG(st.st_mode));
         EXPECT_EQ(st.st_mode & 0777, 0600u);
-        EXPECT_EQ(ecr::unwrapKeyFile(exportFile, "$1$Qm7tVx2k"), kPass);
+        EXPECT_EQ(ylib_testing::unwrapKeyFile(exportFile, "$1$Qm7tVx2k"), kPass);
         const std::string bytes = readFile(exportFile);
         ZELKSHAREENC send = Request("docs", 0);
         EXPECT_EQ(ZELKShareEncryptionAction(ZELK_SHARE_ENC_EXPORT, &send), 0);
@@ -385,7 +383,7 @@ TEST(ShareEncryption, NamesActionsExportRenameAndCleanUp)
     ren.pShare = &docsRec;
     EXPECT_EQ(ZELKShareEncryptionAction(ZELK_SHARE_ENC_RENAME, &ren), 0);
     EXPECT_NE(access((kKeyDir + "/docs").c_str(), F_OK), 0);
-    EXPECT_EQ(ecr::unwrapKeyFile(kKeyDir + "/papers", WrapOf("papers")), kPass);
+    EXPECT_EQ(ylib_testing::unwrapKeyFile(kKeyDir + "/papers", WrapOf("papers")), kPass);
     ZELKSHAREENC noRec = Request("papers", 0);
     EXPECT_EQ(ZELKShareEncryptionAction(ZELK_SHARE_ENC_RENAME, &noRec), -1);
     EXPECT_EQ(YLIBCErrorGetCode(), 0x0D00);
@@ -393,7 +391,7 @@ TEST(ShareEncryption, NamesActionsExportRenameAndCleanUp)
     // Clean-up: the lower folder takes the share's place, the key files go.
     ShareSpec papers{.name = "papers", .path = "/volume1/docs", .flags = 3};
     ZELKSHARE papersRec = papers.templ();
-    ecr::writeKeyFile(kKeyDir + "/papers@1700000000", kPass, WrapOf("papers"));
+    ylib_testing::writeKeyFile(kKeyDir + "/papers@1700000000", kPass, WrapOf("papers"));
     ZELKSHAREENC clean = Request("papers", 0);
     clean.pShare = &papersRec;
     EXPECT_EQ(ZELKShareEncryptionAction(ZELK_SHARE_ENC_CLEANUP, &clean), 0);

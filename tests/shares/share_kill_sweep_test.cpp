@@ -15,24 +15,19 @@
 #include "shares/internal/pending_change.h"
 #include "shares/internal/share_delete.h"
 #include "testing/preload/control.h"
-#include "testing/support/ecryptfs_tools.h"
-#include "testing/support/fixture.h"
-#include "testing/support/kill_sweep.h"
-#include "testing/support/nfs_tools.h"
-#include "testing/support/shares.h"
-#include "testing/support/standin.h"
+#include "testing/support/fixtures/shares.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/ecryptfs_tools.h"
+#include "testing/support/standins/nfs_tools.h"
+#include "testing/support/standins/standin.h"
+#include "testing/support/sweeps/kill_sweep.h"
 #include "ylib_mresult.h"
 #include "zelk_nfs.h"
 #include "zelk_share.h"
 
 namespace {
 
-namespace ks = ylib_testing::kill_sweep;
-namespace ecr = ylib_testing::ecryptfs;
-namespace nfs = ylib_testing::nfs;
-namespace standin = ylib_testing::standin;
 using namespace ylib_testing;
-using namespace ylib_testing::shares;
 
 // The stand-in's store of archive bits: set back with the folders, so
 // every run finds the bits of the set-up and no bit a run before left on a
@@ -77,7 +72,7 @@ bool EncryptDocs()
 // cache rebuilt from the Samba configuration, lock files are made on
 // demand, and the system log and the stand-ins' records grow with every
 // call.
-old_tree::State comparable(old_tree::State st)
+ylib_testing::State comparable(ylib_testing::State st)
 {
     // A key's backup is named by the second it was made in.
     const std::string keys = std::string(ZELK_SHARE_ENC_KEY_DIR) + "/";
@@ -108,7 +103,7 @@ std::vector<std::function<std::string()>> queries()
 {
     auto exported = [](const char *file) {
         return [file] {
-            const nfs::ExportfsResult r = nfs::exportAll(file);
+            const ylib_testing::ExportfsResult r = ylib_testing::exportAll(file);
             std::string out = std::string(file) + " " + std::to_string(r.status) + ":";
             for (const auto &[client, path] : r.exported) out += " " + client + ":" + path;
             return out;
@@ -117,22 +112,22 @@ std::vector<std::function<std::string()>> queries()
     return {exported(ZELK_NFS_EXPORTS), exported(ZELK_NFS_EXPORTS_MAP)};
 }
 
-ks::Sweep sweepOf(std::function<int()> operation)
+ylib_testing::Sweep sweepOf(std::function<int()> operation)
 {
-    ks::Sweep s;
+    ylib_testing::Sweep s;
     s.folders = {"/etc", "/usr/zelk/etc", "/volume1", "/volume2", "/tmp", kArchiveBits};
     s.operation = std::move(operation);
     s.followUp = changePublicComment;
     s.comparable = comparable;
-    s.maxPoints = ks::defaultMaxPoints();
+    s.maxPoints = ylib_testing::defaultMaxPoints();
     return s;
 }
 
 // Runs the sweep and says how long it took.
-ks::Result timed(const ks::Sweep &s, const char *what)
+ylib_testing::Result timed(const ylib_testing::Sweep &s, const char *what)
 {
     const auto start = std::chrono::steady_clock::now();
-    const ks::Result r = ks::runSweep(s);
+    const ylib_testing::Result r = ylib_testing::runSweep(s);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                         std::chrono::steady_clock::now() - start)
                         .count();
@@ -143,22 +138,22 @@ ks::Result timed(const ks::Sweep &s, const char *what)
 
 TEST(ShareSetKillSweep, ASameVolumeRenameKilledAnywhereIsFinishedByItsRetry)
 {
-    ASSERT_TRUE(standin::loaded());
+    ASSERT_TRUE(ylib_testing::loaded());
     DocsAppliance fx;
-    ks::Sweep s = sweepOf([] {
+    ylib_testing::Sweep s = sweepOf([] {
         return SetStatus("docs", {.name = "papers", .comment = "Texts", .path = "/volume1/papers"});
     });
     s.queries = queries();
-    const ks::Result r = timed(s, "same-volume rename");
+    const ylib_testing::Result r = timed(s, "same-volume rename");
     EXPECT_EQ(r.differences, "");
     EXPECT_GT(r.points, 0u);
 }
 
 TEST(ShareSetKillSweep, AMoveToAnotherVolumeKilledAnywhereIsFinishedByItsRetry)
 {
-    ASSERT_TRUE(standin::loaded());
+    ASSERT_TRUE(ylib_testing::loaded());
     DocsAppliance fx;
-    const ks::Result r = timed(sweepOf([] {
+    const ylib_testing::Result r = timed(sweepOf([] {
         return SetStatus("docs", {.name = "docs", .comment = "Texts", .path = "/volume2/docs"});
     }), "move to another volume");
     EXPECT_EQ(r.differences, "");
@@ -167,9 +162,9 @@ TEST(ShareSetKillSweep, AMoveToAnotherVolumeKilledAnywhereIsFinishedByItsRetry)
 
 TEST(ShareSetKillSweep, ACreationKilledAnywhereIsFinishedByItsRetry)
 {
-    ASSERT_TRUE(standin::loaded());
+    ASSERT_TRUE(ylib_testing::loaded());
     DocsAppliance fx;
-    ks::Sweep s = sweepOf([] { return SetStatus(nullptr, {.name = "music", .path = "/volume2/music"}); });
+    ylib_testing::Sweep s = sweepOf([] { return SetStatus(nullptr, {.name = "music", .path = "/volume2/music"}); });
     // Asked again, a creation that got as far as the record finds its share.
     s.retry = [] {
         PZELKSHARE raw = nullptr;
@@ -177,20 +172,20 @@ TEST(ShareSetKillSweep, ACreationKilledAnywhereIsFinishedByItsRetry)
         ZELKShareFree(raw);
         return there ? 0 : SetStatus(nullptr, {.name = "music", .path = "/volume2/music"});
     };
-    const ks::Result r = timed(s, "creation");
+    const ylib_testing::Result r = timed(s, "creation");
     EXPECT_EQ(r.differences, "");
     EXPECT_GT(r.points, 0u);
 }
 
 TEST(ShareSetKillSweep, AnEncryptionKilledAnywhereIsFinishedByItsRetry)
 {
-    ASSERT_TRUE(standin::loaded());
+    ASSERT_TRUE(ylib_testing::loaded());
     DocsAppliance fx;
-    const ecr::Tools tools = ecr::installEcryptfsTools();
+    const ylib_testing::Tools tools = ylib_testing::installEcryptfsTools();
     ASSERT_TRUE(SaveDocsKey());
-    ks::Sweep s = sweepOf(Encrypt);
+    ylib_testing::Sweep s = sweepOf(Encrypt);
     s.followUp = UnrelatedUnmounted;
-    const ks::Result r = timed(s, "encryption");
+    const ylib_testing::Result r = timed(s, "encryption");
     EXPECT_EQ(r.differences, "");
     EXPECT_GT(r.points, 0u);
 }
@@ -216,9 +211,9 @@ int Unmounted(int rc)
 // nothing to finish: there the user asks again before the other change.
 TEST(ShareSetKillSweep, ADecryptionKilledAnywhereIsFinishedByItsRetryOrTheNextChange)
 {
-    ASSERT_TRUE(standin::loaded());
+    ASSERT_TRUE(ylib_testing::loaded());
     DocsAppliance fx;
-    const ecr::Tools tools = ecr::installEcryptfsTools();
+    const ylib_testing::Tools tools = ylib_testing::installEcryptfsTools();
     ASSERT_TRUE(EncryptDocs());
     const FileTree data = fileTree("/volume1/@docs@");
     ASSERT_EQ(data.size(), 3u);
@@ -248,12 +243,12 @@ TEST(ShareSetKillSweep, ADecryptionKilledAnywhereIsFinishedByItsRetryOrTheNextCh
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        ks::Sweep s = sweepOf([] { return MountDocs() != 0 ? 1 : Decrypt(); });
+        ylib_testing::Sweep s = sweepOf([] { return MountDocs() != 0 ? 1 : Decrypt(); });
         s.retry = c.retry;
         if (c.maxPoints != 0) s.maxPoints = c.maxPoints;  // the build may lower it
         s.followUp = nullptr;
         s.queries = {whole};
-        const ks::Result r = timed(s, c.what);
+        const ylib_testing::Result r = timed(s, c.what);
         EXPECT_EQ(r.differences, "");
         EXPECT_GT(r.points, 0u);
     }
@@ -265,9 +260,9 @@ TEST(ShareSetKillSweep, ADecryptionKilledAnywhereIsFinishedByItsRetryOrTheNextCh
 // data.
 TEST(ShareSetKillSweep, ADecryptionWithoutItsPlainViewMountedRefusesAndKeepsTheData)
 {
-    ASSERT_TRUE(standin::loaded());
+    ASSERT_TRUE(ylib_testing::loaded());
     DocsAppliance fx;
-    const ecr::Tools tools = ecr::installEcryptfsTools();
+    const ylib_testing::Tools tools = ylib_testing::installEcryptfsTools();
     ASSERT_TRUE(EncryptDocs());
     const FileTree data = fileTree("/volume1/@docs@");
     YLIBCErrorSetCode(0);
@@ -286,10 +281,10 @@ TEST(ShareSetKillSweep, ADecryptionWithoutItsPlainViewMountedRefusesAndKeepsTheD
 // it ends with every file whole at the share path and nothing in "@tmp".
 TEST(ShareSetKillSweep, ADecryptionWhosePutInPlaceFailsKeepsItsCopyForTheRetry)
 {
-    ASSERT_TRUE(standin::loaded());
+    ASSERT_TRUE(ylib_testing::loaded());
     struct Case {
         const char *what;
-        standin::Fault fault;
+        ylib_testing::Fault fault;
         std::function<int()> retry;
     } cases[] = {
         {"move into place fails, asked again",
@@ -302,14 +297,14 @@ TEST(ShareSetKillSweep, ADecryptionWhosePutInPlaceFailsKeepsItsCopyForTheRetry)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         DocsAppliance fx;
-        const ecr::Tools tools = ecr::installEcryptfsTools();
+        const ylib_testing::Tools tools = ylib_testing::installEcryptfsTools();
         ASSERT_TRUE(EncryptDocs());
         const FileTree data = fileTree("/volume1/@docs@");
         ASSERT_EQ(MountDocs(), 0);
-        standin::addFault(c.fault);
+        ylib_testing::addFault(c.fault);
         EXPECT_EQ(Unmounted(Decrypt()), 1);
-        EXPECT_GE(standin::faultCalls(0), 1u);
-        standin::clearFaults();
+        EXPECT_GE(ylib_testing::faultCalls(0), 1u);
+        ylib_testing::clearFaults();
         EXPECT_EQ(fileTree("/volume1/@tmp/docs/docs"), data);
         EXPECT_EQ(access(zelk::share::set::kPendingChangeFile, F_OK), 0);
 
@@ -324,16 +319,16 @@ TEST(ShareSetKillSweep, ADecryptionWhosePutInPlaceFailsKeepsItsCopyForTheRetry)
 
 TEST(ShareKillSweep, ALockKilledAnywhereIsFinishedByItsRetry)
 {
-    ASSERT_TRUE(standin::loaded());
+    ASSERT_TRUE(ylib_testing::loaded());
     DocsAppliance fx;
-    const ecr::Tools tools = ecr::installEcryptfsTools();
+    const ylib_testing::Tools tools = ylib_testing::installEcryptfsTools();
     ASSERT_TRUE(EncryptDocs());
-    ks::Sweep s = sweepOf([] {
+    ylib_testing::Sweep s = sweepOf([] {
         ZELKSHAREENC req{};
         std::snprintf(req.szName, sizeof req.szName, "docs");
         return ZELKShareEncryptionAction(ZELK_SHARE_ENC_LOCK, &req) == 0 ? 0 : 1;
     });
-    const ks::Result r = timed(s, "encryption lock");
+    const ylib_testing::Result r = timed(s, "encryption lock");
     EXPECT_EQ(r.differences, "");
     EXPECT_GT(r.points, 0u);
 }
@@ -341,14 +336,14 @@ TEST(ShareKillSweep, ALockKilledAnywhereIsFinishedByItsRetry)
 // The unlock makes the mount point, mounts and stores the share unlocked.
 TEST(ShareKillSweep, AnUnlockKilledAnywhereIsFinishedByItsRetry)
 {
-    ASSERT_TRUE(standin::loaded());
+    ASSERT_TRUE(ylib_testing::loaded());
     DocsAppliance fx;
-    const ecr::Tools tools = ecr::installEcryptfsTools();
+    const ylib_testing::Tools tools = ylib_testing::installEcryptfsTools();
     ASSERT_TRUE(EncryptDocs());
     ZELKSHAREENC lock{};
     std::snprintf(lock.szName, sizeof lock.szName, "docs");
     ASSERT_EQ(ZELKShareEncryptionAction(ZELK_SHARE_ENC_LOCK, &lock), 0);
-    ks::Sweep s = sweepOf([] {
+    ylib_testing::Sweep s = sweepOf([] {
         ZELKSHAREENC req{};
         std::snprintf(req.szName, sizeof req.szName, "docs");
         std::snprintf(req.szPassphrase, sizeof req.szPassphrase, "s3cret");
@@ -356,7 +351,7 @@ TEST(ShareKillSweep, AnUnlockKilledAnywhereIsFinishedByItsRetry)
         return ZELKShareEncryptionAction(ZELK_SHARE_ENC_UNLOCK, &req) == 0 ? 0 : 1;
     });
     s.followUp = UnrelatedUnmounted;
-    const ks::Result r = timed(s, "encryption unlock");
+    const ylib_testing::Result r = timed(s, "encryption unlock");
     EXPECT_EQ(r.differences, "");
     EXPECT_GT(r.points, 0u);
 }
@@ -365,9 +360,9 @@ TEST(ShareKillSweep, AnUnlockKilledAnywhereIsFinishedByItsRetry)
 // resets the copy destination and starts the removal of the data.
 TEST(ShareKillSweep, ADeletionKilledAnywhereIsFinishedByItsRetry)
 {
-    ASSERT_TRUE(standin::loaded());
+    ASSERT_TRUE(ylib_testing::loaded());
     DocsAppliance fx;
-    ks::Sweep s = sweepOf([] {
+    ylib_testing::Sweep s = sweepOf([] {
         const char *names[] = {"docs"};
         PYLIBMRESULT result = YLIBCMResultAlloc();
         const int rc = ZELKShareDelete(names, 1, 1, &result);
@@ -398,16 +393,16 @@ TEST(ShareKillSweep, ADeletionKilledAnywhereIsFinishedByItsRetry)
     // removal stopped by a power cut leaves it, until the volume's "@tmp" is
     // next cleared. Every point before it ends as the unbroken run.
     s.kinds = {{.call = "rename"}, {.call = "mkdir"}, {.call = "chown"}};
-    const ks::Result r = timed(s, "deletion");
+    const ylib_testing::Result r = timed(s, "deletion");
     EXPECT_EQ(r.differences, "");
     EXPECT_GT(r.points, 0u);
 }
 
 TEST(NfsRuleKillSweep, ASetKilledAnywhereIsFinishedByItsRetry)
 {
-    ASSERT_TRUE(standin::loaded());
+    ASSERT_TRUE(ylib_testing::loaded());
     DocsAppliance fx;
-    ks::Sweep s = sweepOf([] {
+    ylib_testing::Sweep s = sweepOf([] {
         ZELKNFSRULES rules{};
         ZELKNFSRULE rule{};
         std::snprintf(rules.szPath, sizeof rules.szPath, "/volume1/public");
@@ -420,7 +415,7 @@ TEST(NfsRuleKillSweep, ASetKilledAnywhereIsFinishedByItsRetry)
     s.folders = {"/etc", "/tmp", kArchiveBits};
     s.followUp = nullptr;
     s.queries = queries();
-    const ks::Result r = timed(s, "NFS rule set");
+    const ylib_testing::Result r = timed(s, "NFS rule set");
     EXPECT_EQ(r.differences, "");
     EXPECT_GT(r.points, 0u);
 }

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "testing/support/accounts.h"
-#include "testing/support/fixture.h"
-#include "testing/support/log_lines.h"
-#include "testing/support/shares.h"
+#include "testing/support/compare/log_lines.h"
+#include "testing/support/fixtures/accounts.h"
+#include "testing/support/fixtures/shares.h"
+#include "testing/support/root/fixture.h"
 #include "ylib_error.h"
 #include "ylib_mresult.h"
 #include "zelk_group.h"
@@ -23,9 +23,6 @@
 namespace {
 
 using namespace ylib_testing;
-using shares::getShare;
-using shares::SambaSections;
-using shares::testparmSections;
 using Strings = std::vector<std::string>;
 
 constexpr uint32_t kAuto = 0xFFFFFFFFu;
@@ -34,7 +31,7 @@ const char kHash[] = "$1$abcdefgh$l/LAqC8oJERu7Cmx6trtY/";
 // alice, bob and "ann lee" are local users; "sales team" and staff groups.
 void writeAppliance(const std::string &smbConf)
 {
-    auto files = accounts::baseAccountFiles();
+    auto files = ylib_testing::baseAccountFiles();
     const std::string xs(32, 'X');
     const struct {
         const char *name;
@@ -48,7 +45,7 @@ void writeAppliance(const std::string &smbConf)
         files.smbpasswd += std::string(u.name) + ":" + uid + ":" + xs + ":" + xs +
                            ":[U          ]:LCT-5F5E1000:\n";
     }
-    accounts::writeAccountFiles(files);
+    ylib_testing::writeAccountFiles(files);
     writeFile("/etc/group", "#$_@GID__INDEX@_$65537$\n"
                             "users:x:100:\n"
                             "administrators:x:101:admin\n"
@@ -99,7 +96,7 @@ std::set<std::string> asSet(const Strings &s) { return {s.begin(), s.end()}; }
 
 void dumpShares()
 {
-    shares::ShareDb db(ZELKShareDBOpen());
+    ylib_testing::ShareDb db(ZELKShareDBOpen());
     ASSERT_NE(db, nullptr);
     ASSERT_EQ(ZELKShareDBDump(db.get()), 0) << std::hex << YLIBCErrorGetCode();
 }
@@ -157,7 +154,7 @@ TEST(ShareLists, HandWrittenListsAreReadAsTheFileServiceReadsThemAndWrittenBackS
               (std::set<std::string>{"nobody", "ann lee", "@sales team", "bob", "@staff", "alice"}));
 
     // Read again from what was written, the lists are the same.
-    shares::shiftMtime(ZELK_SMB_CONF, 5);
+    ylib_testing::shiftMtime(ZELK_SMB_CONF, 5);
     const auto again = getShare("team");
     ASSERT_NE(again, nullptr);
     EXPECT_STREQ(again->szDenyList, "@sales team");
@@ -233,7 +230,7 @@ TEST(ShareLists, RenamedUsersAndGroupsWithBlanksReachTheFileServiceWhole)
     EXPECT_EQ(seen.valid, (std::set<std::string>{"nobody", "Ann Marie Lee", "@Sales Team West",
                                                  "bob", "@staff", "alice"}));
     // The next build from the file keeps the renamed entries.
-    shares::shiftMtime(ZELK_SMB_CONF, 5);
+    ylib_testing::shiftMtime(ZELK_SMB_CONF, 5);
     const auto team = getShare("team");
     ASSERT_NE(team, nullptr);
     EXPECT_STREQ(team->szDenyList, "@Sales Team West");

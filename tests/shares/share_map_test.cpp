@@ -7,9 +7,9 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "testing/support/fixture.h"
-#include "testing/support/shares.h"
-#include "testing/support/standin_services.h"
+#include "testing/support/fixtures/shares.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/standin_services.h"
 #include "ylib_error.h"
 #include "ylib_file.h"
 #include "ylib_hash.h"
@@ -18,7 +18,6 @@
 namespace {
 
 using namespace ylib_testing;
-using namespace ylib_testing::shares;
 using Pairs = std::map<std::string, std::string>;
 
 // Every pair of a section as the configuration reader sees it; empty for a
@@ -95,8 +94,8 @@ TEST(ShareMap, ABoardWithTheBiosShareMapFlagKeepsEveryShareInTheMap)
 {
     writeShareAccounts({"alice"});
     writeSmbConf(kUsbShareSmbConf);
-    standin::addBiosDevice();
-    standin::setBiosShareMap(1);
+    ylib_testing::addBiosDevice();
+    ylib_testing::setBiosShareMap(1);
     Share music = storedShare("music");
     ASSERT_NE(music, nullptr);
     ASSERT_EQ(ZELKShareMapSet("music", music.get(), nullptr), 0);

@@ -12,14 +12,14 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/child.h"
-#include "testing/support/file_state.h"
-#include "testing/support/fixture.h"
-#include "testing/support/shares.h"
-#include "testing/support/side_data.h"
-#include "testing/support/space_records.h"
-#include "testing/support/standin.h"
-#include "testing/support/sys_tree.h"
+#include "testing/support/compare/file_state.h"
+#include "testing/support/fixtures/shares.h"
+#include "testing/support/fixtures/space_records.h"
+#include "testing/support/root/child.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/side_data.h"
+#include "testing/support/standins/standin.h"
+#include "testing/support/standins/sys_tree.h"
 #include "ylib_error.h"
 #include "zelk_share.h"
 #include "zelk_space.h"
@@ -27,17 +27,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-namespace standin = ylib_testing::standin;
-using ylib_testing::groupVolume;
-using ylib_testing::makeDir;
-using ylib_testing::readFile;
-using ylib_testing::StandinProgram;
-using ylib_testing::Volume;
-using ylib_testing::writeFile;
-using ylib_testing::shares::FileTree;
-using ylib_testing::shares::fileTree;
-using ylib_testing::kMiB;
-using ylib_testing::inChild;
+using namespace ylib_testing;
 
 // Three writable volumes (the fourth small enough for a copy to run out of
 // room) and a crashed one, the recording ACL tool.
@@ -73,9 +63,7 @@ FileTree makeShare(const std::string &root, const std::string &tag = "")
     return fileTree(root);
 }
 
-using ylib_testing::modeOf;
 
-using ylib_testing::exists;
 
 std::vector<std::string> FolderEntries(const std::string &dir)
 {
@@ -90,7 +78,7 @@ std::vector<std::string> FolderEntries(const std::string &dir)
 TEST(ShareMove, WholeMoveReplacesTargetKeepsOtherTmpEntriesAndRemovesSource)
 {
     Volumes volumes;
-    ylib_testing::side_data::AclTool acl;
+    ylib_testing::AclTool acl;
     const FileTree data = makeShare("/volume1/music");
     makeShare("/volume2/music", "old");
     writeFile("/volume2/@tmp/music/music/stale", "left over");
@@ -121,7 +109,7 @@ TEST(ShareMove, WholeMoveReplacesTargetKeepsOtherTmpEntriesAndRemovesSource)
 TEST(ShareMove, StepsOneByOne)
 {
     Volumes volumes;
-    ylib_testing::side_data::AclTool acl;
+    ylib_testing::AclTool acl;
     const FileTree data = makeShare("/volume1/music");
     makeShare("/volume2/music", "old");
     const FileTree old = fileTree("/volume2/music");
@@ -155,12 +143,12 @@ TEST(ShareMove, StepsOneByOne)
 // copy left. With the fault gone, step 2 again puts it in place.
 TEST(ShareMove, PutInPlaceFailingAfterTheTargetIsTouchedKeepsTheCopyForARetry)
 {
-    ASSERT_TRUE(standin::loaded());
+    ASSERT_TRUE(ylib_testing::loaded());
     struct Case {
         const char *what;
         const char *source, *target;
         int step;  // the step that fails
-        standin::Fault fault;
+        ylib_testing::Fault fault;
         bool targetThere = true;  // a folder with a file of its own stands at the target
     } cases[] = {
         {"move into place", "/volume1/music", "/volume2/music", 2,
@@ -177,7 +165,7 @@ TEST(ShareMove, PutInPlaceFailingAfterTheTargetIsTouchedKeepsTheCopyForARetry)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         Volumes volumes;
-        ylib_testing::side_data::AclTool acl;
+        ylib_testing::AclTool acl;
         const FileTree data = makeShare("/volume1/music");
         const std::string target = c.target;
         const std::string name = target.substr(target.rfind('/') + 1);
@@ -188,10 +176,10 @@ TEST(ShareMove, PutInPlaceFailingAfterTheTargetIsTouchedKeepsTheCopyForARetry)
         if (c.targetThere && (c.step == 2 || target != c.source))
             writeFile(target + "/only-in-old", "what stood at the target");
 
-        standin::addFault(c.fault);
+        ylib_testing::addFault(c.fault);
         EXPECT_EQ(ShareMove(c.source, c.target, c.step, nullptr), -1);
-        EXPECT_GE(standin::faultCalls(0), 1u);
-        standin::clearFaults();
+        EXPECT_GE(ylib_testing::faultCalls(0), 1u);
+        ylib_testing::clearFaults();
         EXPECT_EQ(fileTree(area + "/" + name), data);
         if (target != c.source) {
             EXPECT_EQ(fileTree(c.source), data);
@@ -250,7 +238,7 @@ TEST(ShareMove, RefusedPathsAndVolumesRunNothing)
 TEST(ShareMove, PlantedOrForeignCopyAreaIsNeverFollowedOrUsed)
 {
     Volumes volumes;
-    ylib_testing::side_data::AclTool acl;
+    ylib_testing::AclTool acl;
     const FileTree data = makeShare("/volume1/music");
     makeDir("/volume1/victim");
     writeFile("/volume1/victim/keep", "victim");
@@ -309,7 +297,7 @@ TEST(ShareMove, FailedCopyLeavesSourceAndTargetAndRemovesItsArea)
 
 TEST(ShareMove, KilledAtEachArchiveBitOrAclCallLosesNoFileAndARerunCompletes)
 {
-    ASSERT_TRUE(standin::loaded());
+    ASSERT_TRUE(ylib_testing::loaded());
     const std::string src = "/volume1/music", dst = "/volume2/music",
                       area = "/volume2/@tmp/music/music";
     // Every file of the share, whole, at the source, in the copy area or at
@@ -334,10 +322,10 @@ TEST(ShareMove, KilledAtEachArchiveBitOrAclCallLosesNoFileAndARerunCompletes)
             Volumes volumes;
             const FileTree data = makeShare(src);
             const FileTree old = makeShare(dst, "old");
-            standin::clearFaults();
+            ylib_testing::clearFaults();
             if (killer == Killer::ArchiveBit) {
                 StandinProgram("/usr/zelk/bin/zelkacltool", "exit 0\n");
-                standin::addFault({.call = "fcntl", .request = 16, .nth = k, .error = -9});
+                ylib_testing::addFault({.call = "fcntl", .request = 16, .nth = k, .error = -9});
             } else {
                 writeFile("/run/acl-count", "");
                 StandinProgram("/usr/zelk/bin/zelkacltool",
@@ -349,7 +337,7 @@ TEST(ShareMove, KilledAtEachArchiveBitOrAclCallLosesNoFileAndARerunCompletes)
                 ZELKCOPYOPT opt {};
                 return ShareMove(src.c_str(), dst.c_str(), 3, &opt);
             });
-            standin::clearFaults();
+            ylib_testing::clearFaults();
             if (status == 0) {
                 finished = true;
             } else {

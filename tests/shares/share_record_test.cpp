@@ -11,20 +11,17 @@
 #include <tuple>
 #include <vector>
 
-#include "testing/support/fixture.h"
-#include "testing/support/shares.h"
-#include "testing/support/standin_services.h"
+#include "testing/support/fixtures/shares.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/standin_services.h"
 #include "ylib_error.h"
 #include "ylib_info.h"
 #include "zelk_share.h"
 
 namespace {
 
-using ylib_testing::writeFile;
-namespace standin = ylib_testing::standin;
+using namespace ylib_testing;
 
-using ylib_testing::shares::kUntouchedCode;
-using ylib_testing::shares::Share;
 
 ZELKSHARE shareTemplate(const char *name, const char *path)
 {
@@ -294,16 +291,16 @@ TEST(ShareNameKinds, KindFlagsOfServiceAndMediaNames)
 TEST(ShareNameKinds, TheBiosShareMapFlagPutsEveryNameInTheMap)
 {
     writeServiceBoard("4");
-    standin::addBiosDevice();
+    ylib_testing::addBiosDevice();
     int kind = -7;
     EXPECT_EQ(BlShareNameUsesMap("data", &kind), 0) << "the request fails: no share map";
     EXPECT_EQ(kind, 0);
     EXPECT_EQ(BlShareNameUsesMap("usbshare1", &kind), 1);
     EXPECT_EQ(kind, 0xA);
     EXPECT_EQ(BlShareNameUsesMap("satashare2", nullptr), 1);
-    standin::setBiosShareMap(0);
+    ylib_testing::setBiosShareMap(0);
     EXPECT_EQ(BlShareNameUsesMap("data", nullptr), 0);
-    standin::setBiosShareMap(2);
+    ylib_testing::setBiosShareMap(2);
     EXPECT_EQ(BlShareNameUsesMap("homes", &kind), 1);
     EXPECT_EQ(kind, 0x2);
     kind = -7;

@@ -7,10 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "testing/support/fixture.h"
-#include "testing/support/share_volumes.h"
-#include "testing/support/shares.h"
-#include "testing/support/standin_services.h"
+#include "testing/support/fixtures/share_volumes.h"
+#include "testing/support/fixtures/shares.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/standin_services.h"
 #include "ylib_error.h"
 #include "ylib_file.h"
 #include "zelk_share.h"
@@ -18,7 +18,6 @@
 namespace {
 
 using namespace ylib_testing;
-using namespace ylib_testing::shares;
 
 const char *const kRecycleSmbConf =
     "[global]\n\tworkgroup=WORKGROUP\n"
@@ -155,8 +154,8 @@ TEST(ShareRecycle, UpgradeWritesTheConfigurationAndTheMapOfEveryStoredShare)
 {
     ShareVolumes volumes({{.number = 1}, {.number = 2}});
     volumes.makeReadOnly(2);
-    standin::addBiosDevice();
-    standin::setBiosShareMap(1);  // a board that keeps every share in the map
+    ylib_testing::addBiosDevice();
+    ylib_testing::setBiosShareMap(1);  // a board that keeps every share in the map
     writeShareAccounts({"alice"});
     writeFile("/etc/zelkinfo.conf", "cifs_recycle_bin_enabled=\"yes\"\n", 0644);
     writeSmbConf(std::string(kRecycleSmbConf) + "[zeta]\n\tpath=/volume2/zeta\n");

@@ -10,23 +10,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "testing/support/child.h"
-#include "testing/support/ecryptfs_tools.h"
-#include "testing/support/fixture.h"
-#include "testing/support/share_volumes.h"
-#include "testing/support/shares.h"
-#include "testing/support/standin.h"
 #include "testing/preload/devices_control.h"
+#include "testing/support/fixtures/share_volumes.h"
+#include "testing/support/fixtures/shares.h"
+#include "testing/support/root/child.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/ecryptfs_tools.h"
+#include "testing/support/standins/standin.h"
 #include "ylib_error.h"
 #include "zelk_share.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-namespace standin = ylib_testing::standin;
-namespace ecr = ylib_testing::ecryptfs;
 using namespace ylib_testing;
-using namespace ylib_testing::shares;
 
 // A share's data with blanks, non-ASCII and a leading "-" in its names.
 FileTree makeData(const std::string &root)
@@ -89,9 +86,9 @@ struct VideoAppliance {
         writeFile("/etc/zelkinfo.conf", "hostname=\"box\"\n");
         StandinProgram("/usr/zelk/bin/zelkacltool", "exit 0\n");
         data = makeData("/volume1/video");
-        standin::clearFaults();
+        ylib_testing::clearFaults();
     }
-    ~VideoAppliance() { standin::clearFaults(); }
+    ~VideoAppliance() { ylib_testing::clearFaults(); }
 };
 
 // Every entry the data copy makes gets its archive bit through fcntl 16:
@@ -99,12 +96,12 @@ struct VideoAppliance {
 // falls, until a k is past the whole change.
 void killAtFile(unsigned k)
 {
-    standin::addFault({.call = "fcntl", .request = 16, .nth = k, .error = -SIGKILL});
+    ylib_testing::addFault({.call = "fcntl", .request = 16, .nth = k, .error = -SIGKILL});
 }
 
 TEST(ShareSetKilled, AMoveToAnotherVolumeLosesNoFileAndASecondChangeCompletes)
 {
-    ASSERT_TRUE(standin::loaded());
+    ASSERT_TRUE(ylib_testing::loaded());
     bool finished = false;
     unsigned kills = 0;
     for (unsigned k = 1; !finished && k < 50; ++k) {
@@ -112,7 +109,7 @@ TEST(ShareSetKilled, AMoveToAnotherVolumeLosesNoFileAndASecondChangeCompletes)
         VideoAppliance fx;
         killAtFile(k);
         const int status = inChild([] { return setShare("video", {.name = "video", .path = "/volume2/video"}); });
-        standin::clearFaults();
+        ylib_testing::clearFaults();
         if (status == 0) {
             finished = true;
         } else {
@@ -138,13 +135,13 @@ TEST(ShareSetKilled, AMoveToAnotherVolumeLosesNoFileAndASecondChangeCompletes)
 
 TEST(ShareSetKilled, AnEncryptionLosesNoFileAndASecondEncryptionCompletes)
 {
-    ASSERT_TRUE(standin::loaded());
+    ASSERT_TRUE(ylib_testing::loaded());
     bool finished = false;
     unsigned kills = 0;
     for (unsigned k = 1; !finished && k < 50; ++k) {
         SCOPED_TRACE("killed at file " + std::to_string(k));
         VideoAppliance fx;
-        const ecr::Tools tools = ecr::installEcryptfsTools();
+        const ylib_testing::Tools tools = ylib_testing::installEcryptfsTools();
         ZELKSHAREENC save{};
         std::snprintf(save.szName, sizeof save.szName, "video");
         std::snprintf(save.szPassphrase, sizeof save.szPassphrase, "s3cret");
@@ -153,7 +150,7 @@ TEST(ShareSetKilled, AnEncryptionLosesNoFileAndASecondEncryptionCompletes)
         killAtFile(k);
         const int status =
             inChild([] { return setShare("video", {.name = "video", .path = "/volume1/video", .flags = 2}); });
-        standin::clearFaults();
+        ylib_testing::clearFaults();
         if (status == 0) {
             finished = true;
         } else {

@@ -10,22 +10,19 @@
 #include <unistd.h>
 
 #include "shares/internal/pending_change.h"
-#include "testing/support/child.h"
-#include "testing/support/file_state.h"
-#include "testing/support/fixture.h"
-#include "testing/support/nfs_tools.h"
-#include "testing/support/shares.h"
-#include "testing/support/standin.h"
+#include "testing/support/compare/file_state.h"
+#include "testing/support/fixtures/shares.h"
+#include "testing/support/root/child.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/nfs_tools.h"
+#include "testing/support/standins/standin.h"
 #include "ylib_error.h"
 #include "zelk_nfs.h"
 #include "zelk_share.h"
 
 namespace {
 
-namespace standin = ylib_testing::standin;
-namespace nfs = ylib_testing::nfs;
 using namespace ylib_testing;
-using namespace ylib_testing::shares;
 
 int Rename() { return setShare("docs", {.name = "papers", .comment = "Texts", .path = "/volume1/papers"}); }
 
@@ -46,7 +43,7 @@ std::map<std::string, std::string> outcome()
 
 TEST(ShareRenameKilled, TheRetryOrTheNextChangeEndsAsAnUnbrokenRename)
 {
-    ASSERT_TRUE(standin::loaded());
+    ASSERT_TRUE(ylib_testing::loaded());
     std::map<std::string, std::string> expected, unchanged;
     {
         DocsAppliance fx;
@@ -56,7 +53,7 @@ TEST(ShareRenameKilled, TheRetryOrTheNextChangeEndsAsAnUnbrokenRename)
         EXPECT_EQ(sambaPaths(), (std::map<std::string, std::string>{{"papers", "/volume1/papers"},
                                                                      {"public", "/volume1/public"}}));
         for (const char *file : {ZELK_NFS_EXPORTS, ZELK_NFS_EXPORTS_MAP}) {
-            const nfs::ExportfsResult r = nfs::exportAll(file);
+            const ylib_testing::ExportfsResult r = ylib_testing::exportAll(file);
             EXPECT_EQ(r.status, 0) << r.output;
             EXPECT_EQ(r.exported, (std::vector<std::pair<std::string, std::string>>{
                                       {"10.1.0.2", "/volume1/papers"}, {"10.1.0.1", "/volume1/papers"}}))
@@ -80,9 +77,9 @@ TEST(ShareRenameKilled, TheRetryOrTheNextChangeEndsAsAnUnbrokenRename)
             SCOPED_TRACE((retried ? "retried, killed at rename " : "not retried, killed at rename ") +
                          std::to_string(k));
             DocsAppliance fx;
-            standin::addFault({.call = "rename", .nth = k, .error = -SIGKILL});
+            ylib_testing::addFault({.call = "rename", .nth = k, .error = -SIGKILL});
             const int status = inChild(Rename);
-            standin::clearFaults();
+            ylib_testing::clearFaults();
             if (status == 0) {
                 finished = true;
                 continue;
@@ -112,13 +109,13 @@ TEST(ShareRenameKilled, TheRetryOrTheNextChangeEndsAsAnUnbrokenRename)
 // new path from its own rules and removes the temporary file left behind.
 TEST(ShareRenameKilled, EachExportFileIsMovedOnItsOwn)
 {
-    ASSERT_TRUE(standin::loaded());
+    ASSERT_TRUE(ylib_testing::loaded());
     DocsAppliance fx;
     makeDir("/volume1/papers", 0777);
-    standin::addFault({.call = "rename", .nth = 2, .error = -SIGKILL});
+    ylib_testing::addFault({.call = "rename", .nth = 2, .error = -SIGKILL});
     EXPECT_EQ(inChild([] { return ZELKNFSRuleChangePath(ZELK_NFS_EXPORTS, "/volume1/docs", "/volume1/papers"); }),
               128 + SIGKILL);
-    standin::clearFaults();
+    ylib_testing::clearFaults();
     const std::string moved =
         std::string("\n/volume1/papers\t10.1.0.2") + kDocsNfsOptions + "\t10.1.0.1" + kDocsNfsOptions;
     EXPECT_EQ(readFile(ZELK_NFS_EXPORTS), moved);
@@ -131,7 +128,7 @@ TEST(ShareRenameKilled, EachExportFileIsMovedOnItsOwn)
     EXPECT_EQ(run({"sh", "-c", "ls -a /etc | grep -E '^exports(_map)?[.]'"}).out, "");
     for (const char *file : {ZELK_NFS_EXPORTS, ZELK_NFS_EXPORTS_MAP}) {
         SCOPED_TRACE(file);
-        const nfs::ExportfsResult r = nfs::exportAll(file);
+        const ylib_testing::ExportfsResult r = ylib_testing::exportAll(file);
         EXPECT_EQ(r.status, 0) << r.output;
         EXPECT_EQ(r.exported, (std::vector<std::pair<std::string, std::string>>{
                                   {"10.1.0.2", "/volume1/papers"}, {"10.1.0.1", "/volume1/papers"}}));

@@ -11,12 +11,12 @@
 
 #include "shares/internal/share_set_batch.h"
 #include "testing/preload/devices_control.h"
-#include "testing/support/ecryptfs_tools.h"
-#include "testing/support/event_log.h"
-#include "testing/support/file_state.h"
-#include "testing/support/fixture.h"
-#include "testing/support/share_volumes.h"
-#include "testing/support/shares.h"
+#include "testing/support/compare/event_log.h"
+#include "testing/support/compare/file_state.h"
+#include "testing/support/fixtures/share_volumes.h"
+#include "testing/support/fixtures/shares.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/ecryptfs_tools.h"
 #include "ylib_error.h"
 #include "ylib_file.h"
 #include "zelk_log.h"
@@ -25,8 +25,6 @@
 namespace {
 
 using namespace ylib_testing;
-using namespace ylib_testing::shares;
-namespace ecr = ylib_testing::ecryptfs;
 
 struct ThreeVolumeAppliance {
     ShareVolumes volumes{{{.number = 1, .raidLevel = 5}, {.number = 2}, {.number = 3}}};
@@ -205,7 +203,7 @@ TEST(ShareSet, TheDefaultShareIsWrittenWhenItWasAbsent)
 TEST(ShareSet, EncryptingAShareMovesItsDataIntoTheMountedFolder)
 {
     ThreeVolumeAppliance fx;
-    const ecr::Tools tools = ecr::installEcryptfsTools();
+    const ylib_testing::Tools tools = ylib_testing::installEcryptfsTools();
     writeFile("/volume1/video/a film.mkv", "frames");
     makeDir("/volume1/video/sub dir");
     writeFile("/volume1/video/sub dir/\xc3\xa9.txt", "summer");
@@ -224,7 +222,7 @@ TEST(ShareSet, EncryptingAShareMovesItsDataIntoTheMountedFolder)
     EXPECT_EQ(YLIBCErrorGetCode(), 0xC300);
     EXPECT_EQ(getShare("video")->flags & 0xF, 0u);
     EXPECT_TRUE(tools.mount.calls().empty());
-    const auto recs = ylib_testing::eventlog::records(readFile(ZELK_LOG_SYS_FILE));
+    const auto recs = ylib_testing::records(readFile(ZELK_LOG_SYS_FILE));
     ASSERT_FALSE(recs.empty());
     EXPECT_EQ(recs.back().record.eventId, 0x11800D15u);
     EXPECT_EQ(recs.back().record.args[0], longName);

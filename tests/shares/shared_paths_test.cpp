@@ -16,12 +16,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/fixture.h"
-#include "testing/support/index_standins.h"
-#include "testing/support/planting.h"
-#include "testing/support/shared_path_cases.h"
-#include "testing/support/shared_path_table.h"
-#include "testing/support/shares.h"
+#include "testing/support/fixtures/shares.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/root/planting.h"
+#include "testing/support/standins/index_standins.h"
+#include "testing/support/sweeps/shared_path_cases.h"
+#include "testing/support/sweeps/shared_path_table.h"
 #include "ylib_error.h"
 #include "zelk_index.h"
 #include "zelk_service.h"
@@ -30,7 +30,6 @@
 namespace {
 
 using namespace ylib_testing;
-using namespace ylib_testing::shares;
 
 const char kMusicSmbConf[] = "[global]\n"
                              "\tworkgroup=WORKGROUP\n"
@@ -167,8 +166,8 @@ std::function<void()> IndexShare(bool withFolder)
 {
     return [withFolder] {
         writeSmbConf(std::string(kMusicSmbConf) + "[photo]\n\tpath=/volume1/photo\n\tfileindex=yes\n");
-        index::writeSwitches({"supportfileindex"});
-        index::installSqlite();
+        ylib_testing::writeSwitches({"supportfileindex"});
+        ylib_testing::installSqlite();
         makeDir("/volume1/photo");
         makeDir("/volume1/@eaDir", 0777);
         if (withFolder)

@@ -9,12 +9,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/fixture.h"
-#include "testing/support/lock_holder.h"
-#include "testing/support/shares.h"
-#include "testing/support/standin.h"
-#include "testing/support/standin_devices.h"
-#include "testing/support/standin_services.h"
+#include "testing/support/fixtures/shares.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/root/lock_holder.h"
+#include "testing/support/standins/standin.h"
+#include "testing/support/standins/standin_devices.h"
+#include "testing/support/standins/standin_services.h"
 #include "ylib_error.h"
 #include "ylib_info.h"
 #include "ylib_lock.h"
@@ -23,12 +23,7 @@
 
 namespace {
 
-using ylib_testing::StandinProgram;
-using ylib_testing::Volume;
-using ylib_testing::writeFile;
-using ylib_testing::shares::infoKey;
-namespace shares = ylib_testing::shares;
-namespace standin = ylib_testing::standin;
+using namespace ylib_testing;
 using Signals = std::vector<int>;
 
 constexpr std::uint64_t kMedium = 256 * 1024; // bytes the medium holds
@@ -43,22 +38,22 @@ std::string shareConf(bool withPublic)
     return conf;
 }
 
-shares::Share share(const char *name)
+ylib_testing::Share share(const char *name)
 {
     PZELKSHARE s = nullptr;
     EXPECT_EQ(ZELKShareGet(name, &s), 0) << name;
-    return shares::Share(s);
+    return ylib_testing::Share(s);
 }
 
 class UsbCopy : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        shares::writeShareAccounts({"alice"});
+        ylib_testing::writeShareAccounts({"alice"});
         // The board has both copy buttons.
         writeFile(YLIB_INFO_DEFAULTS_CONF, "usbcopy=\"yes\"\nsdcopy=\"yes\"\n");
         writeFile(YLIB_INFO_CONF, "hostname=\"nas\"\n");
-        shares::writeSmbConf(shareConf(true));
+        ylib_testing::writeSmbConf(shareConf(true));
     }
 
     // A medium of kMedium bytes being applied for this kind, the
@@ -94,9 +89,9 @@ TEST_F(UsbCopy, AnAppliedMediumIsToldWhetherItFitsStrictly)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(std::string(row.destKey) + " room " + std::to_string(row.room));
-        standin::QlamdStandin qlamd;
+        ylib_testing::QlamdStandin qlamd;
         applyMedium(row.devKey, row.pathKey, row.room);
-        const shares::Share media = share("media");
+        const ylib_testing::Share media = share("media");
         ASSERT_EQ(USBCopySetDestFolder(row.kind, media.get()), 0);
         EXPECT_EQ(infoKey(row.destKey), "media");
         EXPECT_NE(ylib_testing::readFile(YLIB_INFO_CONF)
@@ -111,7 +106,7 @@ TEST_F(UsbCopy, AnAppliedMediumIsToldWhetherItFitsStrictly)
 TEST_F(UsbCopy, ClearingSaysThereIsNoDestinationAndNoMediumRunsTheDetection)
 {
     StandinProgram detect(ZELK_USBCOPY_DETECT_TOOL, "exit 0\n");
-    standin::QlamdStandin qlamd;
+    ylib_testing::QlamdStandin qlamd;
     ASSERT_EQ(USBCopySetDestFolder(ZELK_USBCOPY_USB, nullptr), 0);
     EXPECT_EQ(qlamd.settledSignals(), Signals{SIGUSR2});
     char dest[64] = "x";
@@ -122,7 +117,7 @@ TEST_F(UsbCopy, ClearingSaysThereIsNoDestinationAndNoMediumRunsTheDetection)
     // No medium being applied (or a file planted by someone else, which
     // counts as none): the detection tool runs and the daemon hears nothing.
     target_.emplace("/volume2", kMedium);
-    const shares::Share media = share("media");
+    const ylib_testing::Share media = share("media");
     ASSERT_EQ(USBCopySetDestFolder(ZELK_USBCOPY_USB, media.get()), 0);
     writeFile(ZELK_USB_DISK_APPLYING_FILE, "usbcopydev=\"sdq\"\nusbcopypath=\"/volume2\"\n",
               0644, 65534, 65534);
@@ -138,9 +133,9 @@ TEST_F(UsbCopy, ClearingSaysThereIsNoDestinationAndNoMediumRunsTheDetection)
 TEST_F(UsbCopy, AModelWithoutCopyButtonsGetsTheKeyButNoSignal)
 {
     writeFile(YLIB_INFO_DEFAULTS_CONF, "usbcopy=\"no\"\n");
-    standin::QlamdStandin qlamd;
+    ylib_testing::QlamdStandin qlamd;
     applyMedium("usbcopydev", "usbcopypath", 2 * kMedium);
-    const shares::Share media = share("media");
+    const ylib_testing::Share media = share("media");
     ASSERT_EQ(USBCopySetDestFolder(ZELK_USBCOPY_USB, media.get()), 0);
     ASSERT_EQ(USBCopySetDestFolder(ZELK_USBCOPY_USB, nullptr), 0);
     ASSERT_EQ(USBCopySetDestFolder(ZELK_USBCOPY_USB, media.get()), 0);
@@ -166,9 +161,9 @@ TEST_F(UsbCopy, AGoneDestinationFallsBackToPublicThenToNone)
     long shift = 0;
     for (const Row &row : rows) {
         SCOPED_TRACE(row.stored.value_or("(none)") + (row.publicExists ? " public" : ""));
-        shares::writeSmbConf(shareConf(row.publicExists));
+        ylib_testing::writeSmbConf(shareConf(row.publicExists));
         // Each row's configuration is newer than the database of the last.
-        shares::shiftMtime(ZELK_SMB_CONF, shift += 10);
+        ylib_testing::shiftMtime(ZELK_SMB_CONF, shift += 10);
         writeFile(YLIB_INFO_CONF,
                   row.stored ? "sdcopyfolder=\"" + *row.stored + "\"\n" : std::string());
         char dest[64] = "x";
@@ -201,19 +196,19 @@ TEST_F(UsbCopy, DeletingTheDestinationResetsIt)
 
 TEST_F(UsbCopy, TheKeyIsWrittenOnlyUnderTheZelkinfoLock)
 {
-    standin::QlamdStandin qlamd;
+    ylib_testing::QlamdStandin qlamd;
     const std::string before = ylib_testing::readFile(YLIB_INFO_CONF);
     {
         ylib_testing::LockHolder holder(YLIB_LOCK_ZELKINFO | YLIB_LOCK_SH);
         ASSERT_TRUE(holder.held());
-        standin::clearTrace();
+        ylib_testing::clearTrace();
         {
-            standin::TimedWaitsSkipped noWait;
+            ylib_testing::TimedWaitsSkipped noWait;
             YLIBCErrorSetCode(0);
             EXPECT_EQ(USBCopySetDestFolder(ZELK_USBCOPY_USB, nullptr), -1);
             EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_LOCK_TIMEOUT);
         }
-        EXPECT_GE(standin::tracedTimedWaits().totalUs, 5'000'000u);
+        EXPECT_GE(ylib_testing::tracedTimedWaits().totalUs, 5'000'000u);
         EXPECT_EQ(ylib_testing::readFile(YLIB_INFO_CONF), before);
     }
     EXPECT_EQ(qlamd.settledSignals(), Signals{});

@@ -11,28 +11,24 @@
 
 #include "core/internal/fd.h"
 #include "storage/internal/disk_io.h"
-#include "testing/support/fixture.h"
-#include "testing/support/log_lines.h"
-#include "testing/support/loop_disk.h"
-#include "testing/support/standin_disks.h"
-#include "testing/support/storage.h"
-#include "testing/support/sys_tree.h"
+#include "testing/support/compare/log_lines.h"
+#include "testing/support/fixtures/storage.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/root/loop_disk.h"
+#include "testing/support/standins/standin_disks.h"
+#include "testing/support/standins/sys_tree.h"
 #include "ylib_error.h"
 #include "zelk_disk.h"
 #include "zelk_external_disk.h"
 
 namespace {
 
-namespace standin = ylib_testing::standin;
-using ylib_testing::SysTree;
-using ylib_testing::SyslogCapture;
-using ylib_testing::writeFile;
+using namespace ylib_testing;
 
-using ylib_testing::kMiB;
 
 TEST(DiskSector, ReadsTheSectorAskedForAlsoPast4GiB)
 {
-    standin::addDisk("sdq", 6ull * 1024 * kMiB); // sparse
+    ylib_testing::addDisk("sdq", 6ull * 1024 * kMiB); // sparse
     const int fd = ::open("/dev/sdq", O_WRONLY);
     ASSERT_GE(fd, 0);
     std::string far(512, '\0'), near(512, '\0');
@@ -73,10 +69,10 @@ TEST(DiskSector, ReadsTheSectorAskedForAlsoPast4GiB)
 TEST(DiskSize, AbsentDeviceIsAnAnswerWithoutALogLine)
 {
     writeFile(ZELK_PORT_CONF, "usbportcfg=\"0x10000\"\n");
-    standin::addDisk("sdq");
-    standin::refuseOpen("/dev/sdq", ENXIO);
-    standin::addDisk("sdr");
-    standin::refuseOpen("/dev/sdr", ENOMEDIUM);
+    ylib_testing::addDisk("sdq");
+    ylib_testing::refuseOpen("/dev/sdq", ENXIO);
+    ylib_testing::addDisk("sdr");
+    ylib_testing::refuseOpen("/dev/sdr", ENOMEDIUM);
     SyslogCapture log;
     unsigned long long sectors = 77;
     EXPECT_EQ(ZELKDiskSizeGet("/dev/sdq", &sectors), 0);
@@ -94,17 +90,17 @@ TEST(DiskSize, AbsentDeviceIsAnAnswerWithoutALogLine)
 
 TEST(DiskSize, SizesFromTheDevice)
 {
-    standin::addDisk("sdq", 3 * kMiB);
+    ylib_testing::addDisk("sdq", 3 * kMiB);
     unsigned long long sectors = 0, mib = 0;
     EXPECT_EQ(ZELKDiskSizeGet("/dev/sdq", &sectors), 1);
     EXPECT_EQ(sectors, 3 * kMiB / 512);
     EXPECT_EQ(ZELKDiskUSBGetInfo("sdq", &mib), 0);
     EXPECT_EQ(mib, 3u);
-    standin::setDiskSize("sdq", 0); // a card reader without a card
+    ylib_testing::setDiskSize("sdq", 0); // a card reader without a card
     EXPECT_EQ(ZELKDiskSizeGet("/dev/sdq", &sectors), 1);
     EXPECT_EQ(sectors, 0u);
     EXPECT_EQ(ZELKDiskIsExist("/dev/sdq"), 1);
-    standin::setDiskSize("sdq", 5 * kMiB + 1000);
+    ylib_testing::setDiskSize("sdq", 5 * kMiB + 1000);
     EXPECT_EQ(ZELKDiskSizeGet("/dev/sdq", &sectors), 1);
     EXPECT_EQ(sectors, (5 * kMiB + 1000) / 512);
     EXPECT_EQ(ZELKDiskIsExist(nullptr), -1);
@@ -128,12 +124,12 @@ TEST(DiskInfo, RecordOfADisk)
     writeFile(ZELK_PORT_CONF, "usbportcfg=\"0x1\"\ninternalportcfg=\"0x30000\"\n");
     SysTree sys;
     sys.addDisk({.name = "sdq", .model = "WDC WD40EFRX-68N"});
-    standin::addDisk("sdq", 8 * kMiB + 700);
+    ylib_testing::addDisk("sdq", 8 * kMiB + 700);
     // Attribute 194 with 39 degrees.
     std::string values(512, '\0');
     values[2] = static_cast<char>(194);
     values[7] = 39;
-    standin::setSmartValues("sdq", values);
+    ylib_testing::setSmartValues("sdq", values);
 
     DISK_INFO *raw = nullptr;
     ASSERT_EQ(ZELKDiskInfoGet("/dev/sdq3", &raw), 1);
@@ -147,8 +143,8 @@ TEST(DiskInfo, RecordOfADisk)
     EXPECT_EQ(info->temperature, 39);
 
     // No model, no SMART data: the record still comes, with what is known.
-    standin::setSmartValues("sdq", std::nullopt);
-    standin::addDisk("sdr", kMiB);
+    ylib_testing::setSmartValues("sdq", std::nullopt);
+    ylib_testing::addDisk("sdr", kMiB);
     ASSERT_EQ(ZELKDiskInfoGet("sdr", &raw), 1);
     info.reset(raw);
     EXPECT_STREQ(info->szDevPath, "/dev/sdr");
@@ -182,7 +178,7 @@ TEST(DiskSysfs, RunningStateModelAndSocHost)
     EXPECT_EQ(ZELKDiskIsMvSocDriver(nullptr), -1);
     EXPECT_EQ(ZELKDiskIsRunning(nullptr), 0);
 
-    standin::addDisk("sda");
+    ylib_testing::addDisk("sda");
     char model[8];
     ASSERT_EQ(ZELKLnxDiskGetModel("/dev/sda", model, sizeof model), 0);
     EXPECT_STREQ(model, "TEST DI"); // cut to the buffer

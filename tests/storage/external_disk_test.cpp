@@ -8,23 +8,21 @@
 
 #include "storage/internal/disk_io.h"
 #include "testing/preload/control.h"
-#include "testing/support/fixture.h"
-#include "testing/support/list_items.h"
-#include "testing/support/log_lines.h"
-#include "testing/support/loop_disk.h"
-#include "testing/support/standin_disks.h"
-#include "testing/support/sys_tree.h"
-#include "ylib_fs.h"
-#include "zelk_usb.h"
+#include "testing/support/compare/list_items.h"
+#include "testing/support/compare/log_lines.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/root/loop_disk.h"
+#include "testing/support/standins/standin_disks.h"
+#include "testing/support/standins/sys_tree.h"
 #include "ylib_error.h"
+#include "ylib_fs.h"
 #include "zelk_disk.h"
 #include "zelk_external_disk.h"
+#include "zelk_usb.h"
 
 namespace {
 
-using ylib_testing::SysTree;
-using ylib_testing::SyslogCapture;
-using ylib_testing::writeFile;
+using namespace ylib_testing;
 
 // Internal bay sdb; eSATA ports on bits 0 and 2 (sda... and sdc); USB on
 // sdc and sdd; the SSD cache port on sde. A port multiplier on the eSATA
@@ -371,9 +369,9 @@ TEST(UsbDevEnum, CountThenFillWithTheKindsAsked)
 {
     writeFile(ZELK_USB_TABLE, kUsbEnumTable);
     for (const char *disk : {"usb1", "sdc", "sdq"})
-        ylib_testing::standin::addDisk(disk);
+        ylib_testing::addDisk(disk);
     // sdq is in the table but no longer opens; sdm has no node at all.
-    ylib_testing::standin::refuseOpen("/dev/sdq", ENXIO);
+    ylib_testing::refuseOpen("/dev/sdq", ENXIO);
     const int slot = static_cast<int>(sizeof(char *));
     struct Case {
         int flags;
@@ -446,7 +444,7 @@ std::vector<std::string> usbDiskNames()
 TEST(UsbDevEnum, AListingFindsFromItsOneReadingWhatTheFileGives)
 {
     for (const char *disk : {"usb1", "sdc", "sdd"})
-        ylib_testing::standin::addDisk(disk);
+        ylib_testing::addDisk(disk);
     const char *const tables[] = {
         kUsbEnumTable,
         "sdc=/proc/bus/usb/001/003",      // no newline after the last line
@@ -473,13 +471,13 @@ TEST(UsbDevEnum, AListingFindsFromItsOneReadingWhatTheFileGives)
 TEST(UsbDevEnum, WhatChangesDuringAListingShowsInTheNext)
 {
     for (const char *disk : {"sdc", "sdd", "sde"})
-        ylib_testing::standin::addDisk(disk);
+        ylib_testing::addDisk(disk);
     writeFile(ZELK_USB_TABLE, "sdc=/proc/bus/usb/001/003\nsdd=/proc/bus/usb/001/004\n");
     {
         const ylib::disk::DiskReadCache listing;
         EXPECT_EQ(usbDiskNames(), (std::vector<std::string>{"sdc", "sdd"}));
         writeFile(ZELK_USB_TABLE, "sdc=/proc/bus/usb/001/003\nsde=/proc/bus/usb/001/005\n");
-        ylib_testing::standin::refuseOpen("/dev/sdc", ENXIO);
+        ylib_testing::refuseOpen("/dev/sdc", ENXIO);
         EXPECT_EQ(usbDiskNames(), (std::vector<std::string>{"sdc", "sdd"}));
     }
     EXPECT_EQ(usbDiskNames(), std::vector<std::string>{"sde"});
@@ -488,8 +486,8 @@ TEST(UsbDevEnum, WhatChangesDuringAListingShowsInTheNext)
 TEST(UsbDevEnum, ESataDisksComeFromTheirOwnTable)
 {
     writeFile(ZELK_USB_TABLE, "sdc=/proc/bus/usb/001/003\n");
-    ylib_testing::standin::addDisk("sdc");
-    ylib_testing::standin::addDisk("sdr");
+    ylib_testing::addDisk("sdc");
+    ylib_testing::addDisk("sdr");
     EXPECT_EQ(ZELKSataDevEnum(), 0); // no table
     int needed = 0;
     EXPECT_EQ(ZELKUSBDevEnum(ZELK_USB_ENUM_SATA, nullptr, 0, &needed), 0);
@@ -501,7 +499,7 @@ TEST(UsbDevEnum, ESataDisksComeFromTheirOwnTable)
     // it opens.
     ASSERT_EQ(ZELKUSBDevEnum(ZELK_USB_ENUM_SATA | ZELK_USB_ENUM_DISK, room.data(), cb, &needed), 1);
     EXPECT_EQ(enumeratedNames(room.data(), 1, cb), std::vector<std::string>{"sdr"});
-    ylib_testing::standin::addDisk("usb2");
+    ylib_testing::addDisk("usb2");
     EXPECT_EQ(ZELKUSBDevEnum(ZELK_USB_ENUM_SATA | ZELK_USB_ENUM_DISK, nullptr, 0, &needed), 2);
 
     struct Case {
@@ -524,8 +522,6 @@ TEST(UsbDevEnum, ESataDisksComeFromTheirOwnTable)
 
 constexpr std::uint64_t kBkpSector = 512;
 
-using ylib_testing::standin::bootSector;
-using ylib_testing::standin::writeDiskBytes;
 
 TEST(BackupDisk, PartitionTypeStartAndMarkerDecide)
 {
@@ -563,7 +559,7 @@ TEST(BackupDisk, PartitionTypeStartAndMarkerDecide)
         std::filesystem::remove(ZELK_PORT_CONF);
         if (c.defaultFs)
             writeFile(ZELK_PORT_CONF, std::string("defaultfs=\"") + c.defaultFs + "\"\n");
-        ylib_testing::standin::addDisk("sdq", 16 << 20);
+        ylib_testing::addDisk("sdq", 16 << 20);
         writeDiskBytes("/dev/sdq", 0, c.sector0);
         if (c.marker)
             writeDiskBytes("/dev/sdq", 16064 * kBkpSector, std::string_view(ZELK_BKP_DISK_MARKER, 16));
@@ -571,7 +567,7 @@ TEST(BackupDisk, PartitionTypeStartAndMarkerDecide)
             writeDiskBytes("/dev/sdq", 16064 * kBkpSector, std::string_view("U6S5B4B3K2P1M0\0\0", 16));
         std::unique_ptr<ylib_testing::LoopDisk> loop;
         if (c.part == Part::ReiserVariant) {
-            ylib_testing::standin::addDisk("sdq1", 1 << 20);
+            ylib_testing::addDisk("sdq1", 1 << 20);
             writeDiskBytes("/dev/sdq1", 128 * kBkpSector + 52, "ZeLkRs2Fs!");
         } else if (c.part == Part::Ext4Loop) {
             loop = std::make_unique<ylib_testing::LoopDisk>("/dev/sdq1", "/tmp/sdq1.img", 8 << 20);

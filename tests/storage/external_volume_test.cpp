@@ -10,26 +10,20 @@
 #include <vector>
 
 #include "storage/internal/ext_volume.h"
-#include "testing/support/fixture.h"
-#include "testing/support/log_lines.h"
-#include "testing/support/shares.h"
-#include "testing/support/standin_disks.h"
-#include "testing/support/storage.h"
-#include "testing/support/sys_tree.h"
+#include "testing/support/compare/log_lines.h"
+#include "testing/support/fixtures/shares.h"
+#include "testing/support/fixtures/storage.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/standin_disks.h"
+#include "testing/support/standins/sys_tree.h"
 #include "ylib_error.h"
 #include "zelk_external_disk.h"
 #include "zelk_share.h"
 
 namespace {
 
-using ylib_testing::makeDir;
-using ylib_testing::MountTableLines;
-using ylib_testing::SyslogCapture;
-using ylib_testing::writeFile;
-namespace standin = ylib_testing::standin;
+using namespace ylib_testing;
 
-using ylib_testing::kMiB;
-using ylib_testing::storage::makeBackupDisk;
 
 // The records are large: on the heap, as callers keep them.
 std::unique_ptr<EXT_DISK_PARTS_INFO> partsRecord()
@@ -43,11 +37,11 @@ std::unique_ptr<EXT_DISK_PARTS_INFO> partsRecord()
 // share map that names its second partition's share.
 void writeUsbDisk()
 {
-    standin::addDisk("sdq", 16 * kMiB);
+    ylib_testing::addDisk("sdq", 16 * kMiB);
     writeFile(ZELK_USB_GUID_TABLE, "sdq=GUID-Q\n");
     writeFile(ZELK_USB_POSTFIX_MAP, "1=GUID-OTHER\n3=GUID-Q\n");
-    ylib_testing::shares::writeShareAccounts({});
-    ylib_testing::shares::writeSmbConf("[music]\n\tpath=/volume1/music\n");
+    ylib_testing::writeShareAccounts({});
+    ylib_testing::writeSmbConf("[music]\n\tpath=/volume1/music\n");
     writeFile(ZELK_SHARE_MAP_FILE,
               "[GUID-Q|2]\n\tdisplay name=holiday\n\tpath=/volumeUSB1/usbshare1-2\n");
 }
@@ -110,7 +104,7 @@ TEST(ExternalVolume, UsbShareAndDisplayNamesByTheRules)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.mountLines);
-        standin::addDisk("sdq", 16 * kMiB);
+        ylib_testing::addDisk("sdq", 16 * kMiB);
         if (c.backupDisk)
             makeBackupDisk("sdq", 0x07);
         std::filesystem::remove_all("/volumeUSB6");
@@ -159,7 +153,7 @@ TEST(ExternalVolume, UsbShareAndDisplayNamesByTheRules)
 TEST(ExternalVolume, EachDiskHasItsOwnLinesInTableOrder)
 {
     writeUsbDisk();
-    standin::addDisk("sdr", 16 * kMiB);
+    ylib_testing::addDisk("sdr", 16 * kMiB);
     MountTableLines table("/dev/sdq12 /volumeUSB12/usbshare ext4 rw 0 0\n"
                           "/dev/sdr2 /volumeUSB2/usbshare ext4 rw 0 0\n"
                           "/dev/sdq1 /volumeUSB1/usbshare ext4 rw 0 0\n"
@@ -212,7 +206,7 @@ TEST(ExternalVolume, SizesOfARealMountAndOfTheDisk)
 TEST(ExternalVolume, UnmountedDisksByPostfixNumberAndBackupFileSystem)
 {
     writeUsbDisk();
-    standin::addDisk("sdr", 16 * kMiB); // no GUID
+    ylib_testing::addDisk("sdr", 16 * kMiB); // no GUID
     MountTableLines table("/dev/sda1 / ext4 rw 0 0\n");
     SyslogCapture log;
     EXT_DISK_VOL_INFO vol;
@@ -235,7 +229,7 @@ TEST(ExternalVolume, UnmountedDisksByPostfixNumberAndBackupFileSystem)
     } cases[] = {{0x07, 1, "ntfs"}, {0x0B, 1, "vfat"}, {0, 0, ""}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.type);
-        standin::addDisk("sdq", 16 * kMiB);
+        ylib_testing::addDisk("sdq", 16 * kMiB);
         if (c.type)
             makeBackupDisk("sdq", c.type);
         auto parts = partsRecord();
@@ -289,14 +283,14 @@ TEST(ExternalVolume, CardReaderPartitions)
 
 TEST(ExternalVolume, ESataDisksWithAndWithoutPostfixNumber)
 {
-    standin::addDisk("sdr", 16 * kMiB);
-    standin::addDisk("sds", 16 * kMiB);
+    ylib_testing::addDisk("sdr", 16 * kMiB);
+    ylib_testing::addDisk("sds", 16 * kMiB);
     writeFile(ZELK_ESATA_GUID_TABLE, "sdr=GUID-R\n");
     writeFile(ZELK_ESATA_POSTFIX_MAP, "2=GUID-R\n");
-    ylib_testing::shares::writeShareAccounts({});
+    ylib_testing::writeShareAccounts({});
     // Only a share inside the mount point is the disk's (not one of
     // /volumeSATA10 whose path only begins the same).
-    ylib_testing::shares::writeSmbConf("[music]\n\tpath=/volume1/music\n"
+    ylib_testing::writeSmbConf("[music]\n\tpath=/volume1/music\n"
                                        "[other]\n\tpath=/volumeSATA10/other\n"
                                        "[satashare]\n\tpath=/volumeSATA1/satashare\n");
     for (const char *dir : {"/volumeSATA1/satashare", "/volumeSATA2/satashare"})

@@ -7,23 +7,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "testing/support/fixture.h"
-#include "testing/support/log_lines.h"
-#include "testing/support/standin.h"
-#include "testing/support/standin_devices.h"
+#include "testing/support/compare/log_lines.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/standin.h"
+#include "testing/support/standins/standin_devices.h"
 #include "ylib_error.h"
 #include "zelk_fs_progress.h"
 
 namespace {
 
-namespace standin = ylib_testing::standin;
-using ylib_testing::SyslogCapture;
-using ylib_testing::writeFile;
+using namespace ylib_testing;
 
 int pausesTaken()
 {
     int n = 0;
-    for (const auto &e : standin::trace())
+    for (const auto &e : ylib_testing::trace())
         if (e.call == "sleep") {
             EXPECT_EQ(e.detail, "seconds=1");
             ++n;
@@ -55,7 +53,7 @@ TEST(ProgressFiles, SuffixOfADevice)
 
 TEST(ProgressFiles, ResizePercentage)
 {
-    standin::skipPauses();
+    ylib_testing::skipPauses();
     struct Case {
         const char *content; // nullptr: no file
         int result;
@@ -77,7 +75,7 @@ TEST(ProgressFiles, ResizePercentage)
             writeFile(path, c.content);
         else
             ::unlink(path.c_str());
-        standin::clearTrace();
+        ylib_testing::clearTrace();
         SyslogCapture log;
         float percent = -1.0f;
         EXPECT_EQ(ZELKFSExpandProgressGet("/dev/vg1/volume_1", &percent), c.result);
@@ -94,7 +92,7 @@ TEST(ProgressFiles, ResizePercentage)
 
 TEST(ProgressFiles, ResizeTriesAreBoundedWhileAResizeRuns)
 {
-    standin::skipPauses();
+    ylib_testing::skipPauses();
     // A process named resize2fs that never writes its file.
     writeFile("/tmp/bin/resize2fs", "#!/bin/sh\nexec sleep 600\n", 0755);
     const pid_t tool = fork();

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "storage/internal/iscsi_lock.h"
-#include "testing/support/child.h"
-#include "testing/support/file_state.h"
-#include "testing/support/fixture.h"
-#include "testing/support/log_lines.h"
-#include "testing/support/standin.h"
-#include "testing/support/standin_devices.h"
+#include "testing/support/compare/file_state.h"
+#include "testing/support/compare/log_lines.h"
+#include "testing/support/root/child.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/standin.h"
+#include "testing/support/standins/standin_devices.h"
 #include "ylib_error.h"
 #include "ylib_file.h"
 #include "ylib_hash.h"
@@ -24,10 +24,7 @@
 
 namespace {
 
-using ylib_testing::makeDir;
-using ylib_testing::readFile;
-using ylib_testing::SyslogCapture;
-using ylib_testing::writeFile;
+using namespace ylib_testing;
 
 const std::string kTargets = ZELK_ISCSI_TARGET_CONF;
 const std::string kLuns = ZELK_ISCSI_LUN_CONF;
@@ -149,8 +146,6 @@ std::vector<std::string> sectionsOf(const std::string &file)
     return out;
 }
 
-using ylib_testing::targetExists;
-using ylib_testing::targetModeOf;
 
 std::size_t occurrences(const std::string &text, const std::string &what)
 {
@@ -462,12 +457,12 @@ TEST(IscsiConf, AnAddFailsAfterTenSecondsWhileAnotherProcessHoldsTheLock)
 
     SyslogCapture log;
     const ISCSI_TARGET t = target(1, "alpha", ZELK_ISCSI_AUTH_CHAP);
-    ylib_testing::standin::clearTrace();
+    ylib_testing::clearTrace();
     int rc = 0;
     {
         // The held semaphore refuses the try at once instead of after the
         // limit; the trace keeps the limit the add gave it.
-        ylib_testing::standin::TimedWaitsSkipped noWait;
+        ylib_testing::TimedWaitsSkipped noWait;
         rc = ZELKIscsiConfTargetAdd(&t);
     }
     const int code = YLIBCErrorGetCode();
@@ -475,7 +470,7 @@ TEST(IscsiConf, AnAddFailsAfterTenSecondsWhileAnotherProcessHoldsTheLock)
     EXPECT_EQ(rc, -1);
     EXPECT_EQ(code, zelk::iscsi::kLockBusyCode);
     // The whole time limit was given to the wait.
-    EXPECT_GE(ylib_testing::standin::tracedTimedWaits().totalUs, 9'500'000u);
+    EXPECT_GE(ylib_testing::tracedTimedWaits().totalUs, 9'500'000u);
     EXPECT_TRUE(ylib_testing::logLineHas(log, {"failed to lock iscsi target, zelkerr=[0x"}));
     EXPECT_FALSE(targetExists(kTargets));
     // The holder's death released the lock.

@@ -5,19 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "testing/support/fixture.h"
-#include "testing/support/lvm_tools.h"
-#include "testing/support/standin.h"
-#include "testing/support/standin_devices.h"
-#include "testing/support/sys_tree.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/lvm_tools.h"
+#include "testing/support/standins/standin.h"
+#include "testing/support/standins/standin_devices.h"
+#include "testing/support/standins/sys_tree.h"
 #include "ylib_error.h"
 #include "zelk_external_disk.h"
 #include "zelk_lvm.h"
 
 namespace {
 
-using ylib_testing::StandinProgram;
-using ylib_testing::standin::LvmState;
+using namespace ylib_testing;
 
 std::vector<std::string> callLines(const StandinProgram &program)
 {
@@ -260,7 +259,6 @@ TEST(LvmRemove, RefusedPathsRunNothing)
 
 TEST(LvmRmLVPath, CompanionsGoFirstThenTheVolumeGroupAndPhysicalVolume)
 {
-    using namespace ylib_testing::standin;
     skipPauses();
     ylib_testing::SyslogCapture log;
     const LvmStandins tools = lvmStandins();
@@ -315,7 +313,6 @@ TEST(LvmRmLVPath, CompanionsGoFirstThenTheVolumeGroupAndPhysicalVolume)
 
 TEST(LvmRemove, GroupItsPhysicalVolumesAndItsDeviceNodes)
 {
-    using namespace ylib_testing::standin;
     ylib_testing::SyslogCapture log;
     // Without /dev/mapper there is nothing to read.
     EXPECT_EQ(LvmMapperRemove("/dev/vg1"), -1);
@@ -365,7 +362,6 @@ TEST(LvmRemove, GroupItsPhysicalVolumesAndItsDeviceNodes)
 
 TEST(LvmLVUUID, FirstLineTrimmedAndCutToTheBuffer)
 {
-    using namespace ylib_testing::standin;
     const LvmStandins tools = lvmStandins();
     setLvmState({{{"vg1", "U1", 1000, 400}},
                  {{"/dev/md2", "vg1"}},
@@ -400,7 +396,6 @@ TEST(LvmLVUUID, FirstLineTrimmedAndCutToTheBuffer)
 
 TEST(LvmRemoveAll, RemovalsEmptyTheSpaceAndTheNextPassEnds)
 {
-    using namespace ylib_testing::standin;
     ylib_testing::writeFile(ZELK_PORT_CONF,
                             "internalportcfg=\"0xf\"\nusbportcfg=\"0x10000\"\n");
     const LvmStandins tools = lvmStandins();

@@ -17,39 +17,33 @@
 
 #include "storage/internal/disk_io.h"
 #include "storage/internal/mount_vol.h"
-#include "testing/support/fixture.h"
-#include "testing/support/md_arrays.h"
-#include "testing/support/shares.h"
-#include "testing/support/space_records.h"
-#include "testing/support/standin_disks.h"
-#include "testing/support/storage.h"
-#include "testing/support/sys_tree.h"
-#include "testing/support/usb_devices.h"
+#include "testing/support/fixtures/shares.h"
+#include "testing/support/fixtures/space_records.h"
+#include "testing/support/fixtures/storage.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/md_arrays.h"
+#include "testing/support/standins/standin_disks.h"
+#include "testing/support/standins/sys_tree.h"
+#include "testing/support/standins/usb_devices.h"
 #include "ylib_error.h"
 #include "ylib_fs.h"
 #include "ylib_volume.h"
-#include "zelk_mount_vol.h"
 #include "zelk_disk.h"
 #include "zelk_external_disk.h"
+#include "zelk_mount_vol.h"
 #include "zelk_space.h"
 #include "zelk_usb.h"
 #include "zelk_vspace.h"
 
 namespace {
 
-namespace standin = ylib_testing::standin;
-using ylib_testing::groupVolume;
-using ylib_testing::SyslogCapture;
-using ylib_testing::Volume;
-using ylib_testing::writeFile;
+using namespace ylib_testing;
 
 struct VolListDelete {
     void operator()(ZELKVOLINFOLIST *p) const { ZELKMountVolInfoFree(p); }
 };
 using VolList = std::unique_ptr<ZELKVOLINFOLIST, VolListDelete>;
 
-using ylib_testing::kMiB;
-using ylib_testing::storage::makeBackupDisk;
 
 // One volume as a test states it.
 struct Want {
@@ -151,7 +145,7 @@ public:
                                            plainVolume(5, 5) + groupVolume(2, 2, 2, "crashed") +
                                            plainVolume(3, 3) + groupVolume(1, 1, 1, "normal") +
                                            plainVolume(4, 4) + "</spaces>\n");
-        standin::addMdArray({.md = 3, .level = 1, .raidDisks = 2, .activeDisks = 1,
+        ylib_testing::addMdArray({.md = 3, .level = 1, .raidDisks = 2, .activeDisks = 1,
                              .members = {{"sdc3", "in_sync", "0"}}, .statusWord = 1});
         writeFile(VSPACE_LAYER_STATUS_FILE,
                   "u1=\"SPACE:/dev/md3,FCACHE:/dev/mapper/cachedev_3,REFERENCE:/volume3\"\n");
@@ -263,17 +257,17 @@ public:
     // The disks' folders go into the /sys the internal volumes' arrays use.
     explicit ExternalVolumes(ylib_testing::SysTree &sys) : sys_(sys)
     {
-        ylib_testing::shares::writeShareAccounts({});
-        ylib_testing::shares::writeSmbConf("[satashare]\n\tpath=/volumeSATA1/satashare\n");
+        ylib_testing::writeShareAccounts({});
+        ylib_testing::writeSmbConf("[satashare]\n\tpath=/volumeSATA1/satashare\n");
         // sdi and sdj on eSATA ports, sdq to sdx on USB ports.
         writeFile(ZELK_PORT_CONF, "maxdisks=\"4\"\nusbportcfg=\"0xFF0000\"\n"
                                   "esataportcfg=\"0x300\"\ninternalportcfg=\"0xF\"\n");
         sys_.addDisk({.name = "sdj"});
         for (const char *disk : {"sdq", "sdr", "sds"}) {
-            standin::addDisk(disk, 16 * kMiB);
+            ylib_testing::addDisk(disk, 16 * kMiB);
             sys_.addDisk({.name = disk});
         }
-        standin::addDisk("sdj", 16 * kMiB);
+        ylib_testing::addDisk("sdj", 16 * kMiB);
         makeBackupDisk("sds", 0x83);
         writeFile(ZELK_USB_TABLE, "sdq=/proc/bus/usb/001/002\nsdr=/proc/bus/usb/001/003\n"
                                   "sds=/proc/bus/usb/001/004\n");
@@ -427,7 +421,7 @@ TEST(MountVolAll, AMissingDeviceIsMissingForOneListingOnly)
     {
         const ylib::disk::DiskReadCache listing;
         EXPECT_EQ(ZELKSpaceDeviceSizeGet("/dev/sdz", &bytes), -1);
-        standin::addDisk("sdz", 16 * kMiB);
+        ylib_testing::addDisk("sdz", 16 * kMiB);
         EXPECT_EQ(ZELKSpaceDeviceSizeGet("/dev/sdz", &bytes), -1);
     }
     ASSERT_EQ(ZELKSpaceDeviceSizeGet("/dev/sdz", &bytes), 0);
@@ -438,14 +432,14 @@ TEST(MountVolAll, AMissingDeviceIsMissingForOneListingOnly)
 // size, its sectors. An open refused during the listing is met by the next.
 TEST(MountVolAll, ADiskOpenedOnceServesTheWholeListing)
 {
-    standin::addDisk("sdz", 16 * kMiB);
-    standin::writeDiskBytes("/dev/sdz", 0, std::string(512, 'a') + std::string(512, 'b'));
+    ylib_testing::addDisk("sdz", 16 * kMiB);
+    ylib_testing::writeDiskBytes("/dev/sdz", 0, std::string(512, 'a') + std::string(512, 'b'));
     unsigned char sector[512];
     unsigned long long bytes = 0;
     {
         const ylib::disk::DiskReadCache listing;
         ASSERT_EQ(ZELKSpaceDeviceSizeGet("/dev/sdz", &bytes), 0);
-        standin::refuseOpen("/dev/sdz", EIO);
+        ylib_testing::refuseOpen("/dev/sdz", EIO);
         for (const unsigned long long at : {1ull, 0ull, 1ull}) {
             SCOPED_TRACE(at);
             ASSERT_EQ(ZELKReadOneSectorFromDev("sdz", at, sector), 0);
@@ -502,7 +496,7 @@ TEST(MountVolAll, ABackupDiskEndsTheESataListing)
     ylib_testing::SysTree sys;
     ExternalVolumes external(sys);
     // sdi sorts before sdj: a backup disk there hides sdj's volume too.
-    standin::addDisk("sdi", 16 * kMiB);
+    ylib_testing::addDisk("sdi", 16 * kMiB);
     sys.addDisk({.name = "sdi"});
     Volume backup("/volumeSATA2/satabackup", 4 * kMiB, "/dev/sdi1");
     makeBackupDisk("sdi", 0x83);
@@ -513,7 +507,7 @@ TEST(MountVolAll, ABackupDiskEndsTheESataListing)
 
     // Without its marker it is an ordinary disk, listed before sdj's volume
     // is put in front.
-    standin::writeDiskBytes("/dev/sdi", 16064 * 512, std::string(16, '\0'));
+    ylib_testing::writeDiskBytes("/dev/sdi", 16064 * 512, std::string(16, '\0'));
     VolList both(ZELKMountVolSATAEnum(nullptr, nullptr));
     EXPECT_EQ(mountPaths(both.get()),
               std::vector<std::string>({"/volumeSATA1/satashare", "/volumeSATA2/satabackup"}));

@@ -5,13 +5,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/fixture.h"
+#include "testing/support/root/fixture.h"
 #include "zelk_partition.h"
 
 namespace {
 
-using ylib_testing::StandinProgram;
-using ylib_testing::writeFile;
+using namespace ylib_testing;
 
 // The partitioning tool prints, for the partition asked for, one line of the
 // appliance's format: device, start, end, sectors, id, system name.

@@ -5,17 +5,16 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/byte_compare.h"
-#include "testing/support/fixture.h"
-#include "testing/support/storage.h"
+#include "testing/support/compare/byte_compare.h"
+#include "testing/support/fixtures/storage.h"
+#include "testing/support/root/fixture.h"
 #include "ylib_error.h"
 #include "ylib_hash.h"
 #include "zelk_pool_meta.h"
 
 namespace {
 
-using ylib_testing::firstDifference;
-using ylib_testing::storage::poolMetaImage;
+using namespace ylib_testing;
 
 const char kGroup[] = "/dev/vg1";
 const char kStore[] = "/dev/vg1/zelk_vg_reserved_area";

@@ -6,24 +6,20 @@
 #include <sys/sysmacros.h>
 #include <vector>
 
-#include "testing/support/child.h"
-#include "testing/support/fixture.h"
-#include "testing/support/list_items.h"
-#include "testing/support/log_lines.h"
-#include "testing/support/loop_disk.h"
-#include "testing/support/md_arrays.h"
-#include "testing/support/sys_tree.h"
+#include "testing/support/compare/list_items.h"
+#include "testing/support/compare/log_lines.h"
+#include "testing/support/root/child.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/root/loop_disk.h"
+#include "testing/support/standins/md_arrays.h"
+#include "testing/support/standins/sys_tree.h"
 #include "ylib_error.h"
 #include "zelk_external_disk.h"
 #include "zelk_raid.h"
 
 namespace {
 
-namespace standin = ylib_testing::standin;
-using standin::MdArray;
-using standin::MdMember;
-using ylib_testing::SysTree;
-using ylib_testing::SyslogCapture;
+using namespace ylib_testing;
 
 constexpr unsigned long long KiB = 1024;
 
@@ -99,7 +95,7 @@ TEST(RaidInfo, StatusLevelAndMembersOfRunningArrays)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        standin::addMdArray(c.array);
+        ylib_testing::addMdArray(c.array);
         const std::string path = "/dev/md" + std::to_string(c.array.md);
         RAID_INFO *raid = nullptr;
         ASSERT_EQ(ZELKRaidInfoGet(path.c_str(), &raid), 1);
@@ -131,13 +127,13 @@ TEST(RaidInfo, RefusedPathsStoppedArraysAndUnknownLevels)
         EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_NO_DIR);
         EXPECT_EQ(raid, nullptr);
     }
-    standin::addMdArray({.md = 0, .level = 1, .members = {inSync("sda1", "0"), inSync("sdb1", "1")}});
-    standin::addMdArray({.md = 1, .level = 1, .members = {inSync("sda2", "0")}});
-    standin::addMdArray({.md = 2, .level = 4, .raidDisks = 3,
+    ylib_testing::addMdArray({.md = 0, .level = 1, .members = {inSync("sda1", "0"), inSync("sdb1", "1")}});
+    ylib_testing::addMdArray({.md = 1, .level = 1, .members = {inSync("sda2", "0")}});
+    ylib_testing::addMdArray({.md = 2, .level = 4, .raidDisks = 3,
                          .members = {inSync("sda3", "0"), inSync("sdb3", "1"), inSync("sdc3", "2")}});
-    standin::addMdArray({.md = 3, .level = 5, .raidDisks = 2,
+    ylib_testing::addMdArray({.md = 3, .level = 5, .raidDisks = 2,
                          .members = {inSync("sda4", "0"), inSync("sdb4", "1")}});
-    standin::stopMdArray(1);
+    ylib_testing::stopMdArray(1);
 
     RAID_INFO *raid = nullptr;
     EXPECT_EQ(ZELKRaidInfoGet("/dev/md1", &raid), 0);
@@ -179,7 +175,7 @@ TEST(RaidInfo, EnumerationOrderAndNoArrays)
     EXPECT_EQ(ZELKRaidInfoEnum(&list), 0);
     EXPECT_EQ(list, nullptr);
     for (int md : {0, 1, 2})
-        standin::addMdArray({.md = md, .level = 1, .members = {inSync("sda1", "0")}});
+        ylib_testing::addMdArray({.md = md, .level = 1, .members = {inSync("sda1", "0")}});
     ASSERT_EQ(ZELKRaidInfoEnum(&list), 3);
     std::vector<std::string> order;
     for (RAID_INFO_LIST *n = list; n != nullptr; n = n->next)
@@ -213,7 +209,7 @@ TEST(RaidInfo, LargeVersionOneMembersAreSizedFromSysfs)
         const std::string folder = c.mdp ? "/sys/block/md_d" + std::to_string(min >> 6)
                                          : "/sys/block/md" + std::to_string(min);
         ylib_testing::writeFile(folder + "/md/component_size", "3000000\n");
-        standin::addMdArray({.md = 3, .level = 1, .raidDisks = 1, .sizeKiB = 0,
+        ylib_testing::addMdArray({.md = 3, .level = 1, .raidDisks = 1, .sizeKiB = 0,
                              .members = {inSync("sda5", "0")}, .device = false});
         EXPECT_EQ(ylib_testing::inChild([] {
                       RAID_INFO *raid = nullptr;
@@ -303,9 +299,9 @@ TEST(RaidInfo, ListPushDupCountAndSearch)
 TEST(RaidInfo, RebuildProgressSumsRunningAndWaitingArrays)
 {
     SysTree sys;
-    standin::addMdArray({.md = 0, .level = 1, .members = {inSync("sda1", "0")}, .sync = {1, 10, 100}});
-    standin::addMdArray({.md = 1, .level = 5, .members = {inSync("sda2", "0")}, .sync = {1, 0, 50}});
-    standin::addMdArray({.md = 2, .level = 1, .members = {inSync("sda3", "0")}, .sync = {0, 7, 70}});
+    ylib_testing::addMdArray({.md = 0, .level = 1, .members = {inSync("sda1", "0")}, .sync = {1, 10, 100}});
+    ylib_testing::addMdArray({.md = 1, .level = 5, .members = {inSync("sda2", "0")}, .sync = {1, 0, 50}});
+    ylib_testing::addMdArray({.md = 2, .level = 1, .members = {inSync("sda3", "0")}, .sync = {0, 7, 70}});
     PYLIBSZLIST paths = YLIBCSzListAlloc(128);
     for (const char *p : {"/dev/md0", "/dev/md1", "/dev/md2"})
         YLIBCSzListPush(&paths, p);
@@ -363,7 +359,7 @@ const char kListing12[] =
 
 TEST(RaidSuperblock, ListingsOfBothVersions)
 {
-    auto mdadm = standin::mdadmStandin();
+    auto mdadm = ylib_testing::mdadmStandin();
     std::string spare = kListing12;
     spare.replace(spare.find("Active device 2"), 15, "spare");
     struct Case {
@@ -387,7 +383,7 @@ TEST(RaidSuperblock, ListingsOfBothVersions)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        standin::setMdadmListing("sdq5", c.listing);
+        ylib_testing::setMdadmListing("sdq5", c.listing);
         RAID_SUPERBLOCK sb {};
         ASSERT_EQ(ZELKRaidSuperblockGet("/dev/sdq5", &sb), c.result);
         if (c.result != 1)
@@ -429,7 +425,7 @@ std::vector<std::string> mdadmCallLines(const ylib_testing::StandinProgram &mdad
 TEST(RaidRemove, StopsThenZeroesExactlyThePartitionsWithTheUUID)
 {
     SysTree sys;
-    auto mdadm = standin::mdadmStandin();
+    auto mdadm = ylib_testing::mdadmStandin();
     ylib_testing::ProcFileLines partitions(
         "/proc/partitions",
         "major minor  #blocks  name\n\n"
@@ -441,10 +437,10 @@ TEST(RaidRemove, StopsThenZeroesExactlyThePartitionsWithTheUUID)
         "   9        2  976762584 md2\n");
     std::string other = kListing12;
     other.replace(other.find("11112222"), 8, "99998888");
-    standin::setMdadmListing("sda5", kListing12);
-    standin::setMdadmListing("sdb5", kListing12);
-    standin::setMdadmListing("sdc5", other);
-    standin::addMdArray({.md = 2, .level = 1, .members = {inSync("sda5", "0"), inSync("sdb5", "1")}});
+    ylib_testing::setMdadmListing("sda5", kListing12);
+    ylib_testing::setMdadmListing("sdb5", kListing12);
+    ylib_testing::setMdadmListing("sdc5", other);
+    ylib_testing::addMdArray({.md = 2, .level = 1, .members = {inSync("sda5", "0"), inSync("sdb5", "1")}});
 
     char uuid[64] = "";
     ASSERT_EQ(ZELKRaidUUIDGet("/dev/md2", uuid, sizeof uuid), 1);
@@ -461,33 +457,33 @@ TEST(RaidRemove, StopsThenZeroesExactlyThePartitionsWithTheUUID)
                          "-E /dev/sdb5", "-S /dev/md2", "-E /dev/sda", "-E /dev/sda5",
                          "--zero-superblock /dev/sda5", "-E /dev/sdb", "-E /dev/sdb5",
                          "--zero-superblock /dev/sdb5", "-E /dev/sdc5"}));
-    EXPECT_FALSE(standin::mdArrayRunning(2));
-    EXPECT_FALSE(standin::hasMdadmListing("sda5"));
-    EXPECT_FALSE(standin::hasMdadmListing("sdb5"));
-    EXPECT_TRUE(standin::hasMdadmListing("sdc5"));
+    EXPECT_FALSE(ylib_testing::mdArrayRunning(2));
+    EXPECT_FALSE(ylib_testing::hasMdadmListing("sda5"));
+    EXPECT_FALSE(ylib_testing::hasMdadmListing("sdb5"));
+    EXPECT_TRUE(ylib_testing::hasMdadmListing("sdc5"));
     ZELKRaidInfoFree(raid);
 }
 
 TEST(RaidRemove, AFailedStopOrAMissingUUIDZeroesNothing)
 {
     SysTree sys;
-    auto mdadm = standin::mdadmStandin();
+    auto mdadm = ylib_testing::mdadmStandin();
     ylib_testing::ProcFileLines partitions("/proc/partitions",
                                            "   8        5  976762584 sda5\n");
-    standin::setMdadmListing("sda5", kListing12);
-    standin::addMdArray({.md = 2, .level = 1, .members = {inSync("sda5", "0")}});
+    ylib_testing::setMdadmListing("sda5", kListing12);
+    ylib_testing::addMdArray({.md = 2, .level = 1, .members = {inSync("sda5", "0")}});
     RAID_INFO *raid = nullptr;
     ASSERT_EQ(ZELKRaidInfoGet("/dev/md2", &raid), 1);
 
-    standin::failMdadmStop();
+    ylib_testing::failMdadmStop();
     EXPECT_EQ(ZELKRaidRemove(raid), -1);
     EXPECT_EQ(mdadmCallLines(mdadm), (std::vector<std::string>{"-E /dev/sda5", "-S /dev/md2"}));
-    EXPECT_TRUE(standin::hasMdadmListing("sda5"));
+    EXPECT_TRUE(ylib_testing::hasMdadmListing("sda5"));
     ::unlink("/run/standin/mdadm/stop.fail");
 
     // A member without a superblock: no UUID, so the array is stopped and
     // no partition is touched.
-    standin::setMdadmListing("sda5", "");
+    ylib_testing::setMdadmListing("sda5", "");
     ::unlink("/run/standin/mdadm/sda5.examine");
     char uuid[64] = "x";
     EXPECT_EQ(ZELKRaidUUIDGet("/dev/md2", uuid, sizeof uuid), -1);
@@ -499,11 +495,11 @@ TEST(RaidRemove, AFailedStopOrAMissingUUIDZeroesNothing)
     ZELKRaidInfoFree(raid);
 
     // An array without members has no UUID to give.
-    standin::addMdArray({.md = 3, .level = 1});
+    ylib_testing::addMdArray({.md = 3, .level = 1});
     YLIBCErrorSetCode(0);
     EXPECT_EQ(ZELKRaidUUIDGet("/dev/md3", uuid, sizeof uuid), -1);
     EXPECT_EQ(YLIBCErrorGetCode(), 0x6100);
-    standin::stopMdArray(3);
+    ylib_testing::stopMdArray(3);
     EXPECT_EQ(ZELKRaidUUIDGet("/dev/md3", uuid, sizeof uuid), 0);
 }
 

@@ -22,12 +22,12 @@
 
 #include "storage/internal/mount_vol.h"
 #include "storage/internal/vspace_layers.h"
-#include "testing/support/child.h"
-#include "testing/support/fixture.h"
-#include "testing/support/planting.h"
-#include "testing/support/shared_path_table.h"
-#include "testing/support/standin_devices.h"
-#include "testing/support/sys_tree.h"
+#include "testing/support/root/child.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/root/planting.h"
+#include "testing/support/standins/standin_devices.h"
+#include "testing/support/standins/sys_tree.h"
+#include "testing/support/sweeps/shared_path_table.h"
 #include "ylib_error.h"
 #include "ylib_hash.h"
 #include "zelk_external_disk.h"
@@ -40,10 +40,7 @@
 
 namespace {
 
-using ylib_testing::Plant;
-using ylib_testing::Planted;
-using ylib_testing::readFile;
-using ylib_testing::writeFile;
+using namespace ylib_testing;
 
 // What must be at the planted path once the operation is done.
 enum class Own { Nothing, File, Folder };
@@ -229,7 +226,7 @@ const Row kRows[] = {
      Own::Nothing, true},
     {"ResizeProgress", "/tmp/resize2fs.progress.", "/tmp/resize2fs.progress.md2", "42.5\n", {},
      [] {
-         ylib_testing::standin::skipPauses();
+         ylib_testing::skipPauses();
          float percent = -1.0f;
          const int rc = ZELKFSExpandProgressGet("/dev/md2", &percent);
          return Expect(rc == -1 && percent == 0.0f,

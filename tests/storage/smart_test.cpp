@@ -12,20 +12,18 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/byte_compare.h"
-#include "testing/support/fixture.h"
-#include "testing/support/log_lines.h"
-#include "testing/support/standin.h"
-#include "testing/support/standin_disks.h"
-#include "testing/support/sys_tree.h"
+#include "testing/support/compare/byte_compare.h"
+#include "testing/support/compare/log_lines.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/standin.h"
+#include "testing/support/standins/standin_disks.h"
+#include "testing/support/standins/sys_tree.h"
 #include "zelk_disk.h"
 #include "zelk_smart.h"
 
 namespace {
 
-namespace standin = ylib_testing::standin;
-using ylib_testing::SysTree;
-using ylib_testing::SyslogCapture;
+using namespace ylib_testing;
 
 struct Attr {
     uint8_t id;
@@ -65,16 +63,16 @@ struct Drive {
     SysTree sys;
     explicit Drive(SysTree::Host host = SysTree::Host::Pci, const char *state = "running")
     {
-        standin::addDisk("sdq");
+        ylib_testing::addDisk("sdq");
         sys.addDisk({.name = "sdq", .state = state, .host = host});
-        standin::clearTrace();
+        ylib_testing::clearTrace();
     }
 };
 
-std::vector<standin::TraceEntry> ioctls()
+std::vector<ylib_testing::TraceEntry> ioctls()
 {
-    std::vector<standin::TraceEntry> out;
-    for (auto &e : standin::trace())
+    std::vector<ylib_testing::TraceEntry> out;
+    for (auto &e : ylib_testing::trace())
         if (e.call == "ioctl" && e.device == "/dev/sdq")
             out.push_back(e);
     return out;
@@ -102,7 +100,7 @@ TEST(SmartTemperature, RawByteZeroOfTheTemperatureAttributes)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Drive drive(SysTree::Host::Pci, c.state);
-        standin::setSmartValues("sdq", smartBlock(c.attrs));
+        ylib_testing::setSmartValues("sdq", smartBlock(c.attrs));
         EXPECT_EQ(ZELKDiskTemperatureGet("/dev/sdq"), c.celsius);
         if (std::strcmp(c.state, "running") != 0) {
             EXPECT_TRUE(ioctls().empty()); // the drive is left alone
@@ -113,8 +111,8 @@ TEST(SmartTemperature, RawByteZeroOfTheTemperatureAttributes)
 TEST(SmartDataRead, FailedFirstReadEnablesSmartAndReadsAgain)
 {
     Drive drive;
-    standin::setSmartValues("sdq", smartBlock({{194, {38}}}));
-    standin::addFault({.call = "ioctl", .device = "/dev/sdq", .request = HDIO_DRIVE_CMD,
+    ylib_testing::setSmartValues("sdq", smartBlock({{194, {38}}}));
+    ylib_testing::addFault({.call = "ioctl", .device = "/dev/sdq", .request = HDIO_DRIVE_CMD,
                        .nth = 1, .error = EIO});
     ZELK_SMART_DATA values;
     ASSERT_EQ(SmartDataRead("/dev/sdq", &values, nullptr), 0);
@@ -128,8 +126,8 @@ TEST(SmartDataRead, FailedFirstReadEnablesSmartAndReadsAgain)
 
     // A drive that never answers: enable once, retry once, give up.
     SyslogCapture log;
-    standin::setSmartValues("sdq", std::nullopt);
-    standin::clearTrace();
+    ylib_testing::setSmartValues("sdq", std::nullopt);
+    ylib_testing::clearTrace();
     EXPECT_EQ(SmartDataRead("/dev/sdq", &values, nullptr), -1);
     EXPECT_EQ(ioctls().size(), 3u);
     EXPECT_TRUE(ylib_testing::logLineHas(log, {"SmartDataRead(", "read value /dev/sdq fail"}));
@@ -138,10 +136,10 @@ TEST(SmartDataRead, FailedFirstReadEnablesSmartAndReadsAgain)
 TEST(SmartDataRead, WordsInHostOrderAndThresholdChecksum)
 {
     Drive drive;
-    standin::setSmartValues("sdq", smartBlock({{5, {0}, 0x32, 0x01}}, false, 0x77));
+    ylib_testing::setSmartValues("sdq", smartBlock({{5, {0}, 0x32, 0x01}}, false, 0x77));
     ZELK_SMART_DATA values, thresholds;
     // A values block carries no checksum test.
-    standin::setSmartThresholds("sdq", smartBlock({{5, {0}}}));
+    ylib_testing::setSmartThresholds("sdq", smartBlock({{5, {0}}}));
     ASSERT_EQ(SmartDataRead("/dev/sdq", &values, &thresholds), 0);
     EXPECT_EQ(static_cast<int>(values.revision), 16);
     EXPECT_EQ(static_cast<int>(values.attributes[0].flags), 0x0132);
@@ -150,22 +148,21 @@ TEST(SmartDataRead, WordsInHostOrderAndThresholdChecksum)
     EXPECT_EQ(ioctls().back().detail, "args=b001d101");
 
     SyslogCapture log;
-    standin::setSmartThresholds("sdq", smartBlock({{5, {0}}}, false, 0x01));
+    ylib_testing::setSmartThresholds("sdq", smartBlock({{5, {0}}}, false, 0x01));
     EXPECT_EQ(SmartDataRead("/dev/sdq", &values, &thresholds), -1);
     EXPECT_TRUE(ylib_testing::logLineHas(log, {"read threshhold /dev/sdq fail"}));
     EXPECT_EQ(SmartDataRead(nullptr, &values, nullptr), -1);
     EXPECT_EQ(SmartDataRead("/dev/sdq", nullptr, nullptr), -1);
 }
 
-using ylib_testing::hex;
 
 TEST(SmartSat, PassThroughBlocksByteForByte)
 {
     Drive drive;
-    standin::setSmartValues("sdq", smartBlock({{194, {38}}}));
-    standin::setSmartThresholds("sdq", smartBlock({{194, {45}}}));
-    standin::setIdentify("sdq", std::string(512, '\x11'));
-    standin::setPowerMode("sdq", 0x80);
+    ylib_testing::setSmartValues("sdq", smartBlock({{194, {38}}}));
+    ylib_testing::setSmartThresholds("sdq", smartBlock({{194, {45}}}));
+    ylib_testing::setIdentify("sdq", std::string(512, '\x11'));
+    ylib_testing::setPowerMode("sdq", 0x80);
     const int fd = ::open("/dev/sdq", O_RDONLY);
     ASSERT_GE(fd, 0);
     struct Case {
@@ -189,7 +186,7 @@ TEST(SmartSat, PassThroughBlocksByteForByte)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.command);
-        standin::clearTrace();
+        ylib_testing::clearTrace();
         unsigned char data[512];
         std::memset(data, 0xEE, sizeof data);
         ASSERT_EQ(sat_command_interface(fd, c.command, reinterpret_cast<char *>(data)), 0);
@@ -200,7 +197,7 @@ TEST(SmartSat, PassThroughBlocksByteForByte)
         const size_t n = std::strlen(c.data) / 2;
         EXPECT_EQ(hex(data, n), c.data);
     }
-    standin::clearTrace();
+    ylib_testing::clearTrace();
     EXPECT_EQ(sat_command_interface(fd, ZELK_SMART_CMD_PROBE, nullptr), 0);
     EXPECT_EQ(sat_command_interface(fd, ZELK_SMART_CMD_SET_STANDBY_TIMER, nullptr), -1);
     EXPECT_TRUE(ioctls().empty());
@@ -211,8 +208,8 @@ TEST(SmartSocDriver, VendorBufferAndReplyOffset)
 {
     Drive drive(SysTree::Host::Platform);
     const std::string block = smartBlock({{194, {41}}});
-    standin::setSmartValues("sdq", block);
-    standin::setPowerMode("sdq", 0);
+    ylib_testing::setSmartValues("sdq", block);
+    ylib_testing::setPowerMode("sdq", 0);
     EXPECT_EQ(ZELKDiskTemperatureGet("/dev/sdq"), 41);
 
     // Lengths 540 and 540 in host order, the vendor block, the ATA header.
@@ -241,7 +238,7 @@ TEST(SmartSocDriver, VendorBufferAndReplyOffset)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.command);
-        standin::clearTrace();
+        ylib_testing::clearTrace();
         char data[512];
         data[0] = static_cast<char>(c.in);
         ASSERT_EQ(marvell_command_interface(fd, c.command, data), 0);
@@ -305,7 +302,7 @@ TEST(SmartIdentify, SerialAndFirmwareFromTheIdentifyData)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Drive drive;
-        standin::setIdentify("sdq", c.block);
+        ylib_testing::setIdentify("sdq", c.block);
         char firmware[9] = "x", serial[21] = "x";
         ASSERT_EQ(SmartFirmAndSerialRead("/dev/sdq", firmware, sizeof firmware, serial,
                                          sizeof serial),

@@ -9,30 +9,23 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/byte_compare.h"
-#include "testing/support/fixture.h"
-#include "testing/support/list_items.h"
-#include "testing/support/log_lines.h"
-#include "testing/support/loop_disk.h"
-#include "testing/support/space_records.h"
-#include "testing/support/standin_disks.h"
-#include "testing/support/storage.h"
-#include "testing/support/sys_tree.h"
+#include "testing/support/compare/byte_compare.h"
+#include "testing/support/compare/list_items.h"
+#include "testing/support/compare/log_lines.h"
+#include "testing/support/fixtures/space_records.h"
+#include "testing/support/fixtures/storage.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/root/loop_disk.h"
+#include "testing/support/standins/standin_disks.h"
+#include "testing/support/standins/sys_tree.h"
 #include "ylib_error.h"
 #include "zelk_external_disk.h"
 #include "zelk_space.h"
 
 namespace {
 
-namespace standin = ylib_testing::standin;
-using ylib_testing::firstDifference;
-using ylib_testing::listItems;
-using ylib_testing::makeSpace;
-using ylib_testing::SpacePtr;
-using ylib_testing::SyslogCapture;
-using ylib_testing::writeFile;
+using namespace ylib_testing;
 
-using ylib_testing::kMiB;
 constexpr off_t kBlockAt = 20480;
 // The region the tests watch: the block and what lies around it.
 constexpr off_t kWatchFrom = 16384;
@@ -273,8 +266,8 @@ void writeReadAndRemoveOnBothDisks()
 TEST(SpaceBlock, Version4OnEveryDiskOfASpaceOnceEach)
 {
     portConfig();
-    standin::addDisk("sda", kMiB);
-    standin::addDisk("sdb", kMiB);
+    ylib_testing::addDisk("sda", kMiB);
+    ylib_testing::addDisk("sdb", kMiB);
     writeReadAndRemoveOnBothDisks();
 }
 
@@ -282,14 +275,14 @@ TEST(SpaceBlock, Version4OnALoopDisk)
 {
     portConfig();
     ylib_testing::LoopDisk sda("/dev/sda", "/tmp/sda.img", kMiB);
-    standin::addDisk("sdb", kMiB);
+    ylib_testing::addDisk("sdb", kMiB);
     writeReadAndRemoveOnBothDisks();
 }
 
 TEST(SpaceBlock, OlderLayoutsReadAsTheyWereWritten)
 {
     portConfig();
-    standin::addDisk("sda", kMiB);
+    ylib_testing::addDisk("sda", kMiB);
     const std::string magic = Bytes().text("ZELKORAN_SUPER_BLOCK", 64).str();
     const std::string longText(300, 'r');
     struct Case {
@@ -347,8 +340,8 @@ TEST(SpaceBlock, AbsentDamagedAndRefusedBlocks)
 {
     portConfig();
     SyslogCapture log;
-    standin::addDisk("sda", kMiB);
-    standin::addDisk("sdc", kBlockAt + 100); // ends inside the block
+    ylib_testing::addDisk("sda", kMiB);
+    ylib_testing::addDisk("sdc", kBlockAt + 100); // ends inside the block
     const BlockPtr read = newBlock();
     const std::string magic = Bytes().text("ZELKORAN_SUPER_BLOCK", 64).str();
     auto v4WithCount = [&](std::uint32_t count) {
@@ -423,7 +416,7 @@ TEST(SpaceBlock, AbsentDamagedAndRefusedBlocks)
 TEST(SpaceBlock, RecordsThatCannotBeWrittenWhole)
 {
     portConfig();
-    standin::addDisk("sda", kMiB);
+    ylib_testing::addDisk("sda", kMiB);
     ListPtr disks(YLIBCSzListAlloc(128));
     YLIBSZLIST *raw = disks.release();
     ASSERT_GE(YLIBCSzListPush(&raw, "/dev/sda"), 0);
@@ -463,8 +456,8 @@ TEST(SpaceBlock, DisksOfArraysAbove100AreSkipped)
     ylib_testing::SysTree sys;
     ylib_testing::makeDir("/sys/block/md101/md/dev-sdb");
     ylib_testing::makeDir("/sys/block/md2/md/dev-sda");
-    standin::addDisk("sda", kMiB);
-    standin::addDisk("sdb", kMiB);
+    ylib_testing::addDisk("sda", kMiB);
+    ylib_testing::addDisk("sdb", kMiB);
     ListPtr disks(YLIBCSzListAlloc(128));
     YLIBSZLIST *raw = disks.release();
     for (const char *disk : {"/dev/sda", "/dev/sdb", "/dev/sdc"})
@@ -481,7 +474,7 @@ TEST(SpaceBlock, DisksOfArraysAbove100AreSkipped)
 TEST(SpaceBlock, DiskListsAndSpacesOfAPlainDisk)
 {
     portConfig();
-    standin::addDisk("sdc", kMiB);
+    ylib_testing::addDisk("sdc", kMiB);
     const SpacePtr plain = makeSpace(
         {.path = "/dev/sdc3", .reference = "/volume4", .devKind = ZELK_SPACE_DEV_DISK});
     ListPtr disks(YLIBCSzListAlloc(128));

@@ -10,33 +10,27 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/child.h"
-#include "testing/support/file_state.h"
-#include "testing/support/fixture.h"
-#include "testing/support/list_items.h"
-#include "testing/support/md_arrays.h"
-#include "testing/support/space_records.h"
-#include "testing/support/sys_tree.h"
+#include "testing/support/compare/file_state.h"
+#include "testing/support/compare/list_items.h"
+#include "testing/support/fixtures/space_records.h"
+#include "testing/support/root/child.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/md_arrays.h"
+#include "testing/support/standins/sys_tree.h"
 #include "ylib_error.h"
 #include "ylib_proc.h"
 #include "zelk_space.h"
 
 namespace {
 
-namespace standin = ylib_testing::standin;
-using ylib_testing::buildingFile;
-using ylib_testing::endedPid;
-using ylib_testing::listItems;
-using ylib_testing::writeFile;
+using namespace ylib_testing;
 
 struct BuildChainDelete {
     void operator()(SPACE_BUILD_INFO *p) const { SpaceBuildInfoListFree(p); }
 };
 using BuildChain = std::unique_ptr<SPACE_BUILD_INFO, BuildChainDelete>;
 
-using ylib_testing::SpacePtr;
 
-using ylib_testing::exists;
 
 TEST(SpaceBuildFiles, LiveBuildersAreReadDeadOnesRemoved)
 {
@@ -169,7 +163,7 @@ private:
 TEST(SpaceBuildProgress, EachStepMeasuresItsWork)
 {
     ylib_testing::SysTree sys;
-    standin::addMdArray({.md = 2, .level = 10, .raidDisks = 4, .sync = {1, 10, 150}});
+    ylib_testing::addMdArray({.md = 2, .level = 10, .raidDisks = 4, .sync = {1, 10, 150}});
     writeFile("/tmp/zelkdd.sdq", "1073741824/2147483648\n");
     writeFile("/tmp/zelkdd.sdr", "2097152/4194304\n");
     writeFile("/tmp/mkfs.progress.md2", "120/400\n");

@@ -10,50 +10,21 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "testing/support/fixture.h"
-#include "testing/support/lvm_tools.h"
-#include "testing/support/md_arrays.h"
-#include "testing/support/raid_spaces.h"
-#include "testing/support/space_records.h"
-#include "testing/support/standin_disks.h"
-#include "testing/support/storage.h"
-#include "testing/support/sys_tree.h"
+#include "testing/support/fixtures/raid_spaces.h"
+#include "testing/support/fixtures/space_records.h"
+#include "testing/support/fixtures/storage.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/lvm_tools.h"
+#include "testing/support/standins/md_arrays.h"
+#include "testing/support/standins/standin_disks.h"
+#include "testing/support/standins/sys_tree.h"
 #include "ylib_error.h"
 #include "zelk_space.h"
 #include "zelk_vspace.h"
 
 namespace {
 
-using ylib_testing::standin::LvmPhysical;
-using ylib_testing::standin::LvmStandins;
-using ylib_testing::standin::LvmState;
-using ylib_testing::ProcFileLines;
-using ylib_testing::ProgramCall;
-using ylib_testing::RaidSystem;
-using ylib_testing::SpacePtr;
-using ylib_testing::StandinProgram;
-using ylib_testing::SyslogCapture;
-using ylib_testing::standin::addMapperTarget;
-using ylib_testing::standin::addMdArray;
-using ylib_testing::addRaidArray;
-using ylib_testing::standin::dmsetupStandin;
-using ylib_testing::standin::failLvmTool;
-using ylib_testing::standin::lvmStandins;
-using ylib_testing::standin::lvmState;
-using ylib_testing::makeDir;
-using ylib_testing::makeSpace;
-using ylib_testing::makeVolumeGroup;
-using ylib_testing::standin::mapperTable;
-using ylib_testing::standin::mdArrayRunning;
-using ylib_testing::poolMapText;
-using ylib_testing::raidArrayUuid;
-using ylib_testing::readFile;
-using ylib_testing::recordedCalls;
-using ylib_testing::standin::setLvmState;
-using ylib_testing::standin::setMdadmListing;
-using ylib_testing::spacePaths;
-using ylib_testing::writeFile;
-using ylib_testing::writeSpaceBlock;
+using namespace ylib_testing;
 
 const char kPoolStore[] = "/dev/vg1/zelk_vg_reserved_area";
 
@@ -70,7 +41,7 @@ struct PoolOnMd2 {
                      .physicals = {{"/dev/md2", "vg1"}},
                      .logicals = {{"vg1", "volume_1", "lv-uuid-1", 100, "/dev/md2"},
                                   {"vg1", "volume_3", "lv-uuid-3", 100, "/dev/md2"}}});
-        writeFile(kPoolStore, ylib_testing::storage::poolMetaImage({{"volume_1", "/volume1"}, {"volume_3", "/volume3"}}, 2));
+        writeFile(kPoolStore, ylib_testing::poolMetaImage({{"volume_1", "/volume1"}, {"volume_3", "/volume3"}}, 2));
         makeDir("/etc/space", 0700);
         writeFile(ZELK_SPACE_MAP_FILE,
                   poolMapText(1, "vg1-uuid", "/dev/md2", raidArrayUuid(2), {"1", "3"}));
@@ -115,7 +86,7 @@ TEST(SpaceDelete, APoolVolumeGoesWithItsMetadataPairAndTheMapIsRewritten)
     const LvmState state = lvmState();
     ASSERT_EQ(state.logicals.size(), 1u);
     EXPECT_EQ(state.logicals[0].name, "volume_1");
-    EXPECT_EQ(readFile(kPoolStore), ylib_testing::storage::poolMetaImage({{"volume_1", "/volume1"}, {"@deleted", "/volume3"}}, 1));
+    EXPECT_EQ(readFile(kPoolStore), ylib_testing::poolMetaImage({{"volume_1", "/volume1"}, {"@deleted", "/volume3"}}, 1));
     EXPECT_EQ(poolVolumes(), std::vector<std::string>{"volume_1"});
     // The map was rebuilt from the running pool: it still holds the pool on
     // md2 and its volume_1, and no longer volume_3.
@@ -170,7 +141,7 @@ TEST(SpaceDelete, AFailingLvremoveRemovesTheNodeAndMapperDeviceAndStillSucceeds)
     EXPECT_FALSE(mapperTable("vg1-volume_1"));
     EXPECT_EQ(argsOf(dm), std::vector<std::string>{"remove /dev/mapper/vg1-volume_1"});
     EXPECT_EQ(::access(kPoolStore, F_OK), 0);
-    EXPECT_EQ(readFile(kPoolStore), ylib_testing::storage::poolMetaImage({{"@deleted", "/volume1"}, {"volume_3", "/volume3"}}, 1));
+    EXPECT_EQ(readFile(kPoolStore), ylib_testing::poolMetaImage({{"@deleted", "/volume1"}, {"volume_3", "/volume3"}}, 1));
 }
 
 TEST(SpaceDelete, NoRemovalLeavesThePoolsFolder)

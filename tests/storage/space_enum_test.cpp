@@ -8,23 +8,18 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/child.h"
-#include "testing/support/fixture.h"
-#include "testing/support/md_arrays.h"
-#include "testing/support/space_records.h"
-#include "testing/support/sys_tree.h"
+#include "testing/support/fixtures/space_records.h"
+#include "testing/support/root/child.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/md_arrays.h"
+#include "testing/support/standins/sys_tree.h"
 #include "ylib_error.h"
 #include "zelk_space.h"
 #include "zelk_vspace.h"
 
 namespace {
 
-namespace standin = ylib_testing::standin;
-using ylib_testing::buildingFile;
-using ylib_testing::endedPid;
-using ylib_testing::poolMetaStore;
-using ylib_testing::readFile;
-using ylib_testing::writeFile;
+using namespace ylib_testing;
 
 struct EnumListDelete {
     void operator()(SPACE_INFO *p) const { ZELKSpaceInfoListFree(p); }
@@ -131,8 +126,8 @@ std::string arraysOf(const SPACE_INFO *space)
 TEST(SpaceEnum, TheVolumesOfAPoolStandOnThePoolsArrays)
 {
     ylib_testing::SysTree sys;
-    standin::addMdArray({.md = 2, .members = {{"sda5", "in_sync", "0"}, {"sdb5", "in_sync", "1"}}});
-    standin::addMdArray({.md = 3, .raidDisks = 1, .activeDisks = 1,
+    ylib_testing::addMdArray({.md = 2, .members = {{"sda5", "in_sync", "0"}, {"sdb5", "in_sync", "1"}}});
+    ylib_testing::addMdArray({.md = 3, .raidDisks = 1, .activeDisks = 1,
                          .members = {{"sdc5", "in_sync", "0"}}});
     writeFile(ZELK_SPACE_MAP_FILE, goldenMap("pool_vg1.xml"));
     SPACE_INFO *head = nullptr;

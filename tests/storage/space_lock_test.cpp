@@ -9,16 +9,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "testing/support/fixture.h"
-#include "testing/support/planting.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/root/planting.h"
 #include "ylib_error.h"
 #include "zelk_space.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using ylib_testing::readFile;
-using ylib_testing::writeFile;
+using namespace ylib_testing;
 
 // A process that takes the lock (and, when asked, gives it back), says so
 // on a pipe and then waits to be killed, or ends.

@@ -14,37 +14,21 @@
 #include <sys/wait.h>
 #include <vector>
 
-#include "testing/support/child.h"
-#include "testing/support/fixture.h"
-#include "testing/support/kill_sweep.h"
-#include "testing/support/loop_disk.h"
-#include "testing/support/lvm_tools.h"
-#include "testing/support/raid_spaces.h"
-#include "testing/support/space_records.h"
-#include "testing/support/storage.h"
+#include "testing/support/fixtures/raid_spaces.h"
+#include "testing/support/fixtures/space_records.h"
+#include "testing/support/fixtures/storage.h"
+#include "testing/support/root/child.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/root/loop_disk.h"
+#include "testing/support/standins/lvm_tools.h"
+#include "testing/support/sweeps/kill_sweep.h"
 #include "zelk_external_disk.h"
 #include "zelk_space.h"
 
 namespace {
 
-namespace standin = ylib_testing::standin;
-using standin::LvmGroup;
-using standin::LvmLogical;
-using standin::LvmPhysical;
-using standin::LvmState;
-using ylib_testing::addRaidArray;
-using ylib_testing::poolMetaStore;
-using ylib_testing::RaidSystem;
-using ylib_testing::raidArrayUuid;
-using ylib_testing::SpaceBlockSpec;
-using ylib_testing::writeSpaceBlock;
-using ylib_testing::readFile;
-using ylib_testing::run;
-using ylib_testing::SpacePtr;
-using ylib_testing::StandinProgram;
-using ylib_testing::writeFile;
+using namespace ylib_testing;
 
-using ylib_testing::kMiB;
 constexpr char kVg1[] = "P00l1u-aaaa-bbbb";
 constexpr char kVg3[] = "H1gh3u-cccc-dddd";
 
@@ -135,7 +119,7 @@ void InstallPoolAndKeptArrays()
                          .description = "pool one", .vgPath = "/dev/vg1", .vgUUID = kVg1,
                          .designed = 2, .arrays = {2, 3}};
     writeSpaceBlock({"/dev/sda", "/dev/sdb", "/dev/sdc"}, pool);
-    standin::setLvmState(LvmState{
+    ylib_testing::setLvmState(LvmState{
         .groups = {{"vg1", kVg1, 100 * kMiB, 40 * kMiB}, {"vg3", kVg3, 50 * kMiB, 0}},
         .physicals = {{"/dev/md2", "vg1"}, {"/dev/md3", "vg1"}, {"/dev/md101", "vg3"}},
         .logicals = {{"vg1", "volume_1", "lv-u1", 10 * kMiB, "/dev/md2"},
@@ -200,13 +184,12 @@ TEST(SpaceMapDump, ArraysBecomeSpacesOrJoinTheSpaceOfTheirGroup)
 // they were written in, so they are compared by what they hold.
 TEST(SpaceMapDumpKillSweep, KilledAnywhereThenRunAgainEndsAsAnUnbrokenRebuild)
 {
-    namespace ks = ylib_testing::kill_sweep;
     RaidSystem system;
     InstallPoolAndKeptArrays();
-    ks::Sweep sweep;
+    ylib_testing::Sweep sweep;
     sweep.folders = {ZELK_SPACE_TMP_DIR, ZELK_SPACE_HISTORY_DIR};
     sweep.operation = [] { return ZELKSpaceMapFileDump() == 5 ? 0 : 1; };
-    sweep.comparable = [](ylib_testing::old_tree::State s) {
+    sweep.comparable = [](ylib_testing::State s) {
         static const std::regex copy(std::string(ZELK_SPACE_HISTORY_DIR) +
                                      "/space_history_[0-9]{8}_[0-9]{6}\\.xml");
         std::set<std::string> copies;
@@ -229,8 +212,8 @@ TEST(SpaceMapDumpKillSweep, KilledAnywhereThenRunAgainEndsAsAnUnbrokenRebuild)
     sweep.kinds = {{.call = "rename"}, {.call = "chown"}, {.call = "start", .device = ""}};
     for (const char *folder : {ZELK_SPACE_TMP_DIR, ZELK_SPACE_LOCK_DIR, ZELK_SPACE_HISTORY_DIR})
         sweep.kinds.push_back({.call = "mkdir", .device = folder});
-    sweep.maxPoints = ks::defaultMaxPoints();
-    const ks::Result r = ks::runSweep(sweep);
+    sweep.maxPoints = ylib_testing::defaultMaxPoints();
+    const ylib_testing::Result r = ylib_testing::runSweep(sweep);
     EXPECT_EQ(r.differences, "");
     EXPECT_GT(r.points, 0u);
     std::printf("%u of %u points\n", r.points, r.counted);
@@ -242,7 +225,7 @@ TEST(SpaceMapDumpKillSweep, KilledAnywhereThenRunAgainEndsAsAnUnbrokenRebuild)
 TEST(SpaceMapDump, AHistoryTemporaryOfAWriterThatIsGoneIsRemoved)
 {
     RaidSystem system;
-    standin::setLvmState({});
+    ylib_testing::setLvmState({});
     writeOldMap({});
     const pid_t gone = ylib_testing::endedPid();
     ylib_testing::makeDir(ZELK_SPACE_HISTORY_DIR);
@@ -259,7 +242,7 @@ TEST(SpaceMapDump, AHistoryTemporaryOfAWriterThatIsGoneIsRemoved)
 TEST(SpaceMapDump, WithoutAGroupAHighArrayAndAGroupNotListedStandAlone)
 {
     RaidSystem system;
-    standin::setLvmState({});
+    ylib_testing::setLvmState({});
     addRaidArray(101, {"sdd3"});
     // The block names a group the tools do not list, and the map knows
     // nothing of it: the space stands with its group crashed.

@@ -22,35 +22,22 @@
 #include <libxml/parser.h>
 #include <libxml/xmlIO.h>
 
-#include "testing/support/child.h"
-#include "testing/support/byte_compare.h"
-#include "testing/support/file_state.h"
-#include "testing/support/fixture.h"
-#include "testing/support/list_items.h"
-#include "testing/support/log_lines.h"
-#include "testing/support/space_records.h"
-#include "testing/support/standin_disks.h"
-#include "testing/support/sys_tree.h"
+#include "testing/support/compare/byte_compare.h"
+#include "testing/support/compare/file_state.h"
+#include "testing/support/compare/list_items.h"
+#include "testing/support/compare/log_lines.h"
+#include "testing/support/fixtures/space_records.h"
+#include "testing/support/root/child.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/standin_disks.h"
+#include "testing/support/standins/sys_tree.h"
 #include "ylib_lock.h"
 #include "zelk_external_disk.h"
 #include "zelk_space.h"
 
 namespace {
 
-namespace standin = ylib_testing::standin;
-using ylib_testing::ArraySpec;
-using ylib_testing::firstDifference;
-using ylib_testing::listItems;
-using ylib_testing::LogicalVolumeSpec;
-using ylib_testing::makeSpace;
-using ylib_testing::makeVolumeGroup;
-using ylib_testing::readFile;
-using ylib_testing::run;
-using ylib_testing::SpacePtr;
-using ylib_testing::SpaceSpec;
-using ylib_testing::SyslogCapture;
-using ylib_testing::VolumeGroupSpec;
-using ylib_testing::writeFile;
+using namespace ylib_testing;
 
 constexpr char kUuidMd2[] = "4a8b6c1d:2e3f4a5b:6c7d8e9f:0a1b2c3d";
 constexpr char kUuidMd3[] = "11111111:22222222:33333333:44444444";
@@ -67,7 +54,6 @@ void expectWellFormed(const std::string &path)
     EXPECT_EQ(result.status, 0) << path << ": " << result.err;
 }
 
-using ylib_testing::exists;
 
 std::vector<std::string> folderNames(const std::string &folder)
 {
@@ -683,12 +669,12 @@ struct MemberDisks {
                      {"sdb", "ST4000VN008-2DR1", nullptr},
                      {"sdc", "HGST HUS726T4TAL", "K4K&<5\"Z"}};
         for (const auto &d : disks) {
-            standin::addDisk(d.name);
+            ylib_testing::addDisk(d.name);
             sys.addDisk({.name = d.name, .model = d.model});
             if (d.serial != nullptr)
-                standin::setIdentify(d.name, identify(d.serial));
+                ylib_testing::setIdentify(d.name, identify(d.serial));
             else
-                standin::setIdentify(d.name, std::nullopt);
+                ylib_testing::setIdentify(d.name, std::nullopt);
         }
     }
 

@@ -3,28 +3,20 @@
 #include <string>
 #include <vector>
 
-#include "testing/support/fixture.h"
-#include "testing/support/list_items.h"
-#include "testing/support/log_lines.h"
-#include "testing/support/md_arrays.h"
-#include "testing/support/space_records.h"
-#include "testing/support/standin_disks.h"
-#include "testing/support/sys_tree.h"
+#include "testing/support/compare/list_items.h"
+#include "testing/support/compare/log_lines.h"
+#include "testing/support/fixtures/space_records.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/md_arrays.h"
+#include "testing/support/standins/standin_disks.h"
+#include "testing/support/standins/sys_tree.h"
 #include "ylib_error.h"
 #include "zelk_external_disk.h"
 #include "zelk_space.h"
 
 namespace {
 
-namespace standin = ylib_testing::standin;
-using ylib_testing::ArraySpec;
-using ylib_testing::listItems;
-using ylib_testing::makeSpace;
-using ylib_testing::makeVolumeGroup;
-using ylib_testing::SpacePtr;
-using ylib_testing::SpaceSpec;
-using ylib_testing::SyslogCapture;
-using ylib_testing::writeFile;
+using namespace ylib_testing;
 
 // Internal bays sda to sdh; USB on sdi; the eSATA port of sdj carries a
 // port multiplier with sdja and sdjb; the boot device.
@@ -231,8 +223,8 @@ TEST(SpaceProperties, ReadOnlyByStatusFlags)
 
 TEST(SpaceProperties, SizeBySpaceType)
 {
-    standin::addDisk("md2", 4096);
-    standin::setDiskSize("md2", 7ull << 30);
+    ylib_testing::addDisk("md2", 4096);
+    ylib_testing::setDiskSize("md2", 7ull << 30);
     writeFile("/dev/md7", "not a block device");
     struct Case {
         const char *what;
@@ -297,16 +289,16 @@ TEST(SpaceProperties, WorkingCopyOfAMapRecord)
 {
     writeFile(ZELK_PORT_CONF, kBayPorts);
     ylib_testing::SysTree sys;
-    const std::vector<standin::MdMember> p5 = {{"sda5", "in_sync", "0"},
+    const std::vector<ylib_testing::MdMember> p5 = {{"sda5", "in_sync", "0"},
                                                {"sdb5", "in_sync", "1"},
                                                {"sdc5", "in_sync", "2"}};
-    standin::addMdArray({.md = 2, .level = 5, .raidDisks = 3, .activeDisks = 3, .members = p5,
+    ylib_testing::addMdArray({.md = 2, .level = 5, .raidDisks = 3, .activeDisks = 3, .members = p5,
                          .sync = {1, 30, 100}});
-    standin::addMdArray({.md = 3, .level = 5, .raidDisks = 1, .activeDisks = 1,
+    ylib_testing::addMdArray({.md = 3, .level = 5, .raidDisks = 1, .activeDisks = 1,
                          .members = {{"sdd5", "in_sync", "0"}}, .sync = {1, 0, 50}});
     // The mapper device of volume_1 answers the size request as a disk.
-    standin::addDisk("vg1-volume_1");
-    standin::setDiskSize("vg1-volume_1", 777);
+    ylib_testing::addDisk("vg1-volume_1");
+    ylib_testing::setDiskSize("vg1-volume_1", 777);
     writeFile("/dev/mapper/vg1-volume_1", "");
 
     SpacePtr map = makeSpace({.path = "/dev/vg1", .reference = "@storage_pool",
@@ -372,8 +364,8 @@ TEST(SpaceProperties, WorkingCopyOfAMapRecord)
     EXPECT_EQ(bare->devKind, ZELK_SPACE_DEV_VG_PART5);
 
     // All arrays stopped: no arrays, a normal status.
-    standin::stopMdArray(2);
-    standin::stopMdArray(3);
+    ylib_testing::stopMdArray(2);
+    ylib_testing::stopMdArray(3);
     SpacePtr stopped(SpaceInfoDup(map.get(), 0));
     ASSERT_TRUE(stopped);
     EXPECT_EQ(stopped->pRaidList, nullptr);

@@ -5,18 +5,14 @@
 #include <syslog.h>
 #include <vector>
 
-#include "testing/support/fixture.h"
-#include "testing/support/space_records.h"
+#include "testing/support/fixtures/space_records.h"
+#include "testing/support/root/fixture.h"
 #include "ylib_error.h"
 #include "zelk_space.h"
 
 namespace {
 
-using ylib_testing::makeSpace;
-using ylib_testing::makeVolumeGroup;
-using ylib_testing::SpacePtr;
-using ylib_testing::spacePaths;
-using ylib_testing::SyslogCapture;
+using namespace ylib_testing;
 
 // One space of each kind: a volume on an md array, a storage pool with a
 // volume and an iSCSI LUN on it (sharing the pool's group copy), an SSD

@@ -7,28 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "testing/support/fixture.h"
-#include "testing/support/planting.h"
-#include "testing/support/shared_path_cases.h"
-#include "testing/support/shared_path_table.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/root/planting.h"
+#include "testing/support/sweeps/shared_path_cases.h"
+#include "testing/support/sweeps/shared_path_table.h"
 #include "zelk_external_disk.h"
 #include "zelk_usb.h"
 
 namespace {
 
-using ylib_testing::ChildEnd;
-using ylib_testing::Plant;
-using ylib_testing::Planted;
-using ylib_testing::RowAndPlant;
-using ylib_testing::endsWithin;
-using ylib_testing::everyRowAndPlant;
-using ylib_testing::followedOrTrusted;
-using ylib_testing::listedIn;
-using ylib_testing::notListedOnce;
-using ylib_testing::plantAsOtherUser;
-using ylib_testing::rowAndPlantName;
-using ylib_testing::runAsOtherUser;
-using ylib_testing::writeFile;
+using namespace ylib_testing;
 
 // The planted content, were it believed, names a device.
 long SataNamed() { return ZELKSataDevEnum(); }

@@ -5,21 +5,16 @@
 #include <filesystem>
 #include <string>
 
-#include "testing/support/fixture.h"
-#include "testing/support/log_lines.h"
-#include "testing/support/standin_disks.h"
-#include "testing/support/usb_devices.h"
+#include "testing/support/compare/log_lines.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/standin_disks.h"
+#include "testing/support/standins/usb_devices.h"
 #include "ylib_error.h"
 #include "zelk_usb.h"
 
 namespace {
 
-using ylib_testing::logLineHas;
-using ylib_testing::readFile;
-using ylib_testing::SyslogCapture;
-using ylib_testing::UsbDeviceList;
-using ylib_testing::writeFile;
-namespace standin = ylib_testing::standin;
+using namespace ylib_testing;
 
 // A root hub, a card reader with a serial, a stick without one right after
 // it, a printer, and a last device that ends the list before any interface.
@@ -124,8 +119,8 @@ TEST(UsbDevice, DescriptionsFromTheDeviceListAndTheIdList)
     writeUsbFixtures();
     UsbDeviceList list(kDevices);
     // An open refused for another reason than a missing medium goes on.
-    standin::addDisk("sdq");
-    standin::refuseOpen("/dev/sdq", ENXIO);
+    ylib_testing::addDisk("sdq");
+    ylib_testing::refuseOpen("/dev/sdq", ENXIO);
     struct Case {
         const char *name;
         USB_DEV_INFO want;
@@ -186,8 +181,8 @@ TEST(UsbDevice, RefusalsAndTheirCodes)
 {
     writeUsbFixtures();
     SyslogCapture log;
-    standin::addDisk("sdr");
-    standin::refuseOpen("/dev/sdr", ENOMEDIUM);
+    ylib_testing::addDisk("sdr");
+    ylib_testing::refuseOpen("/dev/sdr", ENOMEDIUM);
     USB_DEV_INFO info;
     std::memset(&info, 0, sizeof info);
     // No device list at all.

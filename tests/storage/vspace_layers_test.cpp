@@ -11,53 +11,18 @@
 #include <vector>
 
 #include "storage/internal/vspace_layers.h"
-#include "testing/support/fixture.h"
-#include "testing/support/layer_libs.h"
-#include "testing/support/lvm_tools.h"
-#include "testing/support/space_records.h"
-#include "testing/support/standin_disks.h"
+#include "testing/support/fixtures/space_records.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/layer_libs.h"
+#include "testing/support/standins/lvm_tools.h"
+#include "testing/support/standins/standin_disks.h"
 #include "ylib_error.h"
 #include "zelk_flashcache_lib.h"
 #include "zelk_vspace.h"
 
 namespace {
 
-using ylib_testing::FixtureError;
-using ylib_testing::standin::FlashCacheConfig;
-using ylib_testing::standin::FlashCacheDevice;
-using ylib_testing::standin::LayerLib;
-using ylib_testing::standin::LvmStandins;
-using ylib_testing::ProgramCall;
-using ylib_testing::SpacePtr;
-using ylib_testing::StandinProgram;
-using ylib_testing::SyslogCapture;
-using ylib_testing::standin::addDisk;
-using ylib_testing::standin::addMapperTarget;
-using ylib_testing::standin::clearLayerResult;
-using ylib_testing::standin::dmsetupStandin;
-using ylib_testing::standin::failDmsetup;
-using ylib_testing::standin::flashCacheConfigs;
-using ylib_testing::standin::flashCacheTrace;
-using ylib_testing::standin::flashCaches;
-using ylib_testing::standin::forceLayerResult;
-using ylib_testing::standin::haSpaces;
-using ylib_testing::standin::haTrace;
-using ylib_testing::standin::installLayerLib;
-using ylib_testing::standin::lvmStandins;
-using ylib_testing::makeDir;
-using ylib_testing::makeSpace;
-using ylib_testing::makeVolumeGroup;
-using ylib_testing::standin::mapperSuspended;
-using ylib_testing::standin::mapperTable;
-using ylib_testing::poolMapText;
-using ylib_testing::readFile;
-using ylib_testing::standin::setDiskSize;
-using ylib_testing::standin::setDiskSize64;
-using ylib_testing::standin::setFlashCacheConfigs;
-using ylib_testing::standin::setFlashCacheRamRatio;
-using ylib_testing::standin::setFlashCaches;
-using ylib_testing::standin::setLvmState;
-using ylib_testing::writeFile;
+using namespace ylib_testing;
 
 void snapshotsOn()
 {

@@ -8,19 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "testing/support/fixture.h"
-#include "testing/support/log_lines.h"
-#include "testing/support/space_records.h"
-#include "testing/support/storage.h"
+#include "testing/support/compare/log_lines.h"
+#include "testing/support/fixtures/space_records.h"
+#include "testing/support/fixtures/storage.h"
+#include "testing/support/root/fixture.h"
 #include "ylib_error.h"
 #include "ylib_hash.h"
 #include "zelk_vspace.h"
 
 namespace {
 
-using ylib_testing::makeDir;
-using ylib_testing::readFile;
-using ylib_testing::writeFile;
+using namespace ylib_testing;
 
 struct Recorder {
     std::vector<std::string> calls;
@@ -159,7 +157,6 @@ struct VSpaceOpsTest : ::testing::Test {
         {.path = "/dev/md2", .reference = "/volume1", .arrays = {{.path = "/dev/md2", .uuid = "uuid-md2"}}});
 };
 
-using ylib_testing::Hash;
 
 Hash stackOf(std::initializer_list<std::pair<const char *, const char *>> layers)
 {

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "storage/internal/pool_lv_name.h"
-#include "testing/support/fixture.h"
-#include "testing/support/standin.h"
-#include "testing/support/standin_devices.h"
-#include "testing/support/storage.h"
+#include "testing/support/fixtures/storage.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/standin.h"
+#include "testing/support/standins/standin_devices.h"
 #include "ylib_error.h"
 #include "ylib_hash.h"
 #include "zelk_lvm.h"
@@ -23,13 +23,10 @@
 
 namespace {
 
-using ylib_testing::makeDir;
-using ylib_testing::readFile;
-using ylib_testing::writeFile;
+using namespace ylib_testing;
 
 const std::string kStatus = VSPACE_LAYER_STATUS_FILE;
 
-using ylib_testing::Hash;
 
 struct EntryList {
     VSPACE_LAYER_ENTRY *p = nullptr;
@@ -263,14 +260,14 @@ TEST(VSpaceStatus, ReadersShareTheLockAndAHeldLockFailsAfterItsTries)
     Hash shared;
     EXPECT_EQ(getByKey("u1", shared), 0);
 
-    ylib_testing::standin::clearTrace();
+    ylib_testing::clearTrace();
     {
-        ylib_testing::standin::TimedWaitsSkipped noWait;
+        ylib_testing::TimedWaitsSkipped noWait;
         EXPECT_EQ(ZELKVirtualSpaceLayerSet("u1", h.p), -1);
         EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_LOCK_TIMEOUT);
     }
     // 200 pauses of 50 ms at the least: the holder was given 10 seconds.
-    const auto pauses = ylib_testing::standin::tracedTimedWaits();
+    const auto pauses = ylib_testing::tracedTimedWaits();
     EXPECT_GE(pauses.count, 200u);
     EXPECT_GE(pauses.totalUs, 10'000'000u);
     ASSERT_EQ(flock(holder, LOCK_UN), 0);

@@ -11,9 +11,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include "testing/support/fixture.h"
-#include "testing/support/side_data.h"
-#include "testing/support/standin.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/side_data.h"
+#include "testing/support/standins/standin.h"
 
 namespace {
 
@@ -31,12 +31,12 @@ TEST(DosAttributes, CallsChangeAndReportTheStoreOfTheFile)
     writeFile("/volume1/a", "a");
     writeFile("/volume1/b", "b");
     ASSERT_EQ(link("/volume1/a", "/volume1/a-link"), 0);
-    side_data::setDosAttributes("/volume1/a", 1, 1234567890);
+    ylib_testing::setDosAttributes("/volume1/a", 1, 1234567890);
 
     const int fd = open("/volume1/a", O_RDONLY);
     ASSERT_GE(fd, 0);
     EXPECT_EQ(fcntl(fd, 16, 0), 0);
-    EXPECT_EQ(side_data::dosAttributes("/volume1/a"), 1u | 2u);
+    EXPECT_EQ(ylib_testing::dosAttributes("/volume1/a"), 1u | 2u);
     EXPECT_EQ(syscall(403, "/volume1/a-link", 17L), 0); // the same file by another name
     DosStatus status{};
     ASSERT_EQ(syscall(404, "/volume1/a", &status), 0);
@@ -44,7 +44,7 @@ TEST(DosAttributes, CallsChangeAndReportTheStoreOfTheFile)
     EXPECT_EQ(status.createTime, 1234567890);
     EXPECT_EQ(fcntl(fd, 15, 0), 0);
     EXPECT_EQ(syscall(403, "/volume1/a", 20L), 0);
-    EXPECT_EQ(side_data::dosAttributes("/volume1/a"), 1u);
+    EXPECT_EQ(ylib_testing::dosAttributes("/volume1/a"), 1u);
     close(fd);
     // Another file has its own.
     ASSERT_EQ(syscall(404, "/volume1/b", &status), 0);
@@ -57,7 +57,7 @@ TEST(DosAttributes, CallsChangeAndReportTheStoreOfTheFile)
     EXPECT_EQ(syscall(404, "/volume1/missing", &status), -1);
     EXPECT_EQ(errno, ENOENT);
 
-    const auto trace = standin::trace();
+    const auto trace = ylib_testing::trace();
     ASSERT_EQ(trace.size(), 8u);
     EXPECT_EQ(trace[1].request, 403u);
     EXPECT_EQ(trace[1].detail, "path=/volume1/a-link value=17");
@@ -80,7 +80,7 @@ TEST(DosAttributes, HiddenSystemAndCreationTimeAreSetOnTheFile)
     ASSERT_EQ(syscall(404, "/volume1/c", &status), 0);
     EXPECT_EQ(status.attributes, 4u | 8u);
     EXPECT_EQ(status.createTime, 1000000000);
-    const auto trace = standin::trace();
+    const auto trace = ylib_testing::trace();
     ASSERT_EQ(trace.size(), 4u);
     EXPECT_EQ(trace[2].request, 402u);
     EXPECT_EQ(trace[2].detail, "path=/volume1/c ctime=1000000000 mtime=1200000000");

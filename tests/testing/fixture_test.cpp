@@ -16,8 +16,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/fixture.h"
-#include "testing/support/peers.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/root/peers.h"
 
 namespace {
 

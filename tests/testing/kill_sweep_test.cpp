@@ -11,14 +11,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/fixture.h"
-#include "testing/support/kill_sweep.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/sweeps/kill_sweep.h"
 
 namespace {
 
-namespace ks = ylib_testing::kill_sweep;
-using ylib_testing::readFile;
-using ylib_testing::writeFile;
+using namespace ylib_testing;
 
 const std::string kDir = "/srv/sweep";
 const std::string kPending = kDir + "/pending";
@@ -106,13 +104,13 @@ int moveCheckingTheHelper() { return moveBy(true); }
 
 // A sweep of the operation over the folder holding "a" and "b", both
 // "old".
-ks::Sweep overTwoFiles(int (*operation)(), std::vector<ks::PointKind> kinds)
+ylib_testing::Sweep overTwoFiles(int (*operation)(), std::vector<ylib_testing::PointKind> kinds)
 {
     ylib_testing::removeTree(kDir);
     ylib_testing::makeDir(kDir, 0755);
     writeFile(kDir + "/a", "old");
     writeFile(kDir + "/b", "old");
-    ks::Sweep s;
+    ylib_testing::Sweep s;
     s.folders = {kDir};
     s.operation = operation;
     s.kinds = std::move(kinds);
@@ -122,10 +120,10 @@ ks::Sweep overTwoFiles(int (*operation)(), std::vector<ks::PointKind> kinds)
 struct Case {
     const char *name;
     int (*operation)();
-    std::vector<ks::PointKind> kinds;
+    std::vector<ylib_testing::PointKind> kinds;
     unsigned counted;
     std::vector<std::string> faultyPoints;  // "<call> <n>" the sweep must name
-    ks::Kill kill = ks::Kill::wholeTree;
+    ylib_testing::Kill kill = ylib_testing::Kill::wholeTree;
 };
 
 TEST(KillSweep, NamesExactlyThePointsWhereAKilledChangeIsNotFinishedByItsRetry)
@@ -140,21 +138,21 @@ TEST(KillSweep, NamesExactlyThePointsWhereAKilledChangeIsNotFinishedByItsRetry)
         // The helper alone killed: the change goes on, and one that takes
         // no notice marks itself done over the unfinished move.
         {"that program killed alone at its move", moveByAHelper, {{.call = "rename"}}, 1,
-         {"rename 1"}, ks::Kill::helperAlone},
+         {"rename 1"}, ylib_testing::Kill::helperAlone},
         {"that program killed alone as it begins", moveByAHelper, {{.call = "start", .device = ""}},
-         1, {"start 1"}, ks::Kill::helperAlone},
+         1, {"start 1"}, ylib_testing::Kill::helperAlone},
         {"a program killed alone, its status checked", moveCheckingTheHelper,
-         {{.call = "rename"}, {.call = "start", .device = ""}}, 2, {}, ks::Kill::helperAlone},
+         {{.call = "rename"}, {.call = "start", .device = ""}}, 2, {}, ylib_testing::Kill::helperAlone},
         // Only helpers' calls count: a change that starts none has no point.
-        {"no program started", renameSafe, {{.call = "rename"}}, 0, {}, ks::Kill::helperAlone},
+        {"no program started", renameSafe, {{.call = "rename"}}, 0, {}, ylib_testing::Kill::helperAlone},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ks::Sweep s = overTwoFiles(c.operation, c.kinds);
+        ylib_testing::Sweep s = overTwoFiles(c.operation, c.kinds);
         s.kill = c.kill;
         s.retryStatus = std::nullopt;
-        const ylib_testing::old_tree::State setUp = ylib_testing::old_tree::state({kDir});
-        const ks::Result r = ks::runSweep(s);
+        const ylib_testing::State setUp = ylib_testing::state({kDir});
+        const ylib_testing::Result r = ylib_testing::runSweep(s);
         EXPECT_EQ(r.counted, c.counted);
         EXPECT_EQ(r.points, c.counted);
         std::vector<std::string> named;
@@ -166,7 +164,7 @@ TEST(KillSweep, NamesExactlyThePointsWhereAKilledChangeIsNotFinishedByItsRetry)
         EXPECT_EQ(named, c.faultyPoints) << r.differences;
         // The sweep leaves the folders as it found them, what the last
         // killed run left (a temporary, a home) gone.
-        EXPECT_EQ(ylib_testing::old_tree::stateDifferences(setUp, ylib_testing::old_tree::state({kDir})),
+        EXPECT_EQ(ylib_testing::stateDifferences(setUp, ylib_testing::state({kDir})),
                   "");
     }
 }
@@ -176,14 +174,14 @@ TEST(KillSweep, NamesExactlyThePointsWhereAKilledChangeIsNotFinishedByItsRetry)
 // the set-up and a sound change shows no difference.
 TEST(KillSweep, WhatAQueryWritesInTheFoldersIsSetBackBeforeTheNextRun)
 {
-    ks::Sweep s = overTwoFiles(renameSafe, {{.call = "rename"}});
+    ylib_testing::Sweep s = overTwoFiles(renameSafe, {{.call = "rename"}});
     s.retryStatus = std::nullopt;
     s.queries = {[] {
         const std::string log = has(kDir + "/log") ? readFile(kDir + "/log") : "";
         writeFile(kDir + "/log", log + "checked\n");
         return log;
     }};
-    const ks::Result r = ks::runSweep(s);
+    const ylib_testing::Result r = ylib_testing::runSweep(s);
     EXPECT_EQ(r.points, 3u);
     EXPECT_EQ(r.differences, "");
     EXPECT_FALSE(has(kDir + "/log"));
@@ -193,9 +191,9 @@ TEST(KillSweep, WhatAQueryWritesInTheFoldersIsSetBackBeforeTheNextRun)
 // difference of its own.
 TEST(KillSweep, ShowsWhatDiffersAndARetryThatFails)
 {
-    ks::Sweep s = overTwoFiles(renameUnsafe, {{.call = "rename"}});
+    ylib_testing::Sweep s = overTwoFiles(renameUnsafe, {{.call = "rename"}});
     s.queries = {[] { return readFile(kDir + "/b"); }};
-    const ks::Result r = ks::runSweep(s);
+    const ylib_testing::Result r = ylib_testing::runSweep(s);
     EXPECT_NE(r.differences.find("killed at rename 2 (rename " + kDir + "/b.tmp):"),
               std::string::npos)
         << r.differences;

@@ -7,19 +7,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "testing/support/fixture.h"
-#include "testing/support/old_tree.h"
+#include "testing/support/fixtures/old_tree.h"
+#include "testing/support/root/fixture.h"
 
 namespace {
 
-namespace ot = ylib_testing::old_tree;
-using ylib_testing::readFile;
+using namespace ylib_testing;
 
 // A file of the host's /etc below the throw-away root, unchanged for long:
 // the kind a sweep reads at every point.
 std::string SettledFile()
 {
-    for (const auto &[path, e] : ot::state({"/etc"})) {
+    for (const auto &[path, e] : ylib_testing::state({"/etc"})) {
         struct stat st {};
         if (e.kind == 'f' && e.body.size() >= 2 && lstat(path.c_str(), &st) == 0 &&
             st.st_ctime + 10 < time(nullptr) && access(path.c_str(), W_OK) == 0)
@@ -61,10 +60,10 @@ TEST(OldTreeState, AFileChangedSinceAnEarlierReadIsSeenAsItIsNow)
         const std::string path = SettledFile();
         ASSERT_NE(path, "");
         // Read twice: the second read may answer from the first.
-        ot::state({"/etc"});
-        const ot::Entry before = ot::state({"/etc"}).at(path);
+        ylib_testing::state({"/etc"});
+        const ylib_testing::Entry before = ylib_testing::state({"/etc"}).at(path);
         c.change(path, before.body);
-        const ot::Entry after = ot::state({"/etc"}).at(path);
+        const ylib_testing::Entry after = ylib_testing::state({"/etc"}).at(path);
         struct stat st {};
         ASSERT_EQ(lstat(path.c_str(), &st), 0);
         EXPECT_FALSE(after == before);

@@ -20,13 +20,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/fixture.h"
+#include "testing/support/root/fixture.h"
 
 namespace {
 
-using ylib_testing::readFile;
-using ylib_testing::run;
-using ylib_testing::RunResult;
+using namespace ylib_testing;
 
 const std::string kSandbox = YLIB_BUILD_DIR "/testing/sandbox_run";
 

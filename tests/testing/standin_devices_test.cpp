@@ -15,17 +15,16 @@
 #include <utility>
 #include <vector>
 
-#include "testing/support/byte_compare.h"
-#include "testing/support/fixture.h"
-#include "testing/support/net_link.h"
-#include "testing/support/standin.h"
-#include "testing/support/standin_devices.h"
+#include "testing/support/compare/byte_compare.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/root/net_link.h"
+#include "testing/support/standins/standin.h"
+#include "testing/support/standins/standin_devices.h"
 #include "zelk_mtd.h"
 
 namespace {
 
-namespace standin = ylib_testing::standin;
-using ylib_testing::firstDifference;
+using namespace ylib_testing;
 
 constexpr uint32_t kBlock = 0x1000;
 
@@ -55,13 +54,13 @@ int Request(const char *device, unsigned long request, void *arg)
 
 TEST(StandinDevices, MtdKeepsNorRules)
 {
-    standin::addMtdDevice(3, std::string(2 * kBlock, '\xF0'), kBlock);
+    ylib_testing::addMtdDevice(3, std::string(2 * kBlock, '\xF0'), kBlock);
     int error = 0;
     // Programming only clears bits, and opening for writing empties nothing.
     EXPECT_EQ(WriteAt("/dev/mtd3", 1, "\x3C\xFF", &error), 2);
     std::string want(2 * kBlock, '\xF0');
     want[1] = '\x30';
-    EXPECT_EQ(firstDifference(standin::mtdFlash(3), want), "");
+    EXPECT_EQ(firstDifference(ylib_testing::mtdFlash(3), want), "");
     // The device ends where it ends.
     EXPECT_EQ(WriteAt("/dev/mtd3", 2 * kBlock - 1, "ab", &error), 1);
     EXPECT_EQ(WriteAt("/dev/mtd3", 2 * kBlock, "a", &error), -1);
@@ -69,23 +68,23 @@ TEST(StandinDevices, MtdKeepsNorRules)
     // Erases go by whole blocks; a locked device takes neither erase nor write.
     erase_info_user half{0, kBlock / 2}, second{kBlock, kBlock};
     EXPECT_EQ(Request("/dev/mtd3", MEMERASE, &half), EINVAL);
-    standin::setMtdLocked(3, true);
+    ylib_testing::setMtdLocked(3, true);
     EXPECT_EQ(Request("/dev/mtd3", MEMERASE, &second), EIO);
     EXPECT_EQ(WriteAt("/dev/mtd3", 0, "a", &error), -1);
     EXPECT_EQ(error, EROFS);
     EXPECT_EQ(Request("/dev/mtd3", MEMUNLOCK, &second), 0);
     EXPECT_EQ(Request("/dev/mtd3", MEMERASE, &second), 0);
     want.replace(kBlock, kBlock, std::string(kBlock, '\xFF'));
-    EXPECT_EQ(firstDifference(standin::mtdFlash(3), want), "");
+    EXPECT_EQ(firstDifference(ylib_testing::mtdFlash(3), want), "");
     // A child program sees the same device: dd neither truncates nor overwrites.
     ylib_testing::writeFile("/tmp/image", std::string(kBlock, '\x0F'));
     ASSERT_EQ(ylib_testing::run({"/bin/dd", "if=/tmp/image", "of=/dev/mtd3", "bs=1024"}).status, 0);
     want.replace(0, kBlock, std::string(kBlock, '\0')); // F0 AND 0F
-    EXPECT_EQ(firstDifference(standin::mtdFlash(3), want), "");
+    EXPECT_EQ(firstDifference(ylib_testing::mtdFlash(3), want), "");
     // A new extent gives the device its length; new flash reads as erased.
     ZELKMTDEXTENT extent{0x100000, 3 * kBlock};
     EXPECT_EQ(Request("/dev/mtd3", ZELK_MTD_SET_EXTENT, &extent), 0);
-    EXPECT_EQ(firstDifference(standin::mtdFlash(3), want + std::string(kBlock, '\xFF')), "");
+    EXPECT_EQ(firstDifference(ylib_testing::mtdFlash(3), want + std::string(kBlock, '\xFF')), "");
 }
 
 // The errno of one read of the device from its start (0: it read).
@@ -104,10 +103,10 @@ int ReadFirst(const char *device)
 TEST(StandinDevices, MtdReadsAndWritesFailOnTheChosenTry)
 {
     enum class Op { Read3, Read4, Write3, Erase3, ChildRead3 };
-    const standin::FaultArming afterErase{"ioctl", MEMERASE};
+    const ylib_testing::FaultArming afterErase{"ioctl", MEMERASE};
     const struct {
         const char *name;
-        standin::Fault fault;
+        ylib_testing::Fault fault;
         std::vector<std::pair<Op, int>> calls; // each call and the errno it must end with
     } cases[] = {
         {"the second write",
@@ -122,11 +121,11 @@ TEST(StandinDevices, MtdReadsAndWritesFailOnTheChosenTry)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        standin::addMtdDevice(3, std::string(2 * kBlock, '\xF0'), kBlock);
-        standin::addMtdDevice(4, std::string(kBlock, '\xF0'), kBlock);
-        standin::clearFaults();
-        standin::clearTrace();
-        standin::addFault(c.fault);
+        ylib_testing::addMtdDevice(3, std::string(2 * kBlock, '\xF0'), kBlock);
+        ylib_testing::addMtdDevice(4, std::string(kBlock, '\xF0'), kBlock);
+        ylib_testing::clearFaults();
+        ylib_testing::clearTrace();
+        ylib_testing::addFault(c.fault);
         int failures = 0;
         for (size_t i = 0; i < c.calls.size(); ++i) {
             int error = 0;
@@ -151,7 +150,7 @@ TEST(StandinDevices, MtdReadsAndWritesFailOnTheChosenTry)
             EXPECT_EQ(error, c.calls[i].second) << "call " << i + 1;
             failures += c.calls[i].second != 0;
         }
-        const auto trace = standin::trace();
+        const auto trace = ylib_testing::trace();
         EXPECT_EQ(std::count_if(trace.begin(), trace.end(),
                                 [](const auto &e) { return e.detail == "fault"; }),
                   failures);
@@ -168,7 +167,7 @@ TEST(StandinDevices, MtdReadsAndWritesFailOnTheChosenTry)
 TEST(StandinDevices, LinkSpeedAndPausesAreTheTestsToChoose)
 {
     ylib_testing::addEth0(1500);
-    standin::setLinkSpeed("eth0", 100);
+    ylib_testing::setLinkSpeed("eth0", 100);
     int sock = ::socket(AF_INET, SOCK_DGRAM, 0);
     ethtool_cmd cmd{};
     cmd.cmd = ETHTOOL_GSET;
@@ -179,10 +178,10 @@ TEST(StandinDevices, LinkSpeedAndPausesAreTheTestsToChoose)
     ::close(sock);
     EXPECT_EQ(ethtool_cmd_speed(&cmd), 100u);
 
-    standin::skipPauses();
+    ylib_testing::skipPauses();
     EXPECT_EQ(::sleep(30), 0u);
     bool traced = false;
-    for (const auto &e : standin::trace())
+    for (const auto &e : ylib_testing::trace())
         traced = traced || (e.call == "sleep" && e.detail == "seconds=30");
     EXPECT_TRUE(traced);
 }

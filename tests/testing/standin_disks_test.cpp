@@ -17,23 +17,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "testing/support/fixture.h"
-#include "testing/support/loop_disk.h"
-#include "testing/support/md_arrays.h"
-#include "testing/support/standin.h"
-#include "testing/support/standin_disks.h"
-#include "testing/support/sys_tree.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/root/loop_disk.h"
+#include "testing/support/standins/md_arrays.h"
+#include "testing/support/standins/standin.h"
+#include "testing/support/standins/standin_disks.h"
+#include "testing/support/standins/sys_tree.h"
 #include "zelk_raid.h"
 
 namespace {
 
-namespace standin = ylib_testing::standin;
-using ylib_testing::readFile;
-using ylib_testing::run;
+using namespace ylib_testing;
 
 TEST(StandinDisks, SizeRequestsOnARegularFileUnderDev)
 {
-    standin::addDisk("sdq", 5 * 512);
+    ylib_testing::addDisk("sdq", 5 * 512);
     const int fd = ::open("/dev/sdq", O_RDONLY);
     ASSERT_GE(fd, 0);
     uint64_t bytes = 1;
@@ -42,7 +40,7 @@ TEST(StandinDisks, SizeRequestsOnARegularFileUnderDev)
     ASSERT_EQ(::ioctl(fd, BLKGETSIZE, &sectors), 0);
     EXPECT_EQ(bytes, 5u * 512);
     EXPECT_EQ(sectors, 5u);
-    standin::setDiskSize("sdq", 0);
+    ylib_testing::setDiskSize("sdq", 0);
     ASSERT_EQ(::ioctl(fd, BLKGETSIZE64, &bytes), 0);
     EXPECT_EQ(bytes, 0u);
     ::close(fd);
@@ -67,8 +65,8 @@ TEST(StandinDisks, SizeRequestsOnARegularFileUnderDev)
 TEST(StandinDisks, AProcessThatAskedBeforeSeesEveryChange)
 {
     const ylib_testing::SysTree sys; // the array's member folders
-    standin::addDisk("sdq", 5 * 512);
-    standin::addMdArray({.md = 2});
+    ylib_testing::addDisk("sdq", 5 * 512);
+    ylib_testing::addMdArray({.md = 2});
     const int disk = ::open("/dev/sdq", O_RDONLY | O_CLOEXEC);
     const int md = ::open("/dev/md2", O_RDONLY | O_CLOEXEC);
     ASSERT_GE(disk, 0);
@@ -97,14 +95,14 @@ TEST(StandinDisks, AProcessThatAskedBeforeSeesEveryChange)
         std::string expected;
     } cases[] = {
         {"none", [] {}, "2560 5 1 0"},
-        {"the size chosen", [] { standin::setDiskSize("sdq", 7 * 512); }, "3584 7 1 0"},
-        {"the 64-bit size chosen", [] { standin::setDiskSize64("sdq", 9 * 512); }, "4608 7 1 0"},
-        {"the size dropped", [] { standin::setDiskSize("sdq", std::nullopt); }, "4608 5 1 0"},
+        {"the size chosen", [] { ylib_testing::setDiskSize("sdq", 7 * 512); }, "3584 7 1 0"},
+        {"the 64-bit size chosen", [] { ylib_testing::setDiskSize64("sdq", 9 * 512); }, "4608 7 1 0"},
+        {"the size dropped", [] { ylib_testing::setDiskSize("sdq", std::nullopt); }, "4608 5 1 0"},
         {"the array stopped by a program",
          [&] { removedByAProgram("/run/standin/md/md2.info"); },
          "4608 5 errno 19 errno 19"},
         {"the array started again, syncing",
-         [] { standin::addMdArray({.md = 2, .level = 5, .sync = {1, 2, 3}}); }, "4608 5 5 2"},
+         [] { ylib_testing::addMdArray({.md = 2, .level = 5, .sync = {1, 2, 3}}); }, "4608 5 5 2"},
         {"the disk's mark removed by a program",
          [&] { removedByAProgram("/run/standin/disk/sdq.disk"); },
          "errno 25 errno 25 5 2"},
@@ -121,10 +119,10 @@ TEST(StandinDisks, AProcessThatAskedBeforeSeesEveryChange)
 
 TEST(StandinDisks, RefusedOpensForEveryProgram)
 {
-    standin::addDisk("sdq");
-    standin::addDisk("sdr");
-    standin::refuseOpen("/dev/sdq", ENXIO);
-    standin::refuseOpen("/dev/sdr", ENOMEDIUM);
+    ylib_testing::addDisk("sdq");
+    ylib_testing::addDisk("sdr");
+    ylib_testing::refuseOpen("/dev/sdq", ENXIO);
+    ylib_testing::refuseOpen("/dev/sdr", ENOMEDIUM);
     EXPECT_EQ(::open("/dev/sdq", O_RDONLY), -1);
     EXPECT_EQ(errno, ENXIO);
     EXPECT_EQ(::open("/dev/sdr", O_RDONLY), -1);
@@ -133,7 +131,7 @@ TEST(StandinDisks, RefusedOpensForEveryProgram)
     EXPECT_NE(dd.status, 0);
     EXPECT_NE(dd.err.find("No medium found"), std::string::npos) << dd.err;
     bool traced = false;
-    for (const auto &e : standin::trace())
+    for (const auto &e : ylib_testing::trace())
         traced = traced || (e.call == "open" && e.device == "/dev/sdq" && e.error == ENXIO);
     EXPECT_TRUE(traced);
 }

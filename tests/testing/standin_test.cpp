@@ -22,14 +22,13 @@
 #include <vector>
 
 #include "testing/preload/control.h"
-#include "testing/support/child.h"
-#include "testing/support/fixture.h"
-#include "testing/support/standin.h"
-#include "testing/support/standin_disks.h"
+#include "testing/support/root/child.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/standin.h"
+#include "testing/support/standins/standin_disks.h"
 
 namespace {
 
-namespace standin = ylib_testing::standin;
 
 // A call's result and the errno it left (0 on success).
 struct Outcome {
@@ -54,7 +53,7 @@ class Standin : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(standin::loaded());
+        ASSERT_TRUE(ylib_testing::loaded());
         ASSERT_EQ(pipe2(pipe_, O_CLOEXEC), 0);
         ASSERT_EQ(write(pipe_[1], "abc", 3), 3);
         ylib_testing::writeFile(target_, "");
@@ -100,7 +99,7 @@ TEST_F(Standin, CallsItDoesNotEmulateReachTheKernelUntouched)
     };
     for (const auto &c : cases)
         EXPECT_EQ(outcome(c.call), c.expected) << c.name;
-    EXPECT_TRUE(standin::trace().empty());
+    EXPECT_TRUE(ylib_testing::trace().empty());
 }
 
 TEST_F(Standin, EmulatedCallsAnswerWithoutTheKernelAndAreTraced)
@@ -142,7 +141,7 @@ TEST_F(Standin, EmulatedCallsAnswerWithoutTheKernelAndAreTraced)
         {"fcntl", target_, 18, "arg=0x5a", 0, 0},
         {"fcntl", "/dev/null", 16, "arg=0x7", 0, 0},
     };
-    const auto trace = standin::trace();
+    const auto trace = ylib_testing::trace();
     ASSERT_EQ(trace.size(), std::size(expected));
     for (size_t i = 0; i < trace.size(); ++i) {
         SCOPED_TRACE("trace line " + std::to_string(i + 1));
@@ -160,7 +159,7 @@ TEST_F(Standin, InjectedFaultFailsTheChosenTryOnly)
     const timeval epoch{0, 0};
     const struct {
         const char *name;
-        standin::Fault fault;
+        ylib_testing::Fault fault;
         std::function<long()> call;
         std::vector<Outcome> expected;
     } cases[] = {
@@ -186,26 +185,26 @@ TEST_F(Standin, InjectedFaultFailsTheChosenTryOnly)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        standin::clearFaults();
-        standin::clearTrace();
-        standin::addFault(c.fault);
+        ylib_testing::clearFaults();
+        ylib_testing::clearTrace();
+        ylib_testing::addFault(c.fault);
         for (size_t i = 0; i < c.expected.size(); ++i)
             EXPECT_EQ(outcome(c.call), c.expected[i]) << "try " << i + 1;
-        const auto trace = standin::trace();
+        const auto trace = ylib_testing::trace();
         const auto failed = [](const Outcome &o) { return o.error != 0; };
-        const auto faulted = [](const standin::TraceEntry &e) { return e.detail == "fault"; };
+        const auto faulted = [](const ylib_testing::TraceEntry &e) { return e.detail == "fault"; };
         EXPECT_EQ(std::count_if(trace.begin(), trace.end(), faulted),
                   std::count_if(c.expected.begin(), c.expected.end(), failed));
     }
     // The rule for one file leaves another alone.
-    standin::clearFaults();
-    standin::addFault({.call = "fcntl", .device = target_, .nth = 0, .error = EIO});
+    ylib_testing::clearFaults();
+    ylib_testing::addFault({.call = "fcntl", .device = target_, .nth = 0, .error = EIO});
     EXPECT_EQ(outcome([&] { return fcntl(otherFd_, 15, 1); }), (Outcome{0, 0}));
     EXPECT_EQ(outcome([&] { return fcntl(targetFd_, 15, 1); }), (Outcome{-1, EIO}));
 
     // Tries are counted across processes: the second one, made by a child, fails.
-    standin::clearFaults();
-    standin::addFault({.call = "fcntl", .request = 16, .nth = 2, .error = EBUSY});
+    ylib_testing::clearFaults();
+    ylib_testing::addFault({.call = "fcntl", .request = 16, .nth = 2, .error = EBUSY});
     EXPECT_EQ(outcome([&] { return fcntl(otherFd_, 16, 0); }), (Outcome{0, 0}));
     const auto child = ylib_testing::run(
         {"/usr/bin/python3", "-c", "import fcntl\ntry:\n fcntl.fcntl(0, 16, 0)\n"
@@ -237,7 +236,7 @@ TEST_F(Standin, TraceLinesReachTheTraceWhateverTheProgramDoesWithItsDescriptors)
     const auto traced = [&](int arg) { return fcntl(targetFd_, 16, arg); };
     const auto details = [] {
         std::vector<std::string> seen;
-        for (const auto &e : standin::trace())
+        for (const auto &e : ylib_testing::trace())
             seen.push_back(e.detail);
         return seen;
     };
@@ -270,14 +269,14 @@ TEST_F(Standin, TraceLinesReachTheTraceWhateverTheProgramDoesWithItsDescriptors)
              close(mine);
          },
          {"arg=0x1", "arg=0x2"}},
-        {"the trace removed", [] { standin::clearTrace(); }, {"arg=0x2"}},
+        {"the trace removed", [] { ylib_testing::clearTrace(); }, {"arg=0x2"}},
         {"the trace removed by a program",
          [] { ASSERT_EQ(ylib_testing::run({"/bin/rm", "-f", "/run/standin/trace"}).status, 0); },
          {"arg=0x2"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        standin::clearTrace();
+        ylib_testing::clearTrace();
         ylib_testing::writeFile(own, "");
         ASSERT_EQ(traced(1), 0);
         c.between();
@@ -296,7 +295,7 @@ TEST_F(Standin, TraceLinesReachTheTraceWhateverTheProgramDoesWithItsDescriptors)
 
     // Forked processes share the descriptor they inherit: their lines come
     // whole, each process's in its order.
-    standin::clearTrace();
+    ylib_testing::clearTrace();
     ASSERT_EQ(traced(0), 0);
     constexpr int kChildren = 4, kLines = 50;
     std::vector<ylib_testing::Child> children;
@@ -344,13 +343,13 @@ TEST_F(Standin, DescriptorsAreNamedByTheFileTheyAreOpenOnAtTheCall)
         ylib_testing::writeFile(first, "");
         const int fd = open(first.c_str(), O_RDWR | O_CLOEXEC);
         ASSERT_GE(fd, 0);
-        standin::clearTrace();
+        ylib_testing::clearTrace();
         for (int i = 0; i < 2; ++i) // a name known from before the change
             ASSERT_EQ(fcntl(fd, 16, 0), 0);
         c.between(fd);
         ASSERT_EQ(fcntl(fd, 16, 0), 0);
         close(fd);
-        const auto entries = standin::trace();
+        const auto entries = ylib_testing::trace();
         ASSERT_EQ(entries.size(), 3u);
         EXPECT_EQ(entries[0].device, first);
         EXPECT_EQ(entries[2].device, c.expected);
@@ -362,7 +361,7 @@ TEST_F(Standin, DescriptorsAreNamedByTheFileTheyAreOpenOnAtTheCall)
 // process's order.
 TEST_F(Standin, TraceKeepsEveryLineOfWritersWhileItGrows)
 {
-    standin::clearTrace();
+    ylib_testing::clearTrace();
     constexpr int kChildren = 2, kLines = 20000; // some 2.2 MB of lines
     std::vector<ylib_testing::Child> children;
     for (int child = 1; child <= kChildren; ++child)
@@ -373,7 +372,7 @@ TEST_F(Standin, TraceKeepsEveryLineOfWritersWhileItGrows)
         });
     for (ylib_testing::Child &child : children)
         EXPECT_EQ(child.wait(), 0);
-    const auto entries = standin::trace();
+    const auto entries = ylib_testing::trace();
     ASSERT_EQ(entries.size(), static_cast<std::size_t>(kChildren * kLines));
     int next[kChildren + 1] = {};
     for (const auto &e : entries) {
@@ -411,9 +410,9 @@ TEST_F(Standin, TraceReadersTakeOnlyWholeLines)
         const std::uint64_t counted = c.counted;
         std::memcpy(file.data(), &counted, sizeof counted);
         ylib_testing::writeFile("/run/standin/trace", file + c.lines + std::string(100, '\0'));
-        EXPECT_EQ(standin::traceLines(), c.expected);
+        EXPECT_EQ(ylib_testing::traceLines(), c.expected);
     }
-    standin::clearTrace();
+    ylib_testing::clearTrace();
 }
 
 // A forked process that makes one call per command byte ('f' an
@@ -489,19 +488,19 @@ private:
 // already meets a rule added or removed since at its very next call.
 TEST_F(Standin, RuleChangesReachAProcessThatLookedBefore)
 {
-    standin::addDisk("sdq");
+    ylib_testing::addDisk("sdq");
     CallingChild child(otherFd_);
     EXPECT_EQ(child.call('f'), 0);
     EXPECT_EQ(child.call('o'), 0);
 
-    standin::addFault({.call = "fcntl", .request = 16, .nth = 0, .error = EBUSY});
+    ylib_testing::addFault({.call = "fcntl", .request = 16, .nth = 0, .error = EBUSY});
     EXPECT_EQ(child.call('f'), EBUSY);
-    standin::refuseOpen("/dev/sdq", ENXIO);
+    ylib_testing::refuseOpen("/dev/sdq", ENXIO);
     EXPECT_EQ(child.call('o'), ENXIO);
-    standin::clearFaults();
+    ylib_testing::clearFaults();
     EXPECT_EQ(child.call('f'), 0);
     // A second rule counts from the moment it is added, as the first did.
-    standin::addFault({.call = "fcntl", .request = 16, .nth = 2, .error = EIO});
+    ylib_testing::addFault({.call = "fcntl", .request = 16, .nth = 2, .error = EIO});
     EXPECT_EQ(child.call('f'), 0);
     EXPECT_EQ(child.call('f'), EIO);
     EXPECT_EQ(child.call('f'), 0);

@@ -9,10 +9,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/child.h"
-#include "testing/support/accounts.h"
-#include "testing/support/file_state.h"
-#include "testing/support/fixture.h"
+#include "testing/support/compare/file_state.h"
+#include "testing/support/fixtures/accounts.h"
+#include "testing/support/root/child.h"
+#include "testing/support/root/fixture.h"
 #include "updt_steps.h"
 #include "zelk_share.h"
 #include "zelk_user.h"
@@ -20,8 +20,6 @@
 namespace {
 
 using namespace ylib_testing;
-using accounts::baseAccountFiles;
-using accounts::writeAccountFiles;
 
 // What the shadow tools find wrong with the account files.
 std::string AccountChecks()
@@ -174,12 +172,12 @@ TEST(AccountSteps, MailPackageAccountsAreAddedOnlyWhenMissing)
     EXPECT_EQ(checks, checksBefore);
 
     // A second run finds them all and changes nothing.
-    const auto after = accounts::readAccountFiles();
+    const auto after = ylib_testing::readAccountFiles();
     const std::string group = readFile("/etc/group");
     EXPECT_EQ(UpdateCreateMailDeckUsers(), 0);
     EXPECT_EQ(readFile("/etc/group"), group);
-    EXPECT_EQ(accounts::readAccountFiles().passwd, after.passwd);
-    EXPECT_EQ(accounts::readAccountFiles().shadow, after.shadow);
+    EXPECT_EQ(ylib_testing::readAccountFiles().passwd, after.passwd);
+    EXPECT_EQ(ylib_testing::readAccountFiles().shadow, after.shadow);
 
     // A run stopped between a user's password line and its shadow line:
     // the next run completes the shadow file alone.
@@ -187,8 +185,8 @@ TEST(AccountSteps, MailPackageAccountsAreAddedOnlyWhenMissing)
     shadow.erase(0, shadow.find('\n') + 1);
     writeFile("/etc/shadow", shadow, 0640, 0, 0);
     EXPECT_EQ(UpdateCreateMailDeckUsers(), 0);
-    EXPECT_EQ(accounts::readAccountFiles().shadow, after.shadow);
-    EXPECT_EQ(accounts::readAccountFiles().passwd, after.passwd);
+    EXPECT_EQ(ylib_testing::readAccountFiles().shadow, after.shadow);
+    EXPECT_EQ(ylib_testing::readAccountFiles().passwd, after.passwd);
 }
 
 TEST(AccountSteps, PasswordFilesLoseTheirModeBitsForOthers)

@@ -13,8 +13,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/file_state.h"
-#include "testing/support/fixture.h"
+#include "testing/support/compare/file_state.h"
+#include "testing/support/root/fixture.h"
 #include "tests/updater/patch_fixture.h"
 #include "updater.h"
 #include "updt_analysis.h"
@@ -28,7 +28,7 @@ using namespace patch_fixture;
 // Each of these would leave a file behind if a shell ever saw the name.
 const std::string kOddName = "p q;touch${IFS}/tmp/pwned;$(touch /tmp/pwned2)`touch /tmp/pwned3`&'\"|*";
 
-using ylib_testing::targetExists;
+using namespace ylib_testing;
 
 // The names in a folder, sorted; hidden ones too.
 std::vector<std::string> Entries(const std::string &dir)

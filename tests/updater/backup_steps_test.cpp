@@ -10,11 +10,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/fixture.h"
-#include "testing/support/net_link.h"
-#include "testing/support/standin.h"
-#include "testing/support/standin_services.h"
-#include "testing/support/updater_tests.h"
+#include "testing/support/fixtures/updater_tests.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/root/net_link.h"
+#include "testing/support/standins/standin.h"
+#include "testing/support/standins/standin_services.h"
 #include "updt_steps.h"
 #include "ylib_file.h"
 #include "ylib_info.h"
@@ -250,8 +250,8 @@ TEST(BackupSteps, PowerSchedulesFromTheOldKeys)
     EXPECT_EQ(UpdateSchedPowerConfig(), -1);
     EXPECT_NE(access(ZELK_POWER_SCHED_FILE, F_OK), 0);
 
-    standin::addBiosDevice();
-    standin::setBiosFeature(ZELK_BIOS_FEATURE_AUTO_POWERON, 1);
+    ylib_testing::addBiosDevice();
+    ylib_testing::setBiosFeature(ZELK_BIOS_FEATURE_AUTO_POWERON, 1);
     writeFile(YLIB_INFO_DEFAULTS_CONF, "support_auto_poweron=\"yes\"\n");
     writeFile(ZELK_CRONTAB, "");
     Schedule("/sbin/poweroff", 0x3e, 22, 45);

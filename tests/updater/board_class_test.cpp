@@ -11,21 +11,17 @@
 #include <string>
 #include <unistd.h>
 
-#include "testing/support/fixture.h"
-#include "testing/support/net_link.h"
-#include "testing/support/standin.h"
-#include "testing/support/standin_devices.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/root/net_link.h"
+#include "testing/support/standins/standin.h"
+#include "testing/support/standins/standin_devices.h"
 #include "updt_board.h"
 #include "ylib_error.h"
 #include "zelk_net_mtu.h"
 
 namespace {
 
-namespace standin = ylib_testing::standin;
-using ylib_testing::KernelEntries;
-using ylib_testing::readFile;
-using ylib_testing::SyslogCapture;
-using ylib_testing::writeFile;
+using namespace ylib_testing;
 
 struct BoardCase {
     const char *name;
@@ -90,13 +86,13 @@ TEST(MtdBuffer, ReserveAndReleaseThroughSystemCall405)
         for (const BufferCase &c : cases) {
             SCOPED_TRACE(std::string(op.name) + ": " + c.name);
             ::unlink("/tmp/update.message");
-            standin::clearFaults();
-            standin::clearTrace();
+            ylib_testing::clearFaults();
+            ylib_testing::clearTrace();
             if (c.fault)
-                standin::addFault({"syscall", "*", 405, 1, c.fault});
+                ylib_testing::addFault({"syscall", "*", 405, 1, c.fault});
             SyslogCapture log;
             EXPECT_EQ(op.call(), c.result);
-            const auto trace = standin::trace();
+            const auto trace = ylib_testing::trace();
             ASSERT_EQ(trace.size(), 1u);
             EXPECT_EQ(trace[0].request, 405u);
             if (!c.fault) {
@@ -134,15 +130,15 @@ void Prepare(const MtuSetup &s)
     // A fresh eth0 and trace for every case.
     ylib_testing::run({"/sbin/ip", "link", "del", "eth0"});
     ylib_testing::addEth0(s.linkMtu);
-    standin::setLinkSpeed("eth0", s.speed);
-    standin::skipPauses();
-    standin::clearTrace();
+    ylib_testing::setLinkSpeed("eth0", s.speed);
+    ylib_testing::skipPauses();
+    ylib_testing::clearTrace();
 }
 
 int Pauses()
 {
     int n = 0;
-    for (const auto &e : standin::trace())
+    for (const auto &e : ylib_testing::trace())
         n += e.call == "sleep" && e.detail == "seconds=5";
     return n;
 }
@@ -228,7 +224,7 @@ TEST(MtuGuard, CasesWhereNothingChanges)
 TEST(MtuGuard, AFailedChangeLeavesTheStoredSettingAsItWas)
 {
     Prepare({std::nullopt, "9000", 9000, std::nullopt});
-    standin::addFault({"ioctl", "*", SIOCSIFMTU, 0, EPERM});
+    ylib_testing::addFault({"ioctl", "*", SIOCSIFMTU, 0, EPERM});
     SyslogCapture log;
     char old[UPDT_MTU_TEXT_SIZE] = "";
     EXPECT_EQ(UPDTSetEth0SafeMTU(old, sizeof old), 0);

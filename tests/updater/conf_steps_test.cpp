@@ -16,9 +16,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/fixture.h"
-#include "testing/support/old_tree.h"
-#include "testing/support/standin_services.h"
+#include "testing/support/fixtures/old_tree.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/standin_services.h"
 #include "tests/updater/patch_fixture.h"
 #include "updater/internal/conf_steps.h"
 #include "updt_confstep.h"
@@ -32,11 +32,7 @@ namespace {
 
 using patch_fixture::LogHas;
 using patch_fixture::SyncLog;
-using ylib_testing::makeDir;
-using ylib_testing::readFile;
-using ylib_testing::run;
-using ylib_testing::SyslogCapture;
-using ylib_testing::writeFile;
+using namespace ylib_testing;
 
 std::vector<std::string> gRan;
 
@@ -364,7 +360,7 @@ TEST(ConfigSteps, ConfigurationUpgradeModeOfTheProgram)
     // finds in order (an installed package's rc script among it), so that
     // only the mode's own errors fail. Build 1850 is past the open_basedir
     // steps, which report -1 after every change they make.
-    ylib_testing::old_tree::load(YLIB_TEST_DATA_DIR "/tree2000.expected", 2000);
+    ylib_testing::load(YLIB_TEST_DATA_DIR "/tree2000.expected", 2000);
     writeFile("/usr/local/etc/rc.d/foo.sh", "#!/bin/sh\n", 0755);
     // Its time zone, an automatic power-on board and iSCSI targets of the
     // old one-file form.
@@ -376,8 +372,8 @@ TEST(ConfigSteps, ConfigurationUpgradeModeOfTheProgram)
                                   "timezone=\"Asia/Taipei\"\nmax_iscsitrgs=\"32\"\n");
     writeFile(YLIB_INFO_DEFAULTS_CONF,
               readFile(YLIB_INFO_DEFAULTS_CONF) + "support_auto_poweron=\"yes\"\n");
-    ylib_testing::standin::addBiosDevice();
-    ylib_testing::standin::setBiosFeature(ZELK_BIOS_FEATURE_AUTO_POWERON, 1);
+    ylib_testing::addBiosDevice();
+    ylib_testing::setBiosFeature(ZELK_BIOS_FEATURE_AUTO_POWERON, 1);
     makeDir("/usr/zelk/etc");
     for (const Case &c : cases) {
         std::string shown;
@@ -421,7 +417,7 @@ TEST(ConfigSteps, ProgramRowsOfTheOldBuild)
     const std::string ntp = "server a.example\nserver b.example\n";
     for (const Case &c : cases) {
         SCOPED_TRACE(c.build);
-        ylib_testing::old_tree::load(YLIB_TEST_DATA_DIR "/tree2000.expected", c.build);
+        ylib_testing::load(YLIB_TEST_DATA_DIR "/tree2000.expected", c.build);
         writeFile(ZELK_NTP_CONF, ntp);
         writeFile(ZELK_CRONTAB, "0 4 * * * root /usr/zelk/pgsql/bin/vacuumdb -a\n1 1 * * * root /bin/true\n");
         writeFile(YLIB_INFO_CONF, readFile(YLIB_INFO_CONF) + "timezone=\"Ekaterinberg\"\n");
@@ -434,7 +430,7 @@ TEST(ConfigSteps, ProgramRowsOfTheOldBuild)
         writeFile("/usr/local/etc/rc.d/foo.sh", "#!/bin/sh\n", 0755);
         std::remove("/etc/iscsitrg.conf");
         const auto r = run({YLIB_BUILD_DIR "/updater", "-c", "before_service_start", "-p",
-                            ylib_testing::old_tree::kVersionFile});
+                            ylib_testing::kVersionFile});
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_EQ(readFile(ZELK_CRONTAB), "1 1 * * * root /bin/true\n");
         EXPECT_EQ(readFile(ZELK_NTP_CONF) != ntp, c.ntpConverted);
@@ -464,7 +460,7 @@ TEST(ConfigSteps, ProgramRowsOfTheNetworkStart)
     const std::string crontab = "0 4 * * * root /usr/zelk/pgsql/bin/vacuumdb -a\n";
     for (const Case &c : cases) {
         SCOPED_TRACE(c.build);
-        ylib_testing::old_tree::load(YLIB_TEST_DATA_DIR "/tree2000.expected", c.build);
+        ylib_testing::load(YLIB_TEST_DATA_DIR "/tree2000.expected", c.build);
         writeFile(YLIB_INFO_CONF, readFile(YLIB_INFO_CONF) + "MTUValue=\"9000\"\n");
         std::string defaults = readFile(YLIB_INFO_DEFAULTS_CONF);
         const size_t ports = defaults.find("maxlanport=\"2\"");
@@ -475,7 +471,7 @@ TEST(ConfigSteps, ProgramRowsOfTheNetworkStart)
         writeFile(ZELK_CRONTAB, crontab);
         SyslogCapture log;
         const auto r = run({YLIB_BUILD_DIR "/updater", "-c", "before_network_start", "-p",
-                            ylib_testing::old_tree::kVersionFile});
+                            ylib_testing::kVersionFile});
         EXPECT_EQ(r.status, 0) << r.err;
         SyncLog(log);
         const std::string info = readFile(YLIB_INFO_CONF);

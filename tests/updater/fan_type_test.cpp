@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "testing/support/fixture.h"
-#include "testing/support/standin_services.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/standin_services.h"
 #include "updt_steps.h"
 
 namespace {
@@ -16,7 +16,7 @@ namespace {
 using namespace ylib_testing;
 
 // The daemon's signals once a later marker signal has arrived after them.
-std::vector<int> SettledSignals(const standin::QlamdStandin &daemon)
+std::vector<int> SettledSignals(const ylib_testing::QlamdStandin &daemon)
 {
     kill(daemon.pid(), SIGRTMAX);
     EXPECT_TRUE(daemon.waitFor(SIGRTMAX));
@@ -86,7 +86,7 @@ TEST(FanType, SpeedTypeWritesItsModeAndSignalsTheDaemon)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.type);
         writeFile("/etc/zelkinfo.conf", "hostname=\"box\"\n");
-        standin::QlamdStandin daemon;
+        ylib_testing::QlamdStandin daemon;
         EXPECT_EQ(ZELKFanSpeedTypeSet(c.type), c.result);
         if (c.key != nullptr)
             EXPECT_EQ(readFile("/etc/zelkinfo.conf"),
@@ -136,7 +136,7 @@ TEST(FanType, StepSetsTheInternalModeOfOlderConfigurations)
         SCOPED_TRACE(c.name);
         writeFile("/etc.defaults/zelkinfo.conf", c.defaults);
         writeFile("/etc/zelkinfo.conf", c.before);
-        standin::QlamdStandin daemon;
+        ylib_testing::QlamdStandin daemon;
         EXPECT_EQ(UpdateDefaultFanSpeedType(), c.result);
         EXPECT_EQ(readFile("/etc/zelkinfo.conf"), c.after);
         EXPECT_EQ(SettledSignals(daemon), c.signals);

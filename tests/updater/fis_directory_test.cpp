@@ -9,20 +9,17 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/fis_bytes.h"
-#include "testing/support/fixture.h"
-#include "testing/support/log_lines.h"
-#include "testing/support/standin_devices.h"
+#include "testing/support/compare/log_lines.h"
+#include "testing/support/fixtures/fis_bytes.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/standin_devices.h"
 #include "updater.h"
 #include "updt_patchinfo.h"
 #include "zelk_mtd.h"
 
 namespace {
 
-using ylib_testing::FisEntryBytes;
-using ylib_testing::fisDirectory;
-using ylib_testing::SyslogCapture;
-using ylib_testing::writeFile;
+using namespace ylib_testing;
 
 // A full board's directory at the top of a 32-bit flash, so that every
 // address has all four bytes set.
@@ -88,7 +85,7 @@ TEST(FisDirectory, ReadTable)
 {
     for (const ReadCase &c : ReadCases()) {
         SCOPED_TRACE(c.name);
-        ylib_testing::standin::addMtdDevice(7, c.device);
+        ylib_testing::addMtdDevice(7, c.device);
         SyslogCapture log;
         int bytes = -1;
         ASSERT_EQ(ZELKMTDGetPartitionInfo("/dev/mtd7", nullptr, 0, &bytes), c.result);
@@ -124,7 +121,7 @@ TEST(FisDirectory, NamesMatchIgnoringCaseWithinTheirSixteenBytes)
         {"redboot", 3, 0, 0x10000, 0, 0, 0, 0},
         {"RedBoot", 4, 0, 0x10000, 0, 0, 0, 0},
     };
-    ylib_testing::standin::addMtdDevice(7, fisDirectory(dir));
+    ylib_testing::addMtdDevice(7, fisDirectory(dir));
     std::vector<FISENTRY> entries(dir.size());
     int bytes = 0;
     ASSERT_EQ(ZELKMTDGetPartitionInfo("/dev/mtd7", entries.data(), 256 * 4, &bytes), 4);
@@ -285,9 +282,9 @@ TEST(FisDirectory, PartitionRecordsTable)
             writeFile(patch + "/" + file, content);
         ::unlink("/dev/mtd0");
         if (c.bootFlash)
-            ylib_testing::standin::addMtdDevice(0, *c.bootFlash, kDirectoryFlashBlock);
+            ylib_testing::addMtdDevice(0, *c.bootFlash, kDirectoryFlashBlock);
         const char *device = c.tinlet ? "/dev/mtd5" : "/dev/mtd7";
-        ylib_testing::standin::addMtdDevice(c.tinlet ? 5 : 7, c.directory, kDirectoryFlashBlock);
+        ylib_testing::addMtdDevice(c.tinlet ? 5 : 7, c.directory, kDirectoryFlashBlock);
         std::memcpy(gPatchInfo, c.tinlet ? gPatchInfoTinlet : gPatchInfoFull, sizeof gPatchInfo);
         std::memcpy(gPartDevice, c.tinlet ? gPartDeviceTinlet : gPartDeviceFull, sizeof gPartDevice);
         gnPartitions = c.tinlet ? UPDT_PARTITIONS_TINLET : UPDT_PARTITIONS_FULL;
@@ -348,7 +345,7 @@ TEST(FisDirectory, BootLoaderTestAnswersAndLeavesNoCopyBehind)
         if (c.image)
             writeFile("/tmp/patch/RedBoot.msys", *c.image);
         if (c.flash)
-            ylib_testing::standin::addMtdDevice(0, *c.flash, kDirectoryFlashBlock);
+            ylib_testing::addMtdDevice(0, *c.flash, kDirectoryFlashBlock);
         SyslogCapture log;
         EXPECT_EQ(UPDTIsBootLoaderChanged(&row, 0), c.answer);
         if (c.logText) {

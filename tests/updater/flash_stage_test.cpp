@@ -10,20 +10,17 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/fixture.h"
-#include "testing/support/log_lines.h"
-#include "testing/support/sim_board.h"
-#include "testing/support/standin_devices.h"
+#include "testing/support/compare/log_lines.h"
+#include "testing/support/fixtures/sim_board.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/standin_devices.h"
 #include "updater.h"
 #include "updt_flash.h"
 #include "updt_patchinfo.h"
 
 namespace {
 
-namespace standin = ylib_testing::standin;
-using ylib_testing::readFile;
-using ylib_testing::SyslogCapture;
-using ylib_testing::writeFile;
+using namespace ylib_testing;
 
 constexpr uint32_t kStageBlock = 0x1000;
 
@@ -80,7 +77,7 @@ TEST(FlashStage, WriteAndReadBackTakeExactlyTheRecordedLength)
     writeFile("/tmp/image", image);
     for (const IoCase &c : cases) {
         SCOPED_TRACE(c.name);
-        standin::addMtdDevice(1, c.flash, kStageBlock);
+        ylib_testing::addMtdDevice(1, c.flash, kStageBlock);
         gullFlashTotal = 2 * image.size();
         gullFlashDone = 0;
         SyslogCapture log;
@@ -95,7 +92,7 @@ TEST(FlashStage, WriteAndReadBackTakeExactlyTheRecordedLength)
             EXPECT_FALSE(log.waitFor("(UPDT", std::chrono::milliseconds(20)));
         }
         if (!c.verify && c.result == 0) {
-            EXPECT_EQ(standin::mtdFlash(1), pad(image));
+            EXPECT_EQ(ylib_testing::mtdFlash(1), pad(image));
             EXPECT_EQ(gullFlashDone, image.size());
         }
     }
@@ -153,7 +150,7 @@ TEST(FlashStage, BackupIsBuiltApartAndAKeptBackupIsNeverReplaced)
     EXPECT_EQ(readFile("/tmp/update.progress"), "P:65:      ");
 
     // The flash changes (a rewrite began); a second backup keeps the first.
-    standin::addMtdDevice(1, std::string(board.parts[1].blocks * board.eraseSize, 'N'),
+    ylib_testing::addMtdDevice(1, std::string(board.parts[1].blocks * board.eraseSize, 'N'),
                           board.eraseSize);
     {
         SyslogCapture log;

@@ -11,10 +11,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/file_state.h"
-#include "testing/support/fixture.h"
-#include "testing/support/standin.h"
-#include "testing/support/updater_tests.h"
+#include "testing/support/compare/file_state.h"
+#include "testing/support/fixtures/updater_tests.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/standin.h"
 #include "updt_steps.h"
 #include "zelk_autoblock.h"
 
@@ -209,10 +209,10 @@ TEST(FtpFirewallSteps, ExtraPortsBecomeServicesOnce)
     for (const unsigned failing : {1u, 3u, 4u}) {
         SCOPED_TRACE("file replacement " + std::to_string(failing) + " fails");
         profiles();
-        standin::addFault({.call = "rename", .nth = failing, .error = EIO});
+        ylib_testing::addFault({.call = "rename", .nth = failing, .error = EIO});
         EXPECT_EQ(UpdateFirewallExtraPorts(), 0);
-        EXPECT_GE(standin::faultCalls(0), failing);
-        standin::clearFaults();
+        EXPECT_GE(ylib_testing::faultCalls(0), failing);
+        ylib_testing::clearFaults();
         EXPECT_EQ(readFile(kInfoConf), info);
     }
     profiles();

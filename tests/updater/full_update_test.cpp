@@ -21,31 +21,24 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/byte_compare.h"
-#include "testing/support/file_state.h"
-#include "testing/support/fis_bytes.h"
-#include "testing/support/fixture.h"
-#include "testing/support/kill_sweep.h"
-#include "testing/support/log_lines.h"
-#include "testing/support/progress_records.h"
-#include "testing/support/sim_board.h"
-#include "testing/support/standin.h"
-#include "testing/support/standin_devices.h"
-#include "testing/support/updater_tests.h"
+#include "testing/support/compare/byte_compare.h"
+#include "testing/support/compare/file_state.h"
+#include "testing/support/compare/log_lines.h"
+#include "testing/support/compare/progress_records.h"
+#include "testing/support/fixtures/fis_bytes.h"
+#include "testing/support/fixtures/sim_board.h"
+#include "testing/support/fixtures/updater_tests.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/standin.h"
+#include "testing/support/standins/standin_devices.h"
+#include "testing/support/sweeps/kill_sweep.h"
 #include "tests/updater/patch_fixture.h"
 #include "updt_report.h"
 #include "zelk_mtd.h"
 
 namespace {
 
-namespace standin = ylib_testing::standin;
-using ylib_testing::FisEntryBytes;
-using ylib_testing::firstDifference;
-using ylib_testing::kUpdaterProgram;
-using ylib_testing::SimBoard;
-using ylib_testing::SimPartition;
-using ylib_testing::SyslogCapture;
-using ylib_testing::updateLogTexts;
+using namespace ylib_testing;
 
 constexpr uint32_t kWriteChunk = 16384;
 constexpr uint32_t kVerifyChunk = 8192;
@@ -124,11 +117,11 @@ void Rewrite(BoardState &s, const SimBoard &board, size_t i)
 void ExpectBoard(const SimBoard &board, const BoardState &want)
 {
     for (size_t i = 0; i + 1 < board.parts.size(); ++i)
-        EXPECT_EQ(firstDifference(standin::mtdFlash(board.parts[i].mtd), want.flash[i]), "")
+        EXPECT_EQ(firstDifference(ylib_testing::mtdFlash(board.parts[i].mtd), want.flash[i]), "")
             << board.parts[i].name;
     std::string directory = ylib_testing::fisDirectory(want.entries);
     directory.resize(board.parts.back().blocks * board.eraseSize, '\xFF');
-    EXPECT_EQ(firstDifference(standin::mtdFlash(board.parts.back().mtd), directory), "")
+    EXPECT_EQ(firstDifference(ylib_testing::mtdFlash(board.parts.back().mtd), directory), "")
         << "FIS directory";
 }
 
@@ -212,14 +205,14 @@ std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> 
 // A fresh board and patch folder for every run of a test.
 void Install(const SimBoard &board, const std::string &patchDir)
 {
-    standin::clearFaults();
+    ylib_testing::clearFaults();
     ylib_testing::removeTree(patchDir);
     ylib_testing::installBoard(board, patchDir);
     ylib_testing::makeDir("/initrd");
-    standin::clearTrace();
+    ylib_testing::clearTrace();
 }
 
-size_t Count(const std::vector<standin::TraceEntry> &trace, const std::string &device,
+size_t Count(const std::vector<ylib_testing::TraceEntry> &trace, const std::string &device,
              unsigned long request)
 {
     return static_cast<size_t>(std::count_if(trace.begin(), trace.end(), [&](const auto &e) {
@@ -227,7 +220,6 @@ size_t Count(const std::vector<standin::TraceEntry> &trace, const std::string &d
     }));
 }
 
-using ylib_testing::targetExists;
 
 bool Logged(const SyslogCapture &syslog, const std::string &text)
 {
@@ -344,7 +336,7 @@ TEST(FullUpdate, RewritesEveryChangedPartitionAndKeepsTheRest)
             EXPECT_FALSE(targetExists(p)) << p;
         // Each rewritten partition was unlocked and erased once, the kept
         // ones never.
-        const auto trace = standin::trace();
+        const auto trace = ylib_testing::trace();
         for (const auto &p : board.parts) {
             const std::string dev = "/dev/mtd" + std::to_string(p.mtd);
             EXPECT_EQ(Count(trace, dev, MEMERASE), p.newImage ? 1u : 0u) << p.name;
@@ -385,7 +377,7 @@ TEST(FullUpdate, RewriteProgressEdgeCases)
             // The third write to the partition fails: two chunks are on the
             // flash.
             const SimPartition &p = c.board.parts[ylib_testing::partIndex(c.board, "rd.gz")];
-            standin::addFault({"write", "/dev/mtd" + std::to_string(p.mtd), std::nullopt,
+            ylib_testing::addFault({"write", "/dev/mtd" + std::to_string(p.mtd), std::nullopt,
                                c.stop->chunksWritten + 1, EIO});
         }
         const Outcome o = RunUpdate(patchDir, {"-r", "/volume1"});
@@ -465,30 +457,30 @@ void AddFaults(const SimBoard &board, const FaultCase &c)
     case Step::Unlock:
     case Step::Erase:
         for (unsigned nth = 1; nth <= 3; ++nth)
-            standin::addFault(
+            ylib_testing::addFault(
                 {"ioctl", dev, c.step == Step::Unlock ? MEMUNLOCK : MEMERASE, nth, EIO});
         break;
     case Step::Write:
         // The first write of each try; the roll-back's writes come after.
         for (unsigned nth = 1; nth <= 3; ++nth)
-            standin::addFault({"write", dev, std::nullopt, nth, EIO});
+            ylib_testing::addFault({"write", dev, std::nullopt, nth, EIO});
         break;
     case Step::Verify:
         // The first read of the device after each try's erase: the backup
         // read it before the first erase, and the roll-back only writes.
         for (unsigned nth = 1; nth <= 3; ++nth)
-            standin::addFault(
-                {"read", dev, std::nullopt, nth, EIO, standin::FaultArming{"ioctl", MEMERASE}});
+            ylib_testing::addFault(
+                {"read", dev, std::nullopt, nth, EIO, ylib_testing::FaultArming{"ioctl", MEMERASE}});
         break;
     case Step::Extent:
-        standin::addFault({"ioctl", dev, ZELK_MTD_SET_EXTENT, 1, EINVAL});
+        ylib_testing::addFault({"ioctl", dev, ZELK_MTD_SET_EXTENT, 1, EINVAL});
         break;
     case Step::DirectoryEntry: {
         // The directory entry of the k-th rewritten partition.
         unsigned k = 0;
         for (size_t j = 0; j <= i; ++j)
             k += board.parts[j].newImage ? 1 : 0;
-        standin::addFault({"ioctl", fisDev, ZELK_MTD_MODIFY_FIS, k, EIO});
+        ylib_testing::addFault({"ioctl", fisDev, ZELK_MTD_MODIFY_FIS, k, EIO});
         break;
     }
     }
@@ -528,7 +520,7 @@ TEST(FullUpdate, AFailedRewriteRestoresEveryRewrittenPartition)
         if (c.step == Step::Unlock) {
             // Three refused unlocks and no erase: the partition is as the
             // backup holds it, so the roll-back leaves it alone too.
-            const auto trace = standin::trace();
+            const auto trace = ylib_testing::trace();
             EXPECT_EQ(Count(trace, dev, MEMUNLOCK), 3u);
             EXPECT_EQ(Count(trace, dev, MEMERASE), 0u);
             EXPECT_TRUE(ylib_testing::logLineHas(
@@ -608,8 +600,8 @@ TEST(FullUpdate, AFailedRollBackKeepsTheBackup)
     // The ramdisk cannot be erased; the kernel, already rewritten, cannot be
     // unlocked again for its roll-back.
     for (unsigned nth = 1; nth <= 3; ++nth)
-        standin::addFault({"ioctl", "/dev/mtd2", MEMERASE, nth, EIO});
-    standin::addFault({"ioctl", "/dev/mtd1", MEMUNLOCK, 2, EIO});
+        ylib_testing::addFault({"ioctl", "/dev/mtd2", MEMERASE, nth, EIO});
+    ylib_testing::addFault({"ioctl", "/dev/mtd1", MEMUNLOCK, 2, EIO});
     SyslogCapture syslog;
     const Outcome o = RunUpdate(patchDir, {"-r", "/volume1"});
     EXPECT_EQ(o.status, 20);
@@ -640,7 +632,7 @@ TEST(FullUpdate, GroupUpdateNeitherBacksUpNorRestores)
     const std::string patchDir = "/volume1/upd@te";
     Install(board, patchDir);
     for (unsigned nth = 1; nth <= 3; ++nth)
-        standin::addFault({"ioctl", "/dev/mtd2", MEMERASE, nth, EIO});
+        ylib_testing::addFault({"ioctl", "/dev/mtd2", MEMERASE, nth, EIO});
     SyslogCapture syslog;
     const Outcome o = RunUpdate(patchDir, {"-g"});
     EXPECT_EQ(o.status, 20);
@@ -690,15 +682,15 @@ TEST(FullUpdate, AShortPartitionMovesTheExtentsAndAnUnchangedBootLoaderStays)
             (board.parts[ramdisk].blocks - 2) * block);
     ExpectBoard(board, want);
     // The partitions were given their new extents; the others kept theirs.
-    const auto k = standin::mtdExtent(1), r = standin::mtdExtent(2);
+    const auto k = ylib_testing::mtdExtent(1), r = ylib_testing::mtdExtent(2);
     ASSERT_TRUE(k && r);
     EXPECT_EQ(k->start, kernelStart);
     EXPECT_EQ(k->size, (board.parts[kernel].blocks + 2) * block);
     EXPECT_EQ(r->start, ramdiskStart + 2 * block);
-    const auto trace = standin::trace();
+    const auto trace = ylib_testing::trace();
     EXPECT_EQ(Count(trace, "/dev/mtd0", MEMERASE), 0u);
-    EXPECT_FALSE(standin::mtdExtent(0).has_value());
-    EXPECT_FALSE(standin::mtdExtent(3).has_value());
+    EXPECT_FALSE(ylib_testing::mtdExtent(0).has_value());
+    EXPECT_FALSE(ylib_testing::mtdExtent(3).has_value());
     EXPECT_EQ(
         o.progress,
         Concat({{"A 0", "A 10", "P 0", "P 10", "P 20"},
@@ -732,8 +724,8 @@ BoardState InstallLayout(const SimBoard &board, const std::string &patchDir,
     }
     std::string directory = ylib_testing::fisDirectory(s.entries);
     directory.resize(board.parts.back().blocks * board.eraseSize, '\xFF');
-    standin::addMtdDevice(board.parts.back().mtd, directory, board.eraseSize);
-    standin::clearTrace();
+    ylib_testing::addMtdDevice(board.parts.back().mtd, directory, board.eraseSize);
+    ylib_testing::clearTrace();
     return s;
 }
 
@@ -750,7 +742,7 @@ std::vector<LayoutPart> BackToBack(const SimBoard &board)
 }
 
 // What the flash stage did to the flash itself, from the trace.
-size_t FlashChanges(const std::vector<standin::TraceEntry> &trace)
+size_t FlashChanges(const std::vector<ylib_testing::TraceEntry> &trace)
 {
     return static_cast<size_t>(std::count_if(trace.begin(), trace.end(), [](const auto &e) {
         return e.call == "write" ||
@@ -829,7 +821,7 @@ TEST(FullUpdate, PlannedLayoutsAreCheckedBeforeTheFirstUnlock)
             c.edit(before);
             std::string directory = ylib_testing::fisDirectory(before.entries);
             directory.resize(c.board.parts.back().blocks * block, '\xFF');
-            standin::addMtdDevice(c.board.parts.back().mtd, directory, block);
+            ylib_testing::addMtdDevice(c.board.parts.back().mtd, directory, block);
         }
         SyslogCapture syslog;
         const Outcome o = RunUpdate(patchDir, c.args);
@@ -839,7 +831,7 @@ TEST(FullUpdate, PlannedLayoutsAreCheckedBeforeTheFirstUnlock)
             ASSERT_FALSE(o.progress.empty());
             EXPECT_EQ(o.progress.back(), "P -20");
             ExpectBoard(c.board, before);
-            EXPECT_EQ(FlashChanges(standin::trace()), 0u);
+            EXPECT_EQ(FlashChanges(ylib_testing::trace()), 0u);
             EXPECT_FALSE(targetExists(patchDir + "/b@ckup"));
             continue;
         }
@@ -908,7 +900,7 @@ TEST(FullUpdate, AKilledRunThenARetryNeverLosesTheOldFlash)
     Install(board, patchDir);
     ASSERT_EQ(RunUpdate(patchDir, {"-r", "/volume1"}).status, 0);
     ExpectBoard(board, NewState(board));
-    const auto reference = standin::trace();
+    const auto reference = ylib_testing::trace();
     struct Kind {
         const char *call;
         std::optional<unsigned long> request;
@@ -945,15 +937,15 @@ TEST(FullUpdate, AKilledRunThenARetryNeverLosesTheOldFlash)
                      (retryFails ? ", retry fails at " + board.parts[failing].name
                                  : ", retry succeeds"));
         Install(board, patchDir);
-        standin::addFault({kind.call, "*", kind.request, nth, -SIGKILL});
+        ylib_testing::addFault({kind.call, "*", kind.request, nth, -SIGKILL});
         const Outcome killed = RunUpdate(patchDir, {"-r", "/volume1"});
         ASSERT_EQ(killed.status, 128 + SIGKILL) << killed.err;
 
-        standin::clearFaults();
+        ylib_testing::clearFaults();
         const std::string dev = "/dev/mtd" + std::to_string(board.parts[failing].mtd);
         if (retryFails)
             for (unsigned n = 1; n <= 3; ++n)
-                standin::addFault({"ioctl", dev, MEMERASE, n, EIO});
+                ylib_testing::addFault({"ioctl", dev, MEMERASE, n, EIO});
         const Outcome retry = RunUpdate(patchDir, {"-r", "/volume1"});
         if (retryFails) {
             EXPECT_EQ(retry.status, 20) << retry.err;
@@ -1001,7 +993,7 @@ TEST(FullUpdate, AKillAtEachDirectoryRewriteThenARerunLeavesTheNewDirectory)
             SCOPED_TRACE(std::string(board.tinlet ? "tinlet" : "full") + " board, killed at rewrite " +
                          std::to_string(nth) + " of " + std::to_string(rewrites));
             Install(board, patchDir);
-            standin::addFault({"ioctl", fisDev, ZELK_MTD_MODIFY_FIS, nth, -SIGKILL});
+            ylib_testing::addFault({"ioctl", fisDev, ZELK_MTD_MODIFY_FIS, nth, -SIGKILL});
             const Outcome killed = RunUpdate(patchDir, {"-r", "/volume1"});
             ASSERT_EQ(killed.status, 128 + SIGKILL) << killed.err;
             for (size_t i = 0; i < board.parts.size(); ++i)
@@ -1011,15 +1003,15 @@ TEST(FullUpdate, AKillAtEachDirectoryRewriteThenARerunLeavesTheNewDirectory)
                           "")
                     << board.parts[i].name;
 
-            standin::clearFaults();
-            standin::clearTrace();
+            ylib_testing::clearFaults();
+            ylib_testing::clearTrace();
             SyslogCapture syslog;
             const Outcome rerun = RunUpdate(patchDir, {"-r", "/volume1"});
             ASSERT_EQ(rerun.status, 0) << rerun.err;
             EXPECT_TRUE(syslog.waitFor("using the backup of an earlier run"));
             EXPECT_TRUE(syslog.waitFor("Skipping RedBoot.msys due to the checksum matches"));
             ExpectBoard(board, AllNew(board));
-            const auto trace = standin::trace();
+            const auto trace = ylib_testing::trace();
             EXPECT_EQ(Count(trace, "/dev/mtd0", MEMERASE), 0u);
             EXPECT_EQ(Count(trace, fisDev, ZELK_MTD_MODIFY_FIS), rewrites);
             ASSERT_FALSE(rerun.log.empty());
@@ -1052,7 +1044,6 @@ class FullUpdateKillSweep : public testing::TestWithParam<FullSweep> {};
 
 TEST_P(FullUpdateKillSweep, KilledAnywhereThenRunAgainEndsAsAnUnbrokenRun)
 {
-    namespace ks = ylib_testing::kill_sweep;
     const FullSweep &p = GetParam();
     const std::string patchDir = "/tmp/upd@te";
     const SimBoard board = RetryBoard();
@@ -1062,13 +1053,13 @@ TEST_P(FullUpdateKillSweep, KilledAnywhereThenRunAgainEndsAsAnUnbrokenRun)
     char real[PATH_MAX];
     ASSERT_NE(realpath(kUpdaterProgram.c_str(), real), nullptr);
 
-    ks::Sweep sweep;
+    ylib_testing::Sweep sweep;
     sweep.folders = {"/run/standin/mtd", "/tmp", "/volume1", "/var/log", "/etc", "/etc.defaults",
                      "/usr/zelk"};
     const std::vector<std::string> args = {program, "-r", "/volume1"};
     sweep.operation = [args] { return ylib_testing::run(args).status; };
     // Of the update log, the texts of the last run, the retry's.
-    sweep.comparable = [](ylib_testing::old_tree::State s) {
+    sweep.comparable = [](ylib_testing::State s) {
         auto &log = s[UPDT_UPDATE_LOG_FILE].body;
         std::string texts;
         std::istringstream in(log);
@@ -1095,13 +1086,13 @@ TEST_P(FullUpdateKillSweep, KilledAnywhereThenRunAgainEndsAsAnUnbrokenRun)
                 oldFlash.resize(board.parts[i].blocks * board.eraseSize, '\xFF');
                 newFlash.resize(board.parts[i].blocks * board.eraseSize, '\xFF');
             }
-            const std::string flash = standin::mtdFlash(board.parts[i].mtd);
+            const std::string flash = ylib_testing::mtdFlash(board.parts[i].mtd);
             out += board.parts[i].name + ": " +
                    (flash == oldFlash   ? "old"
                     : flash == newFlash ? "new"
                                         : "neither; from the new: " + firstDifference(flash, newFlash)) +
                    "\n";
-            standin::addMtdDevice(board.parts[i].mtd, ylib_testing::oldFlash(board, i), board.eraseSize);
+            ylib_testing::addMtdDevice(board.parts[i].mtd, ylib_testing::oldFlash(board, i), board.eraseSize);
         }
         return out;
     }};
@@ -1117,7 +1108,7 @@ TEST_P(FullUpdateKillSweep, KilledAnywhereThenRunAgainEndsAsAnUnbrokenRun)
             sweep.kinds.push_back({.call = call});
     }
     sweep.maxPoints = p.spread;
-    const ks::Result r = ks::runSweep(sweep);
+    const ylib_testing::Result r = ylib_testing::runSweep(sweep);
     EXPECT_EQ(r.differences, "");
     EXPECT_GT(r.points, 0u);
     std::printf("%s: %u of %u points\n", p.name, r.points, r.counted);
@@ -1159,11 +1150,11 @@ TEST(FullUpdate, ADirectoryEntryThatReadsBackWrongFailsTheUpdateAndKeepsTheBacku
         if (c.bootLoaderHoldsImage) {
             std::string flash = ylib_testing::newImage(board, 0);
             flash.resize(board.parts[0].blocks * board.eraseSize, '\xFF');
-            standin::addMtdDevice(0, flash, board.eraseSize);
+            ylib_testing::addMtdDevice(0, flash, board.eraseSize);
             before.flash[0] = flash;
         }
         const size_t i = ylib_testing::partIndex(board, c.entry);
-        standin::misreadFisEntry(board.parts.back().mtd, c.entry,
+        ylib_testing::misreadFisEntry(board.parts.back().mtd, c.entry,
                                  *board.parts[i].newImage + 0x100);
         SyslogCapture syslog;
         const Outcome o = RunUpdate(patchDir, {"-r", "/volume1"});

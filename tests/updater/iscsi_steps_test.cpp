@@ -7,7 +7,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/fixture.h"
+#include "testing/support/root/fixture.h"
 #include "updt_steps.h"
 #include "ylib_file.h"
 #include "ylib_info.h"

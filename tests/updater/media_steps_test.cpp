@@ -20,9 +20,9 @@
 #include <utility>
 #include <vector>
 
-#include "testing/support/file_state.h"
-#include "testing/support/fixture.h"
-#include "testing/support/planting.h"
+#include "testing/support/compare/file_state.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/root/planting.h"
 #include "updt_steps.h"
 #include "ylib_fs.h"
 #include "ylib_info.h"

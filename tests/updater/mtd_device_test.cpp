@@ -9,17 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "testing/support/fis_bytes.h"
-#include "testing/support/fixture.h"
-#include "testing/support/standin.h"
-#include "testing/support/standin_devices.h"
+#include "testing/support/fixtures/fis_bytes.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/standin.h"
+#include "testing/support/standins/standin_devices.h"
 #include "updt_patchinfo.h"
 #include "zelk_mtd.h"
 
 namespace {
 
-namespace standin = ylib_testing::standin;
-using ylib_testing::SyslogCapture;
+using namespace ylib_testing;
 
 constexpr uint32_t kBlock = 0x10000;
 
@@ -27,7 +26,7 @@ constexpr uint32_t kBlock = 0x10000;
 std::vector<std::string> Requests()
 {
     std::vector<std::string> out;
-    for (const standin::TraceEntry &e : standin::trace()) {
+    for (const ylib_testing::TraceEntry &e : ylib_testing::trace()) {
         if (e.call != "ioctl")
             continue;
         std::string name = e.request == MEMGETINFO  ? "MEMGETINFO"
@@ -44,7 +43,7 @@ std::vector<std::string> Requests()
 
 TEST(MtdDevice, WholePartitionRequests)
 {
-    standin::addMtdDevice(1, std::string(3 * kBlock, '\x5A'), kBlock);
+    ylib_testing::addMtdDevice(1, std::string(3 * kBlock, '\x5A'), kBlock);
 
     mtd_info_user info;
     ASSERT_EQ(ZELKMTDGetDeviceInfo("/dev/mtd1", &info, sizeof info), 0);
@@ -52,15 +51,15 @@ TEST(MtdDevice, WholePartitionRequests)
     EXPECT_EQ(info.erasesize, kBlock);
 
     ASSERT_EQ(ZELKMTDLockPartition("/dev/mtd1"), 0);
-    EXPECT_TRUE(standin::mtdLocked(1));
+    EXPECT_TRUE(ylib_testing::mtdLocked(1));
     ASSERT_EQ(ZELKMTDUnlockPartition("/dev/mtd1"), 0);
-    EXPECT_FALSE(standin::mtdLocked(1));
+    EXPECT_FALSE(ylib_testing::mtdLocked(1));
     ASSERT_EQ(ZELKMTDErasePartition("/dev/mtd1"), 0);
-    EXPECT_EQ(standin::mtdFlash(1), std::string(3 * kBlock, '\xFF'));
+    EXPECT_EQ(ylib_testing::mtdFlash(1), std::string(3 * kBlock, '\xFF'));
     ASSERT_EQ(ZELKMTDModifyPartitionSize("/dev/mtd1", 0xFF840000, 5 * kBlock), 0);
-    ASSERT_TRUE(standin::mtdExtent(1));
-    EXPECT_EQ(standin::mtdExtent(1)->start, 0xFF840000u);
-    EXPECT_EQ(standin::mtdExtent(1)->size, 5 * kBlock);
+    ASSERT_TRUE(ylib_testing::mtdExtent(1));
+    EXPECT_EQ(ylib_testing::mtdExtent(1)->start, 0xFF840000u);
+    EXPECT_EQ(ylib_testing::mtdExtent(1)->size, 5 * kBlock);
 
     const std::vector<std::string> want = {
         "/dev/mtd1 MEMGETINFO size=0x30000 erasesize=0x10000",
@@ -117,14 +116,14 @@ TEST(MtdDevice, FailuresAreLoggedAndReturnMinusOne)
     };
     for (const FailureCase &c : cases) {
         SCOPED_TRACE(c.name);
-        standin::addMtdDevice(1, std::string(kBlock, '\0'), kBlock);
-        standin::addMtdDevice(2, std::string(kBlock, '\0'), kBlock);
-        standin::setMtdLocked(2, true);
-        standin::addMtdDevice(7, ylib_testing::fisDirectory({{"zImage", 0, kBlock}}), kBlock);
-        standin::clearFaults();
-        standin::clearTrace();
+        ylib_testing::addMtdDevice(1, std::string(kBlock, '\0'), kBlock);
+        ylib_testing::addMtdDevice(2, std::string(kBlock, '\0'), kBlock);
+        ylib_testing::setMtdLocked(2, true);
+        ylib_testing::addMtdDevice(7, ylib_testing::fisDirectory({{"zImage", 0, kBlock}}), kBlock);
+        ylib_testing::clearFaults();
+        ylib_testing::clearTrace();
         if (c.faultRequest)
-            standin::addFault({"ioctl", "*", c.faultRequest, 1, c.faultErrno});
+            ylib_testing::addFault({"ioctl", "*", c.faultRequest, 1, c.faultErrno});
         SyslogCapture log;
         EXPECT_EQ(c.call(), -1);
         EXPECT_TRUE(log.waitFor(c.logLine)) << c.logLine;
@@ -134,7 +133,7 @@ TEST(MtdDevice, FailuresAreLoggedAndReturnMinusOne)
         }
     }
     // The locked device kept its content: nothing was erased.
-    EXPECT_EQ(standin::mtdFlash(2), std::string(kBlock, '\0'));
+    EXPECT_EQ(ylib_testing::mtdFlash(2), std::string(kBlock, '\0'));
 }
 
 TEST(MtdDevice, FisRewriteChangesOnlyTheNamedFieldsOfTheNamedEntry)
@@ -145,7 +144,7 @@ TEST(MtdDevice, FisRewriteChangesOnlyTheNamedFieldsOfTheNamedEntry)
         {"rd.gz", 0xFFA40000, 0x00800000, 0x300000, 0, 0x2C0000, 0, 0},
     };
     const std::string before = ylib_testing::fisDirectory(dir) + std::string(kBlock - 4 * 256, '\x11');
-    standin::addMtdDevice(7, before, kBlock);
+    ylib_testing::addMtdDevice(7, before, kBlock);
 
     FISENTRYMOD mod{"zImage", 0xFF860000, 0x220000, 0x210123};
     ASSERT_EQ(ZELKMTDModifyFISEntry("/dev/mtd7", &mod), 0);
@@ -154,7 +153,7 @@ TEST(MtdDevice, FisRewriteChangesOnlyTheNamedFieldsOfTheNamedEntry)
     dir[1].size = 0x220000;
     dir[1].dataLength = 0x210123;
     const std::string want = ylib_testing::fisDirectory(dir) + std::string(kBlock - 4 * 256, '\x11');
-    const std::string after = standin::mtdFlash(7);
+    const std::string after = ylib_testing::mtdFlash(7);
     ASSERT_EQ(after.size(), want.size());
     for (size_t i = 0; i < want.size(); ++i)
         ASSERT_EQ(after[i], want[i]) << "byte " << i << " (entry " << i / 256 << ", offset "
@@ -167,21 +166,21 @@ TEST(MtdDevice, LockAllLeavesTheBootLoaderSettingsAndTheDirectoryWritable)
 {
     std::memcpy(gPartDevice, gPartDeviceFull, sizeof gPartDevice);
     for (int n = 0; n < 8; ++n)
-        standin::addMtdDevice(n, std::string(kBlock, '\0'), kBlock);
+        ylib_testing::addMtdDevice(n, std::string(kBlock, '\0'), kBlock);
     ASSERT_EQ(UPDTLockFlash(), 0);
     for (int n = 0; n < 8; ++n)
-        EXPECT_EQ(standin::mtdLocked(n), n < 6) << "/dev/mtd" << n;
+        EXPECT_EQ(ylib_testing::mtdLocked(n), n < 6) << "/dev/mtd" << n;
     ASSERT_EQ(UPDTUnlockFlash(), 0);
     for (int n = 0; n < 8; ++n)
-        EXPECT_FALSE(standin::mtdLocked(n)) << "/dev/mtd" << n;
+        EXPECT_FALSE(ylib_testing::mtdLocked(n)) << "/dev/mtd" << n;
 
     // The first failure ends the walk.
-    standin::addFault({"ioctl", "/dev/mtd2", MEMLOCK, 1, EIO});
+    ylib_testing::addFault({"ioctl", "/dev/mtd2", MEMLOCK, 1, EIO});
     SyslogCapture log;
     EXPECT_EQ(UPDTLockAll(1), -1);
     EXPECT_TRUE(log.waitFor("UPDTLockAll: ZELKMTDLockPartition(/dev/mtd2) fail"));
-    EXPECT_TRUE(standin::mtdLocked(1));
-    EXPECT_FALSE(standin::mtdLocked(3));
+    EXPECT_TRUE(ylib_testing::mtdLocked(1));
+    EXPECT_FALSE(ylib_testing::mtdLocked(3));
 }
 
 } // namespace

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "testing/support/fixture.h"
-#include "testing/support/standin.h"
-#include "testing/support/net_link.h"
-#include "testing/support/sys_tree.h"
-#include "testing/support/updater_tests.h"
+#include "testing/support/fixtures/updater_tests.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/root/net_link.h"
+#include "testing/support/standins/standin.h"
+#include "testing/support/standins/sys_tree.h"
 #include "updt_steps.h"
 
 namespace {
@@ -112,12 +112,12 @@ TEST(NetworkSteps, TheFilteredInetdFolderIsSyncedAfterTheRename)
 {
     writeFile(kInfoConf, "hostname=\"box\"\n");
     writeFile("/etc/inetd.conf", "#telnet\tstream\ttcp\tnowait\troot\ttelnetd\n", 0640, 0, 5);
-    standin::clearTrace();
-    standin::traceSyncs(true);
+    ylib_testing::clearTrace();
+    ylib_testing::traceSyncs(true);
     EXPECT_EQ(UpdateAddRunTelnetInZelkinfo(), 0);
-    standin::traceSyncs(false);
+    ylib_testing::traceSyncs(false);
     EXPECT_EQ(readFile("/etc/inetd.conf"), "");
-    EXPECT_TRUE(standin::folderSyncedAfterRename(standin::trace(), "/etc/inetd.conf"));
+    EXPECT_TRUE(ylib_testing::folderSyncedAfterRename(ylib_testing::trace(), "/etc/inetd.conf"));
     struct stat st {};
     ASSERT_EQ(stat("/etc/inetd.conf", &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);

@@ -17,21 +17,20 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/fixture.h"
-#include "testing/support/kill_sweep.h"
-#include "testing/support/net_link.h"
-#include "testing/support/old_tree.h"
-#include "testing/support/share_volumes.h"
-#include "testing/support/standin.h"
-#include "testing/support/standin_services.h"
-#include "testing/support/sys_tree.h"
-#include "testing/support/updater_tests.h"
+#include "testing/support/fixtures/old_tree.h"
+#include "testing/support/fixtures/share_volumes.h"
+#include "testing/support/fixtures/updater_tests.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/root/net_link.h"
+#include "testing/support/standins/standin.h"
+#include "testing/support/standins/standin_services.h"
+#include "testing/support/standins/sys_tree.h"
+#include "testing/support/sweeps/kill_sweep.h"
 #include "zelk_power.h"
 
 namespace {
 
 using namespace ylib_testing;
-namespace ks = ylib_testing::kill_sweep;
 
 const std::string kData = YLIB_TEST_DATA_DIR;
 // Folders that only the trees fill: anything else found there is a fault
@@ -81,7 +80,7 @@ std::string DifferencesBeside(const std::string &tree, const DatabaseStandins &d
                               const std::vector<std::string> &folders = {})
 {
     std::string rest;
-    for (const auto &d : old_tree::differences(tree, tree + ".expected", kOwned)) {
+    for (const auto &d : ylib_testing::differences(tree, tree + ".expected", kOwned)) {
         bool skip = db.owns(d);
         for (const auto &f : folders) skip = skip || d.rfind(f, 0) == 0;
         if (!skip) rest += d + "\n";
@@ -91,7 +90,7 @@ std::string DifferencesBeside(const std::string &tree, const DatabaseStandins &d
 
 std::string Snapshot(const std::string &tree)
 {
-    return old_tree::snapshot(tree, tree + ".expected", kOwned);
+    return ylib_testing::snapshot(tree, tree + ".expected", kOwned);
 }
 
 // What the system's own readers of the upgraded files say about them: the
@@ -159,8 +158,8 @@ const std::vector<int> kStatuses = {0, 0, 0, 255};
 // task sets' host-MAC id is made of (without them no task set is written).
 void PowerOnBoard()
 {
-    standin::addBiosDevice();
-    standin::setBiosFeature(ZELK_BIOS_FEATURE_AUTO_POWERON, 1);
+    ylib_testing::addBiosDevice();
+    ylib_testing::setBiosFeature(ZELK_BIOS_FEATURE_AUTO_POWERON, 1);
     if (if_nametoindex("eth0") == 0) {
         addVeth({.name = "eth0"});
         const RunResult r = run({"/sbin/ip", "link", "set", "eth0", "address", "02:1a:2b:3c:4d:5e"});
@@ -171,15 +170,15 @@ void PowerOnBoard()
 
 void UpgradeTwice(const std::string &name, unsigned build)
 {
-    const shares::ShareVolumes volume;
+    const ylib_testing::ShareVolumes volume;
     const DatabaseStandins db;
     const std::string tree = kData + "/" + name;
-    old_tree::load(tree, build);
+    ylib_testing::load(tree, build);
     PowerOnBoard();
-    EXPECT_EQ(old_tree::upgrade(kUpdaterProgram), kStatuses);
+    EXPECT_EQ(ylib_testing::upgrade(kUpdaterProgram), kStatuses);
     EXPECT_EQ(DifferencesBeside(tree, db), "");
     const std::string once = Snapshot(tree);
-    EXPECT_EQ(old_tree::upgrade(kUpdaterProgram), kStatuses);
+    EXPECT_EQ(ylib_testing::upgrade(kUpdaterProgram), kStatuses);
     EXPECT_EQ(Snapshot(tree), once) << "the second run changed the tree";
     EXPECT_EQ(ToolRefusals(), "");
 }
@@ -198,14 +197,14 @@ TEST(OldTree, ServiceStartEventUnderMemcheckHasNoErrors)
 {
     if (run({"/bin/sh", "-c", "command -v valgrind"}).status != 0)
         GTEST_SKIP() << "valgrind is not installed";
-    const shares::ShareVolumes volume;
+    const ylib_testing::ShareVolumes volume;
     const DatabaseStandins db;
-    old_tree::load(kData + "/tree2000", 2000);
+    ylib_testing::load(kData + "/tree2000", 2000);
     PowerOnBoard();
     const RunResult r = run({"valgrind", "--tool=memcheck", "--error-exitcode=97",
                              "--suppressions=" YLIB_SOURCE_DIR "/tools/valgrind.supp",
                              kUpdaterProgram, "-c", "before_service_start", "-p",
-                             old_tree::kVersionFile});
+                             ylib_testing::kVersionFile});
     EXPECT_EQ(r.status, kStatuses.back()) << r.err;
     // One summary for the program and one for each child forked from it.
     EXPECT_NE(r.err.find("ERROR SUMMARY: 0 errors"), std::string::npos) << r.err;
@@ -233,10 +232,10 @@ TEST(OldTree, Build1600TreeIsUpgradedAndASecondRunChangesNothing)
 // upgrade started again leaves the tree one whole run leaves.
 TEST(OldTree, UpgradeKilledInsideTheUidRenewalEndsTheSameWhenRunAgain)
 {
-    const shares::ShareVolumes volume;
+    const ylib_testing::ShareVolumes volume;
     const DatabaseStandins db;
     const std::string tree = kData + "/tree500";
-    old_tree::load(tree, 500);
+    ylib_testing::load(tree, 500);
     PowerOnBoard();
     const std::string script = "/var/packages/VPNTrellis/target/scripts/radiusd.sh";
     {
@@ -245,9 +244,9 @@ TEST(OldTree, UpgradeKilledInsideTheUidRenewalEndsTheSameWhenRunAgain)
                                       "  kill -KILL $PPID\n"
                                       "fi\n"
                                       "exit 0\n");
-        EXPECT_EQ(old_tree::upgrade(kUpdaterProgram), (std::vector<int>{0, 0, 0, 128 + SIGKILL}));
+        EXPECT_EQ(ylib_testing::upgrade(kUpdaterProgram), (std::vector<int>{0, 0, 0, 128 + SIGKILL}));
         ASSERT_EQ(access("/tmp/radius.killed", F_OK), 0);
-        EXPECT_EQ(old_tree::upgrade(kUpdaterProgram), kStatuses);
+        EXPECT_EQ(ylib_testing::upgrade(kUpdaterProgram), kStatuses);
     }
     removeTree("/var/packages/VPNTrellis");
     EXPECT_EQ(DifferencesBeside(tree, db), "");
@@ -259,7 +258,7 @@ TEST(OldTree, UpgradeKilledInsideTheUidRenewalEndsTheSameWhenRunAgain)
 // leaves, and the service stopped.
 TEST(OldTree, UpgradeKilledByTheDatabaseScriptInTheDumpEndsTheSameWhenRunAgain)
 {
-    const shares::ShareVolumes volume;
+    const ylib_testing::ShareVolumes volume;
     // Its calls in the first run: start and stop for the dropped media
     // database, then start and stop for the dump.
     const DatabaseStandins db("n=$(cat /tmp/pgsql.calls 2>/dev/null || echo 0)\n"
@@ -267,12 +266,12 @@ TEST(OldTree, UpgradeKilledByTheDatabaseScriptInTheDumpEndsTheSameWhenRunAgain)
                               "if [ \"$1\" = stop ] && [ $n -eq 4 ]; then kill -KILL $PPID; fi\n"
                               "exit 0\n");
     const std::string tree = kData + "/tree500";
-    old_tree::load(tree, 500);
+    ylib_testing::load(tree, 500);
     PowerOnBoard();
-    EXPECT_EQ(old_tree::upgrade(kUpdaterProgram), (std::vector<int>{0, 0, 0, 128 + SIGKILL}));
+    EXPECT_EQ(ylib_testing::upgrade(kUpdaterProgram), (std::vector<int>{0, 0, 0, 128 + SIGKILL}));
     EXPECT_EQ(db.rcActions(), (std::vector<std::string>{"start", "stop", "start", "stop"}));
     EXPECT_EQ(readFile("/volume1/.@pgsql_upgrade/photo.sql"), "-- dump of photo\n");
-    EXPECT_EQ(old_tree::upgrade(kUpdaterProgram), kStatuses);
+    EXPECT_EQ(ylib_testing::upgrade(kUpdaterProgram), kStatuses);
     EXPECT_EQ(DifferencesBeside(tree, db), "");
     const std::vector<std::string> actions = db.rcActions();
     ASSERT_EQ(actions.size(), 8u);
@@ -305,9 +304,9 @@ TEST(OldTree, UpgradeKilledInsideTheBondChangeEndsTheSameWhenRunAgain)
     SysTree sys;
     sys.addBond("bond0", "eth0 eth1", "balance-alb 6");
     // The volume first: the tree has files on it.
-    const shares::ShareVolumes volume(sys);
+    const ylib_testing::ShareVolumes volume(sys);
     const std::string tree = kData + "/tree500";
-    old_tree::load(tree, 500);
+    ylib_testing::load(tree, 500);
     PowerOnBoard();
     const std::string eth1 = "DEVICE=eth1\nBOOTPROTO=dhcp\nONBOOT=yes\n";
     writeFile("/etc/sysconfig/network-scripts/ifcfg-eth1", eth1);
@@ -316,19 +315,19 @@ TEST(OldTree, UpgradeKilledInsideTheBondChangeEndsTheSameWhenRunAgain)
                                               "  kill -KILL $PPID\n"
                                               "fi\n"
                                               "exit 0\n");
-    EXPECT_EQ(old_tree::upgrade(kUpdaterProgram), (std::vector<int>{0, 0, 0, 128 + SIGKILL}));
+    EXPECT_EQ(ylib_testing::upgrade(kUpdaterProgram), (std::vector<int>{0, 0, 0, 128 + SIGKILL}));
     ASSERT_EQ(access("/tmp/network.killed", F_OK), 0);
-    EXPECT_EQ(old_tree::upgrade(kUpdaterProgram), kStatuses);
+    EXPECT_EQ(ylib_testing::upgrade(kUpdaterProgram), kStatuses);
     EXPECT_EQ(DifferencesBeside(tree, db, kNetworkScripts), "");
     const std::string killed = NetworkScripts();
     EXPECT_NE(killed.find("mode=active-backup"), std::string::npos) << killed;
 
     // One whole run from the old files, for comparison.
     emptyFolder("/etc/sysconfig/network-scripts");
-    old_tree::load(tree, 500);
+    ylib_testing::load(tree, 500);
     PowerOnBoard();
     writeFile("/etc/sysconfig/network-scripts/ifcfg-eth1", eth1);
-    EXPECT_EQ(old_tree::upgrade(kUpdaterProgram), kStatuses);
+    EXPECT_EQ(ylib_testing::upgrade(kUpdaterProgram), kStatuses);
     EXPECT_EQ(NetworkScripts(), killed);
     EXPECT_EQ(DifferencesBeside(tree, db, kNetworkScripts), "");
 }
@@ -339,14 +338,14 @@ TEST(OldTree, UpgradeKilledInsideTheBondChangeEndsTheSameWhenRunAgain)
 // Samba line follows it (it is not dropped as a low uid).
 TEST(OldTree, BoardWithoutTheUserListUpgradesWhole)
 {
-    const shares::ShareVolumes volume;
+    const ylib_testing::ShareVolumes volume;
     const DatabaseStandins db;
     const std::string tree = kData + "/tree500";
-    old_tree::load(tree, 500);
+    ylib_testing::load(tree, 500);
     PowerOnBoard();
     ASSERT_EQ(unlink("/etc/zelkuser.conf"), 0);
     const SyslogCapture log;
-    EXPECT_EQ(old_tree::upgrade(kUpdaterProgram), kStatuses);
+    EXPECT_EQ(ylib_testing::upgrade(kUpdaterProgram), kStatuses);
     // The steps before the list's own try no database that needs it: no
     // failed build is logged up to the list's step (whose line comes after
     // every earlier one).
@@ -384,7 +383,7 @@ const std::vector<std::string> kSwept = {"/etc",           "/etc.defaults", "/us
 // change stamps ("LCT-" and eight hex digits) and the time the automatic
 // update's schedule draws. The user and group databases in /tmp are
 // caches of the account files, rebuilt from them.
-old_tree::State Comparable(old_tree::State s)
+ylib_testing::State Comparable(ylib_testing::State s)
 {
     static const std::regex stamp("LCT-[0-9A-F]{8}");
     static const std::regex drawn("[0-9]+\t[0-9]+\t\\*\t\\*\t[0-9,]+(\troot\t[^\n]*autoupdate)");
@@ -411,7 +410,7 @@ const char *const kEvents[] = {"before_network_start", "before_space_assemble",
 
 int RunEvent(size_t event)
 {
-    return run({kUpdaterProgram, "-c", kEvents[event], "-p", old_tree::kVersionFile}).status;
+    return run({kUpdaterProgram, "-c", kEvents[event], "-p", ylib_testing::kVersionFile}).status;
 }
 
 // The updater killed at the points of one kind in one event of the
@@ -447,21 +446,21 @@ class OldTreeKillSweep : public testing::TestWithParam<EventSweep> {};
 TEST_P(OldTreeKillSweep, KilledAnywhereTheEventEndsAsAnUnbrokenRunWhenRunAgain)
 {
     const EventSweep &p = GetParam();
-    const shares::ShareVolumes volume;
+    const ylib_testing::ShareVolumes volume;
     const DatabaseStandins db;
-    old_tree::load(kData + "/tree500", 500);
+    ylib_testing::load(kData + "/tree500", 500);
     PowerOnBoard();
     for (size_t e = 0; e < p.event; ++e) ASSERT_EQ(RunEvent(e), kStatuses[e]) << kEvents[e];
 
     char updater[PATH_MAX];
     ASSERT_NE(realpath(kUpdaterProgram.c_str(), updater), nullptr);
-    ks::Sweep sweep;
+    ylib_testing::Sweep sweep;
     if (HelpersAlone(p)) {
-        sweep.kill = ks::Kill::helperAlone;
+        sweep.kill = ylib_testing::Kill::helperAlone;
         sweep.program = kUpdaterProgram;
         sweep.kinds = {{.call = "rename"}, {.call = "chown"}, {.call = "start", .device = updater}};
     } else {
-        ks::PointKind kind{.call = p.call};
+        ylib_testing::PointKind kind{.call = p.call};
         if (kind.call == "start") kind.device = updater;
         sweep.kinds = {kind};
     }
@@ -470,7 +469,7 @@ TEST_P(OldTreeKillSweep, KilledAnywhereTheEventEndsAsAnUnbrokenRunWhenRunAgain)
     sweep.operation = [event = p.event] { return RunEvent(event) == kStatuses[event] ? 0 : 1; };
     sweep.comparable = Comparable;
     sweep.maxPoints = p.spread;
-    const ks::Result r = ks::runSweep(sweep);
+    const ylib_testing::Result r = ylib_testing::runSweep(sweep);
     EXPECT_EQ(r.differences, "");
     std::printf("%s %s: %u of %u points\n", kEvents[p.event], p.call, r.points, r.counted);
 }

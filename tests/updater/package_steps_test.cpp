@@ -7,10 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "testing/support/file_state.h"
-#include "testing/support/fixture.h"
-#include "testing/support/share_volumes.h"
-#include "testing/support/shares.h"
+#include "testing/support/compare/file_state.h"
+#include "testing/support/fixtures/share_volumes.h"
+#include "testing/support/fixtures/shares.h"
+#include "testing/support/root/fixture.h"
 #include "updt_steps.h"
 #include "ylib_file.h"
 #include "zelk_share.h"
@@ -98,9 +98,9 @@ TEST(PackageSteps, RcScriptsOfInstalledPackagesGo)
 
 TEST(PackageSteps, RecycleBinSwitchMovesIntoTheShares)
 {
-    const shares::ShareVolumes volume;
-    shares::writeShareAccounts({"alice"});
-    shares::writeSmbConf("[global]\n\tworkgroup=WORKGROUP\n[music]\n\tpath=/volume1/music\n");
+    const ylib_testing::ShareVolumes volume;
+    ylib_testing::writeShareAccounts({"alice"});
+    ylib_testing::writeSmbConf("[global]\n\tworkgroup=WORKGROUP\n[music]\n\tpath=/volume1/music\n");
     writeFile("/etc/zelkinfo.conf", "cifs_recycle_bin_enabled=\"yes\"\n");
     EXPECT_EQ(UpdateRecycleBinConf(), 0);
     // A change of a share other than the default one names the default

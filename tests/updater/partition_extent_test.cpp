@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "testing/support/fixture.h"
-#include "testing/support/log_lines.h"
+#include "testing/support/compare/log_lines.h"
+#include "testing/support/root/fixture.h"
 #include "updt_patchinfo.h"
 
 namespace {

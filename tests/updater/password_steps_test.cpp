@@ -10,9 +10,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/fixture.h"
-#include "testing/support/net_link.h"
-#include "testing/support/updater_tests.h"
+#include "testing/support/fixtures/updater_tests.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/root/net_link.h"
 #include "updt_steps.h"
 #include "ylib_cipher.h"
 #include "ylib_file.h"

@@ -14,9 +14,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/fixture.h"
-#include "testing/support/standin.h"
-#include "testing/support/standin_devices.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/standin.h"
+#include "testing/support/standins/standin_devices.h"
 #include "tests/updater/patch_fixture.h"
 #include "updater.h"
 #include "updt_analysis.h"
@@ -24,7 +24,6 @@
 
 namespace {
 
-namespace standin = ylib_testing::standin;
 using namespace patch_fixture;
 
 constexpr std::uint64_t KiB = 1024;
@@ -427,7 +426,7 @@ TEST(PatchAnalysis, RefusedUpdateEndsBeforeTheFlash)
     PartitionTool partitions;
     std::unique_ptr<Volume> volume;
     const std::string flash(64 * KiB, '\x3C');
-    for (int n = 0; n < 8; ++n) standin::addMtdDevice(n, flash);
+    for (int n = 0; n < 8; ++n) ylib_testing::addMtdDevice(n, flash);
     writeFile("/etc.defaults/zelkinfo.conf", Unique(kModel));
     makeDir("/initrd");
     struct Case {
@@ -448,7 +447,7 @@ TEST(PatchAnalysis, RefusedUpdateEndsBeforeTheFlash)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Apply(c.setup, partitions, volume);
-        standin::clearTrace();
+        ylib_testing::clearTrace();
         std::remove(UPDT_PROGRESS_FILE);
         // The program runs from the patch directory, as on the appliance.
         const std::string program = kPatchDir + "/updater";
@@ -462,8 +461,8 @@ TEST(PatchAnalysis, RefusedUpdateEndsBeforeTheFlash)
                   (std::vector<std::string>{"Start of the update...",
                                             "Failed to accomplish the update! (errno = " +
                                                 std::to_string(c.code) + ")"}));
-        for (int n = 0; n < 8; ++n) EXPECT_EQ(standin::mtdFlash(n), flash) << "/dev/mtd" << n;
-        for (const standin::TraceEntry &e : standin::trace())
+        for (int n = 0; n < 8; ++n) EXPECT_EQ(ylib_testing::mtdFlash(n), flash) << "/dev/mtd" << n;
+        for (const ylib_testing::TraceEntry &e : ylib_testing::trace())
             EXPECT_NE(e.device.rfind("/dev/mtd", 0), 0u) << e.call << " " << e.device;
     }
 }

@@ -14,18 +14,12 @@
 #include <utility>
 #include <vector>
 
-#include "testing/support/fixture.h"
+#include "testing/support/root/fixture.h"
 
 namespace patch_fixture {
 
 // What every patch test takes from the fixture builder.
-using ylib_testing::makeDir;
-using ylib_testing::readFile;
-using ylib_testing::removeTree;
-using ylib_testing::run;
-using ylib_testing::SyslogCapture;
-using ylib_testing::Volume;
-using ylib_testing::writeFile;
+using namespace ylib_testing;
 
 using Keys = std::vector<std::pair<std::string, std::string>>;
 // A key's new value, or nullopt to leave the key out.

@@ -7,10 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "testing/support/file_state.h"
-#include "testing/support/fixture.h"
-#include "testing/support/standin.h"
-#include "testing/support/updater_tests.h"
+#include "testing/support/compare/file_state.h"
+#include "testing/support/fixtures/updater_tests.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/standin.h"
 #include "updt_steps.h"
 
 namespace {
@@ -137,12 +137,12 @@ TEST(PhpSteps, ExtensionSwitchesAndTheirList)
 TEST(PhpSteps, TheSwitchedListsFolderIsSyncedAfterTheRename)
 {
     writeFile(kExt, ";extension = pdo_pgsql.so\n", 0644, 0, 33);
-    standin::clearTrace();
-    standin::traceSyncs(true);
+    ylib_testing::clearTrace();
+    ylib_testing::traceSyncs(true);
     EXPECT_EQ(UpdateForceEnablePdoPgsql(), 0);
-    standin::traceSyncs(false);
+    ylib_testing::traceSyncs(false);
     EXPECT_EQ(readFile(kExt), "extension = pdo_pgsql.so\n");
-    EXPECT_TRUE(standin::folderSyncedAfterRename(standin::trace(), kExt));
+    EXPECT_TRUE(ylib_testing::folderSyncedAfterRename(ylib_testing::trace(), kExt));
     struct stat st {};
     ASSERT_EQ(stat(kExt.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0644u);

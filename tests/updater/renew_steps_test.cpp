@@ -10,16 +10,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "testing/support/child.h"
-#include "testing/support/accounts.h"
-#include "testing/support/fixture.h"
+#include "testing/support/fixtures/accounts.h"
+#include "testing/support/root/child.h"
+#include "testing/support/root/fixture.h"
 #include "updt_steps.h"
 
 namespace {
 
 using namespace ylib_testing;
-using accounts::baseAccountFiles;
-using accounts::writeAccountFiles;
 
 const char *const kGroupsWithAdministrators = "root:x:0:\n"
                             "smmsp:x:25:\n"
@@ -83,10 +81,10 @@ TEST(RenewSteps, OldFixedIdsAreRenewedAndOthersKept)
     EXPECT_TRUE(Holds("/etc/group", "staff:x:" + std::to_string(staff) + ":bob\n"));
 
     // A second run finds nothing of the old ids and changes nothing.
-    const auto accountsAfter = accounts::readAccountFiles();
+    const auto accountsAfter = ylib_testing::readAccountFiles();
     const std::string groupAfter = readFile("/etc/group");
     EXPECT_EQ(inChild([] { return UpdateRenewUidGid(); }), 0);
-    EXPECT_EQ(accounts::readAccountFiles().passwd, accountsAfter.passwd);
+    EXPECT_EQ(ylib_testing::readAccountFiles().passwd, accountsAfter.passwd);
     EXPECT_EQ(readFile("/etc/group"), groupAfter);
 }
 
@@ -115,7 +113,7 @@ TEST(RenewSteps, WhatIsLeftOfAnUnreadableAccountGoesOnlyAsFarAsItsLinesShow)
     expected.smbpasswd = baseAccountFiles().smbpasswd + "phantom:1040:X:X:[U ]:LCT-0:\n"
                                                         "xghost:1031:X:X:[U ]:LCT-0:\n";
     expected.appPrivilege = "PHANTOM:ZELK.FTP\nXGHOST:ZELK.FTP\n";
-    const auto got = accounts::readAccountFiles();
+    const auto got = ylib_testing::readAccountFiles();
     EXPECT_EQ(got.passwd, expected.passwd);
     EXPECT_EQ(got.smbpasswd, expected.smbpasswd);
     EXPECT_EQ(got.appPrivilege, expected.appPrivilege);

@@ -14,17 +14,16 @@
 #include <unistd.h>
 
 #include "core/internal/writer_lock.h"
-#include "testing/support/child.h"
-#include "testing/support/fixture.h"
-#include "testing/support/planting.h"
+#include "testing/support/root/child.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/root/planting.h"
 #include "updater/internal/user_message.h"
 #include "updt_report.h"
 #include "ylib_error.h"
 
 namespace {
 
-using ylib_testing::readFile;
-using ylib_testing::writeFile;
+using namespace ylib_testing;
 
 struct ProgressCase {
     const char *name;

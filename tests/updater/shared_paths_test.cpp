@@ -15,12 +15,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/child.h"
-#include "testing/support/fixture.h"
-#include "testing/support/planting.h"
-#include "testing/support/shared_path_cases.h"
-#include "testing/support/shared_path_table.h"
-#include "testing/support/standin_devices.h"
+#include "testing/support/root/child.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/root/planting.h"
+#include "testing/support/standins/standin_devices.h"
+#include "testing/support/sweeps/shared_path_cases.h"
+#include "testing/support/sweeps/shared_path_table.h"
 #include "updater/internal/user_message.h"
 #include "updt_patchinfo.h"
 #include "updt_report.h"
@@ -50,7 +50,7 @@ long BootLoaderUnchanged()
         image[i] = static_cast<char>(i * 7 + i / 251);
     makeDir("/tmp/patch");
     writeFile("/tmp/patch/RedBoot.msys", image);
-    standin::addMtdDevice(0, image + std::string(0x40000 - 0x2F000, '\xFF'), 0x10000);
+    ylib_testing::addMtdDevice(0, image + std::string(0x40000 - 0x2F000, '\xFF'), 0x10000);
     if (chdir("/tmp/patch") != 0)
         return -2;
     PATCHINFO row{"RedBoot", "RedBoot.msys", 0, 0x2F000, 0x40000, 0, 0, 0};

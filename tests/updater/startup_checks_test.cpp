@@ -8,12 +8,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include "testing/support/file_state.h"
-#include "testing/support/fixture.h"
-#include "testing/support/lock_holder.h"
-#include "testing/support/standin_join.h"
-#include "testing/support/standin_services.h"
-#include "testing/support/updater_tests.h"
+#include "testing/support/compare/file_state.h"
+#include "testing/support/fixtures/updater_tests.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/root/lock_holder.h"
+#include "testing/support/standins/standin_join.h"
+#include "testing/support/standins/standin_services.h"
 #include "updt_steps.h"
 #include "ylib_file.h"
 #include "ylib_lock.h"
@@ -115,8 +115,8 @@ void SetUpDomain(const std::string &defaults, const char *smbConf)
     writeFile("/etc/zelkinfo.conf", "runsamba=yes\ndomainjoined=\"yes\"\nenableduserhome=\"yes\"\n");
     writeFile("/etc/nsswitch.conf", "passwd: files winbind\nshadow: files winbind\n"
                                     "group: files winbind\nhosts: files\n");
-    standin::installJoinTools();
-    standin::installRcScripts({"S80samba.sh"});
+    ylib_testing::installJoinTools();
+    ylib_testing::installRcScripts({"S80samba.sh"});
     StandinProgram("/usr/zelk/bin/zelkdctest", "exit 0\n");
 }
 
@@ -149,7 +149,7 @@ TEST(StartupChecks, DomainIsLeftOnlyOnHardwareWithoutDomainSupport)
         EXPECT_NE(conf.find("workgroup=WORKGROUP"), std::string::npos) << conf;
         EXPECT_EQ(readFile("/etc/nsswitch.conf").find("winbind"), std::string::npos);
         EXPECT_EQ(confValue(kInfoConf, "enableduserhome"), "no");
-        EXPECT_TRUE(standin::rcRuns().empty());
+        EXPECT_TRUE(ylib_testing::rcRuns().empty());
     }
 }
 

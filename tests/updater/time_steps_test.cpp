@@ -7,8 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "testing/support/fixture.h"
-#include "testing/support/standin_services.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/standin_services.h"
 #include "updt_steps.h"
 #include "ylib_info.h"
 #include "zelk_time.h"
@@ -19,7 +19,7 @@ using namespace ylib_testing;
 
 TEST(TimeSteps, OnlyTheOldDefaultServerIsReplaced)
 {
-    standin::installRcScripts({"S23ntpd.sh"});
+    ylib_testing::installRcScripts({"S23ntpd.sh"});
     struct Case {
         const char *name;
         std::string keys;

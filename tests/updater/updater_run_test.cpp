@@ -14,23 +14,18 @@
 
 #include "core/internal/fd_io.h"
 #include "testing/preload/control.h"
-#include "testing/support/fixture.h"
-#include "testing/support/net_link.h"
-#include "testing/support/progress_records.h"
-#include "testing/support/sim_board.h"
-#include "testing/support/standin.h"
-#include "testing/support/standin_devices.h"
-#include "testing/support/updater_tests.h"
+#include "testing/support/compare/progress_records.h"
+#include "testing/support/fixtures/sim_board.h"
+#include "testing/support/fixtures/updater_tests.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/root/net_link.h"
+#include "testing/support/standins/standin.h"
+#include "testing/support/standins/standin_devices.h"
 #include "updt_report.h"
 
 namespace {
 
-using ylib_testing::kUpdaterProgram;
-using ylib_testing::makeDir;
-using ylib_testing::readFile;
-using ylib_testing::SyslogCapture;
-using ylib_testing::updateLogTexts;
-using ylib_testing::writeFile;
+using namespace ylib_testing;
 
 std::vector<std::string> Lines(const std::string &text)
 {
@@ -284,7 +279,7 @@ TEST(UpdaterFullUpdate, PatchDirectoryComesFromTheProgramPath)
 // buffer, made to fail here, would otherwise turn the code into 23.
 TEST(UpdaterFullUpdate, StartingDirectoryThatCannotBeOpenedEndsWithCode1)
 {
-    ylib_testing::standin::addFault({.call = "syscall", .request = 405, .nth = 0, .error = 5});
+    ylib_testing::addFault({.call = "syscall", .request = 405, .nth = 0, .error = 5});
     SetNetworkInstall(false);
 
     // The fault in force: a run that reaches the clean-up ends with 23.
@@ -309,7 +304,6 @@ TEST(UpdaterFullUpdate, StartingDirectoryThatCannotBeOpenedEndsWithCode1)
 // keeps the run short: no analysis, no backup, no move.
 TEST(UpdaterFullUpdate, CleanUpRestoresTheMtuAndAFailedReleaseEndsWith23)
 {
-    namespace standin = ylib_testing::standin;
     struct Case {
         const char *name;
         unsigned failedCall;  // which call of system call 405 fails (1 reserve, 2 release); 0 none
@@ -328,16 +322,16 @@ TEST(UpdaterFullUpdate, CleanUpRestoresTheMtuAndAFailedReleaseEndsWith23)
     const ylib_testing::SimBoard board = ylib_testing::fullBoard();
     const std::string patchDir = "/tmp/upd@te";
     SetNetworkInstall(false);
-    standin::skipPauses();
+    ylib_testing::skipPauses();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        standin::clearFaults();
+        ylib_testing::clearFaults();
         ylib_testing::run({"/bin/rm", "-rf", patchDir});
         ylib_testing::installBoard(board, patchDir);
         writeFile("/etc/zelkinfo.conf", "eth0_mtu=\"9000\"\n");
         ylib_testing::run({"/sbin/ip", "link", "del", "eth0"});
         ylib_testing::addEth0(9000);
-        if (c.failedCall) standin::addFault({"syscall", "*", 405, c.failedCall, EIO});
+        if (c.failedCall) ylib_testing::addFault({"syscall", "*", 405, c.failedCall, EIO});
         ASSERT_EQ(symlink(kUpdaterProgram.c_str(), (patchDir + "/updater").c_str()), 0);
 
         SyslogCapture syslog;
@@ -359,7 +353,7 @@ TEST(UpdaterFullUpdate, CleanUpRestoresTheMtuAndAFailedReleaseEndsWith23)
         EXPECT_EQ(readFile("/etc/zelkinfo.conf"), "eth0_mtu=\"9000\"\n");
         EXPECT_EQ(ylib_testing::linkMtu("eth0"), 9000);
     }
-    standin::clearFaults();
+    ylib_testing::clearFaults();
 }
 
 } // namespace

@@ -14,21 +14,19 @@
 #include <vector>
 
 #include "testing/preload/devices_control.h"
-#include "testing/support/byte_compare.h"
-#include "testing/support/fixture.h"
-#include "testing/support/log_lines.h"
-#include "testing/support/progress_records.h"
-#include "testing/support/standin.h"
-#include "testing/support/standin_devices.h"
+#include "testing/support/compare/byte_compare.h"
+#include "testing/support/compare/log_lines.h"
+#include "testing/support/compare/progress_records.h"
+#include "testing/support/root/fixture.h"
+#include "testing/support/standins/standin.h"
+#include "testing/support/standins/standin_devices.h"
 #include "updater.h"
 #include "updt_flash.h"
 #include "updt_patchinfo.h"
 
 namespace {
 
-namespace standin = ylib_testing::standin;
-using ylib_testing::firstDifference;
-using ylib_testing::SyslogCapture;
+using namespace ylib_testing;
 
 constexpr uint32_t kMsysBlock = UPDT_MSYS_BLOCK_SIZE;
 const std::string kWholePatchDir = "/tmp/whole fw";
@@ -79,8 +77,8 @@ Board Load(const std::map<size_t, uint32_t> &images, bool ramdiskTail = false)
     }
     if (ramdiskTail)
         b.flash[kRamdisk][kOldBlocks[kRamdisk] * kMsysBlock - 1] = '\0';
-    standin::addWholeFlash(b.flash, kOldData);
-    standin::clearFaults();
+    ylib_testing::addWholeFlash(b.flash, kOldData);
+    ylib_testing::clearFaults();
     ylib_testing::run({"/bin/rm", "-rf", kWholePatchDir});
     ylib_testing::makeDir(kWholePatchDir);
     std::memcpy(gPatchInfo, gPatchInfoFull, sizeof gPatchInfo);
@@ -93,7 +91,7 @@ Board Load(const std::map<size_t, uint32_t> &images, bool ramdiskTail = false)
         ylib_testing::writeFile(kWholePatchDir + "/" + gPatchInfo[row].file, NewImage(row, bytes));
     b.entries.resize(UPDT_MSYS_PARTITIONS);
     EXPECT_EQ(UPDTMSysGetPartitionInfo(b.entries.data()), UPDT_MSYS_PARTITIONS);
-    standin::clearTrace();
+    ylib_testing::clearTrace();
     return b;
 }
 
@@ -241,7 +239,7 @@ TEST(WholeFlash, RewriteWithOrWithoutANewLayoutAndTheRollBack)
         }
         gblGroupUpdate = c.group ? 1 : 0;
         ASSERT_EQ(UPDTMSysInitPatchInfo(b.entries.data(), UPDT_MSYS_PARTITIONS), 0);
-        standin::clearTrace();
+        ylib_testing::clearTrace();
         int repartitioned = -1;
         {
             SyslogCapture log;
@@ -253,7 +251,7 @@ TEST(WholeFlash, RewriteWithOrWithoutANewLayoutAndTheRollBack)
             EXPECT_TRUE(log.waitFor(c.logText)) << c.logText;
         }
         const std::vector<uint32_t> &blocks = c.newBlocks.empty() ? kOldBlocks : c.newBlocks;
-        const standin::WholeFlashLayout layout = standin::wholeFlashLayout();
+        const ylib_testing::WholeFlashLayout layout = ylib_testing::wholeFlashLayout();
         for (size_t i = 0; i < blocks.size(); ++i) {
             SCOPED_TRACE(gPatchInfo[i].part);
             EXPECT_EQ(layout.lengths[i], blocks[i] * kMsysBlock);
@@ -264,11 +262,11 @@ TEST(WholeFlash, RewriteWithOrWithoutANewLayoutAndTheRollBack)
             const size_t length = blocks[i] * kMsysBlock;
             const std::string want = image != c.images.end() ? NewImage(i, image->second)
                                                              : b.flash[i].substr(0, length);
-            EXPECT_EQ(firstDifference(standin::mtdFlash(static_cast<int>(i)), Padded(want, length)),
+            EXPECT_EQ(firstDifference(ylib_testing::mtdFlash(static_cast<int>(i)), Padded(want, length)),
                       "");
         }
         size_t formats = 0;
-        for (const auto &e : standin::trace())
+        for (const auto &e : ylib_testing::trace())
             if (e.request == ZELK_MTD_MSYS_FORMAT) {
                 ++formats;
                 EXPECT_EQ(e.detail, "units=967");
@@ -276,19 +274,19 @@ TEST(WholeFlash, RewriteWithOrWithoutANewLayoutAndTheRollBack)
         EXPECT_EQ(formats, c.newBlocks.empty() ? 0u : 1u);
         if (c.group) {
             for (size_t i = 0; i < b.flash.size(); ++i)
-                EXPECT_EQ(firstDifference(standin::mtdFlash(static_cast<int>(i)), b.flash[i]), "");
+                EXPECT_EQ(firstDifference(ylib_testing::mtdFlash(static_cast<int>(i)), b.flash[i]), "");
             continue;
         }
 
         ylib_testing::ProgressRecords records;
         EXPECT_EQ(UPDTMSysRollBack(b.entries.data(), UPDT_MSYS_PARTITIONS, repartitioned), 0);
         EXPECT_EQ(records.records(), ProgressSteps(65, 100));
-        EXPECT_EQ(standin::wholeFlashLayout().lengths,
+        EXPECT_EQ(ylib_testing::wholeFlashLayout().lengths,
                   std::vector<uint32_t>({2 * kMsysBlock, 6 * kMsysBlock, 8 * kMsysBlock,
                                          6 * kMsysBlock, kMsysBlock, 2 * kMsysBlock, kMsysBlock,
                                          kMsysBlock}));
         for (size_t i = 0; i < b.flash.size(); ++i)
-            EXPECT_EQ(firstDifference(standin::mtdFlash(static_cast<int>(i)), b.flash[i]), "")
+            EXPECT_EQ(firstDifference(ylib_testing::mtdFlash(static_cast<int>(i)), b.flash[i]), "")
                 << gPatchInfo[i].part;
     }
     EXPECT_EQ(UPDTMSysDoPatch(nullptr, 8, nullptr), -1);
