@@ -195,6 +195,13 @@ TEST(OldTree, Build500TreeIsUpgradedAndASecondRunChangesNothing)
 // event ends as it does without valgrind. The other events write no table.
 TEST(OldTree, ServiceStartEventUnderMemcheckHasNoErrors)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "valgrind does not run a sanitized updater";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "valgrind does not run a sanitized updater";
+#endif
+#endif
     if (run({"/bin/sh", "-c", "command -v valgrind"}).status != 0)
         GTEST_SKIP() << "valgrind is not installed";
     const ylib_testing::ShareVolumes volume;
