@@ -1,10 +1,10 @@
-#include <algorithm>
-#include <cctype>
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <ftw.h>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -12,6 +12,7 @@
 #include "core/internal/atomic_file.h"
 #include "core/internal/fd.h"
 #include "core/internal/fd_io.h"
+#include "updater/steps/internal/step_files.h"
 #include "updater/steps/internal/step_log.h"
 #include "updt_steps.h"
 
@@ -42,10 +43,8 @@ std::string TextOf(const std::string &path)
 // replacing it in the whole file is what sed does line by line).
 std::string Edited(std::string text)
 {
-    const std::string from = "RewriteEngine on", to = "RewriteEngine on\nRewriteOptions Inherit";
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
+    return updt::steps::ReplacedAll(std::move(text), "RewriteEngine on",
+                                    "RewriteEngine on\nRewriteOptions Inherit");
 }
 
 // An earlier firmware's updater edited with sed -i, which writes a file's
@@ -61,9 +60,7 @@ void RemoveKilledEdits(std::vector<std::string> &files)
         if (path.size() <= 6)
             return false;
         const std::string made = path.substr(0, path.size() - 6);
-        if (all.count(made) == 0 || !std::all_of(path.end() - 6, path.end(), [](char c) {
-                return std::isalnum(static_cast<unsigned char>(c)) != 0;
-            }))
+        if (all.count(made) == 0 || !ylib::IsTempRandomPart(std::string_view(path).substr(made.size())))
             return false;
         const std::string left = TextOf(path);
         if (Edited(TextOf(made)).compare(0, left.size(), left) != 0)

@@ -18,6 +18,7 @@
 #include "core/internal/temp_file.h"
 #include "core/internal/owned_containers.h"
 #include "core/internal/shared_folder.h"
+#include "updater/steps/internal/step_files.h"
 #include "updater/steps/internal/step_log.h"
 #include "updt_steps.h"
 #include "ylib_error.h"
@@ -100,13 +101,6 @@ std::vector<FirewallFile> FirewallFiles()
     return files;
 }
 
-std::string Renamed(std::string text, std::string_view from, std::string_view to)
-{
-    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
-        text.replace(at, from.size(), to);
-    return text;
-}
-
 // Whether file is what a sed -i of these renames stopped before its rename
 // left: named "sed" and six letters or digits (GNU sed) or as another
 // file there of the same owner with six added (busybox sed), and holding
@@ -125,7 +119,7 @@ bool LeftByKilledRewrite(const FirewallFile &file, const std::vector<FirewallFil
         if (!sedName && !besideName)
             continue;
         for (const auto &rename : kRenames)
-            if (Renamed(other.text, rename[0], rename[1]).starts_with(file.text))
+            if (updt::steps::ReplacedAll(other.text, rename[0], rename[1]).starts_with(file.text))
                 return true;
     }
     return false;
@@ -181,7 +175,7 @@ bool RenameInFirewallFiles(const char *from, const char *to)
         if (text.find(from) == std::string::npos)
             continue;
         const std::string path = std::string(kFirewallDir) + "/" + name;
-        if (ylib::ReplaceFileContent(path.c_str(), Renamed(std::move(text), from, to), st.st_uid,
+        if (ylib::ReplaceFileContent(path.c_str(), updt::steps::ReplacedAll(std::move(text), from, to), st.st_uid,
                                      st.st_gid, st.st_mode & 07777) != 0)
             all = false;
     }
