@@ -1,9 +1,9 @@
 // 100 shared folders deleted in one batch among 2 000 by ZELKShareDelete
 // (look-up, records, the Samba configuration written whole and synced,
 // follow-ups, plug-ins; the folders stay), beside the same edit of that
-// smb.conf made in this process: the file read, the sections removed, the
-// rest written through a temporary file that is synced and renamed over
-// it, the folder synced. Before each run the configuration is put back and
+// smb.conf (as the system writes it) made in this process: the file read,
+// the sections removed, the rest written through a temporary file that is
+// synced and renamed over it, the folder synced. Before each run the configuration is put back and
 // the database rebuilt, outside the timing. Prints the median wall time of
 // each and the ratio (aim: within 3 times).
 //
@@ -53,7 +53,17 @@ int main()
     using namespace ylib_testing;
     const ShareVolumes volumes({{.number = 1, .raidLevel = 1, .bytes = 64u << 20}});
     writeShareAccounts({"alice"});
-    const std::string conf = bench_shares::ManySharesConf(kShares);
+    // The configuration as the system itself writes it (each section in
+    // its full form), so that both sides write the same bytes.
+    writeSmbConf(bench_shares::ManySharesConf(kShares));
+    {
+        PZELKSHAREDB db = ZELKShareDBOpen();
+        if (db == nullptr || ZELKShareDBDump(db) != 0 || ZELKShareDBClose(db) != 0) {
+            std::fprintf(stderr, "the share configuration could not be written\n");
+            return 1;
+        }
+    }
+    const std::string conf = readFile(ZELK_SMB_CONF);
     // Every 20th share goes, spread over the whole file.
     std::vector<std::string> names;
     for (int i = 0; i < kDeleted; ++i) names.push_back("share" + std::to_string(i * (kShares / kDeleted)));

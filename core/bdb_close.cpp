@@ -11,10 +11,14 @@ namespace {
 // first; when that fails the changes are lost anyway, and the library's
 // descriptor is pointed at an anonymous memory file (seekable, unlike
 // /dev/null) so that its close can finish and free what it holds.
-int write_and_close(db185 *db)
+int write_and_close(PYLIBBDB pDb)
 {
+    db185 *const db = pDb->db;
     int r = 0;
-    if (db->sync(db, 0) != 0) {
+    if (db->sync(db, 0) == 0) {
+        if (ylib::bdb::HandleOf(pDb).changed)
+            ylib::bdb::MarkWrittenSound(pDb);
+    } else {
         ylib::bdb::fail(ylib::bdb::Op::Close, "close", __FILE_NAME__, __LINE__);
         r = -1;
         const int fd = db->fd(db);
@@ -37,7 +41,7 @@ extern "C" int YLIBCBdbClose(PYLIBBDB pDb)
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return -1;
     }
-    const int r = pDb->db != nullptr ? write_and_close(pDb->db) : 0;
+    const int r = pDb->db != nullptr ? write_and_close(pDb) : 0;
     delete &ylib::bdb::HandleOf(pDb);
     return r;
 }

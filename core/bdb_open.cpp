@@ -1,8 +1,6 @@
 #include <cerrno>
 #include <fcntl.h>
-#include <array>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <string>
 #include <sys/stat.h>
@@ -113,42 +111,6 @@ int open_table(const char *path, int flags, bool &created)
     return fd.Release();
 }
 
-// The files this process found sound, as their status was then: a file
-// opened again unchanged is not read through again.
-class SoundFiles {
-public:
-    bool Known(const struct stat &st)
-    {
-        const std::lock_guard<std::mutex> hold(lock_);
-        for (const Seen &s : seen_)
-            if (s.Same(st))
-                return true;
-        return false;
-    }
-    void Add(const struct stat &st)
-    {
-        const std::lock_guard<std::mutex> hold(lock_);
-        seen_[next_++ % seen_.size()] = Seen{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
-    }
-
-private:
-    struct Seen {
-        dev_t dev = 0;
-        ino_t ino = 0;
-        off_t size = -1;
-        struct timespec mtime {}, ctime {};
-        bool Same(const struct stat &st) const
-        {
-            return size == st.st_size && dev == st.st_dev && ino == st.st_ino &&
-                   mtime.tv_sec == st.st_mtim.tv_sec && mtime.tv_nsec == st.st_mtim.tv_nsec &&
-                   ctime.tv_sec == st.st_ctim.tv_sec && ctime.tv_nsec == st.st_ctim.tv_nsec;
-        }
-    };
-    std::mutex lock_;
-    std::array<Seen, 8> seen_{};
-    std::size_t next_ = 0;
-};
-
 // The library follows every page number, link and offset of a file as it
 // finds them, and faults or loops on a damaged one: a file is read through
 // by our own page reader first. false (0xB100, logged) for a damaged file,
@@ -156,12 +118,11 @@ private:
 // again by its owner, any other stays for whoever can mend it.
 bool StructureSound(const char *path, int fd, const struct stat &st)
 {
-    static SoundFiles sound;
-    if (st.st_size == 0 || sound.Known(st))
+    if (st.st_size == 0 || ylib::bdb::KnownSound(st))
         return true;
     const std::string damage = ylib::bdb::TableFileDamage(fd, static_cast<std::uint64_t>(st.st_size));
     if (damage.empty()) {
-        sound.Add(st);
+        ylib::bdb::MarkSound(st);
         return true;
     }
     YLOG_ERR("[%s] is damaged: %s.", path, damage.c_str());

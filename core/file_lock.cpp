@@ -110,18 +110,30 @@ Attempt TryOnce(uint32_t bits, int op, YLIBFILELOCK *waited, YLIBFILELOCK **busy
     return Attempt::Held;
 }
 
+// Whether every lock of the request is one this process holds already,
+// in a way the request may share: it then only gains a count, and opens no
+// file of the lock folder.
+bool AllHeld(uint32_t bits, int op)
+{
+    for (const YLIBFILELOCK *row = ylib::lock::gTable; row->bit != 0; ++row)
+        if ((bits & row->bit) &&
+            (row->refCount <= 0 || (IsShared(row->lockType) && IsExclusive(op))))
+            return false;
+    return true;
+}
+
 }  // namespace
 
 extern "C" int YLIBCFileLock(uint32_t uRequest, int timeout)
 {
-    if (YLIBCFileLockCheckDir() != 0)
-        return -1;
     const uint32_t bits = uRequest & ~YLIB_LOCK_OP_MASK;
     const int op = static_cast<int>(uRequest & YLIB_LOCK_OP_MASK);
     if (op != 1 && op != 2 && op != 5 && op != 6) {
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return -1;
     }
+    if (!AllHeld(bits, op) && YLIBCFileLockCheckDir() != 0)
+        return -1;
     if (timeout < 0) {
         YLIB_SET_ERR(YLIB_ERR_LOCK_TIMEOUT);
         return -1;

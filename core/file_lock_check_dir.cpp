@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "core/internal/fd.h"
+#include "core/internal/file_stamp.h"
 #include "core/internal/lock_table.h"
 #include "core/internal/log.h"
 #include "core/internal/shared_folder.h"
@@ -32,26 +33,13 @@ bool GoodLockFile(const struct stat &st)
 // file-system clock would keep it.
 struct CheckedFolder {
     bool valid = false;
-    dev_t dev = 0;
-    ino_t ino = 0;
-    struct timespec mtime {}, ctime {};
+    ylib::FileStamp stamp;
 };
 CheckedFolder gChecked;
 
-bool SameTime(const struct timespec &a, const struct timespec &b)
-{
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-bool Before(const struct timespec &a, const struct timespec &b)
-{
-    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
-}
-
 bool StandsAsChecked(const struct stat &st)
 {
-    return gChecked.valid && gChecked.dev == st.st_dev && gChecked.ino == st.st_ino &&
-           SameTime(gChecked.mtime, st.st_mtim) && SameTime(gChecked.ctime, st.st_ctim);
+    return gChecked.valid && gChecked.stamp == ylib::FileStamp::Of(st);
 }
 
 }  // namespace
@@ -114,8 +102,7 @@ extern "C" int YLIBCFileLockCheckDir(void)
     // change after it is stamped no earlier.
     struct timespec lookStart {};
     struct stat folderSt {};
-    const bool timed = clock_gettime(CLOCK_REALTIME_COARSE, &lookStart) == 0 &&
-                       fstat(folder.Get(), &folderSt) == 0;
+    const bool timed = ylib::FileStamp::Now(lookStart) && fstat(folder.Get(), &folderSt) == 0;
     if (timed && StandsAsChecked(folderSt))
         return 0;
     gChecked.valid = false;
@@ -139,8 +126,8 @@ extern "C" int YLIBCFileLockCheckDir(void)
     }
     // What this look made or replaced changed the folder again: it is
     // taken as it stands now, when that is older than the look.
-    if (timed && fstat(folder.Get(), &folderSt) == 0 && Before(folderSt.st_mtim, lookStart) &&
-        Before(folderSt.st_ctim, lookStart))
-        gChecked = {true, folderSt.st_dev, folderSt.st_ino, folderSt.st_mtim, folderSt.st_ctim};
+    if (timed && fstat(folder.Get(), &folderSt) == 0 &&
+        ylib::FileStamp::Of(folderSt).EarlierThan(lookStart))
+        gChecked = {true, ylib::FileStamp::Of(folderSt)};
     return 0;
 }

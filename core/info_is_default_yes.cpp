@@ -1,6 +1,6 @@
 #include <strings.h>
 
-#include "ylib_file.h"
+#include "core/internal/defaults_file.h"
 #include "ylib_info.h"
 
 extern "C" int YLIBCINFOIsDefaultYes(const char *szKey)
@@ -9,6 +9,6 @@ extern "C" int YLIBCINFOIsDefaultYes(const char *szKey)
         return 0;
     // Room for 4 characters: a longer value is not read and counts as "no".
     char szValue[5] = {};
-    YLIBCFileGetKeyValue(YLIB_INFO_DEFAULTS_CONF, szKey, szValue, sizeof szValue, 0);
+    ylib::info::DefaultsKeyValue(szKey, szValue, sizeof szValue);
     return strcasecmp(szValue, "yes") == 0 ? 1 : 0;
 }

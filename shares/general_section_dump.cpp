@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/internal/log.h"
@@ -16,6 +17,9 @@ const char *share_yes_no(bool on) { return on ? "yes" : "no"; }
 // quoted, or the file service would read it as two names.
 std::string share_nobody_list(const char *szList)
 {
+    // Most lists of most shares are empty: 2 000 shares have 10 000 lists.
+    if (szList == nullptr || szList[0] == '\0')
+        return "nobody,nobody";
     std::vector<std::string> entries{"nobody"};
     for (auto &e : ylib::smb::SplitStoredList(szList != nullptr ? szList : ""))
         entries.push_back(std::move(e));
@@ -48,31 +52,38 @@ bool format_share_section(const ZELKSHARE &s, std::string &out)
                  YLIBCErrorGetCode(), s.szName, s.fType);
         return false;
     }
-    out = std::string("[") + s.szName + "]\n";
+    // Appended in place: a dump writes every share's section, and the
+    // temporaries of "+" cost more than the writing.
+    out.clear();
+    out.reserve(640);
+    const auto line = [&out](std::string_view key, std::string_view value) {
+        out.append("\t").append(key).append("=").append(value).append("\n");
+    };
+    out.append("[").append(s.szName).append("]\n");
     if (s.flags & ZELKSHARE_FLAG_FORBIDDEN) {
-        out += "\tforbidden=" + share_nobody_list(s.szDenyList) + "\n";
-        out += "\tinvalid users=" + share_nobody_list("@users") + "\n";
+        line("forbidden", share_nobody_list(s.szDenyList));
+        line("invalid users", share_nobody_list("@users"));
     } else {
-        out += "\tinvalid users=" + share_nobody_list(s.szDenyList) + "\n";
+        line("invalid users", share_nobody_list(s.szDenyList));
     }
-    out += "\tvalid users=" + share_nobody_list(users.c_str()) + "\n";
-    out += std::string("\tcomment=\"") + s.szComment + "\"\n";
-    out += std::string("\tpath=") + s.szPath + "\n";
-    out += std::string("\tguest ok=") + guestOk + "\n";
+    line("valid users", share_nobody_list(users.c_str()));
+    out.append("\tcomment=\"").append(s.szComment).append("\"\n");
+    line("path", s.szPath);
+    line("guest ok", guestOk);
     const bool shown = s.browseable == 1;
     if (s.flags & ZELKSHARE_FLAG_ENC_MOUNTED) {
         if (s.flags & 0x1u) {
-            out += "\tbrowseable=no\n";
-            out += std::string("\tencryption=") + (shown ? "show" : "no") + "\n";
+            line("browseable", "no");
+            line("encryption", shown ? "show" : "no");
         } else {
-            out += std::string("\tbrowseable=") + share_yes_no(shown) + "\n";
-            out += std::string("\tencryption=") + (shown ? "yes" : "hide") + "\n";
+            line("browseable", share_yes_no(shown));
+            line("encryption", shown ? "yes" : "hide");
         }
         if (s.flags & ZELKSHARE_FLAG_AUTODECRYPT)
-            out += "\tautodecrypt=yes\n";
-        out += s.lenEncKey == 16 ? "\tlenEncKey=16\n" : "\tlenEncKey=32\n";
+            line("autodecrypt", "yes");
+        line("lenEncKey", s.lenEncKey == 16 ? "16" : "32");
     } else {
-        out += std::string("\tbrowseable=") + share_yes_no(shown) + "\n";
+        line("browseable", share_yes_no(shown));
     }
     const struct {
         const char *key;
@@ -89,10 +100,10 @@ bool format_share_section(const ZELKSHARE &s, std::string &out)
         {"ftp disable download", (s.ftpDisable & 0x4) != 0},
     };
     for (const auto &l : lines)
-        out += std::string("\t") + l.key + "=" + share_yes_no(l.on) + "\n";
-    out += "\tread list=" + share_nobody_list(s.szReadList) + "\n";
-    out += "\twrite list=" + share_nobody_list(s.szWriteList) + "\n";
-    out += std::string("\twriteable=") + writeable + "\n";
+        line(l.key, share_yes_no(l.on));
+    line("read list", share_nobody_list(s.szReadList));
+    line("write list", share_nobody_list(s.szWriteList));
+    line("writeable", writeable);
     return true;
 }
 

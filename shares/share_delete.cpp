@@ -76,6 +76,40 @@ struct Destinations {
     bool usbDeleted = false, sdDeleted = false;
 };
 
+// The settings of "/etc/zelkinfo.conf" that may name a deleted share, read
+// once for the batch (a batch of 100 read the file twice per share): each
+// deleted share is compared with them, and what the batch clears is known
+// cleared.
+struct NamedSettings {
+    static constexpr int kUnread = -2;
+    int timeMachine = kUnread;  // else as ZELKAFPTimeMachineGet: 1 named, 0 none, -1 unreadable
+    std::string timeMachineShare;
+    int ftpRoot = kUnread;  // else as YLIBCFileGetKeyValue
+    std::string ftpRootShare;
+
+    // Whether the Time Machine settings may name the share: only then is
+    // the deletion followed there.
+    bool TimeMachineMayName(const char *szName)
+    {
+        if (timeMachine == kUnread) {
+            char current[ZELK_AFP_TM_SHARE_MAX + 1] = {};
+            timeMachine = ZELKAFPTimeMachineGet(current, sizeof current);
+            timeMachineShare = timeMachine == 1 ? current : "";
+        }
+        return timeMachine < 0 ||
+               (timeMachine == 1 && YLIBCUnicodeUTF8StrCaseCmp(szName, timeMachineShare.c_str()) == 0);
+    }
+    bool FtpRootNames(const char *szName)
+    {
+        if (ftpRoot == kUnread) {
+            char root[kDestFolderSize] = "";
+            ftpRoot = YLIBCFileGetKeyValue(YLIB_INFO_CONF, "ftpanonymousroot", root, sizeof root, 0);
+            ftpRootShare = ftpRoot > 0 ? root : "";
+        }
+        return ftpRoot > 0 && YLIBCUnicodeUTF8StrCaseCmp(ftpRootShare.c_str(), szName) == 0;
+    }
+};
+
 bool Plain(const ZELKSHARE &share) { return (share.flags & ZELKSHARE_FLAG_ENC_MASK) == 0; }
 
 bool StartsWith(const char *text, const char *prefix)
@@ -205,21 +239,24 @@ int LookUp(const char *const *rgszName, std::vector<Item> &items, int *results)
 
 // The settings and links that name a deleted share.
 // Only logged.
-void FollowUps(const ZELKSHARE &share, bool nfs)
+void FollowUps(const ZELKSHARE &share, bool nfs, NamedSettings &named)
 {
     const ylib::ErrorStateKeeper keep;
-    if (ZELKAFPTimeMachineDel(share.szName) != 0)
-        YLOG_ERR("Failed to remove time machine share: %s", share.szName);
+    if (named.TimeMachineMayName(share.szName)) {
+        if (ZELKAFPTimeMachineDel(share.szName) != 0)
+            YLOG_ERR("Failed to remove time machine share: %s", share.szName);
+        else
+            named.timeMachine = NamedSettings::kUnread;
+    }
     if (nfs && ZELKNFSRuleRemove(ZELK_NFS_EXPORTS, share.szPath) != 0)
         SHARE_DELETE_WARN("Failed to remove the rule of path: %s", share.szPath);
     if (ZELKBackupS2SWatchedShareDelete(&share) != 0)
         YLOG_ERR("Failed to delete S2S watched-share. shareName:[%s]", share.szName);
 
-    char root[kDestFolderSize] = "";
     // Share names are the same in any case, as the share change compares
     // them when the share is renamed.
-    if (YLIBCFileGetKeyValue(YLIB_INFO_CONF, "ftpanonymousroot", root, sizeof root, 0) > 0 &&
-        YLIBCUnicodeUTF8StrCaseCmp(root, share.szName) == 0) {
+    if (named.FtpRootNames(share.szName)) {
+        named.ftpRoot = NamedSettings::kUnread;
         if (YLIBCFileSetKeyValue(YLIB_INFO_CONF, "ftpanonymousroot", "", "%s=\"%s\"\n") != 1)
             SHARE_DELETE_WARN("Failed to clean ftpanonymousroot of /etc/zelkinfo.conf");
         char chroot[8] = "";
@@ -257,7 +294,8 @@ std::vector<std::string> LeftInTmp(const char *path)
 // One share still pending, under "smb" exclusive; has is what
 // ZELKFSHasMountPoint answered for its path. true when it was deleted.
 bool DeleteOne(PZELKSHAREDB db, const ZELKSHARE &share, int has, int &result, bool cleanData,
-               bool mapExists, bool nfs, Destinations &dest, std::vector<std::string> &removal,
+               bool mapExists, bool nfs, Destinations &dest, NamedSettings &named,
+               std::vector<std::string> &removal,
                bool &removeData, bool &dump)
 {
     if (Plain(share)) {
@@ -315,7 +353,7 @@ bool DeleteOne(PZELKSHAREDB db, const ZELKSHARE &share, int has, int &result, bo
     if (ZELKShareDBDelete(db, share.szName) != 0 && YLIBCErrorGetCode() != YLIB_ERR_NOT_FOUND)
         SHARE_DELETE_WARN("Failed to delete the share: %s", share.szName);
     result = 0;
-    FollowUps(share, nfs);
+    FollowUps(share, nfs, named);
     return true;
 }
 
@@ -480,11 +518,12 @@ int DeleteUnderLock(std::vector<Item> &items, PYLIBMRESULT r, bool cleanData)
                         leftMounts[i] = ZELKFSHasMountPoint(left[i].found->szPath);
             }
             int own = 0;
+            NamedSettings named;
             for (std::size_t i = 0; i < items.size(); ++i) {
                 if (results[i] != kPending || !items[i].found)
                     continue;
                 if (DeleteOne(db.get(), *items[i].found, itemMounts[i], results[i], cleanData,
-                              mapExists, nfs, dest, removal, removeData, dump))
+                              mapExists, nfs, dest, named, removal, removeData, dump))
                     ++own;
             }
             for (std::size_t i = 0; i < left.size(); ++i) {
@@ -494,7 +533,7 @@ int DeleteUnderLock(std::vector<Item> &items, PYLIBMRESULT r, bool cleanData)
                     FinishGone(gone, l.cleanData, dest, removal, removeData);
                     ++deleted;
                 } else if (DeleteOne(db.get(), *l.found, leftMounts[i], l.result, l.cleanData,
-                                     mapExists, nfs, dest, removal, removeData, dump)) {
+                                     mapExists, nfs, dest, named, removal, removeData, dump)) {
                     ++deleted;
                 }
             }

@@ -43,6 +43,12 @@ public:
         }
         return true;
     }
+    // Whether a script of the event will run.
+    bool HasScripts()
+    {
+        const PYLIBSZLIST list = run_.Data()->plugins;
+        return list != nullptr && list->nItem > 0;
+    }
     void Pre(const ZELKSHARE *pNew)
     {
         if (!Run(ZELK_PLUGIN_ACTION_PRE, pNew, 0)) YLOG_ERR("Fail to execute share plugin (PRE)");
@@ -250,6 +256,15 @@ extern "C" int ZELKShareSet(const char *szOldName, PZELKSHARE pShare, ZELKCOPYOP
     }
     if (!VolumeWritable(pShare->szPath)) return -1;
     if (old && !VolumeWritable(old->szPath)) return -1;
+    // A batch's hold on the shares stays only over changes of settings:
+    // a new share, a new name or a new folder runs programs that may ask
+    // for the shares themselves.
+    auto *const batch = zelk::share::set::ShareSetBatch::Current();
+    if (batch != nullptr &&
+        !(old && old->szName != nullptr && old->szPath != nullptr &&
+          std::strcmp(old->szName, pShare->szName) == 0 &&
+          std::strcmp(old->szPath, pShare->szPath) == 0))
+        batch->LetGo();
 
     const uint32_t newFlags = pShare->flags;
     const bool indexOn = (newFlags & ZELKSHARE_FLAG_FILEINDEX) != 0;
@@ -274,6 +289,8 @@ extern "C" int ZELKShareSet(const char *szOldName, PZELKSHARE pShare, ZELKCOPYOP
     if (!plugins.Init()) {
         failure.Fail();
     } else {
+        // Scripts may ask for the shares.
+        if (batch != nullptr && plugins.HasScripts()) batch->LetGo();
         plugins.Pre(pShare);
         // The old record as stored before the change, for the share-sync
         // tools and the follow-ups (the change works on its own copy).

@@ -1,12 +1,16 @@
 #include "core/internal/bdb_io.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <mutex>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 #include <syslog.h>
 
 #include "core/internal/bdb_scramble.h"
+#include "core/internal/file_stamp.h"
 #include "core/internal/log.h"
 #include "ylib_string.h"
 
@@ -98,8 +102,52 @@ int write_out(PYLIBBDB pDb)
         fail(Op::Close, "sync", __FILE_NAME__, __LINE__);
         return -1;
     }
+    if (HandleOf(pDb).changed)
+        MarkWrittenSound(pDb);
     HandleOf(pDb).changed = false;
     return 0;
+}
+
+namespace {
+
+class SoundFiles {
+public:
+    bool Known(const FileStamp &stamp)
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        return std::find(seen_.begin(), seen_.end(), stamp) != seen_.end();
+    }
+    void Add(const FileStamp &stamp)
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        if (std::find(seen_.begin(), seen_.end(), stamp) == seen_.end())
+            seen_[next_++ % seen_.size()] = stamp;
+    }
+
+private:
+    std::mutex lock_;
+    std::array<FileStamp, 8> seen_{};
+    std::size_t next_ = 0;
+};
+
+SoundFiles gSound;
+
+}  // namespace
+
+bool KnownSound(const struct stat &st) { return gSound.Known(FileStamp::Of(st)); }
+
+void MarkSound(const struct stat &st) { gSound.Add(FileStamp::Of(st)); }
+
+void MarkWrittenSound(PYLIBBDB pDb)
+{
+    // Only a file this process opened passed the structure check, and the
+    // library changes a sound tree into a sound tree: the check of every
+    // page at the next open (a batch of share changes opens the table
+    // after each one) would find nothing new.
+    struct stat st {};
+    const int fd = pDb->db->fd(pDb->db);
+    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        MarkSound(st);
 }
 
 bool SizeBelievable(PYLIBBDB pDb, std::size_t cb)

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <sys/stat.h>
 
 #include "core/internal/db185.h"
 #include "ylib_bdb.h"
@@ -53,6 +54,15 @@ bool SizeBelievable(PYLIBBDB pDb, std::size_t cb);
 // read more records than the file and the handle's own stores can hold (a
 // damaged tree whose pages point back at each other).
 bool CountWalkStep(PYLIBBDB pDb);
+
+// The table files this process found sound, or wrote through the library
+// itself, as they stood then (a few of the latest): a file opened again
+// unchanged is not read through again.
+bool KnownSound(const struct stat &st);
+void MarkSound(const struct stat &st);
+// After a sync of the handle's changes: the file as it now stands is the
+// library's own writing over a file found sound.
+void MarkWrittenSound(PYLIBBDB pDb);
 
 enum class Op { Get, Put, Del, Close };
 

@@ -236,7 +236,6 @@ struct UpdatePlan {
     ShareBlock old;
     std::string oldPath, newPath;
     std::string source;  // where the data comes from
-    bool hasMounts = false;
     bool decrypt = false, encrypt = false, resume = false;
     int step = ZELK_SHARE_MOVE_COPY_TO_TMP;
     ZELKCOPYOPT resumeOpt{};
@@ -294,14 +293,23 @@ int PlanUpdate(PZELKSHAREDB pDb, const char *szOldName, PZELKSHARE pShare, ZELKC
     plan.source = plan.oldPath;
     plan.progress = pProgress;
     const uint32_t oldEnc = old.flags & ZELKSHARE_FLAG_ENC_MASK;
-    if (oldEnc == 0) {
+    // Mounts below the old path stop only a change that moves or converts
+    // the data: a change of settings alone never reads the mount table
+    // (an upgrade changing every share read it once per share).
+    std::optional<bool> mounts;
+    const auto mountsBelow = [&] {
+        if (oldEnc != 0)
+            return false;
+        if (mounts)
+            return *mounts;
         const ylib::ErrorStateKeeper keep;
         const int r = ZELKFSHasMountPoint(plan.oldPath.c_str());
         if (r < 0)
             YLOG_ERR("Fail to check ZELKFSHasMountPoint(%s)[0x%04X %s:%d]", plan.oldPath.c_str(),
                      YLIBCErrorGetCode(), YLIBCErrorGetFile(), YLIBCErrorGetLine());
-        plan.hasMounts = r == 1;
-    }
+        mounts = r == 1;
+        return *mounts;
+    };
     plan.decrypt = oldEnc == ZELKSHARE_FLAG_ENC_MOUNTED &&
                    (pShare->flags & ZELKSHARE_FLAG_STATUS_MASK) == 0;
     const bool toMounted = (pShare->flags & ZELKSHARE_FLAG_ENC_MASK) == ZELKSHARE_FLAG_ENC_MOUNTED;
@@ -346,7 +354,7 @@ int PlanUpdate(PZELKSHAREDB pDb, const char *szOldName, PZELKSHARE pShare, ZELKC
             YLIB_SET_ERR(kErrNameTooLong);
             return -1;
         }
-        if (plan.hasMounts) {
+        if (mountsBelow()) {
             YLIB_SET_ERR(kErrMountsBelow);
             return -1;
         }
@@ -357,7 +365,7 @@ int PlanUpdate(PZELKSHAREDB pDb, const char *szOldName, PZELKSHARE pShare, ZELKC
 
     // An encryption moves the data out of the way and back in.
     if (!plan.encrypt && plan.source == plan.newPath && !plan.decrypt) return 0;
-    if (plan.hasMounts) {
+    if (mountsBelow()) {
         YLIB_SET_ERR(kErrMountsBelow);
         return -1;
     }
@@ -627,7 +635,9 @@ int ShareSetFollowUp(const ShareChange &change, const ZELKSHARE *pShare)
     const char *oldPath = change.old.path.c_str();
     // The settings file may be left as it is below: what a writer of it
     // killed before its rename left goes now.
-    ylib::RemoveDeadTemporaries(YLIB_INFO_CONF);
+    auto *const batch = ShareSetBatch::Current();
+    if (batch == nullptr || !batch->InfoTemporariesSwept())
+        ylib::RemoveDeadTemporaries(YLIB_INFO_CONF);
     ylib::FirstFailure failure;
     if (YLIBCINFOIsDefaultYes("supportNFS") == 1 && change.old.path != pShare->szPath) {
         const ylib::ErrorStateKeeper keep;

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <utility>
 
+#include "core/internal/bdb_io.h"
 #include "core/internal/error_keep.h"
 #include "core/internal/log.h"
 #include "shares/share_db.h"
@@ -69,7 +72,34 @@ void FollowInShareMap(const char *szOldName, const ZELKSHARE *pShare, TimeMachin
 
 ShareSetBatch::ShareSetBatch()
 {
-    if (gCurrent == nullptr) gCurrent = this;
+    if (gCurrent != nullptr) {
+        mayHold_ = false;
+        return;
+    }
+    gCurrent = this;
+    // Without the hold the batch works as it did before it: each open of
+    // the table is the caller's own.
+    const ylib::ErrorStateKeeper keep;
+    if (YLIBCFileLock(YLIB_LOCK_SMB | YLIB_LOCK_EX | YLIB_LOCK_NB, 5) != 0) {
+        YLOG_ERR("Cannot lock smb.conf.");
+        mayHold_ = false;
+        return;
+    }
+    PZELKSHAREDB db = nullptr;
+    if (ShareDBOpenFile(&db, ZELK_SHARE_DB_PATH) < 0) {
+        YLIBCFileUnlock(YLIB_LOCK_SMB);
+        mayHold_ = false;
+        return;
+    }
+    (void)ZELKShareDBCheckAndRebuild(&db);
+    if (YLIBCBdbConfSyncTimeSet(db->pBdb, 0) != 0 || ylib::bdb::write_out(db->pBdb) != 0) {
+        YLOG_ERR("Cannot mark the share database stale. zelkerr=0x%04X", YLIBCErrorGetCode());
+        ZELKShareDBClose(db);
+        YLIBCFileUnlock(YLIB_LOCK_SMB);
+        mayHold_ = false;
+        return;
+    }
+    held_ = db;
 }
 
 ShareSetBatch::~ShareSetBatch()
@@ -79,6 +109,42 @@ ShareSetBatch::~ShareSetBatch()
         Finish();
     }
     if (gCurrent == this) gCurrent = nullptr;
+}
+
+PZELKSHAREDB ShareSetBatch::BorrowDb()
+{
+    if (held_ == nullptr) {
+        YLIB_SET_ERR(YLIB_ERR_OPEN);
+        return nullptr;
+    }
+    auto *borrowed = new (std::nothrow) ZELKSHAREDB{held_->pBdb};
+    if (borrowed == nullptr) {
+        YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
+        return nullptr;
+    }
+    borrowed_.push_back(borrowed);
+    return borrowed;
+}
+
+bool ShareSetBatch::ReturnDb(PZELKSHAREDB pDb)
+{
+    const auto at = std::find(borrowed_.begin(), borrowed_.end(), pDb);
+    if (at == borrowed_.end()) return false;
+    borrowed_.erase(at);
+    delete pDb;
+    return true;
+}
+
+int ShareSetBatch::LetGo()
+{
+    if (held_ == nullptr) {
+        mayHold_ = false;
+        return 0;
+    }
+    // A handle still borrowed would be left on a closed table.
+    if (!borrowed_.empty()) return 0;
+    mayHold_ = false;
+    return WriteHeld();
 }
 
 ShareSetBatch *ShareSetBatch::Current() { return gCurrent; }
@@ -118,10 +184,61 @@ void ShareSetBatch::ForgetInfoKey(const char *szKey)
     std::erase_if(infoKeys_, [&](const InfoKey &k) { return k.name == szKey; });
 }
 
+int ShareSetBatch::WriteChanges(PZELKSHAREDB db)
+{
+    if (ZELKShareDBDump(db) != 0) {
+        // As a failed store: the configuration still has the shares as
+        // they were, and the next open rebuilds the database from it.
+        const ylib::ErrorStateKeeper keep;
+        YLIBCBdbConfSyncTimeSet(db->pBdb, 0);
+        return -1;
+    }
+    // The map's own reads open the table again: they find it written.
+    if (ylib::bdb::write_out(db->pBdb) != 0) return -1;
+    // The share map copies each share's section of the configuration just
+    // written; nothing it meets changes the result or the error state.
+    const ylib::ErrorStateKeeper keep;
+    TimeMachineTarget timeMachine;
+    for (const Change &c : changes_) {
+        PZELKSHARE raw = nullptr;
+        if (ZELKShareDBGet(db, c.newName.c_str(), &raw) != 0) {
+            ZELKShareFree(raw);
+            YLOG_ERR("Failed to set share right map: [%s], errno=0x%04X", c.newName.c_str(),
+                     YLIBCErrorGetCode());
+            continue;
+        }
+        const ShareBlock share(raw);
+        FollowInShareMap(c.isNew ? nullptr : c.oldName.c_str(), share.get(), &timeMachine);
+    }
+    return 0;
+}
+
+int ShareSetBatch::WriteHeld()
+{
+    // Written even without a change stored: the table is marked stale, and
+    // a change that failed after storing its record is in it too.
+    PZELKSHAREDB db = std::exchange(held_, nullptr);
+    int rc = WriteChanges(db);
+    if (rc == 0) {
+        if (ZELKShareDBClose(db) != 0) rc = -1;
+    } else {
+        const ylib::ErrorStateKeeper keep;
+        ZELKShareDBClose(db);
+    }
+    if (YLIBCFileUnlock(YLIB_LOCK_SMB) != 0) {
+        YLIB_SET_ERR(YLIB_ERR_UNLOCK);
+        rc = -1;
+    }
+    changes_.clear();
+    return rc;
+}
+
 int ShareSetBatch::Finish()
 {
     finished_ = true;
+    mayHold_ = false;
     if (gCurrent == this) gCurrent = nullptr;
+    if (held_ != nullptr) return WriteHeld();
     if (changes_.empty()) return 0;
     if (YLIBCFileLock(YLIB_LOCK_SMB | YLIB_LOCK_EX | YLIB_LOCK_NB, 5) != 0) {
         YLIB_SET_ERR(YLIB_ERR_LOCK_TIMEOUT);
@@ -133,29 +250,8 @@ int ShareSetBatch::Finish()
         if (!db) {
             YLIB_SET_ERR(YLIB_ERR_OPEN);
             rc = -1;
-        } else if (ZELKShareDBDump(db.get()) != 0) {
-            // As a failed store: the configuration still has the shares as
-            // they were, and the next open rebuilds the database from it.
-            const ylib::ErrorStateKeeper keep;
-            YLIBCBdbConfSyncTimeSet(db->pBdb, 0);
-            rc = -1;
         } else {
-            // The share map copies each share's section of the
-            // configuration just written; nothing it meets changes the
-            // result or the error state.
-            const ylib::ErrorStateKeeper keep;
-            TimeMachineTarget timeMachine;
-            for (const Change &c : changes_) {
-                PZELKSHARE raw = nullptr;
-                if (ZELKShareDBGet(db.get(), c.newName.c_str(), &raw) != 0) {
-                    ZELKShareFree(raw);
-                    YLOG_ERR("Failed to set share right map: [%s], errno=0x%04X", c.newName.c_str(),
-                             YLIBCErrorGetCode());
-                    continue;
-                }
-                const ShareBlock share(raw);
-                FollowInShareMap(c.isNew ? nullptr : c.oldName.c_str(), share.get(), &timeMachine);
-            }
+            rc = WriteChanges(db.get());
         }
         if (db && rc == 0 && ZELKShareDBClose(db.release()) != 0) rc = -1;
     }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "zelk_share.h"
@@ -35,6 +36,17 @@ void FollowInShareMap(const char *szOldName, const ZELKSHARE *pShare,
 // Finish() has run; until then it shows the shares as they were, so a
 // batch is only for runs where nothing serves from it yet (the start-up
 // upgrade). One batch at a time.
+//
+// From the first open of the share database in the batch to Finish(), the
+// batch also holds "smb" exclusive and one open table, which every
+// ZELKShareDBOpen of this process borrows (each change of 2 000 opened,
+// checked, wrote out and closed it three times). The table is marked stale
+// on disk before the first change, so a kill before Finish() leaves it to
+// be rebuilt from the configuration, which the batch has not touched yet:
+// the upgrade, run again, makes its changes again. A change that runs
+// programs or scripts that may ask for the shares (plug-in scripts, a new
+// share, a new name or path) lets the hold go first, and the batch holds
+// nothing after it.
 class ShareSetBatch {
 public:
     ShareSetBatch();
@@ -52,6 +64,20 @@ public:
 
     // For ZELKShareSet: the batch in force, or nullptr.
     static ShareSetBatch *Current();
+
+    // For ZELKShareDBOpen: a handle on the table the batch holds (taken
+    // first when not yet held), or nullptr with the error state set when
+    // the lock or the table cannot be had. Holds() false: the caller opens
+    // its own as always.
+    bool Holds() const { return mayHold_; }
+    PZELKSHAREDB BorrowDb();
+    // For ZELKShareDBClose: true when pDb was borrowed, which then goes
+    // (the table stays open).
+    bool ReturnDb(PZELKSHAREDB pDb);
+    // Writes what the hold kept (the configuration and the share map of
+    // the changes so far), closes the table and lets "smb" go; nothing is
+    // held for the rest of the batch. 0; -1 as Finish().
+    int LetGo();
     // A change stored under the old name (the same name when not renamed).
     void Stored(const char *szOldName, const char *szNewName, bool blNew);
     // Whether the volume of a share path was found writable before;
@@ -71,6 +97,10 @@ public:
     const InfoKey *KnownInfoKey(const char *szKey, std::size_t cb) const;
     void RememberInfoKey(const char *szKey, std::size_t cb, const std::string &value, int rc);
     void ForgetInfoKey(const char *szKey);
+    // Whether what killed writers left beside "/etc/zelkinfo.conf" was
+    // removed earlier in this batch: the first ask answers false and counts
+    // as the removal (nothing is killed within the batch's own run).
+    bool InfoTemporariesSwept() { return std::exchange(infoSwept_, true); }
 
 private:
     struct Change {
@@ -80,7 +110,14 @@ private:
     std::vector<Change> changes_;
     std::vector<std::string> writable_;
     std::vector<InfoKey> infoKeys_;
+    int WriteChanges(PZELKSHAREDB db);
+    int WriteHeld();
+
     bool finished_ = false;
+    bool infoSwept_ = false;
+    bool mayHold_ = true;
+    PZELKSHAREDB held_ = nullptr;
+    std::vector<PZELKSHAREDB> borrowed_;
 };
 
 }  // namespace zelk::share::set

@@ -416,6 +416,23 @@ TEST(BdbOpen, ADamagedTableIsRefusedAndLeftAsItIs)
         EXPECT_EQ(readFile(path), damaged);
         EXPECT_TRUE(log.waitFor("[/tmp/damaged.db] is damaged: "));
     }
+
+    // A table this process wrote itself is not read through again at its
+    // next open; damage done after that write, keeping the size, still is.
+    writeFile(path, sound);
+    PYLIBBDB rw = YLIBCBdbOpen(path.c_str(), O_RDWR, 0);
+    ASSERT_NE(rw, nullptr);
+    ASSERT_EQ(YLIBCBdbSet(rw, "written", 7, "here", 4), 0);
+    ASSERT_EQ(YLIBCBdbClose(rw), 0);
+    rw = YLIBCBdbOpen(path.c_str(), O_RDWR, 0);
+    ASSERT_NE(rw, nullptr) << "the table it wrote opens";
+    ASSERT_EQ(YLIBCBdbClose(rw), 0);
+    const std::string written = readFile(path);
+    ylib_testing::damageTable(path, TableDamage::LinkPastEnd);
+    ASSERT_EQ(readFile(path).size(), written.size());
+    YLIBCErrorSetCode(0);
+    EXPECT_EQ(YLIBCBdbOpen(path.c_str(), O_RDWR, 0), nullptr);
+    EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_DB_FORMAT);
 }
 
 TEST(BdbOpen, AZeroLengthFileIsAnEmptyDatabase)

@@ -5,7 +5,9 @@
 #include <chrono>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <ctime>
 #include <unistd.h>
 
 #include "core/internal/lock_table.h"
@@ -110,6 +112,65 @@ TEST(SystemInfo, DefaultsReaders)
     writeFile(YLIB_INFO_DEFAULTS_CONF, "other=1\n");
     EXPECT_EQ(YLIBCINFOGetMaxDisks(), 0);
     EXPECT_TRUE(log.waitFor("Failed to YLIBCFileGetKeyValue(/etc.defaults/zelkinfo.conf,maxdisks)"));
+}
+
+// The coarse clock the file system stamps with has passed the file's last
+// change: what is read of it now may be kept.
+void WaitPastLastChange(const char *path)
+{
+    struct stat st {};
+    ASSERT_EQ(stat(path, &st), 0);
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+        struct timespec now {};
+        ASSERT_EQ(clock_gettime(CLOCK_REALTIME_COARSE, &now), 0);
+        if (now.tv_sec > st.st_ctim.tv_sec ||
+            (now.tv_sec == st.st_ctim.tv_sec && now.tv_nsec > st.st_ctim.tv_nsec))
+            return;
+        ASSERT_LT(std::chrono::steady_clock::now(), bound) << "the coarse clock stood still";
+    }
+}
+
+// Overwrites the value in place: the same file, the same size.
+void OverwriteValue(const char *value, const struct timespec *keepTimes = nullptr)
+{
+    const int fd = open(YLIB_INFO_DEFAULTS_CONF, O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, value, 3, 11), 3);
+    if (keepTimes != nullptr) {
+        const struct timespec times[2] = {*keepTimes, *keepTimes};
+        ASSERT_EQ(futimens(fd, times), 0);
+    }
+    close(fd);
+}
+
+// An answer of the defaults file is kept for the file as it stood, yet
+// every change of the file is seen at once: a rewrite in place of the
+// same size, one that puts the file's times back, a replacement.
+TEST(SystemInfo, ADefaultsAnswerFollowsEveryChangeOfTheFile)
+{
+    writeFile(YLIB_INFO_DEFAULTS_CONF, "supportNFS=yes\n");
+    WaitPastLastChange(YLIB_INFO_DEFAULTS_CONF);
+    EXPECT_EQ(YLIBCINFOIsDefaultYes("supportNFS"), 1);
+    EXPECT_EQ(YLIBCINFOIsDefaultYes("supportNFS"), 1);
+    struct stat first {};
+    ASSERT_EQ(stat(YLIB_INFO_DEFAULTS_CONF, &first), 0);
+
+    OverwriteValue("non");
+    EXPECT_EQ(YLIBCINFOIsDefaultYes("supportNFS"), 0) << "a rewrite in place";
+    WaitPastLastChange(YLIB_INFO_DEFAULTS_CONF);
+    EXPECT_EQ(YLIBCINFOIsDefaultYes("supportNFS"), 0);
+
+    OverwriteValue("yes", &first.st_mtim);
+    EXPECT_EQ(YLIBCINFOIsDefaultYes("supportNFS"), 1) << "a rewrite with its old times put back";
+    WaitPastLastChange(YLIB_INFO_DEFAULTS_CONF);
+    EXPECT_EQ(YLIBCINFOIsDefaultYes("supportNFS"), 1);
+
+    writeFile("/etc.defaults/zelkinfo.conf.new", "supportNFS=non\n");
+    ASSERT_EQ(rename("/etc.defaults/zelkinfo.conf.new", YLIB_INFO_DEFAULTS_CONF), 0);
+    EXPECT_EQ(YLIBCINFOIsDefaultYes("supportNFS"), 0) << "a replacement";
+    ASSERT_EQ(unlink(YLIB_INFO_DEFAULTS_CONF), 0);
+    EXPECT_EQ(YLIBCINFOIsDefaultYes("supportNFS"), 0) << "no file";
 }
 
 TEST(SystemInfo, CodePageOfEachKind)

@@ -7,8 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/internal/bdb_io.h"
+#include "shares/internal/share_set_batch.h"
 #include "testing/support/fixtures/share_volumes.h"
 #include "testing/support/fixtures/shares.h"
+#include "testing/support/root/child.h"
 #include "testing/support/root/fixture.h"
 #include "testing/support/standins/standin_services.h"
 #include "ylib_error.h"
@@ -147,6 +150,14 @@ std::string SectionText(const char *file, const std::string &name)
     return text.substr(at, next == std::string::npos ? std::string::npos : next + 1 - at);
 }
 
+// The share has its recycle bin in its record and in its Samba section.
+void ExpectRecycleOn(const char *name)
+{
+    EXPECT_EQ(RecycleBitsOf(name), ZELKSHARE_FLAG_RECYCLE);
+    EXPECT_NE(SectionText(ZELK_SMB_CONF, name).find("enable recycle bin=yes"), std::string::npos)
+        << readFile(ZELK_SMB_CONF);
+}
+
 // The upgrade writes the Samba configuration and the share map once, after
 // the shares: what was stored must reach both, also when a later share
 // stops the upgrade.
@@ -167,16 +178,66 @@ TEST(ShareRecycle, UpgradeWritesTheConfigurationAndTheMapOfEveryStoredShare)
     EXPECT_EQ(Key("cifs_recycle_bin_enabled"), "yes");
     for (const char *name : {"music", "video"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(RecycleBitsOf(name), ZELKSHARE_FLAG_RECYCLE);
-        EXPECT_NE(SectionText(ZELK_SMB_CONF, name).find("enable recycle bin=yes"),
-                  std::string::npos)
-            << readFile(ZELK_SMB_CONF);
+        ExpectRecycleOn(name);
         EXPECT_NE(SectionText(ZELK_SHARE_MAP_FILE, name).find("enable recycle bin=yes"),
                   std::string::npos)
             << readFile(ZELK_SHARE_MAP_FILE);
     }
     EXPECT_NE(SectionText(ZELK_SMB_CONF, "zeta").find("enable recycle bin=no"), std::string::npos)
         << readFile(ZELK_SMB_CONF);
+}
+
+// The upgrade holds the share database through its batch: killed before
+// its end, with the library's pages of the changes so far written out,
+// it leaves no database that says more than the configuration, and the
+// next start makes every change again.
+TEST(ShareRecycle, AnUpgradeKilledPartWayLeavesTheDatabaseToTheConfiguration)
+{
+    const ShareVolumes volumes;
+    Fixture("cifs_recycle_bin_enabled=\"yes\"\n");
+    ASSERT_EQ(RecycleBitsOf("music"), 0u);
+    const std::string conf = readFile(ZELK_SMB_CONF);
+    const int end = inChild([] {
+        zelk::share::set::ShareSetBatch batch;
+        if (ZELKShareRecycleStatusSet("music", 1) != 0) return 1;
+        // What the library may write of its cache at any time.
+        PZELKSHAREDB db = ZELKShareDBOpen();
+        if (db == nullptr || ylib::bdb::write_out(db->pBdb) != 0) return 2;
+        ZELKShareDBClose(db);
+        _exit(0);  // killed: the batch never ends
+    });
+    ASSERT_EQ(end, 0);
+    EXPECT_EQ(readFile(ZELK_SMB_CONF), conf);
+    EXPECT_EQ(RecycleBitsOf("music"), 0u) << "the database says what the configuration does";
+    EXPECT_EQ(RecycleBitsOf("video"), ZELKSHARE_FLAG_RECYCLE);
+
+    EXPECT_EQ(ZELKShareRecycleBinConfUpgrade(), 0);
+    for (const char *name : {"music", "video"}) {
+        SCOPED_TRACE(name);
+        ExpectRecycleOn(name);
+    }
+}
+
+// Plug-in scripts of the share changes may ask for the shares themselves:
+// the upgrade lets them have the lock, and still changes every share.
+TEST(ShareRecycle, UpgradePluginScriptsFindTheSharesFree)
+{
+    const ShareVolumes volumes;
+    Fixture("cifs_recycle_bin_enabled=\"yes\"\n");
+    makeDir("/usr/libexec/share_set", 0755);
+    writeFile("/usr/libexec/share_set/ask",
+              "#!/bin/sh\n"
+              "if [ \"$1\" = --sdk-mod-ver ]; then echo 2.0; exit 0; fi\n"
+              "if flock -n /tmp/lock/lock_smb true; then echo \"$1 $SHARE_NAME free\"; "
+              "else echo \"$1 $SHARE_NAME held\"; fi >> /tmp/plugin.log\n",
+              0755);
+    EXPECT_EQ(ZELKShareRecycleBinConfUpgrade(), 0);
+    EXPECT_EQ(readFile("/tmp/plugin.log"),
+              "--pre music free\n--post music free\n--pre video free\n--post video free\n");
+    for (const char *name : {"music", "video"}) {
+        SCOPED_TRACE(name);
+        ExpectRecycleOn(name);
+    }
 }
 
 }  // namespace

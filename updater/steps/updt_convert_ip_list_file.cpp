@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "core/internal/atomic_file.h"
 #include "core/internal/writer_lock.h"
@@ -44,22 +46,32 @@ bool InNewLayout(const std::string &bytes)
     return true;
 }
 
-std::string ConvertedRecords(const std::string &bytes)
+// The records in the new layout, written a block at a time: the converted
+// file is 5.5 times the old one, and a buffer of its whole size cost more
+// in page faults than the conversion itself.
+bool WriteConverted(FILE *out, const std::string &bytes)
 {
+    constexpr std::size_t kBlock = 1024;
+    std::vector<char> block(kBlock * kNewRecord);
     const std::size_t n = bytes.size() / kOldRecord;
-    std::string out(n * kNewRecord, '\0');
-    for (std::size_t i = 0; i < n; ++i) {
-        const char *in = bytes.data() + i * kOldRecord;
-        char *rec = out.data() + i * kNewRecord;
-        memcpy(rec, in, 4);
-        inet_ntop(AF_INET, in + 4, rec + 4, ZELK_AUTOBLOCK_IP_SIZE);
+    for (std::size_t first = 0; first < n; first += kBlock) {
+        const std::size_t count = std::min(kBlock, n - first);
+        std::fill_n(block.begin(), count * kNewRecord, '\0');
+        for (std::size_t i = 0; i < count; ++i) {
+            const char *in = bytes.data() + (first + i) * kOldRecord;
+            char *rec = block.data() + i * kNewRecord;
+            memcpy(rec, in, 4);
+            inet_ntop(AF_INET, in + 4, rec + 4, ZELK_AUTOBLOCK_IP_SIZE);
+        }
+        if (fwrite(block.data(), kNewRecord, count, out) != count)
+            return false;
     }
-    return out;
+    return true;
 }
 
 // Writes the new file beside the old one and renames it over; false with
 // nothing left behind on any failure.
-bool ReplaceAddressFile(const char *path, const std::string &content)
+bool ReplaceAddressFile(const char *path, const std::string &oldRecords)
 {
     char temp[4096];
     if (snprintf(temp, sizeof temp, "%s.updater", path) >= static_cast<int>(sizeof temp))
@@ -72,7 +84,7 @@ bool ReplaceAddressFile(const char *path, const std::string &content)
         return false;
     }
     const ylib::Ownership kept = ylib::KeptOwnership(path, 0644);
-    if (!ylib::WriteAll(out.Stream(), content))
+    if (!WriteConverted(out.Stream(), oldRecords))
         return false;
     const int rc = out.Commit(kept.uid, kept.gid, 0644);
     if (rc == YLIB_ERR_RENAME)
@@ -109,7 +121,7 @@ extern "C" int UPDTConvertIPListFile(const char *szPath)
     }
     int result = 0;
     if (!bytes.empty() && !InNewLayout(bytes))
-        result = ReplaceAddressFile(szPath, ConvertedRecords(bytes)) ? 0 : -1;
+        result = ReplaceAddressFile(szPath, bytes) ? 0 : -1;
     AutoBlockIFileClose(fd);
     return result;
 }

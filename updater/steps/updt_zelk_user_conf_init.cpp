@@ -7,6 +7,10 @@
 #include <vector>
 
 #include "core/internal/atomic_file.h"
+#include "core/internal/conf_result.h"
+#include "core/internal/fd_io.h"
+#include "core/internal/key_value_read.h"
+#include "core/internal/log.h"
 #include "updater/steps/internal/account_cleanup.h"
 #include "updater/steps/internal/step_files.h"
 #include "updater/steps/internal/step_log.h"
@@ -54,6 +58,47 @@ OldList ReadOldList()
 // the one user without the privileges the list seeds.
 bool Listed(uint32_t uid) { return uid > 1025 || uid == 1022; }
 
+// "/etc/mail" read once for the whole list (a board of 2000 users read it
+// 2000 times), each user's address found in its text as the key reader
+// finds it in the file, with the same failures.
+class MailAddresses {
+public:
+    MailAddresses()
+    {
+        ylib::UniqueFile fp;
+        if (!ylib::conf::OpenForReading(kMailFile, fp)) {
+            error_ = YLIBCErrorGetCode();
+            return;
+        }
+        if (!ylib::ReadAll(fileno(fp.Get()), text_)) error_ = YLIB_ERR_READ;
+    }
+
+    // Empty when the user has none, or (logged) when it cannot be had.
+    std::string Of(const char *szName) const
+    {
+        std::string mail;
+        int error = error_;
+        if (error == 0) {
+            switch (ylib::conf::FindKeyValueInText(text_, szName, 0, mail)) {
+            case ylib::conf::KeyRead::kFound:
+                if (mail.size() < kMailRoom) return mail;
+                error = YLIB_ERR_BUFFER_SMALL;
+                break;
+            case ylib::conf::KeyRead::kAbsent: return {};
+            case ylib::conf::KeyRead::kReadFailed: error = YLIB_ERR_READ; break;
+            }
+        }
+        YLIB_SET_ERR(error);
+        STEP_LOG("YLIBCFileGetKeyValue failed. zelkerr=[0x%04X]", YLIBCErrorGetCode());
+        return {};
+    }
+
+private:
+    static constexpr std::size_t kMailRoom = 1024;
+    std::string text_;
+    int error_ = 0;
+};
+
 int WriteUserLines(FILE *out)
 {
     const OldList old = ReadOldList();
@@ -64,15 +109,12 @@ int WriteUserLines(FILE *out)
         STEP_LOG("ZELKLocalUserInfoEnum failed. zelkerr=[0x%04X]", YLIBCErrorGetCode());
         return -1;
     }
+    const MailAddresses addresses;
     for (PZELKLOCALUSERINFO p = users.head; p != nullptr; p = p->pNext) {
         if (!Listed(p->uid) || p->szName == nullptr) continue;
-        char mail[1024] = "";
-        if (YLIBCFileGetKeyValue(kMailFile, p->szName, mail, sizeof mail, 0) < 0) {
-            STEP_LOG("YLIBCFileGetKeyValue failed. zelkerr=[0x%04X]", YLIBCErrorGetCode());
-            mail[0] = '\0';
-        }
+        const std::string mail = addresses.Of(p->szName);
         char line[1524];
-        const int n = snprintf(line, sizeof line, "%s:11:%s", p->szName, mail);
+        const int n = snprintf(line, sizeof line, "%s:11:%s", p->szName, mail.c_str());
         if (n < 0 || static_cast<size_t>(n) >= sizeof line) {
             STEP_LOG("user line of %s too long", p->szName);
             return -1;
