@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "ylib_file.h"
 #include "ylib_info.h"
 #include "ylib_lock.h"
+#include "ylib_unicode.h"
 #include "zelk_power.h"
 #include "zelk_share.h"
 #include "zelk_user.h"
@@ -260,11 +262,22 @@ void finish_recorded_renames(PZELKSHAREDB shares)
 int change_users(std::vector<zu::BatchItem> &items, zu::USER_SET_PLUGIN_DATA &ctx,
                  PYLIBMRESULT pResult)
 {
-    // The share database is read before any user changes: built afterwards
-    // from the Samba configuration, its lists would have lost the renamed
-    // users already.
-    zelk::share::ShareDb shares(ZELKShareDBOpen());
-    if (!shares)
+    // The share database is read before any user changes when a name
+    // changes beyond its case, here or in a batch a kill interrupted: built
+    // afterwards from the Samba configuration, its lists would have lost
+    // the renamed users already (a name that differs only in case still
+    // matches). A batch that renames nobody (the start-up upgrade renewing
+    // uids) leaves the build to whoever reads the shares next.
+    const bool renames =
+        std::any_of(items.begin(), items.end(),
+                    [](const zu::BatchItem &i) {
+                        return i.oldName != nullptr && i.user != nullptr &&
+                               (i.user->szName == nullptr ||
+                                YLIBCUnicodeUTF8StrCaseCmp(i.oldName, i.user->szName) != 0);
+                    }) ||
+        !zu::ReadPendingRenames().empty() || !zu::ReadPending(zu::PendingKind::GroupRenames).empty();
+    zelk::share::ShareDb shares(renames ? ZELKShareDBOpen() : nullptr);
+    if (renames && !shares)
         YLOG_ERR("ZELKShareDBOpen failed. zelkerr=0x%04X", YLIBCErrorGetCode());
     {
         ylib::ErrorStateKeeper keep;

@@ -260,6 +260,10 @@ int main(int argc, char **argv)
         for (int *n : {&kUsers, &kShares, &kKeys, &kTaskSets, &kDenyRecords}) *n *= std::atoi(argv[4] + 1);
     else if (argc > 4 && std::atoi(argv[4]) > 1)
         for (int *n : {&kUsers, &kShares, &kKeys, &kTaskSets, &kDenyRecords}) *n /= std::atoi(argv[4]);
+    // The board's log daemon: without one each of the upgrade's log lines
+    // (one per share of an old firmware's configuration) costs a failed
+    // connect instead of a send.
+    const ylib_testing::SyslogCapture log;
     const ylib_testing::ShareVolumes volume(std::vector<ylib_testing::VolumeSpec>{{.bytes = 128u << 20}});
     ylib_testing::addBiosDevice();
     ylib_testing::setBiosFeature(ZELK_BIOS_FEATURE_AUTO_POWERON, 1);

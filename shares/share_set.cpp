@@ -237,8 +237,13 @@ extern "C" int ZELKShareSet(const char *szOldName, PZELKSHARE pShare, ZELKCOPYOP
     // A change or deletion killed part-way is finished before anything
     // else; when it was this very change, what is left is a change of the
     // share as it now is, which finds its data in place.
-    if (zelk::share::set::FinishPendingChange(szOldName, pShare)) szOldName = pShare->szName;
-    zelk::share::del::FinishPendingDeletion();
+    // While a batch holds the shares nobody else can record one, so a batch
+    // looks once.
+    auto *const batch = zelk::share::set::ShareSetBatch::Current();
+    if (batch == nullptr || batch->LookForPending()) {
+        if (zelk::share::set::FinishPendingChange(szOldName, pShare)) szOldName = pShare->szName;
+        zelk::share::del::FinishPendingDeletion();
+    }
     ShareBlock old;
     if (szOldName != nullptr) {
         PZELKSHARE raw = nullptr;
@@ -259,7 +264,6 @@ extern "C" int ZELKShareSet(const char *szOldName, PZELKSHARE pShare, ZELKCOPYOP
     // A batch's hold on the shares stays only over changes of settings:
     // a new share, a new name or a new folder runs programs that may ask
     // for the shares themselves.
-    auto *const batch = zelk::share::set::ShareSetBatch::Current();
     if (batch != nullptr &&
         !(old && old->szName != nullptr && old->szPath != nullptr &&
           std::strcmp(old->szName, pShare->szName) == 0 &&

@@ -74,6 +74,14 @@ public:
     // For ZELKShareDBClose: true when pDb was borrowed, which then goes
     // (the table stays open).
     bool ReturnDb(PZELKSHAREDB pDb);
+    // Whether a change must look for the records of killed changes and
+    // deletions: always, but once only while the hold lasts (a change
+    // that records one lets the hold go first).
+    bool LookForPending()
+    {
+        if (held_ == nullptr) return true;
+        return !std::exchange(pendingLooked_, true);
+    }
     // Writes what the hold kept (the configuration and the share map of
     // the changes so far), closes the table and lets "smb" go; nothing is
     // held for the rest of the batch. 0; -1 as Finish().
@@ -116,6 +124,7 @@ private:
     bool finished_ = false;
     bool infoSwept_ = false;
     bool mayHold_ = true;
+    bool pendingLooked_ = false;
     PZELKSHAREDB held_ = nullptr;
     std::vector<PZELKSHAREDB> borrowed_;
 };

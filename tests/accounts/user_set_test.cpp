@@ -38,6 +38,7 @@
 #include "ylib_mresult.h"
 #include "zelk_group.h"
 #include "zelk_netbkp.h"
+#include "zelk_share.h"
 #include "zelk_user.h"
 
 namespace {
@@ -310,6 +311,37 @@ TEST(UserSet, RenameCarriesTheUserIntoHomePreferencesListsChrootAndVpn)
     EXPECT_EQ(post["USER_NAME_1"], "Robert");
     EXPECT_EQ(post["UID_1"], "1027");
     EXPECT_EQ(post["EXPIRE_STATE_1"], "unchanged");
+}
+
+// With no share database built yet, a batch builds one before its change
+// only when a name changes beyond its case: a rename by case alone, and a
+// modify that keeps the name, leave the build to the next reader of the
+// shares, and the lists still name every user.
+TEST(UserSet, ShareListsKeepTheUsersOfABatchThatRenamesNobodyBeyondCase)
+{
+    struct Case {
+        const char *what;
+        const char *newName;
+        uint32_t uid;
+        std::string writeList;
+    };
+    const Case cases[] = {
+        {"a new uid", "bob", 1040, "alice,bob"},
+        {"a rename by case", "Bob", kAuto, "alice,Bob"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        writeRenameWorld();
+        std::vector<User> users;
+        users.push_back(record(c.newName, kHash, c.uid));
+        const auto r = runBatch({"bob"}, users);
+        ASSERT_EQ(r.result, 0) << std::hex << r.code;
+        EXPECT_EQ(smbKey("write list"), c.writeList);
+        PZELKSHARE music = nullptr;
+        ASSERT_EQ(ZELKShareGet("music", &music), 0);
+        EXPECT_STREQ(music->szWriteList, c.writeList.c_str());
+        ZELKShareFree(music);
+    }
 }
 
 TEST(UserSet, RenameReachesTheMemberListsOfSystemGroupsToo)

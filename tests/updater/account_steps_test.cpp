@@ -14,6 +14,8 @@
 #include "testing/support/root/child.h"
 #include "testing/support/root/fixture.h"
 #include "updt_steps.h"
+#include "ylib_error.h"
+#include "zelk_group.h"
 #include "zelk_share.h"
 #include "zelk_user.h"
 
@@ -66,6 +68,43 @@ TEST(AccountSteps, SmmspGroupGetsAdminAsAWholeMember)
                                      (c.after.empty() ? "" : c.after + "\n") +
                                      "admins:x:101:smmsp\n";
         EXPECT_EQ(readFile("/etc/group"), expected);
+    }
+}
+
+// The members the group database gives for a group, "<none>" when it has
+// no such group.
+std::string StoredMembers(const char *name)
+{
+    PZELKGROUP g = nullptr;
+    if (ZELKGroupGetLocal(name, &g) != 0 || g == nullptr) {
+        ZELKGroupFree(g);
+        return "<none " + std::to_string(YLIBCErrorGetCode()) + ">";
+    }
+    std::string members;
+    for (char **m = g->ppszMember; m != nullptr && *m != nullptr; ++m)
+        members += (members.empty() ? "" : ",") + std::string(*m);
+    ZELKGroupFree(g);
+    return members;
+}
+
+// A step that edits the account files leaves the databases to be built
+// from them: a database built before is marked and built again at its next
+// open, one not built yet since the start is not built by the step.
+TEST(AccountSteps, AStepsEditReachesTheDatabasesWhetherTheyWereBuiltOrNot)
+{
+    for (const bool built : {true, false}) {
+        SCOPED_TRACE(built ? "built before" : "not built yet");
+        const char *const table = ZELK_GROUPDB_BASE ".name.2668";
+        writeAccountFiles(baseAccountFiles());
+        writeFile("/etc/group", std::string(kGroupsWithoutSmmsp) + "smmsp:x:25:guest\n");
+        writeFile("/etc/group_desc", "");
+        ASSERT_EQ(run({"sh", "-c", "rm -f /tmp/.db.*"}).status, 0);
+        if (built) {
+            ASSERT_EQ(StoredMembers("smmsp"), "guest");
+        }
+        ASSERT_EQ(UpdateSmmspGroup(), 0);
+        EXPECT_EQ(access(table, F_OK) == 0, built);
+        EXPECT_EQ(StoredMembers("smmsp"), "guest,admin");
     }
 }
 

@@ -43,12 +43,16 @@ bool MarkTables(std::initializer_list<PYLIBBDB> tables)
     return true;
 }
 
+// A database with a table missing (none built yet since the start, most
+// often) needs no mark: its next open builds every table from the files.
 bool MarkUserDb()
 {
     PZELKUSERDB db = nullptr;
-    const bool opened = USERIDBTablesOpen(&db, ZELK_USERDB_BASE) >= 0 && db != nullptr;
-    const bool marked = opened && MarkTables({db->pPWDName, db->pPWDUID, db->pPWDSMB,
-                                              db->pPWDZelkser, db->pPWDShadow, db->pPWDAppPriv});
+    const int opened = USERIDBTablesOpen(&db, ZELK_USERDB_BASE);
+    const bool marked =
+        opened == 1 || (opened == 0 && db != nullptr &&
+                        MarkTables({db->pPWDName, db->pPWDUID, db->pPWDSMB, db->pPWDZelkser,
+                                    db->pPWDShadow, db->pPWDAppPriv}));
     ZELKUserDBClose(db);
     return marked;
 }
@@ -56,8 +60,10 @@ bool MarkUserDb()
 bool MarkGroupDb()
 {
     PZELKGROUPDB db = nullptr;
-    const bool opened = GROUPIDBTablesOpen(&db, ZELK_GROUPDB_BASE) >= 0 && db != nullptr;
-    const bool marked = opened && MarkTables({db->pGRPName, db->pGRPGID, db->pGRPDesc});
+    const int opened = GROUPIDBTablesOpen(&db, ZELK_GROUPDB_BASE);
+    const bool marked =
+        opened == 1 ||
+        (opened == 0 && db != nullptr && MarkTables({db->pGRPName, db->pGRPGID, db->pGRPDesc}));
     ZELKGroupDBClose(db);
     return marked;
 }
