@@ -17,7 +17,6 @@
 #include "ylib_file.h"
 #include "ylib_info.h"
 #include "ylib_lock.h"
-#include "ylib_unicode.h"
 #include "zelk_power.h"
 #include "zelk_share.h"
 #include "zelk_user.h"
@@ -270,11 +269,7 @@ int change_users(std::vector<zu::BatchItem> &items, zu::USER_SET_PLUGIN_DATA &ct
     // uids) leaves the build to whoever reads the shares next.
     const bool renames =
         std::any_of(items.begin(), items.end(),
-                    [](const zu::BatchItem &i) {
-                        return i.oldName != nullptr && i.user != nullptr &&
-                               (i.user->szName == nullptr ||
-                                YLIBCUnicodeUTF8StrCaseCmp(i.oldName, i.user->szName) != 0);
-                    }) ||
+                    [](const zu::BatchItem &i) { return i.RenamesBeyondCase(); }) ||
         !zu::ReadPendingRenames().empty() || !zu::ReadPending(zu::PendingKind::GroupRenames).empty();
     zelk::share::ShareDb shares(renames ? ZELKShareDBOpen() : nullptr);
     if (renames && !shares)

@@ -21,7 +21,7 @@ std::string share_nobody_list(const char *szList)
     if (szList == nullptr || szList[0] == '\0')
         return "nobody,nobody";
     std::vector<std::string> entries{"nobody"};
-    for (auto &e : ylib::smb::SplitStoredList(szList != nullptr ? szList : ""))
+    for (auto &e : ylib::smb::SplitStoredList(szList))
         entries.push_back(std::move(e));
     entries.emplace_back("nobody");
     std::size_t dropped = 0;

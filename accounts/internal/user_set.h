@@ -14,6 +14,7 @@
 #include "ylib_hash.h"
 #include "ylib_mresult.h"
 #include "ylib_plugin.h"
+#include "ylib_unicode.h"
 #include "zelk_share.h"
 #include "zelk_user.h"
 
@@ -33,6 +34,13 @@ struct BatchItem {
         return changed && oldName != nullptr && user != nullptr && storedOld != user->szName;
     }
     bool Created() const { return changed && oldName == nullptr; }
+    // Before the change: a modify that asks for a name other than the old
+    // one beyond its case (lists compare names in any case).
+    bool RenamesBeyondCase() const
+    {
+        return oldName != nullptr && user != nullptr &&
+               (user->szName == nullptr || YLIBCUnicodeUTF8StrCaseCmp(oldName, user->szName) != 0);
+    }
 };
 
 // The renames of one batch in their order. An entry is added only for an

@@ -72,23 +72,18 @@ void FollowInShareMap(const char *szOldName, const ZELKSHARE *pShare, TimeMachin
 
 ShareSetBatch::ShareSetBatch()
 {
-    if (gCurrent != nullptr) {
-        mayHold_ = false;
-        return;
-    }
+    if (gCurrent != nullptr) return;
     gCurrent = this;
     // Without the hold the batch works as it did before it: each open of
     // the table is the caller's own.
     const ylib::ErrorStateKeeper keep;
     if (YLIBCFileLock(YLIB_LOCK_SMB | YLIB_LOCK_EX | YLIB_LOCK_NB, 5) != 0) {
         YLOG_ERR("Cannot lock smb.conf.");
-        mayHold_ = false;
         return;
     }
     PZELKSHAREDB db = nullptr;
     if (ShareDBOpenFile(&db, ZELK_SHARE_DB_PATH) < 0) {
         YLIBCFileUnlock(YLIB_LOCK_SMB);
-        mayHold_ = false;
         return;
     }
     (void)ZELKShareDBCheckAndRebuild(&db);
@@ -96,7 +91,6 @@ ShareSetBatch::ShareSetBatch()
         YLOG_ERR("Cannot mark the share database stale. zelkerr=0x%04X", YLIBCErrorGetCode());
         ZELKShareDBClose(db);
         YLIBCFileUnlock(YLIB_LOCK_SMB);
-        mayHold_ = false;
         return;
     }
     held_ = db;
@@ -137,13 +131,8 @@ bool ShareSetBatch::ReturnDb(PZELKSHAREDB pDb)
 
 int ShareSetBatch::LetGo()
 {
-    if (held_ == nullptr) {
-        mayHold_ = false;
-        return 0;
-    }
     // A handle still borrowed would be left on a closed table.
-    if (!borrowed_.empty()) return 0;
-    mayHold_ = false;
+    if (held_ == nullptr || !borrowed_.empty()) return 0;
     return WriteHeld();
 }
 
@@ -236,7 +225,6 @@ int ShareSetBatch::WriteHeld()
 int ShareSetBatch::Finish()
 {
     finished_ = true;
-    mayHold_ = false;
     if (gCurrent == this) gCurrent = nullptr;
     if (held_ != nullptr) return WriteHeld();
     if (changes_.empty()) return 0;

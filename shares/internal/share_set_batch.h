@@ -37,10 +37,10 @@ void FollowInShareMap(const char *szOldName, const ZELKSHARE *pShare,
 // batch is only for runs where nothing serves from it yet (the start-up
 // upgrade). One batch at a time.
 //
-// From the first open of the share database in the batch to Finish(), the
-// batch also holds "smb" exclusive and one open table, which every
-// ZELKShareDBOpen of this process borrows (each change of 2 000 opened,
-// checked, wrote out and closed it three times). The table is marked stale
+// From its start to Finish() or LetGo(), the batch also holds "smb"
+// exclusive and one open table, which every ZELKShareDBOpen of this
+// process borrows (each change of 2 000 opened, checked, wrote out and
+// closed it three times). The table is marked stale
 // on disk before the first change, so a kill before Finish() leaves it to
 // be rebuilt from the configuration, which the batch has not touched yet:
 // the upgrade, run again, makes its changes again. A change that runs
@@ -65,11 +65,10 @@ public:
     // For ZELKShareSet: the batch in force, or nullptr.
     static ShareSetBatch *Current();
 
-    // For ZELKShareDBOpen: a handle on the table the batch holds (taken
-    // first when not yet held), or nullptr with the error state set when
-    // the lock or the table cannot be had. Holds() false: the caller opens
-    // its own as always.
-    bool Holds() const { return mayHold_; }
+    // For ZELKShareDBOpen: a handle on the table the batch holds, or
+    // nullptr with the error state set when it holds none. Holds() false:
+    // the caller opens its own as always.
+    bool Holds() const { return held_ != nullptr; }
     PZELKSHAREDB BorrowDb();
     // For ZELKShareDBClose: true when pDb was borrowed, which then goes
     // (the table stays open).
@@ -123,7 +122,6 @@ private:
 
     bool finished_ = false;
     bool infoSwept_ = false;
-    bool mayHold_ = true;
     bool pendingLooked_ = false;
     PZELKSHAREDB held_ = nullptr;
     std::vector<PZELKSHAREDB> borrowed_;

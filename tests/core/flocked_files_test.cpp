@@ -20,7 +20,6 @@
 #include "testing/support/sweeps/shared_path_cases.h"
 #include "updt_report.h"
 #include "updt_steps.h"
-#include "ylib_list.h"
 #include "zelk_autoblock.h"
 #include "zelk_backup.h"
 #include "zelk_index.h"
@@ -73,15 +72,6 @@ private:
     bool held_ = false;
 };
 
-long MarkBackingUp()
-{
-    YLIBSZLIST *list = YLIBCSzListAlloc(1024);
-    YLIBCSzListPush(&list, "music");
-    const long r = ZELKCheckIfShareRestoring(list);
-    YLIBCSzListFree(list);
-    return r;
-}
-
 struct Row {
     const char *name;
     std::string path;
@@ -105,7 +95,7 @@ TEST(FlockedFiles, AnotherUsersLockHoldsNoOperationUpNorStopsItsWork)
              makeDir("/tmp/backup", 0755);
              writeFile(ZELK_BKP_SHARE_WORKING_LIST, "[photo]\n", 0644);
          },
-         MarkBackingUp, 30,
+         [] { return markBackingUp("music"); }, 30,
          [] {
              struct stat st {};
              if (stat(ZELK_BKP_SHARE_WORKING_LIST, &st) != 0 || (st.st_mode & 077) != 0)

@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "testing/support/fixtures/shares.h"
 #include "testing/support/root/fixture.h"
 #include "testing/support/root/planting.h"
 #include "testing/support/standins/push.h"
@@ -39,15 +40,6 @@ std::string RootsWith(const char *path, bool folder, mode_t mode)
         return std::string(path) + " is not a " + (folder ? "folder" : "file") +
                " of root's with the mode it should have";
     return {};
-}
-
-long MarkMusic()
-{
-    YLIBSZLIST *list = YLIBCSzListAlloc(1024);
-    YLIBCSzListPush(&list, "music");
-    const long r = ZELKCheckIfShareRestoring(list);
-    YLIBCSzListFree(list);
-    return r;
 }
 
 std::string MarkedInRootsList()
@@ -161,14 +153,14 @@ struct Row {
 const std::vector<Row> &Rows()
 {
     static const std::vector<Row> rows = {
-        {"FolderBeforeAMark", ZELK_BKP_TMP_DIR, ZELK_BKP_TMP_DIR, [](Plant) { return MarkMusic(); },
+        {"FolderBeforeAMark", ZELK_BKP_TMP_DIR, ZELK_BKP_TMP_DIR, [](Plant) { return markBackingUp("music"); },
          MarkedInRootsList},
         {"FolderBeforeAWorkFolder", ZELK_BKP_TMP_DIR, ZELK_BKP_TMP_DIR,
          [](Plant) { return MakeWorkFolder(); }, WorkFolderInRootsFolder},
         // Planting the list makes its folder nobody's as well: that folder
         // is set aside whole.
         {"WorkingList", ZELK_BKP_SHARE_WORKING_LIST, ZELK_BKP_SHARE_WORKING_LIST,
-         [](Plant) { return MarkMusic(); }, MarkedInRootsList},
+         [](Plant) { return markBackingUp("music"); }, MarkedInRootsList},
         {"WorkFolder", "/tmp/backup/<pid>", nullptr, WorkFolderOverOwnPid, WorkFolderInRootsFolder},
         {"WaitMarker", "/tmp/backup/<name>.lock", ZELK_BKP_TMP_DIR "/job.lock",
          [](Plant) { return WaitForNothing(); }, NoMarkerInRootsFolder},
