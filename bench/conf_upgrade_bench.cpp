@@ -5,9 +5,11 @@
 // beside a baseline in this process that makes the same file changes the
 // plain way: each file the upgrade changed or made is read (when it was
 // there), written whole through a temporary file, synced and renamed over;
-// a removed file is unlinked, a link made again; and the programs the
-// upgrade started (as the stand-ins recorded them) are started with the
-// same arguments. Owners and modes are not replayed. Both are timed
+// a removed file is unlinked, a link made again; and every program the
+// upgrade started itself (the shells of its commands among them: each
+// starts its own programs again) is started with the same arguments, in
+// the same order. strace records them in a run of the four events that
+// is not timed. Owners and modes are not replayed. Both are timed
 // without the reload of the tree before each run. Prints the median of the
 // runs of each and the ratio (aim: within 3 times); with "x2" the tree is
 // twice as large, and bench/conf_upgrade_bench.sh runs both sizes and
@@ -21,6 +23,7 @@
 #include <fcntl.h>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -210,8 +213,112 @@ bool WriteSyncRename(const std::string &path, const std::string &content)
     return ok && rename(tmp.c_str(), path.c_str()) == 0;
 }
 
+// A quoted text of an strace line at pos (moved past it), its escapes
+// undone: \n \t \r \v \f \" \\, \x.. and octal.
+std::string Unquote(const std::string &line, std::size_t &pos)
+{
+    std::string out;
+    if (pos >= line.size() || line[pos] != '"') throw FixtureError("no text at: " + line);
+    for (++pos; pos < line.size() && line[pos] != '"'; ++pos) {
+        if (line[pos] != '\\' || pos + 1 >= line.size()) {
+            out += line[pos];
+            continue;
+        }
+        const char c = line[++pos];
+        switch (c) {
+        case 'n': out += '\n'; break;
+        case 't': out += '\t'; break;
+        case 'r': out += '\r'; break;
+        case 'v': out += '\v'; break;
+        case 'f': out += '\f'; break;
+        case 'x': out += static_cast<char>(std::stoi(line.substr(pos + 1, 2), nullptr, 16)); pos += 2; break;
+        default:
+            if (c >= '0' && c <= '7') {
+                std::size_t n = 1;
+                while (n < 3 && pos + n < line.size() && line[pos + n] >= '0' && line[pos + n] <= '7') ++n;
+                out += static_cast<char>(std::stoi(line.substr(pos, n), nullptr, 8));
+                pos += n - 1;
+            } else {
+                out += c;
+            }
+        }
+    }
+    ++pos;
+    return out;
+}
+
+// The program of an execve line of strace and its arguments: the path,
+// then argv[1] on.
+std::vector<std::string> ExecArgs(const std::string &line)
+{
+    std::size_t pos = line.find("execve(") + 7;
+    std::vector<std::string> argv{Unquote(line, pos)};
+    if (line.compare(pos, 3, ", [") != 0) throw FixtureError("no argument list: " + line);
+    pos += 3;
+    for (bool first = true; pos < line.size() && line[pos] == '"'; first = false) {
+        std::string arg = Unquote(line, pos);
+        if (!first) argv.push_back(std::move(arg));
+        if (line.compare(pos, 2, ", ") == 0) pos += 2;
+    }
+    if (pos >= line.size() || line[pos] != ']') throw FixtureError("an argument list cut short: " + line);
+    return argv;
+}
+
+// The programs "updater -c EVENT" started itself, in order, from strace's
+// record of the run (the child processes it made and what each ran).
+std::vector<std::vector<std::string>> ChildPrograms(const std::string &record)
+{
+    std::istringstream lines(record);
+    std::string line;
+    long root = -1;
+    std::set<long> children;
+    std::vector<long> order;  // the children, as the forks returned
+    std::map<long, std::vector<std::string>> ran;
+    while (std::getline(lines, line)) {
+        char *end = nullptr;
+        const long pid = std::strtol(line.c_str(), &end, 10);
+        const std::string rest = end != nullptr ? std::string(end) : std::string();
+        if (root < 0) root = pid;
+        if (pid == root) {
+            // fork, vfork, clone, clone3, whole or resumed: the child's pid.
+            const std::size_t eq = rest.rfind(" = ");
+            const bool forks = rest.find("fork") != std::string::npos || rest.find("clone") != std::string::npos;
+            if (forks && eq != std::string::npos) {
+                const long child = std::atol(rest.c_str() + eq + 3);
+                if (child > 0 && children.insert(child).second) order.push_back(child);
+            }
+            continue;
+        }
+        // A child's run can come before its parent's fork returns.
+        if (rest.find("execve(") != std::string::npos && ran.count(pid) == 0) ran[pid] = ExecArgs(rest);
+    }
+    std::vector<std::vector<std::string>> programs;
+    for (long child : order)
+        if (ran.count(child) != 0) programs.push_back(ran[child]);
+    return programs;
+}
+
+// Every program the four events start themselves, as strace sees a run of
+// them (not timed).
+std::vector<std::vector<std::string>> ProgramsStarted(const std::string &updater)
+{
+    const std::string record = kWork + "/programs.strace";
+    std::vector<std::vector<std::string>> programs;
+    for (const char *event : kEvents) {
+        unlink(record.c_str());
+        const RunResult r = run({"/usr/bin/strace", "-f", "-qq", "-v", "-s", "65536", "-e",
+                                 "trace=execve,fork,vfork,clone,clone3", "-e", "signal=none", "-o",
+                                 record, updater, "-c", event, "-p", ylib_testing::kVersionFile});
+        if (r.status == 127 || !Exists(record))
+            throw FixtureError("the baseline's record of the programs started needs strace");
+        for (auto &p : ChildPrograms(readFile(record))) programs.push_back(std::move(p));
+    }
+    return programs;
+}
+
 // The same changes made in this process, and the same programs started.
-bool Baseline(const std::vector<Change> &changes, const std::vector<ProgramCall> &programs)
+bool Baseline(const std::vector<Change> &changes,
+              const std::vector<std::vector<std::string>> &programs)
 {
     std::set<std::string> madeFolders;
     for (const Change &c : changes) {
@@ -236,11 +343,7 @@ bool Baseline(const std::vector<Change> &changes, const std::vector<ProgramCall>
             break;
         }
     }
-    for (const ProgramCall &p : programs) {
-        std::vector<std::string> argv{p.program};
-        argv.insert(argv.end(), p.args.begin(), p.args.end());
-        run(argv);
-    }
+    for (const std::vector<std::string> &argv : programs) run(argv);
     return true;
 }
 
@@ -274,13 +377,10 @@ int main(int argc, char **argv)
 
     MakeLargeTree(small);
     const std::set<std::string> paths = Paths(small + ".expected");
-    std::size_t callsBefore = 0;
+    Reload(paths);
+    const std::vector<std::vector<std::string>> programs = ProgramsStarted(updater);
     const double upgrade = bench_timing::MedianMs(
-        runs,
-        [&] {
-            Reload(paths);
-            callsBefore = recordedCalls().size();
-        },
+        runs, [&] { Reload(paths); },
         [&] {
             for (int e = 0; e < 4; ++e)
                 gEventMs[e] = bench_timing::MedianMs(1, [&] {
@@ -289,9 +389,6 @@ int main(int argc, char **argv)
                 });
             return true;
         });
-    const std::vector<ProgramCall> all = recordedCalls();
-    const std::vector<ProgramCall> programs(all.begin() + static_cast<std::ptrdiff_t>(callsBefore),
-                                            all.end());
     const std::vector<Change> changes = ChangesMade(paths);
     const double baseline =
         bench_timing::MedianMs(runs, [&] { Reload(paths); }, [&] { return Baseline(changes, programs); });

@@ -7,13 +7,14 @@ set -eu
 # throw-away root (flock, mount).
 DEMO="cmake make g++ pkg-config libicu-dev icu-devtools libxml2-dev libdb1-compat \
 libcrypt-dev nettle-dev util-linux coreutils"
-# The tests, the sanitizer tree, the fuzzers, the target compile and the
-# tools the tests check the system's files with.
+# The tests, the sanitizer tree, the fuzzers, the target compile, the
+# tools the tests check the system's files with and the benchmarks' (strace
+# records the programs the configuration upgrade starts).
 TEST="libgtest-dev libgmock-dev googletest libxml2-utils \
 clang libclang-rt-14-dev lld iproute2 e2fsprogs \
 libnss-extrausers libnss-db samba-common-bin usb.ids psmisc tzdata sqlite3 \
 python3-aiosmtpd wget openssl ca-certificates curl rsync busybox php-cli \
-g++-powerpc-linux-gnu valgrind"
+g++-powerpc-linux-gnu valgrind strace"
 
 set_name=${1:-test}
 case $set_name in

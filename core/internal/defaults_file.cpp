@@ -8,6 +8,7 @@
 
 #include "core/internal/error_keep.h"
 #include "core/internal/file_stamp.h"
+#include "core/internal/firmware_steady.h"
 #include "core/internal/log.h"
 #include "ylib_file.h"
 #include "ylib_info.h"
@@ -28,11 +29,38 @@ struct Answer {
 
 class Answers {
 public:
-    bool Known(const char *szKey, int cb, const FileStamp &now, Answer &answer)
+    // An answer for the file as it stands now; the stamp, seen again, also
+    // holds for the rest of the steady scope in force (0: none).
+    bool Known(const char *szKey, int cb, const FileStamp &now, unsigned steady, Answer &answer)
     {
         const std::lock_guard<std::mutex> hold(lock_);
         if (!(stamp_ == now))
             return false;
+        if (steady != 0)
+            steadyIn_ = steady;
+        return Find(szKey, cb, answer);
+    }
+    // An answer for the file as it was last seen in this steady scope,
+    // without looking at it again.
+    bool KnownSteady(const char *szKey, int cb, unsigned steady, Answer &answer)
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        return steady != 0 && steadyIn_ == steady && Find(szKey, cb, answer);
+    }
+    void Keep(const FileStamp &stamp, unsigned steady, Answer answer)
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        if (!(stamp_ == stamp)) {
+            answers_.clear();
+            stamp_ = stamp;
+        }
+        steadyIn_ = steady;
+        answers_.push_back(std::move(answer));
+    }
+
+private:
+    bool Find(const char *szKey, int cb, Answer &answer) const
+    {
         for (const Answer &a : answers_)
             if (a.cb == cb && a.key == szKey) {
                 answer = a;
@@ -40,19 +68,10 @@ public:
             }
         return false;
     }
-    void Keep(const FileStamp &stamp, Answer answer)
-    {
-        const std::lock_guard<std::mutex> hold(lock_);
-        if (!(stamp_ == stamp)) {
-            answers_.clear();
-            stamp_ = stamp;
-        }
-        answers_.push_back(std::move(answer));
-    }
 
-private:
     std::mutex lock_;
     FileStamp stamp_;
+    unsigned steadyIn_ = 0;
     std::vector<Answer> answers_;
 };
 
@@ -73,13 +92,16 @@ int DefaultsKeyValue(const char *szKey, char *szValue, int cbValue)
 {
     if (szKey == nullptr || (szValue == nullptr && cbValue != 0))
         return YLIBCFileGetKeyValue(YLIB_INFO_DEFAULTS_CONF, szKey, szValue, cbValue, 0);
+    const unsigned steady = FirmwareSteady::Current();
+    Answer answer;
+    if (gAnswers.KnownSteady(szKey, cbValue, steady, answer))
+        return Give(answer, szValue, cbValue);
     struct timespec lookStart {};
     struct stat before {};
     const bool stamped =
         FileStamp::Now(lookStart) && stat(YLIB_INFO_DEFAULTS_CONF, &before) == 0;
     const FileStamp stamp = FileStamp::Of(before);
-    Answer answer;
-    if (stamped && gAnswers.Known(szKey, cbValue, stamp, answer))
+    if (stamped && gAnswers.Known(szKey, cbValue, stamp, steady, answer))
         return Give(answer, szValue, cbValue);
 
     // The code the read leaves, if any, is kept with its answer; a read
@@ -104,7 +126,7 @@ int DefaultsKeyValue(const char *szKey, char *szValue, int cbValue)
     struct stat after {};
     if (stamped && answer.rc >= 0 && stat(YLIB_INFO_DEFAULTS_CONF, &after) == 0 &&
         FileStamp::Of(after) == stamp && stamp.EarlierThan(lookStart))
-        gAnswers.Keep(stamp, std::move(answer));
+        gAnswers.Keep(stamp, steady, std::move(answer));
     return rc;
 }
 

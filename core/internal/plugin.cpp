@@ -7,14 +7,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <optional>
 #include <poll.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "core/internal/child.h"
 #include "core/internal/fd.h"
+#include "core/internal/firmware_steady.h"
 #include "core/internal/log.h"
 #include "core/internal/spawn.h"
 #include "ylib_file.h"
@@ -193,8 +196,56 @@ int ZELKPluginIEnumDir(const char *szDir, int major, int minor, PYLIBSZLIST *ppL
     return result;
 }
 
+namespace {
+
+// The scripts a scan accepted, kept for the rest of its steady scope.
+struct KeptScan {
+    std::string event;
+    int major, minor;
+    unsigned steady;
+    std::vector<std::string> scripts;
+};
+std::mutex gKeptLock;
+std::vector<KeptScan> gKept;
+
+bool give_kept(const char *szEvent, int major, int minor, unsigned steady, PYLIBSZLIST *ppList,
+               int &result)
+{
+    const std::lock_guard<std::mutex> hold(gKeptLock);
+    for (const KeptScan &k : gKept) {
+        if (k.steady != steady || k.major != major || k.minor != minor || k.event != szEvent)
+            continue;
+        result = 0;
+        for (const std::string &script : k.scripts)
+            if (YLIBCSzListPush(ppList, script.c_str()) < 0)
+                result = -1;
+        return true;
+    }
+    return false;
+}
+
+void keep_scan(const char *szEvent, int major, int minor, unsigned steady,
+               const YLIBSZLIST &list, int first)
+{
+    KeptScan k{szEvent, major, minor, steady, {}};
+    for (int i = first; i < list.nItem; ++i)
+        k.scripts.emplace_back(list.item[i]);
+    const std::lock_guard<std::mutex> hold(gKeptLock);
+    std::erase_if(gKept, [steady](const KeptScan &old) { return old.steady != steady; });
+    gKept.push_back(std::move(k));
+}
+
+}  // namespace
+
 int ZELKPluginIScan(const char *szEvent, int major, int minor, PYLIBSZLIST *ppList)
 {
+    // Each change of thousands in one batch would look at both folders of
+    // its event again, and find the same scripts.
+    const unsigned steady = FirmwareSteady::Current();
+    int kept = 0;
+    if (steady != 0 && give_kept(szEvent, major, minor, steady, ppList, kept))
+        return kept;
+    const int first = *ppList != nullptr ? (*ppList)->nItem : 0;
     for (const char *format : {ZELK_PLUGIN_DIR, ZELK_PLUGIN_LOCAL_DIR}) {
         char dir[4096];
         const int n = std::snprintf(dir, sizeof dir, format, szEvent);
@@ -205,6 +256,8 @@ int ZELKPluginIScan(const char *szEvent, int major, int minor, PYLIBSZLIST *ppLi
         if (ZELKPluginIEnumDir(dir, major, minor, ppList) != 0)
             return -1;
     }
+    if (steady != 0 && *ppList != nullptr)
+        keep_scan(szEvent, major, minor, steady, **ppList, first);
     return 0;
 }
 

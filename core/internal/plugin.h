@@ -17,7 +17,8 @@ bool ZELKPluginICheckSdkModVer(const char *szPath, int major, int minor);
 // cannot be listed.
 int ZELKPluginIEnumDir(const char *szDir, int major, int minor, PYLIBSZLIST *ppList);
 
-// Both folders of the event, in order. 0; -1.
+// Both folders of the event, in order; under a FirmwareSteady, the scripts
+// its first scan of the event accepted. 0; -1.
 int ZELKPluginIScan(const char *szEvent, int major, int minor, PYLIBSZLIST *ppList);
 
 // Child side: sets one variable per argument. 0; -1.

@@ -11,7 +11,8 @@ namespace zelk::services::s2s {
 
 // "support_s2s" is "yes" in the defaults file.
 bool Supported();
-// The tool is a regular file (a link to one counts).
+// The tool is a regular file (a link to one counts); under a
+// FirmwareSteady, as the first ask found it.
 bool ToolPresent(const char *szTool);
 // "1" for an encrypted share (states 2 and 3), else "0".
 const char *EncryptedArg(const ZELKSHARE &share);

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/internal/firmware_steady.h"
 #include "zelk_share.h"
 
 namespace zelk::share::set {
@@ -46,7 +47,8 @@ void FollowInShareMap(const char *szOldName, const ZELKSHARE *pShare,
 // the upgrade, run again, makes its changes again. A change that runs
 // programs or scripts that may ask for the shares (plug-in scripts, a new
 // share, a new name or path) lets the hold go first, and the batch holds
-// nothing after it.
+// nothing after it. What the firmware ships (defaults, plug-in scripts,
+// tools, the BIOS's answers) is looked at once for the whole batch.
 class ShareSetBatch {
 public:
     ShareSetBatch();
@@ -120,6 +122,9 @@ private:
     int WriteChanges(PZELKSHAREDB db);
     int WriteHeld();
 
+    // Every change of the batch asks the same of the firmware's defaults,
+    // plug-in folders, tools and BIOS.
+    ylib::FirmwareSteady steady_;
     bool finished_ = false;
     bool infoSwept_ = false;
     bool pendingLooked_ = false;

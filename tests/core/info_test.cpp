@@ -2,7 +2,6 @@
 // readers of the defaults file.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -114,23 +113,6 @@ TEST(SystemInfo, DefaultsReaders)
     EXPECT_TRUE(log.waitFor("Failed to YLIBCFileGetKeyValue(/etc.defaults/zelkinfo.conf,maxdisks)"));
 }
 
-// The coarse clock the file system stamps with has passed the file's last
-// change: what is read of it now may be kept.
-void WaitPastLastChange(const char *path)
-{
-    struct stat st {};
-    ASSERT_EQ(stat(path, &st), 0);
-    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    for (;;) {
-        struct timespec now {};
-        ASSERT_EQ(clock_gettime(CLOCK_REALTIME_COARSE, &now), 0);
-        if (now.tv_sec > st.st_ctim.tv_sec ||
-            (now.tv_sec == st.st_ctim.tv_sec && now.tv_nsec > st.st_ctim.tv_nsec))
-            return;
-        ASSERT_LT(std::chrono::steady_clock::now(), bound) << "the coarse clock stood still";
-    }
-}
-
 // Overwrites the value in place: the same file, the same size.
 void OverwriteValue(const char *value, const struct timespec *keepTimes = nullptr)
 {
@@ -150,7 +132,7 @@ void OverwriteValue(const char *value, const struct timespec *keepTimes = nullpt
 TEST(SystemInfo, ADefaultsAnswerFollowsEveryChangeOfTheFile)
 {
     writeFile(YLIB_INFO_DEFAULTS_CONF, "supportNFS=yes\n");
-    WaitPastLastChange(YLIB_INFO_DEFAULTS_CONF);
+    waitPastLastChange(YLIB_INFO_DEFAULTS_CONF);
     EXPECT_EQ(YLIBCINFOIsDefaultYes("supportNFS"), 1);
     EXPECT_EQ(YLIBCINFOIsDefaultYes("supportNFS"), 1);
     struct stat first {};
@@ -158,12 +140,12 @@ TEST(SystemInfo, ADefaultsAnswerFollowsEveryChangeOfTheFile)
 
     OverwriteValue("non");
     EXPECT_EQ(YLIBCINFOIsDefaultYes("supportNFS"), 0) << "a rewrite in place";
-    WaitPastLastChange(YLIB_INFO_DEFAULTS_CONF);
+    waitPastLastChange(YLIB_INFO_DEFAULTS_CONF);
     EXPECT_EQ(YLIBCINFOIsDefaultYes("supportNFS"), 0);
 
     OverwriteValue("yes", &first.st_mtim);
     EXPECT_EQ(YLIBCINFOIsDefaultYes("supportNFS"), 1) << "a rewrite with its old times put back";
-    WaitPastLastChange(YLIB_INFO_DEFAULTS_CONF);
+    waitPastLastChange(YLIB_INFO_DEFAULTS_CONF);
     EXPECT_EQ(YLIBCINFOIsDefaultYes("supportNFS"), 1);
 
     writeFile("/etc.defaults/zelkinfo.conf.new", "supportNFS=non\n");

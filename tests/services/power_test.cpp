@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/internal/firmware_steady.h"
 #include "testing/support/root/child.h"
 #include "testing/support/root/fixture.h"
 #include "testing/support/standins/standin.h"
@@ -210,19 +211,27 @@ TEST(BiosDevice, OnlyANonZeroShareMapWordIsKept)
     ylib_testing::setBiosShareMap(0);
     EXPECT_EQ(ZELKBiosFlagGet(), 0);
     EXPECT_EQ(ZELKBiosFlagGet(), 0);
-    ylib_testing::setBiosShareMap(4);
+    EXPECT_EQ(shareMapAsks(), 3);
+    {
+        // But once only for a batch that asks for each of its records.
+        const ylib::FirmwareSteady steady;
+        EXPECT_EQ(ZELKBiosFlagGet(), 0);
+        ylib_testing::setBiosShareMap(4);
+        EXPECT_EQ(ZELKBiosFlagGet(), 0);
+        EXPECT_EQ(shareMapAsks(), 4);
+    }
     ylib_testing::addFault({"ioctl", ZELK_BIOS_DEVICE, ZELK_BIOS_SHAREMAP_REQUEST, 1, EIO});
     EXPECT_EQ(ZELKBiosFlagGet(), 0);
-    EXPECT_EQ(shareMapAsks(), 4);
+    EXPECT_EQ(shareMapAsks(), 5);
     // The first yes is kept: the driver is not asked again, whatever it
     // would say now, and a missing device changes nothing either.
     EXPECT_EQ(ZELKBiosFlagGet(), 1);
-    EXPECT_EQ(shareMapAsks(), 5);
+    EXPECT_EQ(shareMapAsks(), 6);
     ylib_testing::setBiosShareMap(0);
     EXPECT_EQ(ZELKBiosFlagGet(), 1);
     unlink(ZELK_BIOS_DEVICE);
     EXPECT_EQ(ZELKBiosFlagGet(), 1);
-    EXPECT_EQ(shareMapAsks(), 5);
+    EXPECT_EQ(shareMapAsks(), 6);
 }
 
 TEST(BiosDevice, NoDeviceNoShareMap)

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 
 #include <dirent.h>
@@ -168,6 +170,24 @@ std::string readFile(const std::string &path)
     if (fd.get() < 0)
         fixtureFailed("open " + path);
     return readAll(fd.get(), path);
+}
+
+void waitPastLastChange(const std::string &path)
+{
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0)
+        throw FixtureError("cannot stat " + path + ": " + std::strerror(errno));
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+        struct timespec now {};
+        if (clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0)
+            throw FixtureError("no coarse clock");
+        if (now.tv_sec > st.st_ctim.tv_sec ||
+            (now.tv_sec == st.st_ctim.tv_sec && now.tv_nsec > st.st_ctim.tv_nsec))
+            return;
+        if (std::chrono::steady_clock::now() > bound)
+            throw FixtureError("the coarse clock stood still");
+    }
 }
 
 void removeTree(const std::string &path)

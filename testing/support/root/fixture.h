@@ -48,6 +48,11 @@ void removeTree(const std::string &path);
 // no folder there: nothing to do.
 void emptyFolder(const std::string &path);
 
+// Waits, up to 5 s, until the coarse clock the file system stamps with is
+// past the file's last change: a reader keeps answers for a file it found
+// unchanged only for a change older than its look. Throws when it cannot.
+void waitPastLastChange(const std::string &path);
+
 // What a program did: its exit status (128+signal when a signal ended it,
 // 127 when it could not be started) and everything it wrote.
 struct RunResult {
