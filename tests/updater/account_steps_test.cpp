@@ -108,6 +108,55 @@ TEST(AccountSteps, AStepsEditReachesTheDatabasesWhetherTheyWereBuiltOrNot)
     }
 }
 
+// The inode of a database's first table: a build replaces the file.
+ino_t TableInode(const char *table)
+{
+    struct stat st {};
+    return stat(table, &st) == 0 ? st.st_ino : 0;
+}
+
+// An edit marks only the database built from the files it changed: the
+// other one keeps its tables, and its next open builds nothing.
+TEST(AccountSteps, AnEditLeavesTheDatabaseOfTheOtherFilesAsItIs)
+{
+    const char *const users = ZELK_USERDB_BASE ".name.2668";
+    const char *const groups = ZELK_GROUPDB_BASE ".name.2668";
+    auto files = baseAccountFiles();
+    files.passwd += "bob:x:1026:100:Bob:/share/homes/bob:/bin/sh\n";
+    files.shadow += "bob:!:20000:0:99999:7:::\n";
+    writeAccountFiles(files);
+    writeFile("/etc/group", std::string(kGroupsWithoutSmmsp) + "smmsp:x:25:guest\n");
+    writeFile("/etc/group_desc", "");
+    ASSERT_EQ(run({"sh", "-c", "rm -f /tmp/.db.*"}).status, 0);
+    auto openBoth = [] {
+        PZELKUSERDB u = ZELKUserDBOpen();
+        ZELKUserDBClose(u);
+        PZELKGROUPDB g = ZELKGroupDBOpen();
+        ZELKGroupDBClose(g);
+        return u != nullptr && g != nullptr;
+    };
+    ASSERT_TRUE(openBoth());
+    const ino_t usersBefore = TableInode(users), groupsBefore = TableInode(groups);
+    ASSERT_NE(usersBefore, 0u);
+    ASSERT_NE(groupsBefore, 0u);
+
+    ASSERT_EQ(UpdateSmmspGroup(), 0);  // the group file only
+    ASSERT_TRUE(openBoth());
+    EXPECT_EQ(TableInode(users), usersBefore) << "the user database was built again";
+    EXPECT_EQ(StoredMembers("smmsp"), "guest,admin");
+    const ino_t groupsAfter = TableInode(groups);
+    EXPECT_NE(groupsAfter, groupsBefore);
+
+    ASSERT_EQ(UpdatePasswdUserHomePathSet(), 0);  // the password file only
+    ASSERT_TRUE(openBoth());
+    EXPECT_EQ(TableInode(groups), groupsAfter) << "the group database was built again";
+    EXPECT_NE(TableInode(users), usersBefore);
+    PZELKUSER bob = nullptr;
+    ASSERT_EQ(ZELKUserGet("bob", &bob), 0);
+    EXPECT_STREQ(bob->szHomeDir, "/var/services/homes/bob");
+    ZELKUserFree(bob);
+}
+
 TEST(AccountSteps, PasswordFileKeepsLocalAccountsWithTheirHomes)
 {
     auto files = baseAccountFiles();

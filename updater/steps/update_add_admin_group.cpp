@@ -84,7 +84,7 @@ int AddAdminGroup()
                  YLIBCErrorGetCode(), YLIBCErrorGetFile(), YLIBCErrorGetLine());
         return -1;
     }
-    updt::steps::AccountFilesChanged();
+    updt::steps::AccountFilesChanged(updt::steps::AccountDbs::Both);
     return 0;
 }
 

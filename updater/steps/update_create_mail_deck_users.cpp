@@ -58,7 +58,7 @@ extern "C" int UpdateCreateMailDeckUsers(void)
 {
     const int err = AddMissing();
     // Lines may have gone in before a failure too.
-    updt::steps::AccountFilesChanged();
+    updt::steps::AccountFilesChanged(updt::steps::AccountDbs::Both);
     STEP_LOG_ERR_COLON("UpdateCreateMailDeckUsers", err);
     return err;
 }

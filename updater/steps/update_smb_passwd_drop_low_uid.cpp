@@ -78,6 +78,6 @@ extern "C" int UpdateSmbPasswdDropLowUid(void)
             STEP_LOG("write [%s] failed (%m) %d", temp.c_str(), 1);
         return -1;
     }
-    updt::steps::AccountFilesChanged();
+    updt::steps::AccountFilesChanged(updt::steps::AccountDbs::Users);
     return 0;
 }

@@ -77,7 +77,7 @@ extern "C" int UpdateSmmspGroup(void)
         STEP_LOG("YLIBCFileSetLine() write %s failed! key=[%s] errno=[0x%04X]", kGroupFile, kKey,
                  YLIBCErrorGetCode());
     else
-        updt::steps::AccountFilesChanged();
+        updt::steps::AccountFilesChanged(updt::steps::AccountDbs::Groups);
     STEP_LOG_ERR_EQ("UpdateSmmspGroup", result);
     return result;
 }

@@ -97,7 +97,7 @@ extern "C" int UPDTpasswdRewrite(void)
             STEP_LOG("rename passwd failed. errno:%d, message:%m", errno);
             ret = -1;
         } else {
-            updt::steps::AccountFilesChanged();
+            updt::steps::AccountFilesChanged(updt::steps::AccountDbs::Users);
         }
     }
     return ret;

@@ -41,7 +41,7 @@ extern "C" int UPDTRenewGroupGid(void)
             const std::string fixed =
                 std::string(szName) + ":x:" + std::to_string(kOldFixedGid) + ":";
             if (updt::steps::RemoveLineHolding("/etc/group", fixed.c_str(), szName))
-                updt::steps::AccountFilesChanged();
+                updt::steps::AccountFilesChanged(updt::steps::AccountDbs::Groups);
             continue;
         }
         if (gid != kOldFixedGid) continue;

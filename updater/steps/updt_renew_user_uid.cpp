@@ -91,7 +91,7 @@ extern "C" int UPDTRenewUserUid(void)
         } else if (ZELKUserGetUGID(szName, &uid, &gid) != 0) {
             STEP_LOG("get uid/gid failed for %s.", szName);
             CleanUpUnreadable(szName);
-            updt::steps::AccountFilesChanged();
+            updt::steps::AccountFilesChanged(updt::steps::AccountDbs::Users);
             fresh = false;
             continue;
         }

@@ -157,7 +157,7 @@ extern "C" int UPDTZelkUserConfInit(void)
         ret = -1;
     }
     if (ret == 0) {
-        updt::steps::AccountFilesChanged();
+        updt::steps::AccountFilesChanged(updt::steps::AccountDbs::Users);
         updt::steps::SetOnceDone(updt::steps::kUserListMark);
     }
     return ret;

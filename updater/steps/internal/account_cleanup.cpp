@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <initializer_list>
 #include <unistd.h>
+#include <utility>
 
 #include "updater/steps/internal/step_log.h"
 #include "ylib_bdb.h"
@@ -30,8 +31,13 @@ bool RemoveLineHolding(const char *szFile, const char *szText, const char *szNam
 
 namespace {
 
-// Whether a step marked the databases since the last check at an event's end.
-bool gMarked = false;
+// The databases a step marked since the last check at an event's end.
+unsigned gMarked = 0;
+
+bool Reaches(AccountDbs edited, AccountDbs db)
+{
+    return (static_cast<unsigned>(edited) & static_cast<unsigned>(db)) != 0;
+}
 
 // Sets the stored time of the account files to 0 in every table: no file has
 // that time, so the tables' next open builds them again.
@@ -70,7 +76,7 @@ bool MarkGroupDb()
 
 }  // namespace
 
-void AccountFilesChanged()
+void AccountFilesChanged(AccountDbs edited)
 {
     // Neither database can be built without the user list, which an old
     // board gets only from the user-list step later in the walk; that step
@@ -78,28 +84,32 @@ void AccountFilesChanged()
     // content that could be written back over the edit.
     if (access("/etc/zelkuser.conf", F_OK) != 0 && errno == ENOENT)
         return;
-    gMarked = true;
-    if (!MarkUserDb() && ZELKUserDBRebuild() != 0)
+    gMarked |= static_cast<unsigned>(edited);
+    // A database none of whose files changed stays as it is: a build reads
+    // every account of its files again.
+    if (Reaches(edited, AccountDbs::Users) && !MarkUserDb() && ZELKUserDBRebuild() != 0)
         STEP_LOG("ZELKUserDBRebuild failed. zelkerr=[0x%04X]", YLIBCErrorGetCode());
-    if (!MarkGroupDb() && ZELKGroupDBRebuild() != 0)
+    if (Reaches(edited, AccountDbs::Groups) && !MarkGroupDb() && ZELKGroupDBRebuild() != 0)
         STEP_LOG("ZELKGroupDBRebuild failed. zelkerr=[0x%04X]", YLIBCErrorGetCode());
 }
 
 void RebuildChangedAccounts()
 {
-    if (!gMarked)
-        return;
-    gMarked = false;
+    const auto marked = static_cast<AccountDbs>(std::exchange(gMarked, 0u));
     // An open builds a marked database again; one a later reader already
     // built is left as it is.
-    if (PZELKUSERDB users = ZELKUserDBOpen())
-        ZELKUserDBClose(users);
-    else
-        STEP_LOG("ZELKUserDBOpen failed. zelkerr=[0x%04X]", YLIBCErrorGetCode());
-    if (PZELKGROUPDB groups = ZELKGroupDBOpen())
-        ZELKGroupDBClose(groups);
-    else
-        STEP_LOG("ZELKGroupDBOpen failed. zelkerr=[0x%04X]", YLIBCErrorGetCode());
+    if (Reaches(marked, AccountDbs::Users)) {
+        if (PZELKUSERDB users = ZELKUserDBOpen())
+            ZELKUserDBClose(users);
+        else
+            STEP_LOG("ZELKUserDBOpen failed. zelkerr=[0x%04X]", YLIBCErrorGetCode());
+    }
+    if (Reaches(marked, AccountDbs::Groups)) {
+        if (PZELKGROUPDB groups = ZELKGroupDBOpen())
+            ZELKGroupDBClose(groups);
+        else
+            STEP_LOG("ZELKGroupDBOpen failed. zelkerr=[0x%04X]", YLIBCErrorGetCode());
+    }
 }
 
 bool OnceDone(const char *szMark)

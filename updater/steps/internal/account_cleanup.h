@@ -12,17 +12,22 @@ namespace updt::steps {
 bool RemoveLineHolding(const char *szFile, const char *szText, const char *szName,
                        int extraFlags = 0);
 
+// The databases a step's edit reaches: the users' is built from the
+// password, shadow, user-list, Samba password and privilege files, the
+// groups' from the group and group description files.
+enum class AccountDbs : unsigned { Users = 1, Groups = 2, Both = 3 };
+
 // The user and group databases are built from the account files and notice
 // a change by the file's modification time, to the second. A step that
-// edited those files itself marks both databases as built from files of
-// another time, so their next open, by whichever reader comes first, builds
-// each again from the files as they are then, once for however many edits
-// came before it, and a later account change in the same second does not
-// write the databases' old content back over the edit. A database that
-// cannot be marked is built again at once. Without the user list (an old
-// board before the step that writes it) there is no database to build,
-// and nothing is done.
-void AccountFilesChanged();
+// edited those files itself marks the databases built from them as built
+// from files of another time, so their next open, by whichever reader
+// comes first, builds each again from the files as they are then, once for
+// however many edits came before it, and a later account change in the
+// same second does not write the databases' old content back over the
+// edit. A database that cannot be marked is built again at once. Without
+// the user list (an old board before the step that writes it) there is no
+// database to build, and nothing is done.
+void AccountFilesChanged(AccountDbs edited);
 // Builds the databases that a step marked, once all steps of a start-up
 // event have run, so the services started next find them current.
 void RebuildChangedAccounts();
