@@ -10,7 +10,7 @@ namespace {
 std::atomic<bool> gBiosShareMapKept = false;
 // A no holds for the steady scope it was given in (every share of a batch
 // asks).
-std::atomic<unsigned> gNoIn = 0;
+ylib::SteadyAnswers<bool> gNo;
 } // namespace
 
 int ZELKBiosFlagGet(void)
@@ -18,12 +18,12 @@ int ZELKBiosFlagGet(void)
     if (gBiosShareMapKept)
         return 1;
     const unsigned steady = ylib::FirmwareSteady::Current();
-    if (steady != 0 && gNoIn == steady)
+    if (gNo.Known("share map", steady))
         return 0;
     ylib::UniqueFd bios(ZELKBiosOpen());
     int word = 0;
     if (!bios.Valid() || ::ioctl(bios.Get(), ZELK_BIOS_SHAREMAP_REQUEST, &word) != 0 || word == 0) {
-        gNoIn = steady;
+        gNo.Keep("share map", steady, true);
         return 0;
     }
     gBiosShareMapKept = true;

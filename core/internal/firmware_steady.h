@@ -8,6 +8,14 @@
 // scope only: the first ask after it looks again.
 #pragma once
 
+#include <algorithm>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
 namespace ylib {
 
 class FirmwareSteady {
@@ -21,6 +29,40 @@ public:
     // lives: a reader keeps the number with its answer and gives it again
     // while Current() still returns that number.
     static unsigned Current();
+};
+
+// A reader's answers by key, each kept for the steady scope it was given in.
+template <class Value>
+class SteadyAnswers {
+public:
+    // The answer kept for key in this scope; none without a scope (0).
+    std::optional<Value> Known(std::string_view key, unsigned scope) const
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        for (const Kept &k : kept_)
+            if (scope != 0 && k.scope == scope && k.key == key)
+                return k.value;
+        return std::nullopt;
+    }
+    // Keeps it for the rest of the scope; the answers of scopes that ended
+    // go. Nothing is kept without a scope.
+    void Keep(std::string_view key, unsigned scope, Value value)
+    {
+        if (scope == 0)
+            return;
+        const std::lock_guard<std::mutex> hold(lock_);
+        std::erase_if(kept_, [scope](const Kept &k) { return k.scope != scope; });
+        kept_.push_back({std::string(key), scope, std::move(value)});
+    }
+
+private:
+    struct Kept {
+        std::string key;
+        unsigned scope;
+        Value value;
+    };
+    mutable std::mutex lock_;
+    std::vector<Kept> kept_;
 };
 
 }  // namespace ylib

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <mutex>
 #include <optional>
 #include <poll.h>
 #include <string>
@@ -198,42 +197,8 @@ int ZELKPluginIEnumDir(const char *szDir, int major, int minor, PYLIBSZLIST *ppL
 
 namespace {
 
-// The scripts a scan accepted, kept for the rest of its steady scope.
-struct KeptScan {
-    std::string event;
-    int major, minor;
-    unsigned steady;
-    std::vector<std::string> scripts;
-};
-std::mutex gKeptLock;
-std::vector<KeptScan> gKept;
-
-bool give_kept(const char *szEvent, int major, int minor, unsigned steady, PYLIBSZLIST *ppList,
-               int &result)
-{
-    const std::lock_guard<std::mutex> hold(gKeptLock);
-    for (const KeptScan &k : gKept) {
-        if (k.steady != steady || k.major != major || k.minor != minor || k.event != szEvent)
-            continue;
-        result = 0;
-        for (const std::string &script : k.scripts)
-            if (YLIBCSzListPush(ppList, script.c_str()) < 0)
-                result = -1;
-        return true;
-    }
-    return false;
-}
-
-void keep_scan(const char *szEvent, int major, int minor, unsigned steady,
-               const YLIBSZLIST &list, int first)
-{
-    KeptScan k{szEvent, major, minor, steady, {}};
-    for (int i = first; i < list.nItem; ++i)
-        k.scripts.emplace_back(list.item[i]);
-    const std::lock_guard<std::mutex> hold(gKeptLock);
-    std::erase_if(gKept, [steady](const KeptScan &old) { return old.steady != steady; });
-    gKept.push_back(std::move(k));
-}
+// The scripts a scan accepted, by event and version.
+SteadyAnswers<std::vector<std::string>> gKeptScans;
 
 }  // namespace
 
@@ -242,9 +207,14 @@ int ZELKPluginIScan(const char *szEvent, int major, int minor, PYLIBSZLIST *ppLi
     // Each change of thousands in one batch would look at both folders of
     // its event again, and find the same scripts.
     const unsigned steady = FirmwareSteady::Current();
-    int kept = 0;
-    if (steady != 0 && give_kept(szEvent, major, minor, steady, ppList, kept))
-        return kept;
+    const std::string scan =
+        std::string(szEvent) + " " + std::to_string(major) + "." + std::to_string(minor);
+    if (const auto kept = gKeptScans.Known(scan, steady)) {
+        for (const std::string &script : *kept)
+            if (YLIBCSzListPush(ppList, script.c_str()) < 0)
+                return -1;
+        return 0;
+    }
     const int first = *ppList != nullptr ? (*ppList)->nItem : 0;
     for (const char *format : {ZELK_PLUGIN_DIR, ZELK_PLUGIN_LOCAL_DIR}) {
         char dir[4096];
@@ -256,8 +226,12 @@ int ZELKPluginIScan(const char *szEvent, int major, int minor, PYLIBSZLIST *ppLi
         if (ZELKPluginIEnumDir(dir, major, minor, ppList) != 0)
             return -1;
     }
-    if (steady != 0 && *ppList != nullptr)
-        keep_scan(szEvent, major, minor, steady, **ppList, first);
+    if (steady != 0 && *ppList != nullptr) {
+        std::vector<std::string> scripts;
+        for (int i = first; i < (*ppList)->nItem; ++i)
+            scripts.emplace_back((*ppList)->item[i]);
+        gKeptScans.Keep(scan, steady, std::move(scripts));
+    }
     return 0;
 }
 

@@ -1,10 +1,7 @@
 #include "services/internal/s2s.h"
 
 #include <cstring>
-#include <mutex>
-#include <string>
 #include <sys/stat.h>
-#include <vector>
 
 #include "core/internal/error_keep.h"
 #include "core/internal/firmware_steady.h"
@@ -24,26 +21,13 @@ bool ToolPresent(const char *szTool)
 {
     // A batch of share changes asks for each share; the tools come with
     // the firmware.
-    struct Kept {
-        std::string tool;
-        unsigned steady;
-        bool present;
-    };
-    static std::mutex lock;
-    static std::vector<Kept> kept;
+    static ylib::SteadyAnswers<bool> kept;
     const unsigned steady = ylib::FirmwareSteady::Current();
-    if (steady != 0) {
-        const std::lock_guard<std::mutex> hold(lock);
-        for (const Kept &k : kept)
-            if (k.steady == steady && k.tool == szTool) return k.present;
-    }
+    if (const auto present = kept.Known(szTool, steady))
+        return *present;
     struct stat st {};
     const bool present = stat(szTool, &st) == 0 && S_ISREG(st.st_mode);
-    if (steady != 0) {
-        const std::lock_guard<std::mutex> hold(lock);
-        std::erase_if(kept, [steady](const Kept &k) { return k.steady != steady; });
-        kept.push_back({szTool, steady, present});
-    }
+    kept.Keep(szTool, steady, present);
     return present;
 }
 
