@@ -231,11 +231,15 @@ std::string Unquote(const std::string &line, std::size_t &pos)
         case 'r': out += '\r'; break;
         case 'v': out += '\v'; break;
         case 'f': out += '\f'; break;
-        case 'x': out += static_cast<char>(std::stoi(line.substr(pos + 1, 2), nullptr, 16)); pos += 2; break;
+        case 'x':
+            out += static_cast<char>(std::stoi(line.substr(pos + 1, 2), nullptr, 16));
+            pos += 2;
+            break;
         default:
             if (c >= '0' && c <= '7') {
                 std::size_t n = 1;
-                while (n < 3 && pos + n < line.size() && line[pos + n] >= '0' && line[pos + n] <= '7') ++n;
+                auto octal = [&](std::size_t at) { return line[at] >= '0' && line[at] <= '7'; };
+                while (n < 3 && pos + n < line.size() && octal(pos + n)) ++n;
                 out += static_cast<char>(std::stoi(line.substr(pos, n), nullptr, 8));
                 pos += n - 1;
             } else {
@@ -260,7 +264,8 @@ std::vector<std::string> ExecArgs(const std::string &line)
         if (!first) argv.push_back(std::move(arg));
         if (line.compare(pos, 2, ", ") == 0) pos += 2;
     }
-    if (pos >= line.size() || line[pos] != ']') throw FixtureError("an argument list cut short: " + line);
+    if (pos >= line.size() || line[pos] != ']')
+        throw FixtureError("an argument list cut short: " + line);
     return argv;
 }
 
@@ -282,7 +287,8 @@ std::vector<std::vector<std::string>> ChildPrograms(const std::string &record)
         if (pid == root) {
             // fork, vfork, clone, clone3, whole or resumed: the child's pid.
             const std::size_t eq = rest.rfind(" = ");
-            const bool forks = rest.find("fork") != std::string::npos || rest.find("clone") != std::string::npos;
+            const bool forks = rest.find("fork") != std::string::npos ||
+                               rest.find("clone") != std::string::npos;
             if (forks && eq != std::string::npos) {
                 const long child = std::atol(rest.c_str() + eq + 3);
                 if (child > 0 && children.insert(child).second) order.push_back(child);
@@ -290,7 +296,8 @@ std::vector<std::vector<std::string>> ChildPrograms(const std::string &record)
             continue;
         }
         // A child's run can come before its parent's fork returns.
-        if (rest.find("execve(") != std::string::npos && ran.count(pid) == 0) ran[pid] = ExecArgs(rest);
+        if (rest.find("execve(") != std::string::npos && ran.count(pid) == 0)
+            ran[pid] = ExecArgs(rest);
     }
     std::vector<std::vector<std::string>> programs;
     for (long child : order)
