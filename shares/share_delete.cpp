@@ -18,6 +18,7 @@
 #include "shares/internal/share_delete.h"
 #include "shares/internal/share_set.h"
 #include "shares/internal/share_set_batch.h"
+#include "shares/internal/time_machine_target.h"
 #include "shares/share_db.h"
 #include "ylib_file.h"
 #include "ylib_fs.h"
@@ -82,23 +83,11 @@ struct Destinations {
 // cleared.
 struct NamedSettings {
     static constexpr int kUnread = -2;
-    int timeMachine = kUnread;  // else as ZELKAFPTimeMachineGet: 1 named, 0 none, -1 unreadable
-    std::string timeMachineShare;
+    // Only a share they may name is followed in the Time Machine settings.
+    zelk::share::TimeMachineTarget timeMachine;
     int ftpRoot = kUnread;  // else as YLIBCFileGetKeyValue
     std::string ftpRootShare;
 
-    // Whether the Time Machine settings may name the share: only then is
-    // the deletion followed there.
-    bool TimeMachineMayName(const char *szName)
-    {
-        if (timeMachine == kUnread) {
-            char current[ZELK_AFP_TM_SHARE_MAX + 1] = {};
-            timeMachine = ZELKAFPTimeMachineGet(current, sizeof current);
-            timeMachineShare = timeMachine == 1 ? current : "";
-        }
-        return timeMachine < 0 ||
-               (timeMachine == 1 && YLIBCUnicodeUTF8StrCaseCmp(szName, timeMachineShare.c_str()) == 0);
-    }
     bool FtpRootNames(const char *szName)
     {
         if (ftpRoot == kUnread) {
@@ -242,11 +231,11 @@ int LookUp(const char *const *rgszName, std::vector<Item> &items, int *results)
 void FollowUps(const ZELKSHARE &share, bool nfs, NamedSettings &named)
 {
     const ylib::ErrorStateKeeper keep;
-    if (named.TimeMachineMayName(share.szName)) {
+    if (named.timeMachine.MayName(share.szName)) {
         if (ZELKAFPTimeMachineDel(share.szName) != 0)
             YLOG_ERR("Failed to remove time machine share: %s", share.szName);
         else
-            named.timeMachine = NamedSettings::kUnread;
+            named.timeMachine.Forget();
     }
     if (nfs && ZELKNFSRuleRemove(ZELK_NFS_EXPORTS, share.szPath) != 0)
         SHARE_DELETE_WARN("Failed to remove the rule of path: %s", share.szPath);

@@ -11,7 +11,6 @@
 #include "shares/share_db.h"
 #include "ylib_bdb.h"
 #include "ylib_lock.h"
-#include "ylib_unicode.h"
 #include "zelk_afputil.h"
 #include "zelk_share.h"
 
@@ -34,14 +33,7 @@ bool LeavesTimeMachineAlone(const char *szOldName, const char *szNewName,
 {
     if (target == nullptr || std::strlen(szNewName) > ZELK_AFP_TM_SHARE_MAX)
         return false;
-    if (target->set == TimeMachineTarget::kUnread) {
-        char share[ZELK_AFP_TM_SHARE_MAX + 1] = {};
-        target->set = ZELKAFPTimeMachineGet(share, sizeof share);
-        target->share = target->set == 1 ? share : "";
-    }
-    if (target->set < 0)
-        return false;
-    return target->set == 0 || YLIBCUnicodeUTF8StrCaseCmp(szOldName, target->share.c_str()) != 0;
+    return !target->MayName(szOldName);
 }
 
 }  // namespace
@@ -64,7 +56,7 @@ void FollowInShareMap(const char *szOldName, const ZELKSHARE *pShare, TimeMachin
         YLOG_ERR("Failed to rename time machine share: old: %s, new name: %s, errno=0x%04X",
                  szOldName, pShare->szName, YLIBCErrorGetCode());
         if (target != nullptr)
-            target->set = TimeMachineTarget::kUnread;
+            target->Forget();
     } else if (target != nullptr && target->set == 1) {
         target->share = pShare->szName;
     }
@@ -226,29 +218,22 @@ int ShareSetBatch::Finish()
 {
     finished_ = true;
     if (gCurrent == this) gCurrent = nullptr;
-    if (held_ != nullptr) return WriteHeld();
-    if (changes_.empty()) return 0;
-    if (YLIBCFileLock(YLIB_LOCK_SMB | YLIB_LOCK_EX | YLIB_LOCK_NB, 5) != 0) {
-        YLIB_SET_ERR(YLIB_ERR_LOCK_TIMEOUT);
-        return -1;
-    }
-    int rc = 0;
-    {
-        ShareDb db(ZELKShareDBOpen());
-        if (!db) {
-            YLIB_SET_ERR(YLIB_ERR_OPEN);
-            rc = -1;
-        } else {
-            rc = WriteChanges(db.get());
+    if (held_ == nullptr) {
+        // The hold was let go (or never taken): taken again for the write.
+        if (changes_.empty()) return 0;
+        if (YLIBCFileLock(YLIB_LOCK_SMB | YLIB_LOCK_EX | YLIB_LOCK_NB, 5) != 0) {
+            YLIB_SET_ERR(YLIB_ERR_LOCK_TIMEOUT);
+            return -1;
         }
-        if (db && rc == 0 && ZELKShareDBClose(db.release()) != 0) rc = -1;
+        held_ = ZELKShareDBOpen();
+        if (held_ == nullptr) {
+            YLIB_SET_ERR(YLIB_ERR_OPEN);
+            if (YLIBCFileUnlock(YLIB_LOCK_SMB) != 0) YLIB_SET_ERR(YLIB_ERR_UNLOCK);
+            changes_.clear();
+            return -1;
+        }
     }
-    if (YLIBCFileUnlock(YLIB_LOCK_SMB) != 0) {
-        YLIB_SET_ERR(YLIB_ERR_UNLOCK);
-        rc = -1;
-    }
-    changes_.clear();
-    return rc;
+    return WriteHeld();
 }
 
 }  // namespace zelk::share::set

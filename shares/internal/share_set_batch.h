@@ -8,17 +8,10 @@
 #include <vector>
 
 #include "core/internal/firmware_steady.h"
+#include "shares/internal/time_machine_target.h"
 #include "zelk_share.h"
 
 namespace zelk::share::set {
-
-// The share the Time Machine settings name, read once for all the changes
-// one batch follows: only a change of that share touches them.
-struct TimeMachineTarget {
-    static constexpr int kUnread = -2;
-    int set = kUnread;  // else as ZELKAFPTimeMachineGet: 1 named, 0 none, -1 unreadable
-    std::string share;
-};
 
 // A stored change followed in the share map (and, for a change of an
 // existing share, in the Time Machine settings), once the configuration
