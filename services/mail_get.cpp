@@ -14,7 +14,7 @@ namespace {
 
 // The key's value (empty when absent); false when the file cannot be read or
 // the value is longer than 255 characters.
-bool ReadKey(const char *key, char (&value)[256])
+bool ReadEventKey(const char *key, char (&value)[256])
 {
     value[0] = '\0';
     return YLIBCFileGetKeyValue(YLIB_INFO_CONF, key, value, sizeof value, 0) >= 0;
@@ -41,31 +41,31 @@ int ZELKMailGet(ZELKMAIL *pMail)
         explicit_bzero(value, sizeof value);
         return -1;
     };
-    if (!ReadKey("eventsmtp", value)) {
+    if (!ReadEventKey("eventsmtp", value)) {
         NLOG_ERR("Failed to get SMTP server setting.");
         return fail();
     }
     if ((pMail->szServer = Copy(value)) == nullptr)
         return fail();
-    if (!ReadKey("eventport", value)) {
+    if (!ReadEventKey("eventport", value)) {
         NLOG_ERR("Failed to get SMTP port setting.");
         return fail();
     }
     pMail->port = std::atoi(value);
     if (pMail->port == 0)
         pMail->port = 25;
-    if (!ReadKey("eventauth", value)) {
+    if (!ReadEventKey("eventauth", value)) {
         NLOG_ERR("Failed to get SMTP auth setting.");
         return fail();
     }
     pMail->blAuth = strcasecmp(value, "yes") == 0 ? 1 : 0;
-    if (!ReadKey("eventuser", value)) {
+    if (!ReadEventKey("eventuser", value)) {
         NLOG_ERR("Failed to get SMTP auth user.");
         return fail();
     }
     if ((pMail->szUser = Copy(value)) == nullptr)
         return fail();
-    if (!ReadKey("eventpasscrypted", value)) {
+    if (!ReadEventKey("eventpasscrypted", value)) {
         NLOG_ERR("Failed to get SMTP auth pass.");
         return fail();
     }
@@ -81,24 +81,24 @@ int ZELKMailGet(ZELKMAIL *pMail)
         if (pMail->szPass == nullptr)
             return fail();
     }
-    if (!ReadKey("eventusessl", value)) {
+    if (!ReadEventKey("eventusessl", value)) {
         NLOG_ERR("Failed to get SMTP auth setting.");
         return fail();
     }
     pMail->blSSL = strcasecmp(value, "yes") == 0 ? 1 : 0;
-    if (!ReadKey("eventmail1", value)) {
+    if (!ReadEventKey("eventmail1", value)) {
         NLOG_ERR("Failed to get the first notification mail address.");
         return fail();
     }
     if ((pMail->szMail1 = Copy(value)) == nullptr)
         return fail();
-    if (!ReadKey("eventmail2", value)) {
+    if (!ReadEventKey("eventmail2", value)) {
         NLOG_ERR("Failed to get the second notification mail address.");
         return fail();
     }
     if ((pMail->szMail2 = Copy(value)) == nullptr)
         return fail();
-    if (!ReadKey("eventsubjectprefix", value)) {
+    if (!ReadEventKey("eventsubjectprefix", value)) {
         NLOG_ERR("Failed to get notification mail subject prefix.");
         return fail();
     }
