@@ -12,13 +12,38 @@
 # <build>/bench/runs/<benchmark>.<run>.txt.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$top/build}
-[ $# -gt 0 ] && shift
-case "$build" in /*) ;; *) build=$top/$build ;; esac
-runs=3
 all="conf_file_bench autoblock_bench share_set_bench share_delete_bench event_log_bench
 mount_vol_bench space_enum_bench user_enum_bench user_db_bench ea_upgrade_bench
 file_copy_bench share_move_bench conf_upgrade_bench full_update_bench"
+usage() {
+    cat <<EOF
+usage: bench/run.sh [BUILD FOLDER] [BENCHMARK...]
+
+Builds what the benchmarks run in BUILD FOLDER (default: build; configured
+with -DYLIB_TESTS=ON), runs each three times and prints one markdown table.
+Benchmarks (default: all):
+$(echo $all | fold -s -w 72 | sed "s/ *$//; s/^/  /")
+  -h, --help   this text; builds and runs nothing
+EOF
+}
+bad() {
+    echo "run.sh: $1 (see --help)" >&2
+    exit 2
+}
+# Every argument is read before anything is built.
+for arg in "$@"; do
+    case $arg in
+    -h|--help) usage; exit 0 ;;
+    -*) bad "unknown option $arg" ;;
+    esac
+done
+build=${1:-$top/build}
+[ $# -gt 0 ] && shift
+case "$build" in /*) ;; *) build=$top/$build ;; esac
+for b in "$@"; do
+    case " $(echo $all) " in *" $b "*) ;; *) bad "no benchmark $b" ;; esac
+done
+runs=3
 wanted=${*:-$all}
 
 cmake --build "$build" -j4 --target updater sandbox_run simboard \

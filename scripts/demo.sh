@@ -157,15 +157,33 @@ EOF
     fi
 }
 
-if [ "${1:-}" = --in-root ]; then
+usage() {
+    cat <<'EOF'
+usage: scripts/demo.sh
+
+Installs what is missing (scripts/setup.sh demo), builds in build-demo
+what the demo runs, and updates the firmware of a simulated board of each
+class inside a throw-away root: the flash before, the progress record as
+it changes, the update log, and each partition compared with the patch's
+image afterwards. Nothing on this machine is touched.
+
+  -h, --help   this text; installs and builds nothing
+EOF
+}
+case ${1:-} in
+"") ;;
+-h|--help) usage; exit 0 ;;
+--in-root)
+    # The demo's own second half, started inside the throw-away root.
+    [ $# -eq 2 ] && [ -n "$2" ] || { echo "demo.sh: --in-root needs the build folder" >&2; exit 2; }
     in_root "$2"
-    exit $?
-fi
+    exit $? ;;
+*) echo "demo.sh: unknown option $1 (see --help)" >&2; exit 2 ;;
+esac
 
 "$top/scripts/setup.sh" demo
 # Only what the demo runs, in a folder of its own: the updater, the simulated
 # board (with the stand-ins it installs) and the throw-away root; without
 # the tests, their tools or the benchmarks.
-"$top/scripts/build.sh" build-demo --target updater --target simboard --target sandbox_run \
-    -DYLIB_TESTS=OFF
+"$top/scripts/build.sh" build-demo --target demo_programs -DYLIB_TESTS=OFF
 exec "$top/build-demo/testing/sandbox_run" -- /bin/sh "$top/scripts/demo.sh" --in-root "$top/build-demo"

@@ -6,9 +6,33 @@
 # and runs each for a fixed time inside that tree's throw-away root, so their
 # scratch files never reach this machine:
 #   fuzz.sh [seconds (20)]
+usage() {
+    cat <<'EOF'
+usage: scripts/fuzz.sh [SECONDS]
+
+Builds the fuzz targets in the clang sanitizer tree (build-sanitize) and
+runs each for SECONDS (default 20) in a throw-away root, as many at once as
+there are processors; each target's log is build-sanitize/<target>.log.
+
+  -h, --help   this text; configures and builds nothing
+EOF
+}
+bad() {
+    echo "fuzz.sh: $1 (see --help)" >&2
+    exit 2
+}
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
+case ${1:-} in
+-h|--help) usage; exit 0 ;;
+-*) bad "unknown option $1" ;;
+esac
+[ $# -le 1 ] || bad "one argument at most, the seconds"
 secs=${1:-20}
+case $secs in
+""|*[!0-9]*) bad "the seconds are a whole number, not $secs" ;;
+esac
+[ "$secs" -gt 0 ] || bad "the seconds are a whole number above 0"
 dir="$top/build-sanitize"
 jobs=$(nproc 2>/dev/null || echo 2)
 

@@ -1,5 +1,5 @@
 #!/bin/sh
-# target_check.sh <build folder> [--each]
+# target_check.sh <build folder> [--each]   (--help: the usage)
 # Builds the library and `updater` for the board, 32-bit big-endian PowerPC,
 # through the toolchain file (cmake/powerpc-linux-gnu.cmake) with the
 # project's warnings as errors, in "<build folder>-board".
@@ -13,10 +13,40 @@
 # with --each every source alone, which also shows a source that compiles
 # only beside its neighbours (several times the time).
 # Jobs: TARGET_CHECK_JOBS, or one per processor.
+usage() {
+    cat <<'EOF'
+usage: scripts/target_check.sh FOLDER [--each]
+
+Compiles the library and updater for the board (32-bit big-endian PowerPC,
+warnings as errors) in FOLDER-board, below the source folder. With
+YLIB_SYSROOT set to a sysroot of the board's libraries it builds and links
+updater; without, it compiles the objects only. Jobs: TARGET_CHECK_JOBS, or
+one per processor.
+
+  --each       every source compiled alone instead of in unity units
+  -h, --help   this text; configures and builds nothing
+EOF
+}
+bad() {
+    echo "target_check.sh: $1 (see --help)" >&2
+    exit 2
+}
 set -u
 top=$(cd "$(dirname "$0")/.." && pwd)
-build=$top/${1:?usage: target_check.sh <build folder> [--each]}-board
-each=${2:-}
+# Every argument is read before anything is made.
+folder=""
+each=""
+for arg in "$@"; do
+    case $arg in
+    -h|--help) usage; exit 0 ;;
+    --each) each=--each ;;
+    -*) bad "unknown option $arg" ;;
+    *) [ -z "$folder" ] || bad "one build folder only, not also $arg"
+       folder=$arg ;;
+    esac
+done
+[ -n "$folder" ] || bad "the build folder is missing"
+build=$top/$folder-board
 if ! command -v powerpc-linux-gnu-g++ >/dev/null 2>&1; then
     echo "target_check: powerpc-linux-gnu-g++ is missing (scripts/setup.sh installs it)"
     exit 1

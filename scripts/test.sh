@@ -53,7 +53,10 @@ while [ $# -gt 0 ]; do
         chosen="$chosen $2"
         shift ;;
     --module=*)
-        set -- --module "${1#--module=}" "$@"
+        # The same as "--module NAME": the joined word is taken off first.
+        name=${1#--module=}
+        shift
+        set -- --module "$name" "$@"
         continue ;;
     *) echo "test.sh: unknown option $1 (see --help)" >&2; exit 2 ;;
     esac
@@ -65,11 +68,46 @@ if [ -z "$parts" ]; then
 fi
 has() { case " $parts " in *" $1 "*) return 0 ;; esac; return 1; }
 
-"$top/scripts/setup.sh" test || exit 1
 jobs=$(nproc 2>/dev/null || echo 2)
 start=$(date +%s)
 status=0
 summary=""
+# Only what the chosen parts need; a run that cannot install them still
+# ends with its SUMMARY line.
+# shellcheck disable=SC2086
+if ! "$top/scripts/setup.sh" $parts; then
+    echo "SUMMARY: FAILED in $(($(date +%s) - start)) s; setup: the packages the tests need could not be installed;"
+    exit 1
+fi
+
+# Reads ctest's lines ("  12/3400 Test  #5: Suite.Case ....   Passed"):
+# prints the count each time it passes another 5 % of the cases, and each
+# case that failed as soon as it failed (a skipped case is no failure).
+show_progress() {
+    t0=$(date +%s)
+    step=0
+    failed=0
+    while IFS= read -r line; do
+        case $line in
+        *[0-9]/[0-9]*" Test "*"#"*) ;;
+        *) continue ;;
+        esac
+        count=${line%%" Test "*}
+        count=${count##* }
+        done_n=${count%/*}
+        total=${count#*/}
+        case $line in
+        *" Passed "*|*"Skipped"*) ;;
+        *) failed=$((failed + 1))
+           name=${line#*#*: }
+           echo "  $1: did not pass: ${name%% *}" ;;
+        esac
+        if [ $((done_n * 20 / total)) -gt $step ]; then
+            step=$((done_n * 20 / total))
+            echo "  $1 tests: $done_n of $total done, $failed not passed, $(($(date +%s) - t0)) s"
+        fi
+    done
+}
 
 # Builds one tree (or the chosen modules' programs in it) and runs its tests.
 run_tree() {
@@ -95,11 +133,26 @@ run_tree() {
     fi
     echo "== $variant tests${chosen:+ of$chosen}"
     log="$top/$dir/ctest.log"
-    ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1 \
-    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-        ctest --test-dir "$top/$dir" -j "$jobs" --output-on-failure \
-        ${labels:+-L "^($labels)\$"} >"$log" 2>&1
-    rc=$?
+    rc_file="$top/$dir/ctest.rc"
+    # ctest's whole output goes to the log; what shows while it runs is a
+    # line each 5 % of the cases and each failed case as it fails. A label
+    # filter that selects no case is an error, not a pass.
+    {
+        rc=0
+        ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1 \
+        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+            ctest --test-dir "$top/$dir" -j "$jobs" --output-on-failure --no-tests=error \
+            ${labels:+-L "^($labels)\$"} 2>&1 || rc=$?
+        echo $rc >"$rc_file"
+    } | tee "$log" | show_progress "$variant"
+    rc=$(cat "$rc_file" 2>/dev/null || echo 1)
+    rm -f "$rc_file"
+    if grep -q '^No tests were found' "$log"; then
+        echo "test.sh: no test of the $variant tree has the label${labels:+ ^($labels)\$}" >&2
+        summary="$summary $variant: no tests selected;"
+        status=1
+        return
+    fi
     if [ $rc -ne 0 ]; then
         # What each failed test printed, so a run's log tells why.
         awk '/\*\*\*(Failed|Timeout|Exception)/ { show = 1; n = 0 }

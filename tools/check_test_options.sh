@@ -1,7 +1,12 @@
 #!/bin/sh
 # scripts/test.sh answers --help and refused options at once, without a
 # package tool or a build: the tools it could start are recorders first
-# on the path, and none may have been called.
+# on the path, and none may have been called. Then, with recorders that
+# answer as an installed machine would, its runs: both spellings of
+# --module run the same build and the same cases, a module run installs
+# only what its parts need, ctest's progress shows, and a label that
+# selects no case, or a package tool that cannot install, fails the run
+# with its SUMMARY line.
 #   check_test_options.sh <source folder>
 set -u
 top=$1
@@ -28,12 +33,105 @@ done <<'EOF'
 0|Modules:.* shares |--normal --help
 2|unknown option --bogus|--bogus
 2|takes one of:.* core |--module nosuch
+2|takes one of:.* core |--module=nosuch
 2|takes one of:|--module
+2|takes one of:|--module=
 EOF
 if [ -e "$fake/called" ]; then
     echo "test.sh started tools while it answered its options:"
     cat "$fake/called"
     status=1
 fi
-[ $status -eq 0 ] && echo "test.sh answers its options without installing or building"
+
+# Recorders of an installed machine: every package is there, cmake builds,
+# ctest runs two cases of the label it is given (or none, as CTEST_CASES says).
+# The runs write their logs into the build folders: a copy of the scripts
+# beside the module folders runs them, so the source tree stays as it is.
+run=$(mktemp -d)
+trap 'rm -rf "$fake" "$run"' EXIT
+mkdir "$run/top" "$run/bin"
+cp -R "$top/scripts" "$run/top/"
+ln -s "$top/tests" "$run/top/tests"
+top=$run/top
+cat >"$run/bin/dpkg-query" <<EOF
+#!/bin/sh
+echo "dpkg-query \$*" >>"$run/called"
+[ -n "\${PACKAGES_MISSING:-}" ] && exit 1
+for p in "\$@"; do
+    case \$p in -*) ;; *) echo "\$p install ok installed" ;; esac
+done
+EOF
+cat >"$run/bin/apt-get" <<EOF
+#!/bin/sh
+echo "apt-get \$*" >>"$run/called"
+case " \$* " in *" install "*) exit 100 ;; esac
+EOF
+cat >"$run/bin/apt-cache" <<EOF
+#!/bin/sh
+echo "apt-cache \$*" >>"$run/called"
+EOF
+cat >"$run/bin/cmake" <<EOF
+#!/bin/sh
+echo "cmake \$*" >>"$run/called"
+EOF
+cat >"$run/bin/ctest" <<EOF
+#!/bin/sh
+echo "ctest \$*" >>"$run/called"
+if [ "\${CTEST_CASES:-2}" = 0 ]; then echo "No tests were found!!!"; exit 0; fi
+echo "  1/2 Test  #1: Suite.One ...   Passed    0.01 sec"
+echo "  2/2 Test  #2: Suite.Two ...   Passed    0.01 sec"
+echo "100% tests passed, 0 tests failed out of 2"
+EOF
+chmod 755 "$run"/bin/*
+printf '#!/bin/sh\nexec "$@"\n' >"$run/bin/sudo"
+chmod 755 "$run/bin/sudo"
+
+# Runs test.sh with the recorders; its output in $run/out, its calls in $run/called.
+run_script() {
+    rm -f "$run/called"
+    PATH="$run/bin:$PATH" sh "$top/scripts/test.sh" "$@" >"$run/out" 2>&1
+}
+fail() {
+    echo "test.sh $*"
+    sed 's/^/  | /' "$run/out"
+    status=1
+}
+
+run_script --normal --module updater
+rc=$?
+cp "$run/called" "$run/spaced" 2>/dev/null || : >"$run/spaced"
+[ $rc -eq 0 ] || fail "--normal --module updater: exit status $rc, want 0"
+grep -q -- '--target updater_tests' "$run/spaced" || fail "--module updater: updater_tests not built"
+grep -q -- '-L ^(updater)\$' "$run/spaced" || fail "--module updater: ctest not given the label"
+grep -q 'normal tests: 2 of 2 done' "$run/out" || fail "--module updater: no progress of ctest shown"
+grep -q '^SUMMARY: PASSED' "$run/out" || fail "--module updater: no passed SUMMARY line"
+# A run of the normal tree's tests asks for no cross compiler or clang.
+if grep -E -q 'dpkg-query.* (g\+\+-powerpc-linux-gnu|clang|strace)( |$)' "$run/spaced"; then
+    fail "--normal --module updater: asked for packages only other parts need"
+fi
+rm -f "$run/called"
+timeout 60 sh -c 'PATH="$1:$PATH" sh "$2/scripts/test.sh" --normal --module=updater' sh "$run/bin" "$top" \
+    >"$run/out" 2>&1
+rc=$?
+[ $rc -eq 0 ] || fail "--normal --module=updater: exit status $rc, want 0 (124: it never ended)"
+if ! cmp -s "$run/spaced" "$run/called"; then
+    fail "--module=updater does not run what --module updater runs: $(diff "$run/spaced" "$run/called")"
+fi
+
+CTEST_CASES=0 run_script --normal --module shares
+rc=$?
+if [ $rc -ne 1 ] || ! grep -q 'SUMMARY: FAILED.*normal: no tests selected' "$run/out"; then
+    fail "--normal --module shares with no case of the label: exit status $rc, want 1 and a FAILED SUMMARY"
+fi
+
+PACKAGES_MISSING=1 SETUP_LOCK_WAIT=7 run_script --normal
+rc=$?
+if [ $rc -ne 1 ] || ! grep -q '^SUMMARY: FAILED.*setup' "$run/out"; then
+    fail "--normal when apt-get cannot install: exit status $rc, want 1 and a FAILED SUMMARY"
+fi
+grep -q 'apt-get -o DPkg::Lock::Timeout=7 install' "$run/called" ||
+    fail "--normal: apt-get does not wait for the package lock within the bound"
+grep -q 'at most 7 s for the package lock' "$run/out" || fail "--normal: the wait for the lock is not said"
+
+[ $status -eq 0 ] && echo "test.sh answers its options without installing or building, and runs what they ask"
 exit $status
