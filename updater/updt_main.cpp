@@ -6,6 +6,7 @@
 #include "updater.h"
 #include "updater/internal/full_update.h"
 #include "updater/internal/run_options.h"
+#include "updater/internal/terminal_report.h"
 #include "updt_archive.h"
 #include "updt_board.h"
 #include "updt_confstep.h"
@@ -36,8 +37,16 @@ extern "C" int UPDTMain(int argc, char **argv)
     // A network install runs from a RAM disk that has no "/initrd".
     if (access("/initrd", F_OK) != 0) gblNetworkInstall = 1;
 
-    if (opts.onDisk) return UPDTCheckDiskVersion(gszVolume, gblNetworkInstall);
-    if (opts.configUpgrade) return UPDTConfigUpgrade(opts.szVersionFile, opts.szEvent, 1);
+    if (opts.onDisk) {
+        const int nCode = UPDTCheckDiskVersion(gszVolume, gblNetworkInstall);
+        updt::TellResult(updt::RunMode::OnDiskCheck, UPDT_STAGE_START, nCode);
+        return nCode;
+    }
+    if (opts.configUpgrade) {
+        const int nCode = UPDTConfigUpgrade(opts.szVersionFile, opts.szEvent, 1);
+        updt::TellResult(updt::RunMode::ConfigUpgrade, UPDT_STAGE_START, nCode);
+        return nCode;
+    }
     return updt::RunFullUpdate(argc > 0 && argv[0] != nullptr ? argv[0] : "", blNoMtdUpdate,
                                opts.skipAnalysis);
 }

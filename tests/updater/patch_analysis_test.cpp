@@ -434,15 +434,27 @@ TEST(PatchAnalysis, RefusedUpdateEndsBeforeTheFlash)
         PatchSetup setup;
         int code;
         std::string message;
+        std::string terminal;  // what a person at a terminal reads on standard error
+        bool versionsLogged = false;  // the model check comes after the versions' log line
     };
+    const std::string refused = "updater: the update was refused (code ";
     const Case cases[] = {
-        {"no VERSION", {.patch = std::nullopt}, 7, ""},
+        {"no VERSION", {.patch = std::nullopt}, 7, "",
+         refused + "7): the patch's VERSION file is missing, unreadable or invalid\n"},
         {"system partition too small", {.patch = PatchVersion({{"extractsize", "400000"}})}, 16,
-         MessageLine(UPDT_MSG_SYS_VOLUME)},
+         MessageLine(UPDT_MSG_SYS_VOLUME),
+         std::string("updater: ") + UPDT_MSG_SYS_VOLUME + "\n" + refused +
+             "16): no room on the system partition to unpack the patch, or on a volume for "
+             "its packages\n"},
         {"installed firmware too old",
          {.sysVersion = SystemVersion({{"majorversion", "2"}, {"minorversion", "0"}})}, 20,
-         MessageLine("Please upgrade to NXO 2.2 first.")},
-        {"not newer", {.sysVersion = SystemVersion({{"buildnumber", "2100"}})}, 10, ""},
+         MessageLine("Please upgrade to NXO 2.2 first."),
+         "updater: Please upgrade to NXO 2.2 first.\n" + refused +
+             "20): the installed firmware is too old for this patch\n"},
+        {"not newer", {.sysVersion = SystemVersion({{"buildnumber", "2100"}})}, 10, "",
+         refused + "10): the patch's build is not newer than the installed one\n"},
+        {"another model", {.sysInfo = Unique("another_model")}, 12, "",
+         refused + "12): the patch is for another model\n", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -455,15 +467,23 @@ TEST(PatchAnalysis, RefusedUpdateEndsBeforeTheFlash)
         std::remove(UPDT_UPDATE_LOG_FILE);
         const auto result = run({program});
         EXPECT_EQ(result.status, c.code) << result.err;
+        // Standard error that is no terminal (a script, the web page's
+        // caller) gets nothing new.
+        EXPECT_EQ(result.err, "");
         EXPECT_EQ(readFile(UPDT_PROGRESS_FILE), "A:-" + std::to_string(c.code) + ":      ");
         EXPECT_EQ(UserMessage(), c.message);
-        EXPECT_EQ(UpdateLogTexts(UPDT_UPDATE_LOG_FILE),
-                  (std::vector<std::string>{"Start of the update...",
-                                            "Failed to accomplish the update! (errno = " +
-                                                std::to_string(c.code) + ")"}));
+        std::vector<std::string> log = {"Start of the update..."};
+        if (c.versionsLogged) log.push_back(kUpgrade);
+        log.push_back("Failed to accomplish the update! (errno = " + std::to_string(c.code) + ")");
+        EXPECT_EQ(UpdateLogTexts(UPDT_UPDATE_LOG_FILE), log);
         for (int n = 0; n < 8; ++n) EXPECT_EQ(ylib_testing::mtdFlash(n), flash) << "/dev/mtd" << n;
         for (const ylib_testing::TraceEntry &e : ylib_testing::trace())
             EXPECT_NE(e.device.rfind("/dev/mtd", 0), 0u) << e.call << " " << e.device;
+
+        // Run by hand, the refusal says why where the person looks.
+        const auto byHand = ylib_testing::runWithTerminalErr({program});
+        EXPECT_EQ(byHand.status, c.code);
+        EXPECT_EQ(byHand.err, c.terminal);
     }
 }
 

@@ -15,6 +15,7 @@
 #include "core/internal/log.h"
 #include "updater/internal/flash_backup.h"
 #include "updater/internal/flash_io.h"
+#include "updater/internal/terminal_report.h"
 #include "updater.h"
 #include "updt_analysis.h"
 #include "updt_archive.h"
@@ -309,6 +310,7 @@ int RunFullUpdate(const char *szProgram, bool blNoMtdUpdate, bool blSkipAnalysis
         UPDTUpdateLogAppend(szText);
     }
     UPDTSetProgress(run.stage, -run.code);
+    TellResult(RunMode::FullUpdate, run.stage, run.code);
     return run.code;
 }
 

@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "core/internal/fd_io.h"
@@ -45,6 +46,12 @@ public:
     Fd(const Fd &) = delete;
     Fd &operator=(const Fd &) = delete;
     int get() const { return fd_; }
+    void reset()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+        fd_ = -1;
+    }
 
 private:
     int fd_;
@@ -212,6 +219,47 @@ void emptyFolder(const std::string &path)
         removeTree(entry);
 }
 
+namespace {
+
+// Starts the program with these as its standard input, output and error.
+pid_t startProgram(const std::vector<std::string> &argv, int in, int out, int err)
+{
+    std::vector<char *> args;
+    for (const std::string &arg : argv)
+        args.push_back(const_cast<char *>(arg.c_str()));
+    args.push_back(nullptr);
+    const pid_t child = fork();
+    if (child < 0)
+        fixtureFailed("fork");
+    if (child == 0) {
+        if (dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
+            _exit(127);
+        execvp(args[0], args.data());
+        const std::string why = argv[0] + ": " + std::strerror(errno) + "\n";
+        (void)!write(2, why.data(), why.size());
+        _exit(127);
+    }
+    return child;
+}
+
+// Its exit status as RunResult gives it; -1 when it has not ended and
+// block is false.
+int waitForProgram(pid_t child, const std::string &name, bool block)
+{
+    int status = 0;
+    for (;;) {
+        const pid_t done = waitpid(child, &status, block ? 0 : WNOHANG);
+        if (done == child)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (done == 0)
+            return -1;
+        if (errno != EINTR)
+            fixtureFailed("wait for " + name);
+    }
+}
+
+}  // namespace
+
 RunResult run(const std::vector<std::string> &argv, const std::optional<std::string> &input)
 {
     if (argv.empty())
@@ -226,32 +274,64 @@ RunResult run(const std::vector<std::string> &argv, const std::optional<std::str
     }
     Fd out(memoryFile("stdout"));
     Fd err(memoryFile("stderr"));
-
-    std::vector<char *> args;
-    for (const std::string &arg : argv)
-        args.push_back(const_cast<char *>(arg.c_str()));
-    args.push_back(nullptr);
-
-    pid_t child = fork();
-    if (child < 0)
-        fixtureFailed("fork");
-    if (child == 0) {
-        if (dup2(in.get(), 0) < 0 || dup2(out.get(), 1) < 0 || dup2(err.get(), 2) < 0)
-            _exit(127);
-        execvp(args[0], args.data());
-        const std::string why = argv[0] + ": " + std::strerror(errno) + "\n";
-        (void)!write(2, why.data(), why.size());
-        _exit(127);
-    }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR)
-            fixtureFailed("wait for " + argv[0]);
-    }
+    const pid_t child = startProgram(argv, in.get(), out.get(), err.get());
     RunResult result;
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.status = waitForProgram(child, argv[0], true);
     result.out = rewound(out.get(), "standard output");
     result.err = rewound(err.get(), "standard error");
+    return result;
+}
+
+RunResult runWithTerminalErr(const std::vector<std::string> &argv)
+{
+    if (argv.empty())
+        throw FixtureError("runWithTerminalErr: no program");
+    Fd master(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (master.get() < 0 || grantpt(master.get()) != 0 || unlockpt(master.get()) != 0)
+        fixtureFailed("open a pseudo-terminal");
+    const char *name = ptsname(master.get());
+    Fd terminal(name == nullptr ? -1 : open(name, O_RDWR | O_NOCTTY | O_CLOEXEC));
+    termios mode{};
+    if (terminal.get() < 0 || tcgetattr(terminal.get(), &mode) != 0)
+        fixtureFailed("open the pseudo-terminal's other end");
+    cfmakeraw(&mode);
+    if (tcsetattr(terminal.get(), TCSANOW, &mode) != 0)
+        fixtureFailed("set the pseudo-terminal raw");
+    Fd in(open("/dev/null", O_RDONLY | O_CLOEXEC));
+    Fd out(memoryFile("stdout"));
+    if (in.get() < 0)
+        fixtureFailed("open /dev/null");
+    const pid_t child = startProgram(argv, in.get(), out.get(), terminal.get());
+    terminal.reset();  // the program's copy is the only one left
+
+    // Read while it runs (a terminal holds only so much); the end is the
+    // last holder's close (EIO), or a bound once the program is gone.
+    RunResult result;
+    auto deadline = std::chrono::steady_clock::time_point::max();
+    for (;;) {
+        pollfd p{master.get(), POLLIN, 0};
+        if (poll(&p, 1, 50) > 0) {
+            char buf[4096];
+            const ssize_t got = read(master.get(), buf, sizeof buf);
+            if (got > 0) {
+                result.err.append(buf, static_cast<size_t>(got));
+                continue;
+            }
+            if (got < 0 && errno == EINTR)
+                continue;
+            break;  // EIO: nobody holds the terminal any more
+        }
+        if (result.status < 0) {
+            result.status = waitForProgram(child, argv[0], false);
+            if (result.status >= 0)
+                deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        } else if (std::chrono::steady_clock::now() > deadline) {
+            break;
+        }
+    }
+    if (result.status < 0)
+        result.status = waitForProgram(child, argv[0], true);
+    result.out = rewound(out.get(), "standard output");
     return result;
 }
 

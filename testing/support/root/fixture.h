@@ -66,6 +66,12 @@ struct RunResult {
 RunResult run(const std::vector<std::string> &argv,
               const std::optional<std::string> &input = std::nullopt);
 
+// The same, with standard error on a pseudo-terminal, as for a person who
+// runs the program by hand (raw mode: the lines come as written). err holds
+// what reached the terminal before the program and every holder of the
+// terminal were gone, or 5 s after the program ended.
+RunResult runWithTerminalErr(const std::vector<std::string> &argv);
+
 inline constexpr std::uint64_t kMiB = 1024 * 1024;
 
 // A tmpfs of a size (rounded up to whole pages) mounted at a path while the
