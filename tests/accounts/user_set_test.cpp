@@ -966,7 +966,8 @@ TEST(UserSet, FreeUidSearchWrapsWithinItsRange)
     };
     const std::vector<Case> cases = {
         {"next after the current one", 1030, {1031, 1032}, 0, 1033},
-        {"5120 restarts at 1024", 5120, {}, 0, 1026},
+        {"after 5120 the search restarts at 1024; admin and guest hold 1024 and 1025", 5120, {},
+         0, 1026},
         {"the top of the range wraps", 5118, {5119, 5120}, 0, 1026},
     };
     for (const auto &c : cases) {

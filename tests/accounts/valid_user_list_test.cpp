@@ -52,13 +52,10 @@ struct Databases {
     }
 };
 
-// The list as ZELKUserGetValidUserList2 gives it, or "<-1 0xNNNN>".
-std::string validList(const char *names, Databases &db, PZELKGROUPDB groups)
+// The list a call made into buf (which it frees), or "<-1 0xNNNN>" when
+// the call returned r other than 0.
+std::string listOrError(int r, char *buf)
 {
-    char *buf = nullptr;
-    size_t cb = 0;
-    YLIBCErrorSetCode(0);
-    const int r = ZELKUserGetValidUserList2(names, &buf, &cb, groups, db.users);
     std::string out;
     if (r == 0) {
         out = buf;
@@ -69,6 +66,16 @@ std::string validList(const char *names, Databases &db, PZELKGROUPDB groups)
     }
     free(buf);
     return out;
+}
+
+// The list as ZELKUserGetValidUserList2 gives it, or "<-1 0xNNNN>".
+std::string validList(const char *names, Databases &db, PZELKGROUPDB groups)
+{
+    char *buf = nullptr;
+    size_t cb = 0;
+    YLIBCErrorSetCode(0);
+    const int r = ZELKUserGetValidUserList2(names, &buf, &cb, groups, db.users);
+    return listOrError(r, buf);
 }
 
 TEST(ValidUserList, StoredSpellingsOnceWithoutNobodyOrAbsentNames)
@@ -122,16 +129,7 @@ std::string lockedValidList()
     size_t cb = 0;
     YLIBCErrorSetCode(0);
     const int r = ZELKUserGetValidUserList(names, &buf, &cb);
-    std::string out;
-    if (r == 0) {
-        out = buf;
-    } else {
-        char code[32];
-        snprintf(code, sizeof code, "<%d 0x%04X>", r, YLIBCErrorGetCode());
-        out = code;
-    }
-    free(buf);
-    return out;
+    return listOrError(r, buf);
 }
 
 TEST(ValidUserList, TheListOfNamesIsReadUnderPwShared)

@@ -17,6 +17,7 @@
 
 #include "storage/internal/disk_io.h"
 #include "storage/internal/mount_vol.h"
+#include "testing/support/fixtures/share_volumes.h"
 #include "testing/support/fixtures/shares.h"
 #include "testing/support/fixtures/space_records.h"
 #include "testing/support/fixtures/storage.h"
@@ -113,24 +114,6 @@ void expectVolumes(const ZELKVOLINFOLIST *head, const std::vector<Want> &want)
     }
 }
 
-// A volume of a plain md array in the space map.
-std::string plainVolume(int md, int volume)
-{
-    const std::string dev = "/dev/md" + std::to_string(md);
-    const std::string ref = "/volume" + std::to_string(volume);
-    return "\t<space path=\"" + dev + "\" reference=\"" + ref + "\" >\n"
-           "\t\t<device>\n"
-           "\t\t\t<raid path=\"" + dev + "\" uuid=\"" + std::to_string(md) +
-           "1111111:22222222:33333333:44444444\" level=\"raid1\" version=\"1.2\">\n"
-           "\t\t\t</raid>\n"
-           "\t\t</device>\n"
-           "\t\t<reference>\n"
-           "\t\t\t<volume path=\"" + ref + "\" dev_path=\"" + dev + "\">\n"
-           "\t\t\t</volume>\n"
-           "\t\t</reference>\n"
-           "\t</space>\n";
-}
-
 // Five internal volumes, listed in the map out of number order:
 //   /volume1 on group vg1, mounted;
 //   /volume2 on group vg2, which is not normal (flag 0x4), mounted;
@@ -141,10 +124,10 @@ class InternalVolumes {
 public:
     InternalVolumes()
     {
-        writeFile(ZELK_SPACE_MAP_FILE, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<spaces>\n" +
-                                           plainVolume(5, 5) + groupVolume(2, 2, 2, "crashed") +
-                                           plainVolume(3, 3) + groupVolume(1, 1, 1, "normal") +
-                                           plainVolume(4, 4) + "</spaces>\n");
+        writeFile(ZELK_SPACE_MAP_FILE,
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<spaces>\n" + plainSpaceEntry(5, 5) +
+                      groupVolume(2, 2, 2, "crashed") + plainSpaceEntry(3, 3) +
+                      groupVolume(1, 1, 1, "normal") + plainSpaceEntry(4, 4) + "</spaces>\n");
         ylib_testing::addMdArray({.md = 3, .level = 1, .raidDisks = 2, .activeDisks = 1,
                              .members = {{"sdc3", "in_sync", "0"}}, .statusWord = 1});
         writeFile(VSPACE_LAYER_STATUS_FILE,
@@ -235,7 +218,8 @@ TEST(MountVolInternal, NoVolumeSpaceGivesNullWithoutALogLine)
 
     // A space whose reference is no volume path fails the whole list.
     writeFile(ZELK_SPACE_MAP_FILE, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<spaces>\n" +
-                                       plainVolume(2, 1) + plainVolume(3, 2) + "</spaces>\n");
+                                       plainSpaceEntry(2, 1) + plainSpaceEntry(3, 2) +
+                                       "</spaces>\n");
     VolList two(ZELKMountVolInfoEnum(nullptr));
     ASSERT_NE(two, nullptr);
     std::string map = ylib_testing::readFile(ZELK_SPACE_MAP_FILE);
