@@ -6,6 +6,7 @@
 #ifndef ZELK_SPACE_H
 #define ZELK_SPACE_H
 
+#include <sys/ipc.h>
 #include <sys/types.h>
 
 #include "ylib_list.h"

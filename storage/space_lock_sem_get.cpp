@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "core/internal/log.h"
+#include "storage/internal/space_sem.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ enum class SemCheck { kOurs, kForeign, kFailed };
 SemCheck SpaceSemCheck(int semId, const char *szLockFile)
 {
     semid_ds set {};
-    if (::semctl(semId, 0, IPC_STAT, &set) != 0) {
+    if (zelk::space::SemStat(semId, &set) != 0) {
         YLOG_ERR("semctl fail (%s) errno = %m", szLockFile);
         return SemCheck::kFailed;
     }
@@ -30,7 +31,7 @@ SemCheck SpaceSemCheck(int semId, const char *szLockFile)
         return SemCheck::kForeign;
     if ((set.sem_perm.mode & 0777) != kSpaceSemMode) {
         set.sem_perm.mode = kSpaceSemMode;
-        if (::semctl(semId, 0, IPC_SET, &set) != 0) {
+        if (zelk::space::SemSetStat(semId, &set) != 0) {
             YLOG_ERR("semctl fail (%s) errno = %m", szLockFile);
             return SemCheck::kFailed;
         }
@@ -44,7 +45,7 @@ int SpaceSemCreate(key_t key, int startValue, const char *szLockFile)
     const int created = ::semget(key, 1, IPC_CREAT | IPC_EXCL | kSpaceSemMode);
     if (created < 0)
         return -1;
-    if (::semctl(created, 0, SETVAL, startValue) != 0) {
+    if (zelk::space::SemSetValue(created, startValue) != 0) {
         YLOG_ERR("semctl fail (%s) errno = %m", szLockFile);
         // A new set left at 0 would read as held for good.
         ::semctl(created, 0, IPC_RMID);

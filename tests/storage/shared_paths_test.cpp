@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "storage/internal/mount_vol.h"
+#include "storage/internal/space_sem.h"
 #include "storage/internal/vspace_layers.h"
 #include "testing/support/root/child.h"
 #include "testing/support/root/fixture.h"
@@ -109,7 +110,7 @@ std::string SpaceLockWorks()
     if (semId < 0)
         return "the space lock failed" + Code();
     semid_ds set {};
-    const bool sameKey = semctl(semId, 0, IPC_STAT, &set) == 0 &&
+    const bool sameKey = zelk::space::SemStat(semId, &set) == 0 &&
                          set.sem_perm.__key == ftok(SpaceLockPathGet(ZELK_SPACE_LOCK_BATCH), 0);
     ZELKSpaceUnlock(semId);
     return Expect(sameKey, "the set's key is not that of the lock file now in place");

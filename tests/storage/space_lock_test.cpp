@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "storage/internal/space_sem.h"
 #include "testing/support/root/fixture.h"
 #include "testing/support/root/planting.h"
 #include "ylib_error.h"
@@ -18,6 +19,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace ylib_testing;
+using zelk::space::SemSetStat;
+using zelk::space::SemSetValue;
+using zelk::space::SemStat;
 
 // A process that takes the lock (and, when asked, gives it back), says so
 // on a pipe and then waits to be killed, or ends.
@@ -151,7 +155,7 @@ TEST(SpaceLock, EachIdHasItsFileAndARootOnlySet)
         EXPECT_TRUE(S_ISREG(st.st_mode));
         EXPECT_EQ(st.st_mode & 07777, 0600u);
         semid_ds set {};
-        ASSERT_EQ(::semctl(semId, 0, IPC_STAT, &set), 0);
+        ASSERT_EQ(SemStat(semId, &set), 0);
         EXPECT_EQ(set.sem_perm.mode & 0777, 0600u);
         EXPECT_EQ(set.sem_perm.__key, ::ftok(row.file, 0));
         EXPECT_EQ(set.sem_nsems, 1u);
@@ -181,22 +185,22 @@ TEST(SpaceLock, SetsOfAWiderModeOrAnotherOwner)
     ASSERT_NE(key, -1);
     const int wide = ::semget(key, 1, IPC_CREAT | IPC_EXCL | 0666);
     ASSERT_GE(wide, 0);
-    ASSERT_EQ(::semctl(wide, 0, SETVAL, 1), 0);
+    ASSERT_EQ(SemSetValue(wide, 1), 0);
     int semId = ZELKSpaceLock(ZELK_SPACE_LOCK_ISCSI_MAPPING_CONF, 1);
     EXPECT_EQ(semId, wide);
     semid_ds set {};
-    ASSERT_EQ(::semctl(wide, 0, IPC_STAT, &set), 0);
+    ASSERT_EQ(SemStat(wide, &set), 0);
     EXPECT_EQ(set.sem_perm.mode & 0777, 0600u);
     ZELKSpaceUnlock(semId);
 
     // Given away to another user, as someone else's set would be.
     set.sem_perm.uid = 1000;
-    ASSERT_EQ(::semctl(wide, 0, IPC_SET, &set), 0);
+    ASSERT_EQ(SemSetStat(wide, &set), 0);
     semId = ZELKSpaceLock(ZELK_SPACE_LOCK_ISCSI_MAPPING_CONF, 1);
     ASSERT_GE(semId, 0);
     EXPECT_NE(semId, wide);
-    EXPECT_EQ(::semctl(wide, 0, IPC_STAT, &set), -1);
-    ASSERT_EQ(::semctl(semId, 0, IPC_STAT, &set), 0);
+    EXPECT_EQ(SemStat(wide, &set), -1);
+    ASSERT_EQ(SemStat(semId, &set), 0);
     EXPECT_EQ(set.sem_perm.uid, 0u);
     EXPECT_EQ(set.sem_perm.mode & 0777, 0600u);
     EXPECT_EQ(semValue(semId), 0);
