@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <set>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,8 +23,12 @@ constexpr const char kHeader[] = "#pending bond change\n";
 // Far above any port file; a larger entry is no record of ours.
 constexpr std::size_t kFileMax = 1 << 20;
 
+constexpr std::string_view kSavedSuffix = ".saved";
+
 // The ports' files a change of the bond from current to requested touches:
-// the bond's own and each slave's of either record, each once.
+// the bond's own and each slave's of either record, each once, and each
+// slave's ".saved" copy, which a removed bond leaves as the only copy of
+// the address settings it had.
 std::vector<std::string> TouchedNames(const ZELKNETLINKAGGR &current,
                                       const ZELKNETLINKAGGR &requested)
 {
@@ -32,10 +37,21 @@ std::vector<std::string> TouchedNames(const ZELKNETLINKAGGR &current,
     for (const ZELKNETLINKAGGR *a : {&current, &requested})
         for (int i = 0; i < a->nSlave && i < ZELK_NET_LINKAGGR_SLAVES_MAX; ++i) {
             const std::string slave(a->szSlave[i], ::strnlen(a->szSlave[i], sizeof a->szSlave[i]));
-            if (!slave.empty() && seen.insert(slave).second)
+            if (!slave.empty() && seen.insert(slave).second) {
                 names.push_back(slave);
+                names.push_back(slave + std::string(kSavedSuffix));
+            }
         }
     return names;
+}
+
+// A port's name, or a port's name and the suffix of its copy.
+bool RecordedNameSafe(const std::string &name)
+{
+    if (ylib::IfnameSafe(name.c_str()))
+        return true;
+    return name.size() > kSavedSuffix.size() && name.ends_with(kSavedSuffix) &&
+           ylib::IfnameSafe(name.substr(0, name.size() - kSavedSuffix.size()).c_str());
 }
 
 // Splits the next line off text at pos; false at the end.
@@ -148,7 +164,7 @@ std::optional<Pending> ReadPending(const char *szBond)
         } else {
             return std::nullopt;
         }
-        if (!ylib::IfnameSafe(f.name.c_str()))
+        if (!RecordedNameSafe(f.name))
             return std::nullopt;
         p.files.push_back(std::move(f));
     }

@@ -65,8 +65,17 @@ int ZELKNetLinkAggrIfcfgWrite(const ZELKNETLINKAGGR *pAggr)
     const std::string bond = ylib::linkaggr::Ifcfg(pAggr->szName);
     // The bond takes over the first port's address settings, unless an
     // earlier run moved them there already.
-    if (!AlreadySlaveOf(pAggr->szSlave[0], pAggr->szName, bond))
-        ylib::linkaggr::Copy(ylib::linkaggr::Ifcfg(pAggr->szSlave[0]), bond);
+    // A copy that did not end well (cp killed or refused) may have left the
+    // bond's file cut short or empty: written on, the bond would take no
+    // address at all and the port's own would be dropped below.
+    if (!AlreadySlaveOf(pAggr->szSlave[0], pAggr->szName, bond) &&
+        ylib::linkaggr::Copy(ylib::linkaggr::Ifcfg(pAggr->szSlave[0]), bond) != 0) {
+        YLOG_ERR("Failed to copy the address settings of %s to %s", pAggr->szSlave[0],
+                 pAggr->szName);
+        ::unlink(bond.c_str());
+        YLIB_SET_ERR(YLIB_ERR_COMMAND);
+        return -1;
+    }
 
     std::vector<bool> saved(static_cast<size_t>(pAggr->nSlave), false);
     bool ok = WriteBondFile(*pAggr, bond);

@@ -1,5 +1,6 @@
 #include <cstring>
 #include <optional>
+#include <unistd.h>
 #include <vector>
 
 #include "core/internal/log.h"
@@ -28,6 +29,32 @@ void RunNetwork(const char *szWord, const ZELKNETLINKAGGR &aggr)
         argv.push_back(aggr.szSlave[i]);
     argv.push_back(nullptr);
     YLIBCProcExecArgv(ZELK_NET_RC_NETWORK, const_cast<char *const *>(argv.data()), 1);
+}
+
+// Whether the bonding driver shows the bond as the change left its files:
+// gone, or in the mode asked for with the ports asked for (in any order).
+// The network script's own status is not used, so this is how a script
+// whose helpers died part way (a port left out, the bond left up) is told:
+// the next change reads the bond from the driver, and would take such a
+// half state for the bond. Without the driver loaded there is nothing to
+// ask, and the files alone stand.
+bool DriverShows(const ZELKNETLINKAGGR &wanted)
+{
+    if (::access("/sys/class/net/bonding_masters", F_OK) != 0)
+        return true;
+    ZELKNETLINKAGGR shown;
+    if (ZELKNetLinkAggrGet(wanted.szName, &shown) != 0)
+        return false;
+    if (shown.mode != wanted.mode)
+        return false;
+    if (wanted.mode == ZELK_NET_LINKAGGR_NONE)
+        return true;
+    if (shown.nSlave != wanted.nSlave)
+        return false;
+    for (int i = 0; i < wanted.nSlave; ++i)
+        if (ZELKNetLinkAggrOptSlaveFind(&shown, wanted.szSlave[i]) < 0)
+            return false;
+    return true;
 }
 
 // The "net" plug-ins of a bond that is made or removed: told before and
@@ -88,6 +115,11 @@ int ZELKNetLinkAggrSet(ZELKNETLINKAGGR *pAggr)
     auto unchanged = [&](const ZELKNETLINKAGGR &shown) {
         if (pending) {
             RunNetwork("start", shown);
+            if (!DriverShows(shown)) {
+                YLOG_ERR("The network did not bring %s up as its files say", pAggr->szName);
+                YLIB_SET_ERR(YLIB_ERR_COMMAND);
+                return -1;
+            }
             la::RemovePending(pAggr->szName);
         }
         return 0;
@@ -133,7 +165,19 @@ int ZELKNetLinkAggrSet(ZELKNETLINKAGGR *pAggr)
         break;
     }
     RunNetwork("start", *pAggr);
-    la::RemovePending(pAggr->szName);
+    ZELKNETLINKAGGR wanted = *pAggr;
+    if (action == Action::Remove)
+        wanted.mode = ZELK_NET_LINKAGGR_NONE;
+    if (result == 0 && !DriverShows(wanted)) {
+        YLOG_ERR("The network did not bring %s up as its files say", pAggr->szName);
+        YLIB_SET_ERR(YLIB_ERR_COMMAND);
+        result = -1;
+    }
+    // A change that failed part way (a helper that died, a file not
+    // written) keeps its record: the next change of the bond puts every
+    // file back as it was before and starts from there.
+    if (result == 0)
+        la::RemovePending(pAggr->szName);
     if (action != Action::Change)
         plugins.Post(plugAction, *pAggr, result);
     return result;

@@ -112,7 +112,15 @@ int SetSlave(const char *szSlave, bool blSlave, const ZELKNETLINKAGGR *pAggr, bo
         YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
         return -1;
     }
-    saved = Copy(path, Saved(szSlave)) == 0;
+    // The copy is the port's undo (and, once a bond is removed, the only
+    // copy of its address settings): a port is rewritten only once its copy
+    // is whole, and a copy that did not end well is no copy.
+    if (Copy(path, Saved(szSlave)) != 0) {
+        YLOG_ERR("Failed to keep a copy of %s", path.c_str());
+        YLIB_SET_ERR(YLIB_ERR_COMMAND);
+        return -1;
+    }
+    saved = true;
     return YLIBCFileSetKeys(path.c_str(), h.set, h.remove, "%s=%s\n") < 0 ? -1 : 0;
 }
 

@@ -59,7 +59,10 @@ int SetSlave(const char *szSlave, bool blSlave, const ZELKNETLINKAGGR *pAggr, bo
 // what the bonding driver showed before the network stopped. Written
 // before the network stops and removed once it runs again; the next change
 // of that bond after a kill in between puts the files back and starts from
-// the same state, so that no port's file is read half rewritten.
+// the same state, so that no port's file is read half rewritten. A change
+// that fails keeps it too, for the next change to start from the same
+// place. The files are the bond's, each port's and each port's ".saved"
+// copy (recorded by the name "<port>.saved").
 // "/etc/sysconfig/network-scripts/.ifcfg-<bond>.pending", 0600: the line
 // "#pending bond change", then "current <mode> <no-partner flag> <count>"
 // and the slaves, then per file "file <name> <mode, octal> <uid> <gid>

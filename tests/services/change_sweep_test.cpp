@@ -37,6 +37,7 @@ namespace {
 using namespace ylib_testing;
 
 int status(bool ok) { return ok ? 0 : 1; }
+const std::string kScripts = "/etc/sysconfig/network-scripts";
 
 // Runs the sweep and says what it found. The folder creations the
 // stand-in counts in these changes are those of the recording stand-in
@@ -47,6 +48,17 @@ int status(bool ok) { return ok ? 0 : 1; }
 // folders is swept at every folder creation too (the default kinds).
 const std::vector<ylib_testing::PointKind> kChangeKinds = {
     {.call = "rename"}, {.call = "chown"}, {.call = "start", .device = ""}};
+
+// A helper killed alone (a crashed cp, grep or mv) is swept at every
+// program start, whoever starts it (a script's own grep too), and at each
+// helper's own renames and owner changes.
+const std::vector<ylib_testing::PointKind> kHelperKinds = {
+    {.call = "rename"}, {.call = "chown"}, {.call = "start"}};
+
+const char *killName(ylib_testing::Kill kill)
+{
+    return kill == ylib_testing::Kill::wholeTree ? "whole tree killed" : "helper killed alone";
+}
 
 ylib_testing::Result sweep(ylib_testing::Sweep s, const std::vector<ylib_testing::PointKind> &kinds = kChangeKinds)
 {
@@ -262,11 +274,11 @@ TEST(BackupTaskSetKillSweep, EachWriterKilledAnywhereEndsAsAnUnbrokenRun)
 
 // ---- Bonds: the bond's file and every port's file ----
 
-const std::string kScripts = "/etc/sysconfig/network-scripts";
 
 // "/etc/rc.network" as the appliance's: "stop" takes the bond down, and
-// "start" brings it up as the port files describe it, so the bonding
-// driver's files (which the next change reads) follow the files.
+// "start" loads the bonding driver and brings the bond up as the port files
+// describe it, so the driver's files (which the next change reads, and a
+// change checks after the start) follow the files.
 ylib_testing::StandinProgram kernelFollowingNetwork()
 {
     return ylib_testing::StandinProgram(
@@ -276,6 +288,7 @@ ylib_testing::StandinProgram kernelFollowingNetwork()
         "case \"$1\" in\n"
         "stop) rm -rf \"/sys/class/net/$bond\" ;;\n"
         "start)\n"
+        "  : > /sys/class/net/bonding_masters\n"
         "  case \"$(grep '^BONDING_OPTS=' \"$d/ifcfg-$bond\" 2>/dev/null)\" in\n"
         "  *mode=active-backup*) mode='active-backup 1' ;;\n"
         "  *mode=balance-alb*) mode='balance-alb 6' ;;\n"
@@ -307,28 +320,35 @@ int setBond(int mode, const std::vector<const char *> &slaves)
 }
 
 // A bond change swept from ports with their own address settings (eth2's
-// file private), bond0 running or not before it.
+// file private), bond0 running or not before it: both ways, the whole
+// tree killed as by a power cut and each helper killed alone.
 void sweepBond(bool bonded, std::function<int()> operation, std::function<int()> followUp)
 {
-    const ylib_testing::SysTree sys;
-    makeDir("/sys/class/net");
-    const auto rc = kernelFollowingNetwork();
-    ylib_testing::installNetPlugin();
-    writeFile(kScripts + "/ifcfg-eth0", "DEVICE=eth0\nBOOTPROTO=static\nIPADDR=192.168.1.10\n"
-                                        "NETMASK=255.255.255.0\nONBOOT=yes\n");
-    writeFile(kScripts + "/ifcfg-eth1", "DEVICE=eth1\nBOOTPROTO=dhcp\nONBOOT=yes\n");
-    writeFile(kScripts + "/ifcfg-eth2", "DEVICE=eth2\nBOOTPROTO=dhcp\nONBOOT=yes\n", 0600);
-    if (bonded) {
-        ASSERT_EQ(setBond(ZELK_NET_LINKAGGR_ACTIVE_BACKUP, {"eth0", "eth1"}), 0);
+    for (const ylib_testing::Kill kill : {ylib_testing::Kill::wholeTree, ylib_testing::Kill::helperAlone}) {
+        SCOPED_TRACE(killName(kill));
+        const ylib_testing::SysTree sys;
+        makeDir("/sys/class/net");
+        const auto rc = kernelFollowingNetwork();
+        ylib_testing::installNetPlugin();
+        ylib_testing::removeTree(kScripts);
+        writeFile(kScripts + "/ifcfg-eth0", "DEVICE=eth0\nBOOTPROTO=static\nIPADDR=192.168.1.10\n"
+                                            "NETMASK=255.255.255.0\nONBOOT=yes\n");
+        writeFile(kScripts + "/ifcfg-eth1", "DEVICE=eth1\nBOOTPROTO=dhcp\nONBOOT=yes\n");
+        writeFile(kScripts + "/ifcfg-eth2", "DEVICE=eth2\nBOOTPROTO=dhcp\nONBOOT=yes\n", 0600);
+        if (bonded) {
+            ASSERT_EQ(setBond(ZELK_NET_LINKAGGR_ACTIVE_BACKUP, {"eth0", "eth1"}), 0);
+        }
+        ASSERT_EQ(access("/sys/class/net/bond0", F_OK) == 0, bonded) << "the stand-in follows";
+        ylib_testing::Sweep s;
+        s.folders = {kScripts, "/sys/class/net"};
+        s.operation = operation;
+        s.followUp = followUp;
+        s.kill = kill;
+        const ylib_testing::Result r =
+            sweep(s, kill == ylib_testing::Kill::wholeTree ? kChangeKinds : kHelperKinds);
+        EXPECT_EQ(r.differences, "");
+        EXPECT_GT(r.points, 0u);
     }
-    ASSERT_EQ(access("/sys/class/net/bond0", F_OK) == 0, bonded) << "the stand-in follows";
-    ylib_testing::Sweep s;
-    s.folders = {kScripts, "/sys/class/net"};
-    s.operation = std::move(operation);
-    s.followUp = std::move(followUp);
-    const ylib_testing::Result r = sweep(s);
-    EXPECT_EQ(r.differences, "");
-    EXPECT_GT(r.points, 0u);
 }
 
 TEST(LinkAggrKillSweep, CreateKilledAnywhereEndsAsAnUnbrokenRun)
