@@ -149,6 +149,6 @@ extern "C" int ZELKShareFIndexSet(int op, const char *szName)
     const std::string dbName(zelk::findex::NameOf(db)), queueName(zelk::findex::NameOf(queue));
     const std::string paths[] = {at + dbName, at + dbName + "-journal", at + queueName,
                                  at + queueName + ".tmp"};
-    ylib::spawn::RunQuiet({"/bin/rm", "-rf", paths[0], paths[1], paths[2], paths[3]});
+    ylib::spawn::RunAndWait({"/bin/rm", "-rf", paths[0], paths[1], paths[2], paths[3]});
     return 0;
 }
