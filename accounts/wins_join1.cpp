@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "accounts/internal/join_steps.h"
+#include "core/internal/child.h"
 #include "core/internal/log.h"
 #include "core/internal/spawn.h"
 #include "ylib_lock.h"
@@ -45,34 +46,17 @@ bool join1_upper(const char *from, char *to, int cbTo)
     return n >= 0 && n < cbTo;
 }
 
-// A child that goes on by itself in our own code: a new session, quiet
-// standard streams, no inherited lock. 0 in the child, its pid in the
-// parent, -1.
-pid_t join1_detach()
-{
-    std::fflush(nullptr);
-    const pid_t pid = YLIBCProcForkCloseIO();
-    if (pid == 0) {
-        setsid();
-        YLIBCFileLockCloseAll();
-    }
-    return pid;
-}
-
 // The controller test, whose findings the user interface shows; nobody
 // waits for it.
 void join1_start_dc_test(const ZELKWINJOIN &ctx)
 {
-    ylib::spawn::Command cmd =
-        ylib::spawn::DetachedPathOnly({"/usr/zelk/bin/zelkdctest", ctx.szWorkgroup, ctx.szRealm});
-    cmd.wait = ylib::spawn::Wait::No;
-    (void)ylib::spawn::Run(cmd);
+    (void)ylib::spawn::RunDetached({"/usr/zelk/bin/zelkdctest", ctx.szWorkgroup, ctx.szRealm});
 }
 
 // Builds the domain lists and databases once the domain service runs.
 void join1_start_list_builder(Join1Owned &j)
 {
-    const pid_t pid = join1_detach();
+    const pid_t pid = ylib::child::ForkWorker(ylib::child::Worker::OwnSession);
     if (pid < 0)
         YLOG_ERR("fork process to get domain user/group info fail");
     if (pid != 0)
@@ -89,7 +73,7 @@ void join1_start_list_builder(Join1Owned &j)
     ZELKUserDBDomainRebuild(1);
     YLOG_ERR("backup tdb");
     YLIBCProcExec("/usr/zelk/etc/rc.d/S80samba.sh", "bkptdb", nullptr);
-    _exit(0);
+    ylib::child::EndWorker(0);
 }
 
 }  // namespace
