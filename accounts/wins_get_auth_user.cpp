@@ -35,8 +35,9 @@ extern "C" int WINIGetAuthUser(char *szDomain, int cbDomain, char *szUser, int c
         YLOG_ERR("get auth user fail");
         return -1;
     }
-    // Unbuffered: the line goes from the pipe straight into our own buffer,
-    // so no stdio buffer keeps a copy of the password after it is wiped.
+    // Unbuffered: the line goes from the reader's output (which it wipes)
+    // straight into our own buffer, so no stdio buffer keeps a copy of the
+    // password after it is wiped.
     setvbuf(tool.Stream(), nullptr, _IONBF, 0);
     char line[2 * 1025 + 129 + 4];
     int result = -1;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "accounts/internal/domain_tools.h"
+#include "core/internal/child.h"
 #include "core/internal/atomic_file.h"
 #include "core/internal/log.h"
 #include "ylib_file.h"
@@ -92,8 +93,7 @@ extern "C" int ZELKWinGetDomainUG(int kind)
     if (zw::BuilderRunning(pidFile))
         return 0;
 
-    std::fflush(nullptr);
-    const pid_t pid = YLIBCProcForkCloseIO();
+    const pid_t pid = ylib::child::ForkWorker(ylib::child::Worker::Waited);
     if (pid > 0) {
         syslog(LOG_INFO, "%s:%d domain %s starts building.", __FILE_NAME__, __LINE__,
                kind == ZELK_DOMAIN_LIST_GROUP ? "group" : "user");
@@ -103,8 +103,6 @@ extern "C" int ZELKWinGetDomainUG(int kind)
     // The child goes on in its caller's code afterwards, which takes its own
     // locks again; the caller's lock files stay the caller's.
     const bool child = pid == 0;
-    if (child)
-        YLIBCFileLockCloseAll();
     switch (zw::ClaimPidFile(pidFile)) {
     case zw::PidClaim::Claimed:
         break;
@@ -112,7 +110,7 @@ extern "C" int ZELKWinGetDomainUG(int kind)
         // Another builder started between the test and the claim: its child
         // runs the caller's next steps on the new list.
         if (child)
-            _exit(0);
+            ylib::child::EndWorker(0);
         return 0;
     case zw::PidClaim::Failed:
         YLOG_ERR("create %s failed. errno=%m", pidFile);

@@ -151,7 +151,7 @@ void Reload(const std::set<std::string> &paths)
 {
     for (const std::string &path : paths) unlink(path.c_str());
     removeTree("/volume1/.@pgsql_upgrade");
-    ylib_testing::load(kLarge, 500);
+    ylib_testing::loadOldTree(kLarge, 500);
     for (int i = 0; i < kShares; ++i) makeDir("/volume1/share" + std::to_string(i));
 }
 

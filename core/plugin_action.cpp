@@ -18,9 +18,9 @@ namespace {
 {
     if (clearenv() != 0 || setenv("PATH", ZELK_PLUGIN_PATH, 1) != 0 ||
         (pCtx->args != nullptr && ylib::plugin::ZELKPluginIExportArgs(pCtx->args) != 0))
-        _exit(1);
+        ylib::child::EndWorker(1);
     ylib::plugin::ZELKPluginIRunAll(pCtx, type);
-    _exit(0);
+    ylib::child::EndWorker(0);
 }
 
 // What the child's export would answer, judged without a child: every key
@@ -66,7 +66,7 @@ int action(int type, PLUGIN_COMMON_DATA *pCtx)
     // The child's status must be collectable even when the caller ignores
     // SIGCHLD.
     ylib::child::SigchldGuard guard;
-    const pid_t pid = YLIBCProcForkCloseIO();
+    const pid_t pid = ylib::child::ForkWorker(ylib::child::Worker::Waited);
     if (pid < 0) {
         YLIB_SET_ERR(YLIB_ERR_FORK);
         return -1;

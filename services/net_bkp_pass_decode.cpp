@@ -1,23 +1,18 @@
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string.h>
 
 #include "core/internal/log.h"
+#include "core/internal/secret_buffer.h"
 #include "ylib_cipher.h"
 #include "zelk_backup.h"
 
 namespace {
 
-// A buffer that holds a password: wiped before it is freed.
-struct WipedBuffer {
-    explicit WipedBuffer(std::size_t n) : size(n), bytes(std::make_unique<unsigned char[]>(n + 1)) {}
-    ~WipedBuffer() { explicit_bzero(bytes.get(), size + 1); }
-    WipedBuffer(const WipedBuffer &) = delete;
-    WipedBuffer &operator=(const WipedBuffer &) = delete;
-    std::size_t size;
-    std::unique_ptr<unsigned char[]> bytes;
-};
+unsigned char *BytesOf(const ylib::SecretBuffer &buffer)
+{
+    return reinterpret_cast<unsigned char *>(buffer.Get());
+}
 
 } // namespace
 
@@ -26,26 +21,36 @@ char *ZELKNetBkpPassDecode(const char *szStored)
     if (szStored == nullptr)
         return nullptr;
     const std::size_t len = std::strlen(szStored);
-    WipedBuffer decoded(len);
+    // Both buffers hold the password, or a form of it the built-in key
+    // turns back into it.
+    ylib::SecretBuffer decoded(len + 1);
+    if (!decoded) {
+        YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
+        return nullptr;
+    }
     std::size_t cbDecoded = len;
     const unsigned char *source = reinterpret_cast<const unsigned char *>(szStored);
     std::size_t cbSource = len;
     // Text that is not Base64 as a whole is taken as the enciphered bytes
     // themselves.
-    if (len > 0 && ZELKEncodingBase64Decode(szStored, len, decoded.bytes.get(), &cbDecoded) == 1) {
-        source = decoded.bytes.get();
+    if (len > 0 && ZELKEncodingBase64Decode(szStored, len, BytesOf(decoded), &cbDecoded) == 1) {
+        source = BytesOf(decoded);
         cbSource = cbDecoded;
     }
-    WipedBuffer plain(cbSource);
+    ylib::SecretBuffer plain(cbSource + 1);
+    if (!plain) {
+        YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
+        return nullptr;
+    }
     std::size_t cbPlain = cbSource;
-    if (cbSource > 0 && ZELKBufDecrypt(source, cbSource, plain.bytes.get(), &cbPlain) != 0)
+    if (cbSource > 0 && ZELKBufDecrypt(source, cbSource, BytesOf(plain), &cbPlain) != 0)
         return nullptr;
     char *out = static_cast<char *>(std::malloc(cbPlain + 1));
     if (out == nullptr) {
         YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
         return nullptr;
     }
-    std::memcpy(out, plain.bytes.get(), cbPlain);
+    std::memcpy(out, BytesOf(plain), cbPlain);
     out[cbPlain] = '\0';
     return out;
 }

@@ -8,17 +8,12 @@
 
 #include "core/internal/atomic_file.h"
 #include "core/internal/fd.h"
+#include "core/internal/secret_buffer.h"
 #include "services/internal/netbkp.h"
 #include "ylib_file.h"
 #include "zelk_netbkp.h"
 
 namespace {
-
-// Wipes the copy of a secret line on every path.
-struct SecretLine {
-    std::string text;
-    ~SecretLine() { explicit_bzero(text.data(), text.size()); }
-};
 
 // A missing secrets file is made whole with its one line. Its rights are
 // given before the first byte, so no one outside group 25 can ever read the
@@ -104,13 +99,14 @@ int NetBackupSetRsyncdSecrets(const char *szOldUser, const char *szNewUser, cons
         syslog(LOG_ERR, "%s %s(%d) : bad argument", __FILE_NAME__, __func__, __LINE__);
         return -1;
     }
-    SecretLine line;
-    line.text = std::string(ylib::netbkp::LineUser(szNewUser)) + ":" + szSecret;
-    if (line.text.size() > ZELK_NETBKP_SECRET_LINE_MAX) {
+    std::string line;
+    const ylib::StringWiper wipeLine(line);
+    line = std::string(ylib::netbkp::LineUser(szNewUser)) + ":" + szSecret;
+    if (line.size() > ZELK_NETBKP_SECRET_LINE_MAX) {
         syslog(LOG_ERR, "%s %s(%d) : bad argument", __FILE_NAME__, __func__, __LINE__);
         return -1;
     }
-    const int rc = ChangeSecretLine(szOldUser, szNewUser, line.text);
+    const int rc = ChangeSecretLine(szOldUser, szNewUser, line);
     // Whatever happened above, the file (when there is one) keeps the
     // rights only the daemon's group may read it with.
     if (::access(ZELK_RSYNCD_SECRETS, F_OK) == 0)

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "core/internal/log.h"
+#include "core/internal/secret_buffer.h"
 #include "services/internal/notify.h"
 #include "ylib_file.h"
 #include "ylib_info.h"
@@ -18,12 +19,6 @@ constexpr std::size_t kUrlMax = ZELK_SMS_URL_SIZE - 1;
 struct Settings {
     ZELKSMS sms{};
     ~Settings() { ZELKSmsFree(&sms); }
-};
-
-// A URL that wipes itself: it holds the password.
-struct Url {
-    std::string text;
-    ~Url() { explicit_bzero(text.data(), text.size()); }
 };
 
 // Replaces the first field by value; false when the field is missing or
@@ -69,8 +64,9 @@ void Fetch(const std::string &url)
 {
     static const char *const argv[] = {"wget", "-q", "-O", "-", "--tries=1", "--timeout=60",
                                        "-i", "-", nullptr};
-    Url line{url + "\n"};
-    YLIBCProcExecWithSecret(ZELK_SMS_WGET, argv, nullptr, line.text.c_str(), -1, -1);
+    std::string line = url + "\n";
+    const ylib::StringWiper wipeLine(line); // it holds the password
+    YLIBCProcExecWithSecret(ZELK_SMS_WGET, argv, nullptr, line.c_str(), -1, -1);
 }
 
 } // namespace
@@ -100,26 +96,29 @@ void ZELKSmsSendMessageEx(const char *szTag, PYLIBSZHASH *ppshValues, const ZELK
         return;
     }
     // The encoded values hold no "@", so none can fill another field.
-    Url url{sms.szTemplate != nullptr ? sms.szTemplate : ""};
-    if (url.text.size() > kUrlMax ||
-        !Fill(url.text, "@@USER@@", ylib::notify::PercentEncode(sms.szUser ? sms.szUser : "")) ||
-        !Fill(url.text, "@@PASS@@", ylib::notify::PercentEncode(sms.szPass ? sms.szPass : "")) ||
-        !Fill(url.text, "@@TEXT@@", text)) {
+    // Both URLs hold the password.
+    std::string url = sms.szTemplate != nullptr ? sms.szTemplate : "";
+    const ylib::StringWiper wipeUrl(url);
+    if (url.size() > kUrlMax ||
+        !Fill(url, "@@USER@@", ylib::notify::PercentEncode(sms.szUser ? sms.szUser : "")) ||
+        !Fill(url, "@@PASS@@", ylib::notify::PercentEncode(sms.szPass ? sms.szPass : "")) ||
+        !Fill(url, "@@TEXT@@", text)) {
         YLOG_ERR("Failed to replace URL template.");
         return;
     }
     const bool second = sms.szPhone2 != nullptr && sms.szPhone2[0] != '\0';
-    Url url2{second ? url.text : std::string()};
+    std::string url2 = second ? url : std::string();
+    const ylib::StringWiper wipeUrl2(url2);
     std::string phone;
     if (!PhoneText(sms.szPhone1, 1, nPrefixMode, phone)) {
         YLOG_ERR("Failed to replace + to %%2B.");
         return;
     }
-    if (!Fill(url.text, "@@PHONE@@", phone)) {
+    if (!Fill(url, "@@PHONE@@", phone)) {
         YLOG_ERR("Failed to replace URL template.");
         return;
     }
-    Fetch(url.text);
+    Fetch(url);
     syslog(LOG_DEBUG, "%s:%d 1st phone cmd: %s", __FILE_NAME__, __LINE__,
            "wget of the provider's URL for phone 1");
     if (!second)
@@ -128,11 +127,11 @@ void ZELKSmsSendMessageEx(const char *szTag, PYLIBSZHASH *ppshValues, const ZELK
         YLOG_ERR("Failed to replace + to %%2B.");
         return;
     }
-    if (!Fill(url2.text, "@@PHONE@@", phone)) {
+    if (!Fill(url2, "@@PHONE@@", phone)) {
         YLOG_ERR("Failed to replace URL template.");
         return;
     }
-    Fetch(url2.text);
+    Fetch(url2);
     syslog(LOG_DEBUG, "%s:%d 2nd phone cmd: %s", __FILE_NAME__, __LINE__,
            "wget of the provider's URL for phone 2");
 }

@@ -42,8 +42,6 @@ bool RecordText(const char *szIP, char (&szRecord)[ZELK_AUTOBLOCK_IP_SIZE])
     return true;
 }
 
-constexpr char kDenyWriterLock[] = "zelkIPs.deny";
-
 // The deny file under its writers' lock, held from reading the old records
 // to the rename, so adders in other processes follow one another and none
 // loses a record. A file that did not exist is created empty, so that a
@@ -62,7 +60,7 @@ bool LockDeny(DenyLock &lock)
     // and so hold its own lock: that one is taken only when it is free,
     // for its readers' sake; the file is only ever replaced under the
     // writers' lock.
-    if (!lock.writers.Take(kDenyWriterLock, 30)) {
+    if (!lock.writers.TakeForFile(ZELK_AUTOBLOCK_FILE, 30)) {
         YLOG_ERR("Open and lock [%s] failed exceeds try count for %d(%m)", ZELK_AUTOBLOCK_FILE, errno);
         return false;
     }

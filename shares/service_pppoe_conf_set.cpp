@@ -8,18 +8,13 @@
 #include "core/internal/fd_io.h"
 #include "core/internal/ifname.h"
 #include "core/internal/log.h"
+#include "core/internal/secret_buffer.h"
 #include "shares/internal/pppoe.h"
 #include "ylib_error.h"
 #include "ylib_file.h"
 #include "zelk_service.h"
 
 namespace {
-
-// Wipes the secrets line however the writer leaves.
-struct Wiped {
-    std::string text;
-    ~Wiped() { explicit_bzero(text.data(), text.size()); }
-};
 
 bool WriteConfKey(const char *szKey, const char *szValue)
 {
@@ -91,11 +86,12 @@ int ZELKServicePPPoEConfSet(const ZELKPPPOECONF *pConf)
     const std::string user = ylib::pppoe::EscapeUser(pConf->szUser);
     if (!WriteConfKey("USER", user.c_str()))
         return -1;
-    Wiped line;
-    line.text.reserve(user.size() + 3 + 2 * passLen + 3);
-    line.text = user;
-    line.text += "\t*\t";
-    ylib::pppoe::AppendQuotedPassword(line.text, std::string_view(pConf->szPass, passLen));
-    line.text += '\n';
-    return WriteSecrets(line.text);
+    std::string line;
+    const ylib::StringWiper wipeLine(line);
+    line.reserve(user.size() + 3 + 2 * passLen + 3);
+    line = user;
+    line += "\t*\t";
+    ylib::pppoe::AppendQuotedPassword(line, std::string_view(pConf->szPass, passLen));
+    line += '\n';
+    return WriteSecrets(line);
 }

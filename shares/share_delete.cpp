@@ -180,9 +180,7 @@ private:
 // with errno set when it could not be started.
 bool StartDetached(std::vector<std::string> argv)
 {
-    ylib::spawn::Command cmd = ylib::spawn::DetachedPathOnly(std::move(argv));
-    cmd.wait = ylib::spawn::Wait::No;
-    const ylib::spawn::Result r = ylib::spawn::Run(cmd);
+    const ylib::spawn::Result r = ylib::spawn::RunDetached(std::move(argv));
     errno = r.error;
     return r.Started();
 }

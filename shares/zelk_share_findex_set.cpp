@@ -8,6 +8,7 @@
 #include "core/internal/log.h"
 #include "core/internal/shared_folder.h"
 #include "core/internal/spawn.h"
+#include "core/internal/tree_remove.h"
 #include "shares/internal/findex_paths.h"
 #include "shares/internal/index_support.h"
 #include "shares/share_db.h"
@@ -136,19 +137,15 @@ extern "C" int ZELKShareFIndexSet(int op, const char *szName)
     const std::string queue(szQueue);
     // The daemon lets go of the share before its files go.
     ZELKFIndexNotify(share->szName, ZELK_FINDEX_NOTIFY_STOP);
-    // The four files go through the side folder's descriptor (inherited
-    // by rm), so a link planted in place of the folder leads nowhere.
+    // The four files go through the side folder's descriptor, so a link
+    // planted in place of the folder leads nowhere; one of them that is a
+    // link goes as a link, one that is a folder with what it holds.
     ylib::UniqueFd folderFd = zelk::findex::OpenIndexFolder(zelk::findex::FolderOf(db), false);
     if (!folderFd.Valid())
         return 0;  // no folder, no files
-    const int keep = ::fcntl(folderFd.Get(), F_DUPFD, 3);
-    if (keep < 0)
-        return 0;
-    const ylib::UniqueFd inherited(keep);
-    const std::string at = "/proc/self/fd/" + std::to_string(keep) + "/";
+    const std::string at = "/proc/self/fd/" + std::to_string(folderFd.Get()) + "/";
     const std::string dbName(zelk::findex::NameOf(db)), queueName(zelk::findex::NameOf(queue));
-    const std::string paths[] = {at + dbName, at + dbName + "-journal", at + queueName,
-                                 at + queueName + ".tmp"};
-    ylib::spawn::RunQuiet({"/bin/rm", "-rf", paths[0], paths[1], paths[2], paths[3]});
+    for (const std::string &name : {dbName, dbName + "-journal", queueName, queueName + ".tmp"})
+        (void)ylib::tree::RemoveTree((at + name).c_str());
     return 0;
 }

@@ -1,9 +1,13 @@
 #include "core/internal/child.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "ylib_lock.h"
+#include "ylib_proc.h"
 
 namespace ylib::child {
 
@@ -40,6 +44,23 @@ SigchldGuard::~SigchldGuard()
 {
     if (changed_)
         sigaction(SIGCHLD, &saved_, nullptr);
+}
+
+pid_t ForkWorker(Worker kind)
+{
+    std::fflush(nullptr);
+    const pid_t pid = kind == Worker::ByInit ? YLIBCProcForkNoWaitChild() : YLIBCProcForkCloseIO();
+    if (pid != 0)
+        return pid;
+    if (kind == Worker::OwnSession)
+        (void)setsid();
+    (void)YLIBCFileLockCloseAll();
+    return 0;
+}
+
+void EndWorker(int status)
+{
+    _exit(status);
 }
 
 bool WaitRetry(pid_t pid, int &status)

@@ -34,6 +34,30 @@ private:
     bool changed_ = false;
 };
 
+// ---- A forked copy that goes on in our own code ------------------------------
+// Some work runs in a forked copy of the caller instead of a program of its
+// own (a plug-in event's scripts, a domain list builder, a notice sender).
+// Such a worker may run library code, but nothing of the parent's that it
+// could spoil: the parent's buffered output is written out before the fork
+// (so it is not written twice), the worker's standard streams are on
+// /dev/null, and the lock files it inherits are closed without unlocking
+// (the parent's holds stay the parent's, and a lock the worker takes is its
+// own, waited for like anyone's). A worker that ends does so by EndWorker,
+// never by exit: the parent's atexit handlers and stdio buffers are not its
+// own to run.
+enum class Worker {
+    Waited,     // a child of the caller, in the caller's session
+    OwnSession, // a child of the caller that leads a session of its own
+    ByInit,     // a grandchild that init collects (YLIBCProcForkNoWaitChild)
+};
+
+// 0 in the worker; in the caller the worker's pid (1 for ByInit); -1 when
+// no worker could be made (errno set).
+pid_t ForkWorker(Worker kind);
+
+// Ends a worker at once with this status.
+[[noreturn]] void EndWorker(int status);
+
 // waitpid retried while interrupted. true with the raw status, false with
 // errno set.
 bool WaitRetry(pid_t pid, int &status);

@@ -22,4 +22,13 @@ struct WaitBudget {
 // with errno ETIMEDOUT when it was not had in time, or flock's own errno.
 int FlockWithin(int fd, int operation, WaitBudget &budget);
 
+// FlockWithin for a lock taken once: a budget of its own of bound. Every
+// wait for a file lock goes through one of the two; a loop that tries with
+// LOCK_NB and sleeps is what they replace.
+inline int FlockFor(int fd, int operation, std::chrono::nanoseconds bound)
+{
+    WaitBudget budget{bound};
+    return FlockWithin(fd, operation, budget);
+}
+
 }  // namespace ylib::lock

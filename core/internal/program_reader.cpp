@@ -1,45 +1,26 @@
 #include "core/internal/program_reader.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include "core/internal/fd.h"
+#include "core/internal/secret_buffer.h"
 
 namespace ylib::child {
 
-ProgramReader::ProgramReader(const std::vector<std::string> &argv)
+ProgramReader::ProgramReader(std::vector<std::string> argv)
 {
     if (argv.empty())
         return;
-    Argv args;
-    for (const auto &a : argv)
-        args.Push(a);
-    char *const *av = args.Get();
-
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0)
+    run_ = spawn::RunAndRead(std::move(argv), kMaxOutput);
+    if (run_.How() == spawn::Result::Ending::NotStarted)
         return;
-    UniqueFd rd(fds[0]);
-    spawn::Setup setup;
-    setup.out = fds[1];
-    setup.closeOthers = true;
-    {
-        UniqueFd wr(fds[1]);
-        child_.emplace(av[0], av, setup);
-    }
-    if (child_->State() == spawn::Child::Start::NoProcess) {
-        child_.reset();
-        return;
-    }
     // A program that could not be run: its output is empty, its status 255.
-    fp_ = fdopen(rd.Get(), "r");
-    if (fp_)
-        rd.Release();
+    // fmemopen refuses an empty buffer on older C libraries.
+    fp_ = run_.out.empty() ? std::fopen("/dev/null", "re")
+                           : fmemopen(run_.out.data(), run_.out.size(), "r");
 }
 
 ProgramReader::~ProgramReader()
 {
     Close();
+    WipeString(run_.out);
 }
 
 bool ProgramReader::ReadLine(std::string &line, std::size_t cbMax)
@@ -60,11 +41,7 @@ int ProgramReader::Close()
         fclose(fp_);
         fp_ = nullptr;
     }
-    if (!child_)
-        return -1;
-    const int result = child_->WaitResult(-1);
-    child_.reset();
-    return result;
+    return run_.Code(-1);
 }
 
 } // namespace ylib::child

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -195,6 +196,20 @@ void Collect(Child &child, const std::optional<Deadline> &deadline, Result &r)
     }
 }
 
+// The captured output, at most cbMax bytes of it.
+void ReadCaptured(int fd, std::size_t cbMax, Result &r)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0 || st.st_size <= 0)
+        return;
+    const auto size = static_cast<unsigned long long>(st.st_size);
+    r.cut = size > cbMax;
+    const std::size_t want = r.cut ? cbMax : static_cast<std::size_t>(size);
+    r.out.resize(want);
+    const ssize_t got = ReadFullAt(fd, r.out.data(), want, 0);
+    r.out.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+}
+
 } // namespace
 
 Setup Detached(char *const *envp)
@@ -357,6 +372,41 @@ int Result::Code(int whenGone) const
     return -1;
 }
 
+Result::Ending Result::How() const
+{
+    switch (start) {
+    case Child::Start::NoProcess:
+        return Ending::NotStarted;
+    case Child::Start::NotRunnable:
+        return Ending::NotRunnable;
+    case Child::Start::Running:
+        break;
+    }
+    switch (end) {
+    case End::NotWaited:
+        return Ending::NotWaited;
+    case End::Gone:
+    case End::WaitFailed:
+        return Ending::Lost;
+    case End::Collected:
+        break;
+    }
+    if (WIFEXITED(status))
+        return Ending::Exited;
+    return timedOut ? Ending::TimedOut : Ending::Killed;
+}
+
+int Result::ExitStatus() const
+{
+    return How() == Ending::Exited ? WEXITSTATUS(status) : -1;
+}
+
+int Result::Signal() const
+{
+    const Ending how = How();
+    return how == Ending::Killed || how == Ending::TimedOut ? WTERMSIG(status) : 0;
+}
+
 int Result::Exit() const
 {
     return start == Child::Start::Running ? Code(-1) : -1;
@@ -423,8 +473,8 @@ Result Run(const Command &cmd)
     if (cmd.wait == Wait::No)
         return r;
     Collect(child, cmd.deadline, r);
-    if (out.Valid() && lseek(out.Get(), 0, SEEK_SET) == 0)
-        ReadAll(out.Get(), r.out);
+    if (out.Valid())
+        ReadCaptured(out.Get(), cmd.captureMax, r);
     return r;
 }
 
@@ -439,11 +489,36 @@ Command DetachedPathOnly(std::vector<std::string> argv)
     return cmd;
 }
 
-int RunQuiet(const std::vector<std::string> &argv)
+Result RunAndWait(std::vector<std::string> argv)
 {
     Command cmd;
-    cmd.argv = argv;
-    return Run(cmd).Exit();
+    cmd.argv = std::move(argv);
+    return Run(cmd);
+}
+
+Result RunWithin(std::vector<std::string> argv, std::chrono::milliseconds limit)
+{
+    Command cmd;
+    cmd.argv = std::move(argv);
+    cmd.setup.newSession = true;
+    cmd.deadline = std::chrono::steady_clock::now() + limit;
+    return Run(cmd);
+}
+
+Result RunAndRead(std::vector<std::string> argv, std::size_t cbMax)
+{
+    Command cmd;
+    cmd.argv = std::move(argv);
+    cmd.capture = true;
+    cmd.captureMax = cbMax;
+    return Run(cmd);
+}
+
+Result RunDetached(std::vector<std::string> argv)
+{
+    Command cmd = DetachedPathOnly(std::move(argv));
+    cmd.wait = Wait::No;
+    return Run(cmd);
 }
 
 } // namespace ylib::spawn

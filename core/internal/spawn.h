@@ -7,6 +7,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -118,6 +119,9 @@ struct Command {
     // process it left behind holding the stream does not hold up the wait.
     // Waited runs only.
     bool capture = false;
+    // At most this much of the captured output is kept (Result::cut says
+    // when there was more).
+    std::size_t captureMax = static_cast<std::size_t>(-1);
     Wait wait = Wait::Yes;
     // A waited run still going at the deadline is sent SIGTERM and SIGKILL,
     // with its process group when it leads one, and collected.
@@ -140,6 +144,23 @@ struct Result {
     int error = 0; // errno of a failed start, set-up or wait
     pid_t pid = -1;
     std::string out; // the captured standard output
+    bool cut = false; // the output was longer than Command::captureMax
+
+    // How the program ended, for a caller that tells the cases apart.
+    enum class Ending {
+        NotStarted,  // no process or stream could be made
+        NotRunnable, // a process was made, but the program could not be run
+        NotWaited,   // started and left to run
+        Exited,      // ExitStatus() holds its status
+        Killed,      // by a signal of its own or someone else's: Signal()
+        TimedOut,    // killed at the deadline: Signal() (SIGTERM or SIGKILL)
+        Lost,        // its status was collected elsewhere or the wait failed
+    };
+    Ending How() const;
+    // The status of a normal exit (0-255); -1 for any other end.
+    int ExitStatus() const;
+    // The signal that ended it (Killed, TimedOut); 0 for any other end.
+    int Signal() const;
 
     bool Started() const { return start == Child::Start::Running; }
     // The library's result of a waited run: the exit code 0-255, 255 when
@@ -158,8 +179,31 @@ Result Run(const Command &cmd);
 // alone in the environment (none when the caller has no PATH).
 Command DetachedPathOnly(std::vector<std::string> argv);
 
-// Runs argv[0] (a path, no search) with argv, standard streams on
-// /dev/null and everything else the caller's, and waits: Result::Exit().
-int RunQuiet(const std::vector<std::string> &argv);
+// ---- The small set -----------------------------------------------------------
+// How the library's own code runs a program: argv[0] a full path (no
+// search), every argument one of its own (no shell sees them), standard
+// streams on /dev/null and everything else the caller's unless said. Each
+// is one call of Run; a start that needs more (an input, an environment, a
+// descriptor of the caller's) builds its Command and calls Run itself.
+// Result::How() tells a normal exit, a signal and a time-out apart; Exit()
+// is the plain exit code.
+
+// Runs and waits for the end, however long it takes.
+Result RunAndWait(std::vector<std::string> argv);
+
+// Runs in a session of its own and waits at most limit: a program still
+// going then is ended with what it started in its process group, and
+// collected (How() is TimedOut).
+Result RunWithin(std::vector<std::string> argv, std::chrono::milliseconds limit);
+
+// Runs, waits, and keeps at most cbMax bytes of its standard output in
+// Result::out (Result::cut when it wrote more). The output goes to a memory
+// file, so a program that writes much never stalls on a reader.
+Result RunAndRead(std::vector<std::string> argv, std::size_t cbMax);
+
+// Starts it detached (as DetachedPathOnly) and leaves it running: it stays
+// a child of the caller, whose SIGCHLD handling collects it. Started() says
+// whether it runs; errno-style error in Result::error.
+Result RunDetached(std::vector<std::string> argv);
 
 } // namespace ylib::spawn

@@ -2,6 +2,12 @@
 // entry is removed relative to its open folder and a sub-folder is opened
 // without following a link, so an entry swapped for a link during the walk
 // is removed as a link and what it points to is never reached.
+//
+// Every removal of a tree whose content others may have shaped (a share, a
+// volume's folders, an index) goes through here. A run of rm is right only
+// where the removal must outlive the caller (a share's data removed after
+// the call has answered: rm started detached) or where the tree is the
+// updater's own, laid out by the patch it unpacked.
 #pragma once
 
 #include <functional>

@@ -25,11 +25,23 @@ public:
     // or the lock folder's or lock file's code (a process that is not
     // root's cannot make the lock file).
     bool Take(std::string_view name, int timeoutSeconds);
+    // Take of the lock that guards the file at path: every writer of one
+    // file names its lock the same way (NameForFile).
+    bool TakeForFile(std::string_view path, int timeoutSeconds)
+    {
+        return Take(NameForFile(path), timeoutSeconds);
+    }
     // false when the unlock failed (the lock goes with the close anyway).
     bool Release();
 
     // "/tmp/lock/lock_writer_<name>".
     static std::string PathOf(std::string_view name);
+    // The lock name of the file at path: its last component.
+    static std::string_view NameForFile(std::string_view path)
+    {
+        const std::size_t slash = path.rfind('/');
+        return slash == std::string_view::npos ? path : path.substr(slash + 1);
+    }
 
 private:
     UniqueFd fd_;

@@ -12,6 +12,7 @@
 
 #include "core/internal/error_keep.h"
 #include "core/internal/fd_io.h"
+#include "core/internal/flock_wait.h"
 #include "ylib_file.h"
 
 namespace ylib::eventlog {
@@ -71,13 +72,8 @@ UniqueFd OpenWithRetries(const char *path, int flags, mode_t mode, bool logRetri
 
 bool LockWithRetries(int fd)
 {
-    for (int attempt = 0;; ++attempt) {
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0)
-            return true;
-        if (attempt >= kRetries)
-            return false;
-        sleep(1);
-    }
+    // As long as the retries' pauses took, waited in the kernel.
+    return lock::FlockFor(fd, LOCK_EX, std::chrono::seconds(kRetries)) == 0;
 }
 
 namespace {

@@ -40,8 +40,8 @@ inline constexpr int kRetries = 10;
 // Opens the file, retrying up to 10 times one second apart; each failed retry
 // is logged with its number and errno when logRetries. Invalid when all fail.
 UniqueFd OpenWithRetries(const char *path, int flags, mode_t mode, bool logRetries);
-// An exclusive non-blocking flock, tried again up to 10 times one second
-// apart; false when still refused.
+// An exclusive flock, waited for at most as long as 10 more tries one
+// second apart would take; false when still refused.
 bool LockWithRetries(int fd);
 // Opens the path and takes the lock on it. A trim renames a new file over
 // the path while others wait for the old one's lock: the holder of a lock on

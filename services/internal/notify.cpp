@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/internal/child.h"
 #include "core/internal/fd.h"
 #include "core/internal/fd_io.h"
 #include "core/internal/log.h"
@@ -312,16 +313,15 @@ TagStep ReadTagAndConvert(const char *stem, PYLIBSZHASH *ppValues,
 
 void RunDetached(const std::function<void()> &work)
 {
-    const int forked = YLIBCProcForkNoWaitChild();
+    const pid_t forked = ylib::child::ForkWorker(ylib::child::Worker::ByInit);
     if (forked < 0) {
         YLOG_ERR("Failed to fork(). errno=[%d/%m]", errno);
         return;
     }
     if (forked > 0)
         return;
-    YLIBCFileLockCloseAll();
     work();
-    _exit(0);
+    ylib::child::EndWorker(0);
 }
 
 bool WriteWhole(const char *path, std::string_view text)

@@ -11,25 +11,19 @@
 #include <unistd.h>
 
 #include "core/internal/fd_io.h"
+#include "core/internal/flock_wait.h"
 #include "core/internal/log.h"
 #include "core/internal/shared_folder.h"
 
 namespace ylib::sms {
 namespace {
 
-constexpr int kLockTries = 151;
+// 151 tries 10 ms apart, as one wait.
+constexpr std::chrono::milliseconds kLockBound{1500};
 
 bool LockWithRetries(int fd)
 {
-    for (int attempt = 0; attempt < kLockTries; ++attempt) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            return true;
-        if (errno != EWOULDBLOCK && errno != EINTR)
-            return false;
-        const struct timespec pause{0, 10 * 1000 * 1000};
-        ::nanosleep(&pause, nullptr);
-    }
-    return false;
+    return ylib::lock::FlockFor(fd, LOCK_EX, kLockBound) == 0;
 }
 
 } // namespace

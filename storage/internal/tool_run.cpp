@@ -6,7 +6,7 @@ namespace ylib::tool {
 
 int Run(const std::vector<std::string> &argv)
 {
-    return spawn::RunQuiet(argv);
+    return spawn::RunAndWait(argv).Exit();
 }
 
 int RunWithInput(const std::vector<std::string> &argv, std::string_view input)

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "core/internal/atomic_file.h"
+#include "core/internal/flock_wait.h"
 #include "core/internal/log.h"
 #include "core/internal/shared_folder.h"
 #include "zelk_space.h"
@@ -17,8 +18,8 @@ namespace ylib::vspace {
 
 namespace {
 
-constexpr int kVspaceLockTries = 201;
-constexpr useconds_t kVspaceLockPauseUs = 50 * 1000;
+// 201 tries 50 ms apart, as one wait.
+constexpr std::chrono::milliseconds kVspaceLockBound{10050};
 constexpr int kVspaceHashSize = 1024;
 
 int VspaceRowTypeOf(std::string_view name)
@@ -59,14 +60,11 @@ bool StatusLock::Take(int operation)
         YLIB_SET_ERR(YLIB_ERR_LOCK_TIMEOUT);
         return false;
     }
-    for (int attempt = 0; attempt < kVspaceLockTries; ++attempt) {
-        if (flock(fd.Get(), operation | LOCK_NB) == 0) {
-            fd_ = std::move(fd);
-            return true;
-        }
-        YLOG_ERR("failed to lock %s, errno=%m", VSPACE_LAYER_LOCK_FILE);
-        usleep(kVspaceLockPauseUs);
+    if (lock::FlockFor(fd.Get(), operation, kVspaceLockBound) == 0) {
+        fd_ = std::move(fd);
+        return true;
     }
+    YLOG_ERR("failed to lock %s, errno=%m", VSPACE_LAYER_LOCK_FILE);
     YLIB_SET_ERR(YLIB_ERR_LOCK_TIMEOUT);
     return false;
 }

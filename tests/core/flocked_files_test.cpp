@@ -124,7 +124,7 @@ TEST(FlockedFiles, AnotherUsersLockHoldsNoOperationUpNorStopsItsWork)
                                              "autoblock_expriedday=\"1\"\nlanguage=\"enu\"\n");
              ylib_testing::Setup setup;
              setup.syncedFilter = "AutoBlockAdd=\"\"\n";
-             ylib_testing::install(setup);
+             ylib_testing::installNotifyStandins(setup);
              writeFile(ZELK_AUTOBLOCK_FILE, "", 0644);
          },
          [] { return long{ZELKAutoBlockIPAdd("192.0.2.7")}; }, 30,

@@ -8,15 +8,18 @@
 #include <ctime>
 #include <fcntl.h>
 #include <functional>
+#include <optional>
 #include <sched.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include "core/internal/flock_wait.h"
 #include "core/internal/lock_table.h"
 #include "testing/support/root/child.h"
 #include "testing/support/root/fixture.h"
@@ -399,6 +402,64 @@ TEST(NamedLock, AWaiterIsServedWhileHoldersFollowEachOtherClosely)
     ASSERT_EQ(waitpid(other, &status, 0), other);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << "the holder of srvmgr never got zelkinfo while the request waited";
+}
+
+// The bounded wait for a file's flock, against another process's hold:
+// one kept past the bound and one let go well before it. A LOCK_NB in the
+// request changes nothing: the wait is the bound's either way.
+TEST(FlockWait, HoldPastTheBoundTimesOutReleaseBeforeItIsServed)
+{
+    constexpr char kFile[] = "/tmp/flock_wait.lock";
+    ylib_testing::writeFile(kFile, "");
+    struct Case {
+        const char *name;
+        int op;
+        std::chrono::milliseconds bound;
+        std::optional<std::chrono::milliseconds> releaseAfter; // nullopt: past the bound
+    } cases[] = {
+        {"held past the bound", LOCK_EX, std::chrono::milliseconds(400), std::nullopt},
+        {"held past the bound, shared asked without blocking", LOCK_SH | LOCK_NB,
+         std::chrono::milliseconds(400), std::nullopt},
+        {"let go before the bound", LOCK_EX, std::chrono::seconds(20),
+         std::chrono::milliseconds(300)},
+        {"let go before the bound, asked without blocking", LOCK_EX | LOCK_NB,
+         std::chrono::seconds(20), std::chrono::milliseconds(300)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ylib_testing::Holder holder([&] {
+            const int fd = open(kFile, O_RDWR | O_CLOEXEC);
+            return fd >= 0 && flock(fd, LOCK_EX) == 0;  // the descriptor goes with the child
+        });
+        ASSERT_TRUE(holder.held());
+        const int fd = open(kFile, O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        std::optional<std::thread> releaser;
+        if (c.releaseAfter)
+            releaser.emplace([&] {
+                std::this_thread::sleep_for(*c.releaseAfter);
+                holder.release();
+            });
+        const auto start = Clock::now();
+        errno = 0;
+        const int r = ylib::lock::FlockFor(fd, c.op, c.bound);
+        const int err = errno;
+        const double took = SecondsSince(start);
+        if (releaser)
+            releaser->join();
+        if (c.releaseAfter) {
+            EXPECT_EQ(r, 0) << err;
+            EXPECT_GE(took, 0.25);
+            EXPECT_LT(took, 15.0) << "served at the bound, not when the holder let go";
+        } else {
+            EXPECT_EQ(r, -1);
+            EXPECT_EQ(err, ETIMEDOUT);
+            EXPECT_GE(took, 0.39);
+            EXPECT_LT(took, 10.0);
+        }
+        close(fd);
+        holder.release();
+    }
 }
 
 TEST(NamedLock, DeadHolderLeavesTheLockFree)

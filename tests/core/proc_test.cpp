@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -466,6 +467,93 @@ TEST(SpawnRun, LeftRunningStaysOurChildStartedByInitDoesNot)
     // back; with a wait it would answer 255.
     cmd.argv = {"/usr/bin/zelk_not_there"};
     EXPECT_FALSE(ylib::spawn::Run(cmd).Started());
+}
+
+// ---- The small set -----------------------------------------------------------
+
+using Ending = ylib::spawn::Result::Ending;
+
+TEST(SpawnSmallSet, EachTellsAnExitASignalAndOutputMoreThanAPipeHolds)
+{
+    // 300000 bytes: several times what a pipe holds.
+    const std::string kFlood = "head -c 300000 /dev/zero | tr '\\0' x; exit 6";
+    struct Case {
+        const char *name;
+        std::string body; // nullptr-like empty: the program does not exist
+        Ending how;
+        int status; // ExitStatus()
+        int sig;    // Signal()
+        std::size_t outSize;
+    } cases[] = {
+        {"exit 3", "echo hi; exit 3", Ending::Exited, 3, 0, 3},
+        {"killed by SIGKILL", "kill -9 $$", Ending::Killed, -1, SIGKILL, 0},
+        {"killed by SIGTERM", "kill -TERM $$", Ending::Killed, -1, SIGTERM, 0},
+        {"output flood", kFlood, Ending::Exited, 6, 0, 300000},
+        {"missing program", "", Ending::NotRunnable, -1, 0, 0},
+    };
+    using Runner = std::function<Result(std::vector<std::string>)>;
+    const std::pair<const char *, Runner> runners[] = {
+        {"RunAndWait", [](auto argv) { return ylib::spawn::RunAndWait(std::move(argv)); }},
+        {"RunWithin", [](auto argv) { return ylib::spawn::RunWithin(std::move(argv), 60s); }},
+        {"RunAndRead",
+         [](auto argv) { return ylib::spawn::RunAndRead(std::move(argv), 1 << 20); }},
+    };
+    for (const auto &[runnerName, run] : runners) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(runnerName) + " / " + c.name);
+            const std::vector<std::string> argv =
+                c.body.empty() ? std::vector<std::string>{"/usr/bin/zelk_not_there"}
+                               : std::vector<std::string>{"/bin/sh", "-c", c.body};
+            const auto start = Clock::now();
+            const Result r = run(argv);
+            EXPECT_LT(secondsSince(start), 30.0);
+            EXPECT_EQ(r.How(), c.how);
+            EXPECT_EQ(r.ExitStatus(), c.status);
+            EXPECT_EQ(r.Signal(), c.sig);
+            EXPECT_FALSE(r.cut);
+            const bool reads = std::string(runnerName) == "RunAndRead";
+            EXPECT_EQ(r.out.size(), reads ? c.outSize : 0u);
+        }
+    }
+}
+
+TEST(SpawnSmallSet, TimeLimitCapAndDetachedStart)
+{
+    // Overrunning its limit: it and the child it started end, and the
+    // caller is back long before the program would have finished.
+    script("/usr/bin/zelk_hang", "sleep 30 & echo $! > /tmp/hang.pid\nsleep 30");
+    const auto start = Clock::now();
+    const Result late = ylib::spawn::RunWithin({"/usr/bin/zelk_hang"}, 300ms);
+    const double took = secondsSince(start);
+    EXPECT_GE(took, 0.25);
+    EXPECT_LT(took, 20.0);
+    EXPECT_EQ(late.How(), Ending::TimedOut);
+    EXPECT_TRUE(late.Signal() == SIGTERM || late.Signal() == SIGKILL) << late.Signal();
+    EXPECT_EQ(late.Exit(), -1);
+    const pid_t grandchild = atoi(readFile("/tmp/hang.pid").c_str());
+    ASSERT_GT(grandchild, 0);
+    EXPECT_TRUE(processEndsWithin(grandchild, 20000ms));
+
+    // More output than the caller keeps: the first bytes, and cut said.
+    const Result cut = ylib::spawn::RunAndRead(
+        {"/bin/sh", "-c", "head -c 200000 /dev/zero | tr '\\0' y"}, 1000);
+    EXPECT_EQ(cut.How(), Ending::Exited);
+    EXPECT_TRUE(cut.cut);
+    EXPECT_EQ(cut.out, std::string(1000, 'y'));
+    const Result exact = ylib::spawn::RunAndRead({"/bin/sh", "-c", "printf 12345"}, 5);
+    EXPECT_FALSE(exact.cut);
+    EXPECT_EQ(exact.out, "12345");
+
+    // Detached: not waited for, in a session of its own, still our child.
+    script("/usr/bin/zelk_session", "cut -d' ' -f6 /proc/$$/stat > /tmp/session.out\nexit 5");
+    const Result left = ylib::spawn::RunDetached({"/usr/bin/zelk_session"});
+    ASSERT_TRUE(left.Started());
+    EXPECT_EQ(left.How(), Ending::NotWaited);
+    int status = 0;
+    ASSERT_EQ(waitpid(left.pid, &status, 0), left.pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 5);
+    EXPECT_EQ(atoi(readFile("/tmp/session.out").c_str()), left.pid);
+    EXPECT_FALSE(ylib::spawn::RunDetached({"/usr/bin/zelk_not_there"}).Started());
 }
 
 // ---- The secret run --------------------------------------------------------

@@ -580,7 +580,7 @@ TEST(AutoBlockAddKillSweep, AddKilledAnywhereEndsAsAnUnbrokenRun)
                               "autoblock_expriedday=\"1\"\nlanguage=\"enu\"\n");
     ylib_testing::Setup setup;
     setup.syncedFilter = "AutoBlockAdd=\"\"\n";
-    ylib_testing::install(setup);
+    ylib_testing::installNotifyStandins(setup);
     ASSERT_EQ(ZELKAutoBlockIPAdd("10.0.0.1"), 0);
     ASSERT_EQ(ZELKAutoBlockIPAdd("10.0.0.2"), 0);
     ylib_testing::Sweep s;

@@ -58,7 +58,7 @@ TEST(NotifyFilter, ChannelWordsFoundAnywhereInTheValue)
 TEST(NotifyFilter, OnlyTheStandardFileIsMadeByTheTool)
 {
     ylib_testing::Setup setup;
-    ylib_testing::install(setup); // the tool makes nothing: its fixture is empty
+    ylib_testing::installNotifyStandins(setup); // the tool makes nothing: its fixture is empty
     EXPECT_EQ(BlZELKSysNotifyFilterIsEnabled("Im", "msn", "/tmp/absent.setting"), 0);
     EXPECT_TRUE(ylib_testing::filterToolCalls().empty());
     EXPECT_EQ(BlZELKSysNotifyIsEnabled("Im", "msn"), 0);
@@ -67,7 +67,7 @@ TEST(NotifyFilter, OnlyTheStandardFileIsMadeByTheTool)
     EXPECT_EQ(ylib_testing::filterToolCalls()[0].args, std::vector<std::string>{"--sync_setting"});
 
     setup.syncedFilter = "Im=\"msn\"\n";
-    ylib_testing::install(setup);
+    ylib_testing::installNotifyStandins(setup);
     EXPECT_EQ(BlZELKSysNotifyIsEnabled("Im", "msn"), 1);
     EXPECT_EQ(BlZELKSysNotifyIsEnabled("Im", "msn"), 1);
     EXPECT_EQ(ylib_testing::filterToolCalls().size(), 3u);
@@ -88,7 +88,7 @@ protected:
         setup.smsEnabled = true;
         setup.smsProvider = sms_->address();
         setup.mails += "[Custom]\nSubject: standard text\nbody\n";
-        ylib_testing::install(setup);
+        ylib_testing::installNotifyStandins(setup);
         info("yes", "yes", "yes");
     }
     void info(const char *mobile, const char *msn, const char *skype, const char *language = "enu")

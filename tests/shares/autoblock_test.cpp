@@ -91,7 +91,7 @@ protected:
                                         "autoblock_expriedday=\"1\"\nlanguage=\"enu\"\n");
         ylib_testing::Setup setup;
         setup.syncedFilter = "AutoBlockAdd=\"\"\n";
-        ylib_testing::install(setup);
+        ylib_testing::installNotifyStandins(setup);
     }
 };
 
@@ -257,7 +257,7 @@ TEST_F(AutoBlock, ConcurrentAddersLoseNoRecord)
     ylib_testing::Setup quiet;
     quiet.smsSettings = false;
     ylib_testing::removeTree("/usr/zelk/etc/zelksms.conf");
-    ylib_testing::install(quiet);
+    ylib_testing::installNotifyStandins(quiet);
     std::vector<ylib_testing::Child> adders;
     for (int p = 0; p < 2; ++p)
         adders.emplace_back([p] {

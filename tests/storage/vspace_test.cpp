@@ -266,9 +266,10 @@ TEST(VSpaceStatus, ReadersShareTheLockAndAHeldLockFailsAfterItsTries)
         EXPECT_EQ(ZELKVirtualSpaceLayerSet("u1", h.p), -1);
         EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_LOCK_TIMEOUT);
     }
-    // 200 pauses of 50 ms at the least: the holder was given 10 seconds.
+    // The holder was given 10 seconds (one wait in the kernel now, where
+    // there were 200 pauses of 50 ms).
     const auto pauses = ylib_testing::tracedTimedWaits();
-    EXPECT_GE(pauses.count, 200u);
+    EXPECT_GE(pauses.count, 1u);
     EXPECT_GE(pauses.totalUs, 10'000'000u);
     ASSERT_EQ(flock(holder, LOCK_UN), 0);
     close(holder);

@@ -360,7 +360,7 @@ TEST(ConfigSteps, ConfigurationUpgradeModeOfTheProgram)
     // finds in order (an installed package's rc script among it), so that
     // only the mode's own errors fail. Build 1850 is past the open_basedir
     // steps, which report -1 after every change they make.
-    ylib_testing::load(YLIB_TEST_DATA_DIR "/tree2000.expected", 2000);
+    ylib_testing::loadOldTree(YLIB_TEST_DATA_DIR "/tree2000.expected", 2000);
     writeFile("/usr/local/etc/rc.d/foo.sh", "#!/bin/sh\n", 0755);
     // Its time zone, an automatic power-on board and iSCSI targets of the
     // old one-file form.
@@ -417,7 +417,7 @@ TEST(ConfigSteps, ProgramRowsOfTheOldBuild)
     const std::string ntp = "server a.example\nserver b.example\n";
     for (const Case &c : cases) {
         SCOPED_TRACE(c.build);
-        ylib_testing::load(YLIB_TEST_DATA_DIR "/tree2000.expected", c.build);
+        ylib_testing::loadOldTree(YLIB_TEST_DATA_DIR "/tree2000.expected", c.build);
         writeFile(ZELK_NTP_CONF, ntp);
         writeFile(ZELK_CRONTAB, "0 4 * * * root /usr/zelk/pgsql/bin/vacuumdb -a\n1 1 * * * root /bin/true\n");
         writeFile(YLIB_INFO_CONF, readFile(YLIB_INFO_CONF) + "timezone=\"Ekaterinberg\"\n");
@@ -460,7 +460,7 @@ TEST(ConfigSteps, ProgramRowsOfTheNetworkStart)
     const std::string crontab = "0 4 * * * root /usr/zelk/pgsql/bin/vacuumdb -a\n";
     for (const Case &c : cases) {
         SCOPED_TRACE(c.build);
-        ylib_testing::load(YLIB_TEST_DATA_DIR "/tree2000.expected", c.build);
+        ylib_testing::loadOldTree(YLIB_TEST_DATA_DIR "/tree2000.expected", c.build);
         writeFile(YLIB_INFO_CONF, readFile(YLIB_INFO_CONF) + "MTUValue=\"9000\"\n");
         std::string defaults = readFile(YLIB_INFO_DEFAULTS_CONF);
         const size_t ports = defaults.find("maxlanport=\"2\"");

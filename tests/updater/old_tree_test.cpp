@@ -80,7 +80,7 @@ std::string DifferencesBeside(const std::string &tree, const DatabaseStandins &d
                               const std::vector<std::string> &folders = {})
 {
     std::string rest;
-    for (const auto &d : ylib_testing::differences(tree, tree + ".expected", kOwned)) {
+    for (const auto &d : ylib_testing::oldTreeDifferences(tree, tree + ".expected", kOwned)) {
         bool skip = db.owns(d);
         for (const auto &f : folders) skip = skip || d.rfind(f, 0) == 0;
         if (!skip) rest += d + "\n";
@@ -173,12 +173,12 @@ void UpgradeTwice(const std::string &name, unsigned build)
     const ylib_testing::ShareVolumes volume;
     const DatabaseStandins db;
     const std::string tree = kData + "/" + name;
-    ylib_testing::load(tree, build);
+    ylib_testing::loadOldTree(tree, build);
     PowerOnBoard();
-    EXPECT_EQ(ylib_testing::upgrade(kUpdaterProgram), kStatuses);
+    EXPECT_EQ(ylib_testing::upgradeThroughStartEvents(kUpdaterProgram), kStatuses);
     EXPECT_EQ(DifferencesBeside(tree, db), "");
     const std::string once = Snapshot(tree);
-    EXPECT_EQ(ylib_testing::upgrade(kUpdaterProgram), kStatuses);
+    EXPECT_EQ(ylib_testing::upgradeThroughStartEvents(kUpdaterProgram), kStatuses);
     EXPECT_EQ(Snapshot(tree), once) << "the second run changed the tree";
     EXPECT_EQ(ToolRefusals(), "");
 }
@@ -206,7 +206,7 @@ TEST(OldTree, ServiceStartEventUnderMemcheckHasNoErrors)
         GTEST_SKIP() << "valgrind is not installed";
     const ylib_testing::ShareVolumes volume;
     const DatabaseStandins db;
-    ylib_testing::load(kData + "/tree2000", 2000);
+    ylib_testing::loadOldTree(kData + "/tree2000", 2000);
     PowerOnBoard();
     const RunResult r = run({"valgrind", "--tool=memcheck", "--error-exitcode=97",
                              "--suppressions=" YLIB_SOURCE_DIR "/tools/valgrind.supp",
@@ -242,7 +242,7 @@ TEST(OldTree, UpgradeKilledInsideTheUidRenewalEndsTheSameWhenRunAgain)
     const ylib_testing::ShareVolumes volume;
     const DatabaseStandins db;
     const std::string tree = kData + "/tree500";
-    ylib_testing::load(tree, 500);
+    ylib_testing::loadOldTree(tree, 500);
     PowerOnBoard();
     const std::string script = "/var/packages/VPNTrellis/target/scripts/radiusd.sh";
     {
@@ -251,9 +251,9 @@ TEST(OldTree, UpgradeKilledInsideTheUidRenewalEndsTheSameWhenRunAgain)
                                       "  kill -KILL $PPID\n"
                                       "fi\n"
                                       "exit 0\n");
-        EXPECT_EQ(ylib_testing::upgrade(kUpdaterProgram), (std::vector<int>{0, 0, 0, 128 + SIGKILL}));
+        EXPECT_EQ(ylib_testing::upgradeThroughStartEvents(kUpdaterProgram), (std::vector<int>{0, 0, 0, 128 + SIGKILL}));
         ASSERT_EQ(access("/tmp/radius.killed", F_OK), 0);
-        EXPECT_EQ(ylib_testing::upgrade(kUpdaterProgram), kStatuses);
+        EXPECT_EQ(ylib_testing::upgradeThroughStartEvents(kUpdaterProgram), kStatuses);
     }
     removeTree("/var/packages/VPNTrellis");
     EXPECT_EQ(DifferencesBeside(tree, db), "");
@@ -273,12 +273,12 @@ TEST(OldTree, UpgradeKilledByTheDatabaseScriptInTheDumpEndsTheSameWhenRunAgain)
                               "if [ \"$1\" = stop ] && [ $n -eq 4 ]; then kill -KILL $PPID; fi\n"
                               "exit 0\n");
     const std::string tree = kData + "/tree500";
-    ylib_testing::load(tree, 500);
+    ylib_testing::loadOldTree(tree, 500);
     PowerOnBoard();
-    EXPECT_EQ(ylib_testing::upgrade(kUpdaterProgram), (std::vector<int>{0, 0, 0, 128 + SIGKILL}));
+    EXPECT_EQ(ylib_testing::upgradeThroughStartEvents(kUpdaterProgram), (std::vector<int>{0, 0, 0, 128 + SIGKILL}));
     EXPECT_EQ(db.rcActions(), (std::vector<std::string>{"start", "stop", "start", "stop"}));
     EXPECT_EQ(readFile("/volume1/.@pgsql_upgrade/photo.sql"), "-- dump of photo\n");
-    EXPECT_EQ(ylib_testing::upgrade(kUpdaterProgram), kStatuses);
+    EXPECT_EQ(ylib_testing::upgradeThroughStartEvents(kUpdaterProgram), kStatuses);
     EXPECT_EQ(DifferencesBeside(tree, db), "");
     const std::vector<std::string> actions = db.rcActions();
     ASSERT_EQ(actions.size(), 8u);
@@ -313,7 +313,7 @@ TEST(OldTree, UpgradeKilledInsideTheBondChangeEndsTheSameWhenRunAgain)
     // The volume first: the tree has files on it.
     const ylib_testing::ShareVolumes volume(sys);
     const std::string tree = kData + "/tree500";
-    ylib_testing::load(tree, 500);
+    ylib_testing::loadOldTree(tree, 500);
     PowerOnBoard();
     const std::string eth1 = "DEVICE=eth1\nBOOTPROTO=dhcp\nONBOOT=yes\n";
     writeFile("/etc/sysconfig/network-scripts/ifcfg-eth1", eth1);
@@ -322,19 +322,19 @@ TEST(OldTree, UpgradeKilledInsideTheBondChangeEndsTheSameWhenRunAgain)
                                               "  kill -KILL $PPID\n"
                                               "fi\n"
                                               "exit 0\n");
-    EXPECT_EQ(ylib_testing::upgrade(kUpdaterProgram), (std::vector<int>{0, 0, 0, 128 + SIGKILL}));
+    EXPECT_EQ(ylib_testing::upgradeThroughStartEvents(kUpdaterProgram), (std::vector<int>{0, 0, 0, 128 + SIGKILL}));
     ASSERT_EQ(access("/tmp/network.killed", F_OK), 0);
-    EXPECT_EQ(ylib_testing::upgrade(kUpdaterProgram), kStatuses);
+    EXPECT_EQ(ylib_testing::upgradeThroughStartEvents(kUpdaterProgram), kStatuses);
     EXPECT_EQ(DifferencesBeside(tree, db, kNetworkScripts), "");
     const std::string killed = NetworkScripts();
     EXPECT_NE(killed.find("mode=active-backup"), std::string::npos) << killed;
 
     // One whole run from the old files, for comparison.
     emptyFolder("/etc/sysconfig/network-scripts");
-    ylib_testing::load(tree, 500);
+    ylib_testing::loadOldTree(tree, 500);
     PowerOnBoard();
     writeFile("/etc/sysconfig/network-scripts/ifcfg-eth1", eth1);
-    EXPECT_EQ(ylib_testing::upgrade(kUpdaterProgram), kStatuses);
+    EXPECT_EQ(ylib_testing::upgradeThroughStartEvents(kUpdaterProgram), kStatuses);
     EXPECT_EQ(NetworkScripts(), killed);
     EXPECT_EQ(DifferencesBeside(tree, db, kNetworkScripts), "");
 }
@@ -348,11 +348,11 @@ TEST(OldTree, BoardWithoutTheUserListUpgradesWhole)
     const ylib_testing::ShareVolumes volume;
     const DatabaseStandins db;
     const std::string tree = kData + "/tree500";
-    ylib_testing::load(tree, 500);
+    ylib_testing::loadOldTree(tree, 500);
     PowerOnBoard();
     ASSERT_EQ(unlink("/etc/zelkuser.conf"), 0);
     const SyslogCapture log;
-    EXPECT_EQ(ylib_testing::upgrade(kUpdaterProgram), kStatuses);
+    EXPECT_EQ(ylib_testing::upgradeThroughStartEvents(kUpdaterProgram), kStatuses);
     // The steps before the list's own try no database that needs it: no
     // failed build is logged up to the list's step (whose line comes after
     // every earlier one).
@@ -455,7 +455,7 @@ TEST_P(OldTreeKillSweep, KilledAnywhereTheEventEndsAsAnUnbrokenRunWhenRunAgain)
     const EventSweep &p = GetParam();
     const ylib_testing::ShareVolumes volume;
     const DatabaseStandins db;
-    ylib_testing::load(kData + "/tree500", 500);
+    ylib_testing::loadOldTree(kData + "/tree500", 500);
     PowerOnBoard();
     for (size_t e = 0; e < p.event; ++e) ASSERT_EQ(RunEvent(e), kStatuses[e]) << kEvents[e];
 

@@ -6,7 +6,7 @@ namespace updt {
 
 int RunProgram(const std::vector<std::string> &argv)
 {
-    return ylib::spawn::RunQuiet(argv);
+    return ylib::spawn::RunAndWait(argv).Exit();
 }
 
 std::string CommandText(const std::vector<std::string> &argv)

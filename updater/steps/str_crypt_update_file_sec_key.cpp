@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "core/internal/secret_buffer.h"
 #include "updater/steps/internal/pass_code.h"
 #include "updater/steps/internal/step_log.h"
 #include "updt_steps.h"
@@ -32,7 +33,7 @@ bool SecKeyAlreadyConverted(const char *value)
     bool text = len > 0;
     for (size_t i = 0; i < len; ++i)
         if (static_cast<unsigned char>(plain[i]) < 0x20 || plain[i] == 0x7f) text = false;
-    updt::steps::Wipe(plain);
+    ylib::WipeString(plain);
     return text;
 }
 
@@ -74,7 +75,7 @@ extern "C" int StrCryptUpdateFileSecKey(const char *szFile, const char *szSec, c
     }
     std::string encrypted((len + 1 + 2) / 3 * 4 + 1, '\0');
     const bool ok = YLIBCryptSzEncrypt(plain.c_str(), encrypted.data(), encrypted.size()) != nullptr;
-    updt::steps::Wipe(plain);
+    ylib::WipeString(plain);
     if (!ok) {
         STEP_LOG("encrypt new value in [%s][%s][%s] failed, [0x%04X %s:%d]", szFile, szSec, szKey,
                  SECKEY_ERR_ARGS);
@@ -88,6 +89,6 @@ extern "C" int StrCryptUpdateFileSecKey(const char *szFile, const char *szSec, c
         STEP_LOG("save conf [%s][%s][%s] failed! [0x%04X %s:%d]", szFile, szSec, szKey, SECKEY_ERR_ARGS);
         result = -1;
     }
-    updt::steps::Wipe(encrypted);
+    ylib::WipeString(encrypted);
     return result;
 }

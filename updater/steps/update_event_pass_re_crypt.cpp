@@ -1,6 +1,7 @@
 #include <string>
 #include <string.h>
 
+#include "core/internal/secret_buffer.h"
 #include "updater/steps/internal/pass_code.h"
 #include "updater/steps/internal/pass_recrypt.h"
 #include "updater/steps/internal/step_log.h"
@@ -21,6 +22,6 @@ extern "C" int UpdateEventPassReCrypt(void)
         STEP_LOG("YLIBCFileSetKeyValue failed");
         result = -1;
     }
-    updt::steps::Wipe(next);
+    ylib::WipeString(next);
     return result;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "core/internal/secret_buffer.h"
 #include "updater/steps/internal/pass_code.h"
 #include "updater/steps/internal/step_log.h"
 #include "updt_steps.h"
@@ -55,10 +56,10 @@ extern "C" int UpdateRsyncSecrets(void)
                     result = -1;
                 }
             }
-            updt::steps::Wipe(old);
+            ylib::WipeString(old);
         }
     }
-    updt::steps::Wipe(head);
+    ylib::WipeString(head);
     close(fd);
     STEP_LOG("%s", "UpdateRsyncSecrets");
     return result;

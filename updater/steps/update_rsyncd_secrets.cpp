@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/internal/atomic_file.h"
+#include "core/internal/secret_buffer.h"
 #include "updater/steps/internal/pass_code.h"
 #include "updater/steps/internal/step_files.h"
 #include "updater/steps/internal/step_log.h"
@@ -46,10 +47,10 @@ bool ConvertSecretsLine(std::string_view raw, std::string &out)
         const char *encoded = SzBase64EncodeOneLine(value.c_str(), value.size());
         if (encoded == nullptr) {
             STEP_LOG("Failed to encode a secrets line, skipped");
-            updt::steps::Wipe(value);
+            ylib::WipeString(value);
             return false;
         }
-        updt::steps::Wipe(value);
+        ylib::WipeString(value);
         value = encoded;
     }
     updt::steps::Wipe(decoded);
@@ -57,7 +58,7 @@ bool ConvertSecretsLine(std::string_view raw, std::string &out)
     out += '|';
     out += value;
     out += '\n';
-    updt::steps::Wipe(value);
+    ylib::WipeString(value);
     return true;
 }
 
@@ -79,7 +80,7 @@ extern "C" int UpdateRsyncdSecrets(void)
     while ((n = getline(&buf, &cb, in.get())) >= 0) {
         if (!ConvertSecretsLine(std::string_view(buf, static_cast<size_t>(n)), line)) continue;
         if (!ylib::WriteAll(out.Stream(), line)) result = -1;
-        updt::steps::Wipe(line);
+        ylib::WipeString(line);
     }
     if (buf != nullptr) explicit_bzero(buf, cb);
     free(buf);

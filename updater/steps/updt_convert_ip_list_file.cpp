@@ -104,9 +104,8 @@ extern "C" int UPDTConvertIPListFile(const char *szPath)
     // original, so no address that a writer adds meanwhile is lost. Others
     // may read the file and so hold its own lock: that one is taken only
     // when it is free.
-    const char *slash = std::strrchr(szPath, '/');
     ylib::lock::WriterLock writers;
-    if (!writers.Take(slash != nullptr ? slash + 1 : szPath, kWriterLockSeconds)) {
+    if (!writers.TakeForFile(szPath, kWriterLockSeconds)) {
         STEP_LOG("Open and lock [%s] failed exceeds try count for %d(%m)", szPath, errno);
         return -1;
     }

@@ -1,5 +1,4 @@
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -66,6 +65,6 @@ extern "C" int UPDTDumpPgSqlDB(void)
             fsync(out.Get());
         }
     }
-    system("/usr/zelk/bin/zelkindex -R all");
+    (void)ylib::spawn::RunAndWait({"/usr/zelk/bin/zelkindex", "-R", "all"});
     return 0;
 }

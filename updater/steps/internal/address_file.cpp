@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "core/internal/fd.h"
+#include "core/internal/flock_wait.h"
 #include "core/internal/shared_folder.h"
 #include "updater/steps/internal/step_log.h"
 #include "ylib_error.h"
@@ -18,19 +19,14 @@ namespace updt::steps {
 
 namespace {
 
-// The auto-block list's own open tries 30 times a second apart; the same
-// patience here, spent only on a file already known to be ours.
-constexpr int kLockTries = 30;
+// The auto-block list's own open waits as long as its 30 tries a second
+// apart took; the same patience here, spent only on a file already known to
+// be ours.
+constexpr std::chrono::seconds kLockBound{29};
 
 bool LockWithRetries(int fd, int lockOp)
 {
-    for (int tries = 0; tries < kLockTries; ++tries) {
-        if (tries > 0)
-            sleep(1);
-        if (flock(fd, lockOp) == 0)
-            return true;
-    }
-    return false;
+    return ylib::lock::FlockFor(fd, lockOp, kLockBound) == 0;
 }
 
 }  // namespace

@@ -56,6 +56,5 @@ bool DecodeBase64(const char *szText, std::vector<unsigned char> &out)
 }
 
 void Wipe(std::vector<unsigned char> &bytes) { explicit_bzero(bytes.data(), bytes.size()); }
-void Wipe(std::string &text) { explicit_bzero(text.data(), text.size()); }
 
 }  // namespace updt::steps

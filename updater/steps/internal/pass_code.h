@@ -37,8 +37,8 @@ int ReencipherSets(int kind, char *Set::*field, Store store, const char *storeNa
 bool DecodeBase64(const char *szText, std::vector<unsigned char> &out);
 
 // Wipes a buffer that held a password.
+// (A string that held one: ylib::WipeString.)
 void Wipe(std::vector<unsigned char> &bytes);
-void Wipe(std::string &text);
 
 int ReencipherSetsLogFailure(const char *what);
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/internal/secret_buffer.h"
 #include "updater/steps/internal/pass_code.h"
 #include "updater/steps/internal/step_log.h"
 #include "ylib_cipher.h"
@@ -27,7 +28,7 @@ int RecryptStored(const char *szStored, std::string &out)
     const size_t len = strlen(plain.c_str());
     out.assign((len + 2) / 3 * 4 + 1, '\0');
     const bool ok = YLIBCryptSzEncrypt(plain.c_str(), out.data(), out.size()) != nullptr;
-    Wipe(plain);
+    ylib::WipeString(plain);
     if (!ok) {
         STEP_LOG("YLIBCryptSzEncrypt failed");
         return -1;
