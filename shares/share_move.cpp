@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "core/internal/log.h"
-#include "shares/internal/share_move.h"
+#include "shares/internal/share_move_areas.h"
 #include "shares/volume_path.h"
 
 namespace {

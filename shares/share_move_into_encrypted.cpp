@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/internal/log.h"
-#include "shares/internal/share_move.h"
+#include "shares/internal/share_move_areas.h"
 
 extern "C" int ShareMoveIntoEncrypted(const char *szSource, const char *szTarget,
                                       ZELKCOPYOPT *pProgress)

@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "core/internal/log.h"
-#include "shares/internal/share_move.h"
+#include "shares/internal/share_move_areas.h"
 #include "shares/volume_path.h"
 
 namespace {

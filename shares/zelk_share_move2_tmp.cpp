@@ -13,7 +13,7 @@
 #include "core/internal/fd.h"
 #include "core/internal/folder_move.h"
 #include "core/internal/log.h"
-#include "shares/internal/share_move.h"
+#include "shares/internal/share_move_areas.h"
 #include "shares/volume_path.h"
 #include "zelk_ea.h"
 

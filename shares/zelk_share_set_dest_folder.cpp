@@ -6,7 +6,7 @@
 
 #include "core/internal/log.h"
 #include "core/internal/tree_remove.h"
-#include "shares/internal/share_move.h"
+#include "shares/internal/share_move_areas.h"
 #include "shares/volume_path.h"
 
 extern "C" int ZELKShareSetDestFolder(const char *szPath, int blKeep, mode_t mode)

@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "shares/internal/pending_change.h"
-#include "shares/internal/share_delete.h"
+#include "shares/internal/share_delete_plugin.h"
 #include "testing/preload/control.h"
 #include "testing/support/fixtures/shares.h"
 #include "testing/support/root/fixture.h"

@@ -1,4 +1,4 @@
-#include "shares/internal/share_move.h"
+#include "shares/internal/share_move_areas.h"
 
 #include <cerrno>
 #include <climits>

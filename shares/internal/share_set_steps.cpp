@@ -1,4 +1,4 @@
-#include "shares/internal/share_set.h"
+#include "shares/internal/share_set_steps.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -21,8 +21,8 @@
 #include "core/internal/tree_remove.h"
 #include "ylib_bdb.h"
 #include "ylib_lock.h"
-#include "shares/internal/share_delete.h"
-#include "shares/internal/share_move.h"
+#include "shares/internal/share_delete_plugin.h"
+#include "shares/internal/share_move_areas.h"
 #include "shares/internal/share_set_batch.h"
 #include "shares/share_db.h"
 #include "shares/volume_path.h"

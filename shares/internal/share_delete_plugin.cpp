@@ -1,4 +1,4 @@
-#include "shares/internal/share_delete.h"
+#include "shares/internal/share_delete_plugin.h"
 
 #include <cstdio>
 #include <dirent.h>
