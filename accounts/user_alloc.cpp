@@ -42,6 +42,18 @@ extern "C" int ZELKUserAlloc(PZELKUSER *ppUser, const char *szName, const char *
 
     void *block = *ppUser;
     size_t cbAlloc = block == nullptr ? 0 : static_cast<size_t>((*ppUser)->capacity);
+    // The record keeps its size in an int32_t: a bigger one is refused
+    // before anything is allocated (a block's size never exceeds what it
+    // was asked for, so no allocation can end past that either).
+    if (need > INT32_MAX) {
+        if (block != nullptr) {
+            explicit_bzero(block, cbAlloc);
+            std::free(block);
+        }
+        *ppUser = nullptr;
+        YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
+        return -1;
+    }
     if (cbAlloc < need) {
         // The record is written afresh: wiped first, so the block a move
         // leaves behind holds no password.
@@ -52,13 +64,6 @@ extern "C" int ZELKUserAlloc(PZELKUSER *ppUser, const char *szName, const char *
             *ppUser = nullptr;
             return -1;
         }
-    }
-    if (cbAlloc > INT32_MAX) {
-        explicit_bzero(block, cbAlloc);
-        std::free(block);
-        *ppUser = nullptr;
-        YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
-        return -1;
     }
     auto *user = static_cast<ZELKUSER *>(block);
     std::memset(user, 0, cbAlloc);

@@ -1,7 +1,7 @@
 # Libraries the system stands on (installed by scripts/setup.sh; for the board
 # taken from the sysroot of the toolchain file, cmake/powerpc-linux-gnu.cmake).
 option(YLIB_HOST_DEPENDENCY_HEADERS
-  "Board build without a sysroot of the dependencies: compile the library and the program's objects against this machine's headers of them, link nothing"
+  "Board build without a sysroot of the dependencies: compile against this machine's headers of them and link the program with their symbols left unresolved (a program for the check alone)"
   OFF)
 if(YLIB_HOST_DEPENDENCY_HEADERS)
   if(NOT CMAKE_CROSSCOMPILING)
@@ -13,6 +13,13 @@ if(YLIB_HOST_DEPENDENCY_HEADERS)
   add_library(ylib_dependency_headers INTERFACE)
   target_compile_options(ylib_dependency_headers INTERFACE
     "SHELL:-idirafter /usr/include" "SHELL:-idirafter /usr/include/libxml2")
+  # The program is linked all the same, against the cross compiler's C
+  # library, C++ runtime and librt: the dependencies' symbols alone have
+  # nothing to resolve them, and the link leaves every unresolved symbol
+  # standing for scripts/target_check.sh to check that each one is one of
+  # theirs (a symbol of libatomic, say, is not). Such a program cannot run.
+  target_link_options(ylib_dependency_headers INTERFACE "LINKER:--unresolved-symbols=ignore-all")
+  target_link_libraries(ylib_dependency_headers INTERFACE rt)
   set(YLIB_DEPENDENCY_LIBS ylib_dependency_headers)
   # The converter tables' data folder is named after the ICU whose headers
   # the objects see: this machine's.

@@ -1,6 +1,7 @@
 #include "zelk_share.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <ctime>
 #include <fcntl.h>
 #include <new>
@@ -12,6 +13,7 @@
 
 #include "core/internal/fd.h"
 #include "core/internal/folder_move.h"
+#include "core/internal/kernel_calls.h"
 #include "core/internal/log.h"
 #include "shares/internal/share_move_areas.h"
 #include "shares/volume_path.h"
@@ -69,6 +71,30 @@ ylib::UniqueFd EnterFolder(int parent, const std::string &name, const std::strin
     return fd;
 }
 
+// A move into "@tmp" killed on a kernel without renameat2 may have left the
+// no-replace rename's placeholder under an earlier second's name; the move
+// asked again takes a new one. Such a placeholder of this folder's name is
+// cleared once the folder is moved.
+void ClearLeftPlaceholders(int dir, const std::string &name)
+{
+    const int copy = fcntl(dir, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0)
+        return;
+    DIR *listing = fdopendir(copy);
+    if (listing == nullptr) {
+        close(copy);
+        return;
+    }
+    const std::string stem = name + ".";
+    while (const dirent *entry = readdir(listing)) {
+        const std::string_view seen(entry->d_name);
+        if (seen.size() > stem.size() && seen.starts_with(stem) &&
+            seen.find_first_not_of("0123456789", stem.size()) == std::string_view::npos)
+            (void)ylib::RemoveLeftPlaceholderAt(dir, entry->d_name);
+    }
+    closedir(listing);
+}
+
 // The components of a normalised path.
 std::vector<std::string> Components(std::string_view rest)
 {
@@ -110,6 +136,7 @@ int Move2Tmp(const char *szPath, char *szBuf, int cbBuf)
         YLIB_SET_ERR(err == EROFS ? YLIB_ERR_READ_ONLY_FS : ZELK_ERR_SHARE_PUT);
         return -1;
     }
+    ClearLeftPlaceholders(dir.Get(), parts.back());
     if (ZELKEACopy(szPath, moved.c_str(), 1, 0, -1, -1, 0, 0) != 0)
         YLOG_ERR("Fail to move the EA of %s to %s.[0x%04X %s:%d]", szPath, moved.c_str(),
                  YLIBCErrorGetCode(), YLIBCErrorGetFile(), YLIBCErrorGetLine());

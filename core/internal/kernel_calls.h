@@ -17,9 +17,17 @@ namespace ylib {
 // on a file system without the flag): a file is linked to the new name and
 // its old name unlinked; a folder, or a file where the file system has no
 // hard links, gets the new name by an exclusive create of an entry of its
-// own kind there and a rename over that. 0; -1 with errno set (EEXIST when
-// to is taken).
+// own kind there (empty, this user's, mode 0) and a rename over that. A
+// fallback killed between its two steps is finished by the next call: the
+// entry under both names loses its old one, a placeholder is renamed over.
+// 0; -1 with errno set (EEXIST when to is taken).
 int RenameNoReplaceAt(int fromDir, const char *from, int toDir, const char *to);
+
+// Removes the name when it holds a placeholder of that fallback, killed
+// before its rename: for a caller whose retry moves to another name (one
+// stamped with the time) and would leave the first name's placeholder
+// behind. true when one was removed.
+bool RemoveLeftPlaceholderAt(int dir, const char *name);
 
 // An anonymous file in memory (memfd_create, close-on-exec), seekable and
 // with no name anyone could open. Without the call: an unnamed file of mode

@@ -1,8 +1,10 @@
 #include "services/internal/bkp_work.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -25,7 +27,11 @@ constexpr mode_t kListMode = 0600;
 // Every holder keeps the list for a few file operations.
 constexpr int kListLockSeconds = 30;
 
-std::atomic<long long> g_restoreWaitPauseMs{15000};
+// In milliseconds, a word the board's processor loads and stores whole: a
+// 64-bit atomic there is a call into libatomic's locks. A pause of up to 24
+// days fits.
+std::atomic<std::int32_t> g_restoreWaitPauseMs{15000};
+static_assert(std::atomic<std::int32_t>::is_always_lock_free);
 
 bool CopyAll(int from, int to)
 {
@@ -202,7 +208,8 @@ std::chrono::milliseconds RestoreWaitPause()
 
 void SetRestoreWaitPause(std::chrono::milliseconds pause)
 {
-    g_restoreWaitPauseMs.store(pause.count());
+    g_restoreWaitPauseMs.store(static_cast<std::int32_t>(
+        std::clamp<std::chrono::milliseconds::rep>(pause.count(), 0, INT32_MAX)));
 }
 
 }  // namespace ylib::backup

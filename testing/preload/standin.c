@@ -580,7 +580,8 @@ static int own_path(const char *call, const char *device)
 {
     static const char dir[] = ZELK_STANDIN_DIR;
     return (strcmp(call, "rename") == 0 || strcmp(call, "mkdir") == 0 ||
-            strcmp(call, "chown") == 0 || strcmp(call, "unlink") == 0) &&
+            strcmp(call, "chown") == 0 || strcmp(call, "unlink") == 0 ||
+            strcmp(call, "link") == 0) &&
            strncmp(device, dir, sizeof dir - 1) == 0 &&
            (device[sizeof dir - 1] == '\0' || device[sizeof dir - 1] == '/');
 }

@@ -8,13 +8,16 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "core/internal/kernel_calls.h"
 #include "testing/support/compare/file_state.h"
+#include "testing/support/root/child.h"
 #include "testing/support/root/fixture.h"
+#include "testing/support/standins/standin.h"
 
 namespace {
 
@@ -100,6 +103,99 @@ TEST(KernelCalls, RenameNoReplaceTakesOnlyAFreeName)
     EXPECT_EQ(ylib::RenameNoReplaceAt(AT_FDCWD, "/volume1/gone", AT_FDCWD, "/volume1/new"), -1);
     EXPECT_EQ(errno, ENOENT);
     EXPECT_FALSE(exists("/volume1/new"));
+}
+
+// Whether this kernel answers renameat2 (no: the fallback does the work).
+bool HasRenameat2()
+{
+    return syscall(SYS_renameat2, -1, "", -1, "", 0) == 0 || errno != ENOSYS;
+}
+
+// The fallback killed between its two steps (after the link, before the old
+// name's removal; after the placeholder, before the rename over it) leaves
+// the new name taken by its own entry: the call asked again takes the name
+// all the same and ends as one unbroken call. A taken name stays refused.
+TEST(KernelCalls, RenameNoReplaceKilledBetweenItsStepsIsFinishedByTheRetry)
+{
+    if (HasRenameat2())
+        GTEST_SKIP() << "the kernel renames in one step: the fallback runs as on the old kernel";
+    ylib_testing::Volume volume("/volume1", 4u << 20);
+    const std::string from = "/volume1/old", to = "/volume1/new";
+    // The fallback's calls on the old name: renameat2 (refused), then the
+    // link's removal or the rename over the placeholder.
+    const struct Case {
+        const char *what;
+        bool folder;
+        bool linksRefused; // the new name's file system has no hard links
+        Fault kill;
+    } cases[] = {
+        {"file", false, false, {.call = "unlink", .device = from, .error = -SIGKILL}},
+        {"folder", true, false, {.call = "rename", .device = from, .nth = 2, .error = -SIGKILL}},
+        {"file where links are refused", false, true,
+         {.call = "rename", .device = from, .nth = 2, .error = -SIGKILL}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.folder)
+            writeFile(from + "/inside", "mine");
+        else
+            writeFile(from, "mine");
+        const NamedEntry before = namedEntryAt(from);
+        if (c.linksRefused)
+            addFault({.call = "link", .device = to, .nth = 0, .error = EPERM});
+        addFault(c.kill);
+        const int end = inChild([&] {
+            return ylib::RenameNoReplaceAt(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str()) == 0 ? 0 : 1;
+        });
+        EXPECT_EQ(end, 128 + SIGKILL) << "the fallback was not killed between its steps";
+        EXPECT_TRUE(exists(to)) << "the first step left nothing at the new name";
+        clearFaults();
+        if (c.linksRefused)
+            addFault({.call = "link", .device = to, .nth = 0, .error = EPERM});
+
+        EXPECT_EQ(ylib::RenameNoReplaceAt(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str()), 0)
+            << std::strerror(errno);
+        clearFaults();
+        const NamedEntry after = namedEntryAt(to);
+        EXPECT_TRUE(after.there && after.ino == before.ino && after.type == before.type)
+            << "the new name is not the old entry";
+        EXPECT_FALSE(exists(from));
+        EXPECT_EQ(readFile(c.folder ? to + "/inside" : to), "mine");
+        ylib_testing::removeTree(to);
+    }
+    // What no fallback of ours leaves keeps its name: an entry with
+    // permission bits, another user's bare one, a bare one with content.
+    const struct Taken {
+        const char *what;
+        bool folder;
+        void (*plant)(const std::string &);
+    } taken[] = {
+        {"empty file of mode 0600", false, [](const std::string &p) { writeFile(p, "", 0600); }},
+        {"bare empty file of another user", false,
+         [](const std::string &p) { writeFile(p, "", 0, 1000, 1000); }},
+        {"bare file with content", false, [](const std::string &p) { writeFile(p, "theirs", 0); }},
+        {"bare empty folder of another user", true, [](const std::string &p) { makeDir(p, 0, 1000, 1000); }},
+        {"bare folder with content", true,
+         [](const std::string &p) {
+             writeFile(p + "/theirs", "theirs");
+             makeDir(p, 0);
+         }},
+    };
+    for (const Taken &t : taken) {
+        SCOPED_TRACE(t.what);
+        writeFile(t.folder ? from + "/inside" : from, "mine");
+        t.plant(to);
+        const NamedEntry there = namedEntryAt(to);
+        addFault({.call = "link", .device = to, .nth = 0, .error = EPERM});
+        errno = 0;
+        EXPECT_EQ(ylib::RenameNoReplaceAt(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str()), -1);
+        EXPECT_EQ(errno, EEXIST) << std::strerror(errno);
+        clearFaults();
+        EXPECT_EQ(readFile(t.folder ? from + "/inside" : from), "mine");
+        EXPECT_EQ(namedEntryAt(to).ino, there.ino);
+        ylib_testing::removeTree(from);
+        ylib_testing::removeTree(to);
+    }
 }
 
 // The file reads back what was written after a seek, has no name anyone

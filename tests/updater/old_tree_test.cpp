@@ -7,6 +7,7 @@
 #include <csignal>
 #include <climits>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <ostream>
@@ -14,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <net/if.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -204,6 +206,12 @@ TEST(OldTree, ServiceStartEventUnderMemcheckHasNoErrors)
 #endif
     if (run({"/bin/sh", "-c", "command -v valgrind"}).status != 0)
         GTEST_SKIP() << "valgrind is not installed";
+    // Without close_range the C library's posix_spawn closes descriptors
+    // from /proc/self/fd and reads the list again after every pass that
+    // closed one; valgrind's own descriptors are listed but refuse to
+    // close, so under valgrind that child never gets to its program.
+    if (syscall(SYS_close_range, ~0U, ~0U, 0) != 0 && errno == ENOSYS)
+        GTEST_SKIP() << "without close_range the C library's posix_spawn never ends under valgrind";
     const ylib_testing::ShareVolumes volume;
     const DatabaseStandins db;
     ylib_testing::loadOldTree(kData + "/tree2000", 2000);

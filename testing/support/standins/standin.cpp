@@ -3,6 +3,7 @@
 // by blanks, blanks inside a device path as \ooo.
 #include "testing/support/standins/standin.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -166,8 +167,11 @@ std::vector<std::string> traceLines()
         return {};
     std::uint64_t taken = 0;
     std::memcpy(&taken, file.data(), sizeof taken);
+    // The count is 64 bits in the file whatever size_t is; what it says
+    // past the file's end is cut to the file.
+    const std::string_view body = std::string_view(file).substr(ZELK_STANDIN_TRACE_HEAD);
     const std::string_view text =
-        std::string_view(file).substr(ZELK_STANDIN_TRACE_HEAD).substr(0, taken);
+        body.substr(0, static_cast<std::size_t>(std::min<std::uint64_t>(taken, body.size())));
     std::vector<std::string> lines;
     // Only whole lines; a zero ends what a killed writer left of its line.
     for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string_view::npos;

@@ -26,6 +26,7 @@ struct Fault {
                                           // "read", "write" of an emulated device
                                           // ("write" also of a file its path names);
                                           // "rename", "mkdir", "chown", "unlink" of a path
+                                          // (the device field); "link" to a new name
                                           // (the device field);
                                           // "start" of a program by the starter
                                           // (the device field), whom a kill stops
