@@ -3,8 +3,11 @@
 #include <cerrno>
 #include <new>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "core/internal/fd.h"
 #include "core/internal/log.h"
 #include "shares/internal/service_place.h"
 #include "ylib_fs.h"
@@ -25,6 +28,16 @@ bool MakeDatabaseDir(const std::string &newVolume)
                  YLIBCErrorGetFile(), YLIBCErrorGetLine());
         return false;
     }
+    // A change stopped between making the folder and handing it over left
+    // it root's, and the folder made once is not made again: its owner is
+    // given each time, through the folder itself (a link is left alone).
+    // As at its making, an owner that cannot be given is only logged.
+    const ylib::UniqueFd fd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (fd.Valid() && fstat(fd.Get(), &st) == 0 &&
+        (st.st_uid != ZELK_SERVICE_DATA_UID || st.st_gid != ZELK_SERVICE_DATA_GID) &&
+        fchown(fd.Get(), ZELK_SERVICE_DATA_UID, ZELK_SERVICE_DATA_GID) != 0)
+        YLOG_ERR("Failed to give [%s] its owner, errno=%m", dir.c_str());
     return true;
 }
 

@@ -162,7 +162,10 @@ int StoreUnderLock(const char *szOldName, PZELKSHARE pShare, const ZELKSHARE *pO
                 // holds; until then a recorded change stays recorded, for the
                 // next share change to finish.
                 const bool follow = change.stored && written;
-                if (follow && zelk::share::set::ShareSetFollowUp(change, pShare) != 0)
+                // A key left in its plain form stays recorded, for the next
+                // share change to save.
+                bool keyLeft = false;
+                if (follow && zelk::share::set::ShareSetFollowUp(change, pShare, keyLeft) != 0)
                     failure.Fail();
                 if (!failure.Failed() && batch != nullptr) {
                     batch->Stored(szOldName != nullptr ? szOldName : pShare->szName, pShare->szName,
@@ -172,7 +175,7 @@ int StoreUnderLock(const char *szOldName, PZELKSHARE pShare, const ZELKSHARE *pO
                 }
                 // A decryption's copy that stayed in the copy area keeps its
                 // record: the next share change puts it in place.
-                if (change.recorded && (follow || !change.stored) && !change.kept) {
+                if (change.recorded && (follow || !change.stored) && !change.kept && !keyLeft) {
                     const ylib::ErrorStateKeeper keep;
                     zelk::share::set::RemovePendingChange();
                 }

@@ -148,11 +148,15 @@ std::optional<Backup> FindBackup(const char *szName)
     return std::nullopt;
 }
 
-// "/bin/cp -f" as a program; false when it could not be run.
+// "/bin/cp -f" as a program; false unless it ended well. What a cp that
+// died or failed left at the target is no copy of the key: it goes.
 bool CopyKey(const std::string &from, const std::string &to)
 {
     const int rc = YLIBCProcExec("/bin/cp", "-f", from.c_str(), to.c_str(), nullptr);
-    return rc >= 0 && rc != 255;
+    if (rc == 0) return true;
+    YLOG_ERR("copy of [%s] to [%s] failed. ret=%d", from.c_str(), to.c_str(), rc);
+    unlink(to.c_str());
+    return false;
 }
 
 std::string NewBackupPath(const char *szName)
@@ -243,7 +247,8 @@ int StoreRecord(ZELKSHAREENC &req, ActionRecord &rec)
 }
 
 // Unmounts the plain view and empties the user key ring; the outcome of
-// each is only logged, as the share is treated as locked either way.
+// each is only logged, as the share is treated as locked either way (the
+// clean-up of a decryption checks the mount itself).
 void UnmountShare(const char *szPath)
 {
     if (YLIBCProcExec("/bin/umount", "-fk", szPath, nullptr) < 0)
@@ -283,6 +288,12 @@ int Unwrap(const std::string &keyPath, const Secret &wrap, Secret &out)
         YLIB_SET_ERR(YLIB_ERR_COMMAND);
         return -1;
     }
+    // A tool that failed may have printed part of a pass phrase.
+    if (rc != 0) {
+        YLOG_ERR("unwrap [%s] failed. ret=%d", keyPath.c_str(), rc);
+        YLIB_SET_ERR(YLIB_ERR_COMMAND);
+        return -1;
+    }
     Secret text;
     char block[256];
     if (lseek(mem.Get(), 0, SEEK_SET) == 0) {
@@ -291,15 +302,17 @@ int Unwrap(const std::string &keyPath, const Secret &wrap, Secret &out)
             text.Text().append(block, static_cast<std::size_t>(n));
     }
     explicit_bzero(block, sizeof block);
+    // The pass phrase is the whole second line: one that does not end is
+    // cut, and saved again it would lock the data away for good.
     const std::size_t first = text.Text().find('\n');
-    if (first == std::string::npos || first + 1 >= text.Text().size()) {
+    const std::size_t end =
+        first == std::string::npos ? std::string::npos : text.Text().find('\n', first + 1);
+    if (end == std::string::npos || end == first + 1) {
         YLOG_ERR("output error [%s]. error=[%d/%m]", keyPath.c_str(), errno);
         YLIB_SET_ERR(ZELK_ERR_SHARE_KEY_MISMATCH);
         return -1;
     }
-    const std::size_t end = text.Text().find('\n', first + 1);
-    out.Text().assign(text.Text(), first + 1,
-                      (end == std::string::npos ? text.Text().size() : end) - first - 1);
+    out.Text().assign(text.Text(), first + 1, end - first - 1);
     return 0;
 }
 
@@ -496,16 +509,20 @@ int KeySave(ZELKSHAREENC &req)
     }
     if (req.keyAction == ZELK_SHARE_KEY_EXPORTED) return 0;
 
+    // The dated backup is the key's only other copy: a save whose copy did
+    // not end well fails, and asked again (it finds the key file saved
+    // already) makes the copy.
+    bool backedUp = true;
     const std::optional<Backup> backup = FindBackup(req.szName);
     if (!backup && wrapped) {
         // The stopped save removed the old backup and made no new one.
-        CopyKey(req.szKeyPath, NewBackupPath(req.szName));
+        backedUp = CopyKey(req.szKeyPath, NewBackupPath(req.szName));
         YLOG_ERR("share[%s] restore key file", req.szName);
     } else if (backup) {
         if ((req.keyAction == ZELK_SHARE_KEY_FROM_KEY && backup->size == 32) ||
             (req.keyAction == ZELK_SHARE_KEY_PLAIN && backup->size == 64)) {
             unlink(backup->path.c_str());
-            CopyKey(req.szKeyPath, NewBackupPath(req.szName));
+            backedUp = CopyKey(req.szKeyPath, NewBackupPath(req.szName));
             YLOG_ERR("share[%s] restore key file", req.szName);
         } else if ((req.keyAction == ZELK_SHARE_KEY_HASHED && backup->size != 64) ||
                    (req.keyAction == ZELK_SHARE_KEY_PLAIN && backup->size != 32)) {
@@ -513,8 +530,12 @@ int KeySave(ZELKSHAREENC &req)
         }
     } else if (req.keyAction == ZELK_SHARE_KEY_PLAIN || req.keyAction == ZELK_SHARE_KEY_HASHED) {
         const std::string path = NewBackupPath(req.szName);
-        CopyKey(req.szKeyPath, path);
+        backedUp = CopyKey(req.szKeyPath, path);
         YLOG_ERR("first mount enc share[%s], backup key file[%s]", req.szName, path.c_str());
+    }
+    if (!backedUp) {
+        YLIB_SET_ERR(YLIB_ERR_COMMAND);
+        return -1;
     }
     return 0;
 }
@@ -685,11 +706,22 @@ int CleanUp(ZELKSHAREENC &req)
     FillKeyPath(req);
     if (ZELKShareEncryptionPathGet(&req) != 0) return 0;
     LockRecord(req, share);
+    // A plain view still mounted (umount died or failed) hides the share
+    // path: the lower folder cannot take it, and the keys stay with it.
+    if (ZELKFSHasMountPoint(share->szPath) == 1) {
+        YLOG_ERR("[%s] is still mounted; its encryption stays.", share->szPath);
+        YLIB_SET_ERR(YLIB_ERR_COMMAND);
+        return -1;
+    }
     if (const std::optional<Backup> backup = FindBackup(keyName)) unlink(backup->path.c_str());
     struct stat st {};
     if (lstat(share->szPath, &st) == 0 && !S_ISDIR(st.st_mode)) unlink(share->szPath);
     unlink(KeyFilePath(keyName).c_str());
-    rename(req.szEncPath, share->szPath);
+    if (rename(req.szEncPath, share->szPath) != 0 && errno != ENOENT) {
+        YLOG_ERR("Rename [%s] to [%s] failed, errno=%d/%m", req.szEncPath, share->szPath, errno);
+        YLIB_SET_ERR(YLIB_ERR_RENAME);
+        return -1;
+    }
     return 0;
 }
 

@@ -464,6 +464,22 @@ int MoveData(PZELKSHAREDB pDb, const char *szOldName, PZELKSHARE pShare, UpdateP
     return 0;
 }
 
+// The encryption of a share being decrypted cleaned up: its plain view
+// unmounted, its keys gone and its lower folder at the share path, which
+// the copy then replaces. Done again it finds what is done and leaves it.
+// false (logged) while the plain view stays mounted (its umount died) or
+// the lower folder cannot take the share path: the copy then stays whole
+// in the copy area, and the record with it.
+bool CleanUpEncrypted(const char *szName, ZELKSHARE &old)
+{
+    // A locked share is cleaned up as a mounted one, so its view goes.
+    old.flags &= ~static_cast<uint32_t>(0x1);
+    EncReq enc(szName, &old);
+    if (ZELKShareEncryptionAction(ZELK_SHARE_ENC_CLEANUP, &enc.req) == 0) return true;
+    YLOG_ERR("Delete old data failed.");
+    return false;
+}
+
 // A decryption's whole copy from the copy area to the share path. false
 // (logged, the copy kept in the area) when it could not be put there.
 bool PutDecryptedCopy(const std::string &source, const std::string &target)
@@ -499,14 +515,8 @@ int PlaceDecrypted(PZELKSHARE pShare, UpdatePlan &plan)
         (void)move::ChmodFolder(plan.newPath, 0777);
         return 0;
     }
-    {
-        const ylib::ErrorStateKeeper keep;
-        plan.old->flags &= ~static_cast<uint32_t>(0x1);
-        EncReq enc(pShare->szName, plan.old.get());
-        if (ZELKShareEncryptionAction(ZELK_SHARE_ENC_CLEANUP, &enc.req) != 0)
-            YLOG_ERR("Delete old data failed.");
-    }
-    plan.kept = !PutDecryptedCopy(plan.source, plan.newPath);
+    plan.kept = !CleanUpEncrypted(pShare->szName, *plan.old) ||
+                !PutDecryptedCopy(plan.source, plan.newPath);
     return plan.kept ? -1 : 0;
 }
 
@@ -629,8 +639,9 @@ bool ShareChange::HasFollowUps(const ZELKSHARE &next) const
     return encrypt || decrypt || old.name != next.szName || old.path != next.szPath;
 }
 
-int ShareSetFollowUp(const ShareChange &change, const ZELKSHARE *pShare)
+int ShareSetFollowUp(const ShareChange &change, const ZELKSHARE *pShare, bool &keyLeft)
 {
+    keyLeft = false;
     const char *szOldName = change.old.name.c_str();
     const char *oldPath = change.old.path.c_str();
     // The settings file may be left as it is below: what a writer of it
@@ -678,12 +689,16 @@ int ShareSetFollowUp(const ShareChange &change, const ZELKSHARE *pShare)
             YLOG_ERR("Failed to update service linke from %s to %s.", szOldName, pShare->szName);
     }
     if (!failure.Failed() && change.encrypt) {
-        const ylib::ErrorStateKeeper keep;
+        // A key left in the plain form (its tool or its backup's copy died)
+        // fails the follow-ups: the record stays, and the retry saves it.
         if ((pShare->flags & ZELKSHARE_FLAG_AUTODECRYPT) == 0) {
             EncReq enc(pShare->szName, const_cast<PZELKSHARE>(pShare));
             enc.req.keyAction = ZELK_SHARE_KEY_FROM_KEY;
-            if (ZELKShareEncryptionAction(ZELK_SHARE_ENC_KEY_SAVE, &enc.req) != 0)
+            if (ZELKShareEncryptionAction(ZELK_SHARE_ENC_KEY_SAVE, &enc.req) != 0) {
                 YLOG_ERR("Key re-encrypt failed.");
+                keyLeft = true;
+                failure.Fail();
+            }
         }
     } else if (!failure.Failed() && !change.decrypt &&
                (pShare->flags & ZELKSHARE_FLAG_ENC_MOUNTED) != 0) {
@@ -741,7 +756,9 @@ bool PlaceKeptCopy(const PendingChange &c)
         return true;
     YLOG_ERR("Putting the copy of share %s kept in %s in place.", c.next.name.c_str(),
              area.path().c_str());
-    return PutDecryptedCopy(c.old.path, c.next.path);
+    ShareFields oldFields = c.old;
+    ZELKSHARE old = oldFields.Record();
+    return CleanUpEncrypted(c.next.name.c_str(), old) && PutDecryptedCopy(c.old.path, c.next.path);
 }
 
 // Finishes the recorded change from where it stopped. false while a copy
@@ -782,9 +799,10 @@ bool FinishUnderLock(PZELKSHAREDB pDb, PendingChange &c)
         }
         break;
     }
-    ShareSetFollowUp(change, &next);
+    bool keyLeft = false;
+    ShareSetFollowUp(change, &next, keyLeft);
     FollowInShareMap(c.old.name.c_str(), &next);
-    return !change.kept;
+    return !change.kept && !keyLeft;
 }
 
 }  // namespace

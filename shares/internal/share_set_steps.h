@@ -40,8 +40,10 @@ int ShareSetUpdate(PZELKSHAREDB pDb, const char *szOldName, PZELKSHARE pShare,
 // Follows a stored change in the NFS exports, the copy destinations, the
 // FTP root, the default share, the service links and the encryption key.
 // Each step finds what is done already and leaves it. 0; -1 when a copy
-// destination or the FTP root could not be followed.
-int ShareSetFollowUp(const ShareChange &change, const ZELKSHARE *pShare);
+// destination, the FTP root or the encryption key could not be followed.
+// keyLeft tells the last: the key stays in its plain form, and the change's
+// record stays for the next share change to save it.
+int ShareSetFollowUp(const ShareChange &change, const ZELKSHARE *pShare, bool &keyLeft);
 // Stores the old record forbidden (flag 0x8), writes the Samba
 // configuration, pauses and reloads the file services. 0; -1.
 int ShareForbidForMove(PZELKSHAREDB pDb, PZELKSHARE pOld, const char *szOldName);

@@ -251,6 +251,23 @@ TEST(ServicePlace, DatabaseServiceWithoutOldDataGetsOnlyItsFolder)
     EXPECT_FALSE(LstatResult("/volume2/photo").ok);
 }
 
+// A change killed between making "@database" on the new volume and handing
+// it over left it root's: the next change of a database service gives it
+// its owner, though it makes no folder.
+TEST(ServicePlace, ADatabaseFolderLeftWithoutItsOwnerGetsItAtTheNextChange)
+{
+    ServiceAppliance fx;
+    Link("/volume1/@database/mysql", "mysql");
+    makeDir("/volume2/@database", 0755);
+    ASSERT_EQ(LstatResult("/volume2/@database").st.st_uid, 0u);
+    ZELKSERVICEINFO info = Record(ZELK_SERVICE_ID_MYSQL);
+    ASSERT_EQ(ZELKServiceVolumeChange(&info, "/volume2"), 0) << std::hex << YLIBCErrorGetCode();
+    const Stat database = LstatResult("/volume2/@database");
+    EXPECT_EQ(database.st.st_uid, 1024u);
+    EXPECT_EQ(database.st.st_gid, 100u);
+    EXPECT_EQ(database.st.st_mode & 07777, 0755u);
+}
+
 // A volume node as the enumeration gives it.
 std::unique_ptr<ZELKVOLINFOLIST> Node(const char *path, int type, int mounted, int writable,
                                       int fsType = ZELK_FS_EXT3)

@@ -167,6 +167,41 @@ TEST(ShareEncryption, KeyFormsSaveVerifyAndBackups)
     EXPECT_EQ(readFile(key), readFile(kKeyDir + "/DOCS@1700000000"));
 }
 
+// The save that turns a key into its hashed form reads the pass phrase
+// out of the key through the unwrap tool. A tool that does not end well,
+// or whose output is not whole, fails the save, and the key and its backup
+// stay as they were: a key saved from a cut pass phrase opens nothing.
+TEST(ShareEncryption, AnUnwrapThatDoesNotEndWellFailsTheSaveAndKeepsTheKey)
+{
+    const std::string key = kKeyDir + "/docs";
+    struct Outcome {
+        const char *what, *body;
+    };
+    const Outcome outcomes[] = {
+        {"killed", "cat > /dev/null\nkill -KILL $$\n"},
+        {"non-zero status", "cat > /dev/null\nprintf 'Passphrase:\\n%s\\n' 'Tr1cky pass'\nexit 2\n"},
+        {"empty output", "cat > /dev/null\nexit 0\n"},
+        {"cut output", "cat > /dev/null\nprintf 'Passphrase:\\nTr1c'\nexit 0\n"},
+    };
+    for (const Outcome &o : outcomes) {
+        SCOPED_TRACE(o.what);
+        EncryptedShare fx;
+        ZELKSHAREENC save = Request("docs", ZELK_SHARE_KEY_PLAIN, kPass);
+        ASSERT_EQ(ZELKShareEncryptionAction(ZELK_SHARE_ENC_KEY_SAVE, &save), 0);
+        ASSERT_EQ(BackupsOf("docs").size(), 1u);
+        const std::string before = readFile(key), backup = BackupsOf("docs")[0];
+        const std::string backupBefore = readFile(backup);
+        const StandinProgram unwrap("/usr/zelk/sbin/ecryptfs-unwrap-passphrase", o.body,
+                                    StandinInput::Private);
+        ZELKSHAREENC hashed = Request("docs", ZELK_SHARE_KEY_FROM_KEY);
+        EXPECT_EQ(ZELKShareEncryptionAction(ZELK_SHARE_ENC_KEY_SAVE, &hashed), -1);
+        EXPECT_EQ(readFile(key), before);
+        EXPECT_EQ(BackupsOf("docs"), std::vector<std::string>{backup});
+        EXPECT_EQ(readFile(backup), backupBefore);
+        EXPECT_EQ(ylib_testing::unwrapKeyFile(key, WrapOf("docs")), kPass);
+    }
+}
+
 TEST(ShareEncryption, TheKeySaltIsASetting)
 {
     EncryptedShare fx;

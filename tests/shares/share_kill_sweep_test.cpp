@@ -123,6 +123,16 @@ ylib_testing::Sweep sweepOf(std::function<int()> operation)
     return s;
 }
 
+// A helper killed alone, as one that crashed (umount, cp, a key tool, a
+// script's own programs): at every program start, whoever starts it, and
+// at the helpers' own renames and owner changes. The change goes on.
+ylib_testing::Sweep helpersAlone(ylib_testing::Sweep s)
+{
+    s.kill = ylib_testing::Kill::helperAlone;
+    s.kinds = {{.call = "rename"}, {.call = "chown"}, {.call = "start"}};
+    return s;
+}
+
 // Runs the sweep and says how long it took.
 ylib_testing::Result timed(const ylib_testing::Sweep &s, const char *what)
 {
@@ -188,6 +198,12 @@ TEST(ShareSetKillSweep, AnEncryptionKilledAnywhereIsFinishedByItsRetry)
     const ylib_testing::Result r = timed(s, "encryption");
     EXPECT_EQ(r.differences, "");
     EXPECT_GT(r.points, 0u);
+    // A key tool or the key's copy killed alone fails the change: the key
+    // file and its dated copy end in the form that checks a typed pass
+    // phrase, as after an unbroken run.
+    const ylib_testing::Result alone = timed(helpersAlone(s), "encryption, helpers alone");
+    EXPECT_EQ(alone.differences, "");
+    EXPECT_GT(alone.points, 0u);
 }
 
 // docs decrypted: its plain view (the stand-in's bind of the lower
@@ -228,10 +244,13 @@ TEST(ShareSetKillSweep, ADecryptionKilledAnywhereIsFinishedByItsRetryOrTheNextCh
     // change, the step another share's change starts with too: that one is
     // swept at four points of each kind (the first and the last among them),
     // which keeps the suite's time.
+    // A helper killed alone (umount, its tool, a copy) fails the
+    // decryption, which keeps its record: the retry puts the copy in place.
     struct Case {
         const char *what;
         std::function<int()> retry;
         unsigned maxPoints;
+        bool helpersAlone = false;
     } cases[] = {
         {"decryption", [] { return Unmounted(Decrypt()); }, 0},
         {"decryption finished by another change",
@@ -240,10 +259,12 @@ TEST(ShareSetKillSweep, ADecryptionKilledAnywhereIsFinishedByItsRetryOrTheNextCh
              return Unmounted(changePublicComment());
          },
          4},
+        {"decryption, helpers killed alone", [] { return Unmounted(Decrypt()); }, 0, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         ylib_testing::Sweep s = sweepOf([] { return MountDocs() != 0 ? 1 : Decrypt(); });
+        if (c.helpersAlone) s = helpersAlone(std::move(s));
         s.retry = c.retry;
         if (c.maxPoints != 0) s.maxPoints = c.maxPoints;  // the build may lower it
         s.followUp = nullptr;
