@@ -8,8 +8,10 @@ usage() {
     cat <<EOF
 usage: scripts/test.sh [--normal] [--sanitize] [--target] [--fuzz] [--module NAME]...
 
-Installs what is missing (scripts/setup.sh test), builds and runs tests, and
-ends with one SUMMARY: line. Without options it runs everything, in order:
+Installs what the chosen parts need and is missing (scripts/setup.sh), builds
+and runs tests, shows ctest's progress, and ends with one SUMMARY: line, also
+when the packages cannot be installed or a module's label selects no test.
+Without options it runs everything, in order:
 
   --normal       the tests in the normal build (gcc, folder build)
   --sanitize     the tests under AddressSanitizer and UndefinedBehaviorSanitizer
@@ -19,13 +21,15 @@ ends with one SUMMARY: line. Without options it runs everything, in order:
   --fuzz         the fuzz targets, 20 s each (built in build-sanitize)
 
   --module NAME  only the tests of one module, built alone: its test program
-                 (NAME_tests) and what it runs. Repeat for several. Without
-                 --normal or --sanitize it runs them in both trees.
+                 (NAME_tests) and what it runs; --module=NAME is the same.
+                 Repeat for several. Without --normal or --sanitize it runs
+                 them in both trees.
                  Modules:$modules
   -h, --help     this text; installs and builds nothing
 
 One test:      ctest --test-dir build -R 'Suite.Case' --output-on-failure
 One module:    ctest --test-dir build -L core   (once that tree is built)
+Old kernel:    ctest --test-dir build -L old_kernel
 EOF
 }
 set -u

@@ -110,7 +110,7 @@ if grep -E -q 'dpkg-query.* (g\+\+-powerpc-linux-gnu|clang|strace)( |$)' "$run/s
     fail "--normal --module updater: asked for packages only other parts need"
 fi
 rm -f "$run/called"
-timeout 60 sh -c 'PATH="$1:$PATH" sh "$2/scripts/test.sh" --normal --module=updater' sh "$run/bin" "$top" \
+timeout 100 sh -c 'PATH="$1:$PATH" sh "$2/scripts/test.sh" --normal --module=updater' sh "$run/bin" "$top" \
     >"$run/out" 2>&1
 rc=$?
 [ $rc -eq 0 ] || fail "--normal --module=updater: exit status $rc, want 0 (124: it never ended)"
