@@ -27,8 +27,9 @@ usage: scripts/target_check.sh FOLDER [--each]
 Compiles the library and updater for the board (32-bit big-endian PowerPC,
 warnings as errors) in FOLDER-board, below the source folder. With
 YLIB_SYSROOT set to a sysroot of the board's libraries it builds and links
-updater; without, it compiles the objects only. Jobs: TARGET_CHECK_JOBS, or
-one per processor.
+updater; without, it links updater with the dependencies' symbols left
+unresolved and fails on any other. Jobs: TARGET_CHECK_JOBS, or one per
+processor.
 
   --each       every source compiled alone instead of in unity units
   -h, --help   this text; configures and builds nothing
