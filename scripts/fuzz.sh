@@ -14,7 +14,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DYLIB_SANITIZE=ON \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$dir" -j "$jobs" --target conf_reader_fuzz conf_sections_fuzz list_unpack_fuzz bdb_open_fuzz sandbox_run \
+cmake --build "$dir" -j "$jobs" --target conf_reader_fuzz conf_sections_fuzz list_unpack_fuzz bdb_open_fuzz bdb_check_fuzz sandbox_run \
     -- --no-print-directory >/dev/null
 sandbox="$dir/testing/sandbox_run"
 
@@ -76,7 +76,7 @@ start_one() {
     fi
 }
 
-targets="conf_reader_fuzz conf_sections_fuzz list_unpack_fuzz bdb_open_fuzz"
+targets="conf_reader_fuzz conf_sections_fuzz list_unpack_fuzz bdb_open_fuzz bdb_check_fuzz"
 echo "== fuzz: $targets, $secs s each, $jobs at once"
 running=0
 for target in $targets; do
