@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the fuzz targets (the configuration-file readers, the one-pass
 # section reader against the section loop, the stored string list, the
-# database open on a damaged file; libFuzzer under AddressSanitizer
+# database open on a damaged file, the table structure check against the
+# database library itself; libFuzzer under AddressSanitizer
 # and UndefinedBehaviorSanitizer) in the clang sanitizer tree, build-sanitize,
 # and runs each for a fixed time inside that tree's throw-away root, so their
 # scratch files never reach this machine:
