@@ -2,6 +2,7 @@
 #include <cstring>
 #include <syslog.h>
 
+#include "core/internal/log.h"
 #include "core/internal/string_cipher.h"
 #include "ylib_cipher.h"
 #include "ylib_error.h"

@@ -1,6 +1,7 @@
 #include <cstring>
 #include <syslog.h>
 
+#include "core/internal/log.h"
 #include "ylib_cipher.h"
 
 extern "C" int ZELKStrCrypt(const char *szText, char *szOut, size_t cbOut)

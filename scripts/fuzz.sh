@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the fuzz targets (the configuration-file readers, the one-pass
 # section reader against the section loop, the stored string list, the
-# database open on a damaged file; libFuzzer under AddressSanitizer
+# database open on a damaged file, the table structure check against the
+# database library itself; libFuzzer under AddressSanitizer
 # and UndefinedBehaviorSanitizer) in the clang sanitizer tree, build-sanitize,
 # and runs each for a fixed time inside that tree's throw-away root, so their
 # scratch files never reach this machine:
@@ -38,7 +39,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DYLIB_SANITIZE=ON \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$dir" -j "$jobs" --target conf_reader_fuzz conf_sections_fuzz list_unpack_fuzz bdb_open_fuzz sandbox_run \
+cmake --build "$dir" -j "$jobs" --target conf_reader_fuzz conf_sections_fuzz list_unpack_fuzz bdb_open_fuzz bdb_check_fuzz sandbox_run \
     -- --no-print-directory >/dev/null
 sandbox="$dir/testing/sandbox_run"
 
@@ -100,7 +101,7 @@ start_one() {
     fi
 }
 
-targets="conf_reader_fuzz conf_sections_fuzz list_unpack_fuzz bdb_open_fuzz"
+targets="conf_reader_fuzz conf_sections_fuzz list_unpack_fuzz bdb_open_fuzz bdb_check_fuzz"
 echo "== fuzz: $targets, $secs s each, $jobs at once"
 running=0
 for target in $targets; do

@@ -1,6 +1,7 @@
 #include <cstdarg>
 #include <syslog.h>
 
+#include "core/internal/log.h"
 #include "zelk_backup.h"
 
 namespace {

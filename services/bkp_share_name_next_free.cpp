@@ -2,6 +2,7 @@
 #include <cstring>
 #include <syslog.h>
 
+#include "core/internal/log.h"
 #include "services/internal/bkp_work.h"
 #include "ylib_error.h"
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <syslog.h>
 
+#include "core/internal/log.h"
 #include "zelk_pushservice.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <string>
 #include <syslog.h>
 
+#include "core/internal/log.h"
 #include "services/internal/push.h"
 #include "zelk_pushservice.h"
 

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <syslog.h>
 
+#include "core/internal/log.h"
 #include "zelk_pushservice.h"
 
 extern "C" void GetSendingInterval(const char *szReply, char *szInterval, int cbInterval)

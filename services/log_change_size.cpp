@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 #include <syslog.h>
 
+#include "core/internal/log.h"
 #include "services/internal/log_ring.h"
 #include "zelk_log.h"
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "core/internal/fd.h"
+#include "core/internal/log.h"
 #include "services/internal/log_ring.h"
 #include "zelk_log.h"
 

@@ -5,6 +5,7 @@
 #include <syslog.h>
 
 #include "core/internal/error_keep.h"
+#include "core/internal/log.h"
 #include "services/internal/log_text.h"
 #include "ylib_file.h"
 #include "zelk_log.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/internal/fd_io.h"
+#include "core/internal/log.h"
 #include "services/internal/log_text.h"
 #include "zelk_log.h"
 

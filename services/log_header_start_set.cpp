@@ -1,6 +1,7 @@
 #include <syslog.h>
 #include <unistd.h>
 
+#include "core/internal/log.h"
 #include "services/internal/log_ring.h"
 #include "zelk_log.h"
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "core/internal/atomic_file.h"
+#include "core/internal/log.h"
 #include "services/internal/log_ring.h"
 #include "ylib_error.h"
 #include "ylib_file.h"

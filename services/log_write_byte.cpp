@@ -1,6 +1,7 @@
 #include <syslog.h>
 
 #include "core/internal/fd_io.h"
+#include "core/internal/log.h"
 #include "zelk_log.h"
 
 extern "C" int ZELKLogWriteByte(int fd, const void *pBuf, int count)

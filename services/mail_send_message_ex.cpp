@@ -8,6 +8,7 @@
 
 #include "core/internal/log.h"
 #include "core/internal/runtime_library.h"
+#include "core/internal/sigpipe_guard.h"
 #include "services/internal/notify.h"
 #include "ylib_file.h"
 #include "ylib_info.h"
@@ -177,6 +178,7 @@ public:
             YLOG_ERR("Failed to malloc the mail.");
             return;
         }
+        const ylib::SigpipeGuard noSigpipe;
         send(&request_, ZELKMailSMTPErrorCallBack);
     }
 

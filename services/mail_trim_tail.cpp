@@ -1,5 +1,6 @@
 #include <syslog.h>
 
+#include "core/internal/log.h"
 #include "zelk_notify.h"
 
 int ZELKMailTrimTail(char *sz)

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/internal/fd.h"
+#include "core/internal/log.h"
 #include "zelk_net.h"
 
 int ZELKNetDefaultGatewayGet(char *szGateway, int cbGateway)

@@ -11,6 +11,7 @@
 #include <syslog.h>
 
 #include "core/internal/fd.h"
+#include "core/internal/log.h"
 #include "services/internal/nmb.h"
 #include "zelk_net.h"
 

@@ -8,6 +8,7 @@
 #include <syslog.h>
 
 #include "core/internal/error_keep.h"
+#include "core/internal/log.h"
 #include "ylib_file.h"
 #include "ylib_info.h"
 #include "zelk_netbkp.h"

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <syslog.h>
 
+#include "core/internal/log.h"
 #include "services/internal/netbkp.h"
 #include "ylib_file.h"
 #include "zelk_netbkp.h"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/internal/error_keep.h"
+#include "core/internal/log.h"
 #include "services/internal/netbkp.h"
 #include "ylib_file.h"
 #include "zelk_netbkp.h"

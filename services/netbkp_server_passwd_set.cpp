@@ -1,6 +1,7 @@
 #include <syslog.h>
 #include <unistd.h>
 
+#include "core/internal/log.h"
 #include "services/internal/netbkp.h"
 #include "core/internal/rc_script.h"
 #include "ylib_file.h"

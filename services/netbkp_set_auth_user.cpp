@@ -3,6 +3,7 @@
 #include <string>
 #include <syslog.h>
 
+#include "core/internal/log.h"
 #include "services/internal/netbkp.h"
 #include "ylib_file.h"
 #include "ylib_list.h"

@@ -8,6 +8,7 @@
 
 #include "core/internal/atomic_file.h"
 #include "core/internal/fd.h"
+#include "core/internal/log.h"
 #include "core/internal/secret_buffer.h"
 #include "services/internal/netbkp.h"
 #include "ylib_file.h"

@@ -1,6 +1,7 @@
 #include <cstring>
 #include <syslog.h>
 
+#include "core/internal/log.h"
 #include "services/internal/notify.h"
 #include "zelk_notify.h"
 

@@ -2,6 +2,7 @@
 #include <string>
 #include <syslog.h>
 
+#include "core/internal/log.h"
 #include "ylib_error.h"
 #include "ylib_file.h"
 #include "ylib_hash.h"

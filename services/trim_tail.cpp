@@ -1,6 +1,7 @@
 #include <cstring>
 #include <syslog.h>
 
+#include "core/internal/log.h"
 #include "zelk_notify.h"
 
 int TrimTail(char *sz)

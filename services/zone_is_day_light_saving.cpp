@@ -1,6 +1,7 @@
 #include <strings.h>
 #include <syslog.h>
 
+#include "core/internal/log.h"
 #include "ylib_file.h"
 #include "zelk_time.h"
 

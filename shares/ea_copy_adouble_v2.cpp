@@ -1,3 +1,4 @@
+#include "core/internal/log.h"
 #include "zelk_ea.h"
 
 #include <cerrno>

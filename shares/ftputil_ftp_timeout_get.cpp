@@ -2,6 +2,7 @@
 #include <syslog.h>
 
 #include "core/internal/error_keep.h"
+#include "core/internal/log.h"
 #include "shares/internal/ftp_conf.h"
 #include "zelk_ftputil.h"
 

@@ -1,5 +1,6 @@
 #include <syslog.h>
 
+#include "core/internal/log.h"
 #include "ylib_proc.h"
 #include "zelk_ftputil.h"
 

@@ -4,7 +4,7 @@
 
 int ZELKNFSRuleSet(const char *szPath, const ZELKNFSRULES *pRules)
 {
-    if (!zelk::nfs::ValidRulePath(szPath, 4096) ||
+    if (!zelk::nfs::ValidDroppedPath(szPath, 4096) ||
         (pRules != nullptr && !zelk::nfs::ValidRules(*pRules))) {
         YLOG_ERR("Bad parameters: szPath=%s", szPath != nullptr ? szPath : "");
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);

@@ -1,3 +1,4 @@
+#include "core/internal/log.h"
 #include "zelk_partition.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+#include "core/internal/log.h"
 #include "zelk_smart.h"
 
 #include <fcntl.h>

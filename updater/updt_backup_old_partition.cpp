@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <syslog.h>
 
+#include "core/internal/log.h"
 #include "updater.h"
 #include "updater/internal/disk_sync.h"
 #include "updater/internal/flash_backup.h"

@@ -2,6 +2,7 @@
 #include <string>
 #include <syslog.h>
 
+#include "core/internal/log.h"
 #include "core/internal/program_reader.h"
 #include "updater/internal/op_log.h"
 #include "updt_patchinfo.h"

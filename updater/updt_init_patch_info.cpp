@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <syslog.h>
 
+#include "core/internal/log.h"
 #include "updater.h"
 #include "updater/internal/boot_loader.h"
 #include "updater/internal/erase_blocks.h"

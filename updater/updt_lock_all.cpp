@@ -1,5 +1,6 @@
 #include <syslog.h>
 
+#include "core/internal/log.h"
 #include "updater/internal/part_name.h"
 #include "updt_patchinfo.h"
 

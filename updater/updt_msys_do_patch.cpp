@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <syslog.h>
 
+#include "core/internal/log.h"
 #include "updater.h"
 #include "updater/internal/erase_blocks.h"
 #include "updater/internal/flash_io.h"

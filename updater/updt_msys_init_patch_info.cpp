@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <syslog.h>
 
+#include "core/internal/log.h"
 #include "updater/internal/erase_blocks.h"
 #include "updater/internal/msys_flash.h"
 #include "updater/internal/op_log.h"

@@ -3,6 +3,7 @@
 #include <syslog.h>
 #include <vector>
 
+#include "core/internal/log.h"
 #include "updater.h"
 #include "updater/internal/fis_entries.h"
 #include "updater/internal/flash_backup.h"

@@ -2,6 +2,7 @@
 #include <sys/ioctl.h>
 #include <syslog.h>
 
+#include "core/internal/log.h"
 #include "updater/internal/mtd_device.h"
 #include "updater/internal/op_log.h"
 #include "zelk_mtd.h"

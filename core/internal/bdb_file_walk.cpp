@@ -429,6 +429,15 @@ private:
         const std::size_t items = (lower - kPageHead) / 2;
         if (type == kInternalPage && items == 0)
             return At("an internal page without items", pg);
+        // Only the root of an empty tree is a leaf without items: the
+        // library's cursor steps past the end of any other.
+        if (type == kLeafPage && items == 0 && pg != kRootPage)
+            return At("a leaf without items that is not the root", pg);
+        // The bytes of each item, from its offset: in a file of the other
+        // byte order the library turns every item's words round once per
+        // index slot, so two slots naming bytes of one item leave it turned
+        // twice, its sizes far past its page.
+        extents_.clear();
         for (std::size_t i = 0; i < items; ++i) {
             const std::size_t at = U16(page + kPageHead + 2 * i);
             if (at < upper || at % 4 != 0 || at + kItemHead > pageSize_)
@@ -447,6 +456,7 @@ private:
                 children_.push_back(child);
                 if (i == 0)
                     first_[pg] = child;
+                extents_.emplace_back(at, at + kItemHead + cbKey);
                 continue;
             }
             const std::uint32_t cbValue = U32(page + at + 4);
@@ -460,35 +470,41 @@ private:
             if ((flags & kBigValue) != 0 &&
                 ((swapped_ && at + kItemHead + 12 > pageSize_) || !BigValue(key, cbKey, cbValue, flags)))
                 return At("a bad overflow reference", pg);
+            extents_.emplace_back(at, at + kItemHead + cbKey + cbValue);
         }
+        std::sort(extents_.begin(), extents_.end());
+        for (std::size_t i = 1; i < extents_.size(); ++i)
+            if (extents_[i].first < extents_[i - 1].second)
+                return At("two items that share bytes", pg);
         return {};
     }
 
-    // A value kept on overflow pages: its reference stands after the key;
-    // in a file of the other byte order the library keeps the two words 4
-    // bytes into the item's bytes in that order (see Next). Where those
-    // words are not the key's and the reference (a key shorter than 4
-    // bytes, or kept on overflow pages itself) the reference the library
-    // ends up with is not told here: it is left unchecked, a risk of files
-    // made on a board of the other byte order only.
+    // A value kept on overflow pages: its reference stands after the key.
+    // In a file of the other byte order the library turns round the two
+    // words after a key reference when the key is on overflow pages too;
+    // otherwise it turns round the two words that stand 4 bytes into the
+    // item's bytes, whatever the key's size, and takes the reference after
+    // the key from the result in the host's order (see Next). The
+    // reference checked is the one the library ends up with.
     bool BigValue(const std::uint8_t *key, std::uint32_t cbKey, std::uint32_t cbValue,
                   std::uint8_t flags)
     {
         if (cbValue != kBigRef)
             return false;
-        if (!swapped_)
+        if (!swapped_ || (flags & kBigKey) != 0)
             return Overflow(U32(key + cbKey), U32(key + cbKey + 4));
-        if (cbKey < 4 || (flags & kBigKey) != 0)
-            return true;
-        std::vector<std::uint8_t> fixed(key, key + cbKey + kBigRef);
+        // The page holds the 12 bytes the library turns (checked by the
+        // caller) and the key and reference.
+        const std::size_t cb = std::max<std::size_t>(cbKey + kBigRef, 12);
+        std::vector<std::uint8_t> bytes(key, key + cb);
         for (std::size_t word = 4; word < 12; word += 4) {
             std::uint32_t v;
-            std::memcpy(&v, fixed.data() + word, sizeof v);
+            std::memcpy(&v, bytes.data() + word, sizeof v);
             v = __builtin_bswap32(v);
-            std::memcpy(fixed.data() + word, &v, sizeof v);
+            std::memcpy(bytes.data() + word, &v, sizeof v);
         }
         std::uint32_t ref[2];
-        std::memcpy(ref, fixed.data() + cbKey, sizeof ref);
+        std::memcpy(ref, bytes.data() + cbKey, sizeof ref);
         return Overflow(ref[0], ref[1]);
     }
 
@@ -584,6 +600,7 @@ private:
     std::vector<std::uint8_t> refs_;
     std::vector<std::uint32_t> children_;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> overflows_;
+    std::vector<std::pair<std::size_t, std::size_t>> extents_;  // of the page being read
 };
 
 }  // namespace

@@ -1,10 +1,24 @@
 // System-log lines and error-state shorthands shared by every module.
 #pragma once
 
+#include <cstdarg>
 #include <sys/types.h>
 #include <syslog.h>
 
 #include "ylib_error.h"
+
+// The one writer of the system log's lines. Names, commands, paths and
+// texts from peers reach log lines as they came: a value holding "\n<13>"
+// would start a second line of its sender's choosing. The writer formats
+// the line and escapes every control character in it ("\n", "\r", "\t",
+// "\xHH" for the others), a newline that ends the format aside.
+extern "C" void YlibLogWrite(int priority, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+extern "C" void YlibLogWriteV(int priority, const char *fmt, va_list ap) __attribute__((format(printf, 2, 0)));
+
+// Every source that logs includes this header, so its syslog calls are the
+// writer's. <syslog.h> is in above, so no later include of it sees these.
+#define syslog(...) YlibLogWrite(__VA_ARGS__)
+#define vsyslog(...) YlibLogWriteV(__VA_ARGS__)
 
 // Every module reads and writes files of 2 GiB and more (copies, logs,
 // images) on a 32-bit board: built without 64-bit file offsets

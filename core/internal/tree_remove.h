@@ -1,7 +1,10 @@
 // Removing a folder with everything in it, walking by descriptor: every
 // entry is removed relative to its open folder and a sub-folder is opened
 // without following a link, so an entry swapped for a link during the walk
-// is removed as a link and what it points to is never reached.
+// is removed as a link and what it points to is never reached. The walk
+// never goes into a folder of another mount, a bind mount of the same file
+// system included: what is mounted in the tree stays whole, and so the
+// tree cannot go.
 //
 // Every removal of a tree whose content others may have shaped (a share, a
 // volume's folders, an index) goes through here. A run of rm is right only
@@ -22,6 +25,7 @@ enum class Failure {
     RemoveFolder, // an emptied sub-folder could not be removed
     Unlink,       // an entry could not be removed
     TooDeep,      // deeper than the walk goes
+    OtherMount,   // a folder of another mount (a bind mount too): left as it is
 };
 
 struct Options {
@@ -40,8 +44,9 @@ bool EmptyFolderAt(int dirFd, const std::string &shown, const Options &options =
 
 // Removes what stands at path (its last component never followed): a file
 // or a link as it is, a folder with everything in it, walked by
-// descriptor; what can go goes, even past an entry that cannot. true when
-// nothing stands there afterwards.
+// descriptor; what can go goes, even past an entry that cannot. A folder
+// that is a mount point of its own (not on its parent's mount) is left
+// whole. true when nothing stands there afterwards.
 bool RemoveTree(const char *path);
 
 }  // namespace ylib::tree

@@ -13,6 +13,7 @@
 #include "core/internal/error_keep.h"
 #include "core/internal/fd_io.h"
 #include "core/internal/flock_wait.h"
+#include "core/internal/log.h"
 #include "ylib_file.h"
 
 namespace ylib::eventlog {

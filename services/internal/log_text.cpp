@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <syslog.h>
 
+#include "core/internal/log.h"
 #include "zelk_log.h"
 
 namespace ylib::eventlog {

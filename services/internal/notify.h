@@ -11,6 +11,7 @@
 
 #include <syslog.h>
 
+#include "core/internal/log.h"
 #include "ylib_hash.h"
 
 namespace ylib::notify {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "core/internal/fd_io.h"
+#include "core/internal/log.h"
 #include "shares/internal/ea_side.h"
 
 namespace zelk::ea {

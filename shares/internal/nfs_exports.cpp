@@ -15,6 +15,7 @@
 #include "core/internal/fd_io.h"
 #include "core/internal/log.h"
 #include "core/internal/runtime_library.h"
+#include "shares/volume_path.h"
 #include "ylib_lock.h"
 #include "ylib_unicode.h"
 
@@ -100,6 +101,16 @@ bool ValidRulePath(const char *szPath, std::size_t cbField)
            std::strncmp(szPath, "/volume", 7) == 0;
 }
 
+bool ValidDroppedPath(const char *szPath, std::size_t cbField)
+{
+    return ValidRulePath(szPath, cbField) && zelk::share::IsNormalVolumePath(szPath);
+}
+
+bool ValidExportPath(const char *szPath, std::size_t cbField)
+{
+    return ValidRulePath(szPath, cbField) && zelk::share::IsShareFolderPath(szPath);
+}
+
 bool ValidClient(const char *szClient, std::size_t cbField)
 {
     if (szClient == nullptr)
@@ -118,7 +129,7 @@ bool ValidClient(const char *szClient, std::size_t cbField)
 
 bool ValidRules(const ZELKNFSRULES &rules)
 {
-    if (!ValidRulePath(rules.szPath))
+    if (!ValidExportPath(rules.szPath))
         return false;
     for (const ZELKNFSRULE *r = rules.pRule; r != nullptr; r = r->pNext)
         if (!ValidClient(r->szClient))

@@ -15,6 +15,14 @@ namespace zelk::nfs {
 // A path the rules may belong to: non-empty, beginning with "/volume" and
 // ending within the record's field.
 bool ValidRulePath(const char *szPath, std::size_t cbField = ZELK_NFS_PATH_SIZE);
+// A path whose entries a rewrite may drop: a normalised path below a
+// volume (no "..", no control character).
+bool ValidDroppedPath(const char *szPath, std::size_t cbField = ZELK_NFS_PATH_SIZE);
+// A path rules may be written under: the folder of a share on its volume,
+// reached without a link. The exports file's paths are what the NFS server
+// exports, so "/volume1/../etc", "/volume1" itself or a link a share's
+// user put in it would export the system's own folders.
+bool ValidExportPath(const char *szPath, std::size_t cbField = ZELK_NFS_PATH_SIZE);
 
 // A client as the exports line can carry it without changing its
 // structure: 1 to 255 characters of [A-Za-z0-9.*?:/@_-]. A "(" would add
@@ -22,7 +30,8 @@ bool ValidRulePath(const char *szPath, std::size_t cbField = ZELK_NFS_PATH_SIZE)
 // more clients or lines.
 bool ValidClient(const char *szClient, std::size_t cbField = ZELK_NFS_CLIENT_SIZE);
 
-// Every client of the rules valid, and the record's path too.
+// Every client of the rules valid, and the record's path a share's
+// folder.
 bool ValidRules(const ZELKNFSRULES &rules);
 
 // Calls visit for every entry of the file, in file order, with the library

@@ -368,4 +368,127 @@ TEST(TableWalker, AHandleThatChangedTheTableLeavesItsWalksToTheLibraryUntilWritt
     }
 }
 
+uint32_t u32be(const std::string &file, size_t at)
+{
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i)
+        v = (v << 8) | static_cast<unsigned char>(file[at + i]);
+    return v;
+}
+void setU32be(std::string &file, size_t at, uint32_t v)
+{
+    for (int i = 3; i >= 0; --i, v >>= 8)
+        file[at + i] = static_cast<char>(v & 0xff);
+}
+uint16_t u16be(const std::string &file, size_t at)
+{
+    return static_cast<uint16_t>((static_cast<unsigned char>(file[at]) << 8) |
+                                 static_cast<unsigned char>(file[at + 1]));
+}
+
+// The first leaf item (page offset, item offset) of a big-endian file whose
+// flags are flags.
+std::pair<size_t, size_t> beItemWithFlags(const std::string &f, size_t ps, unsigned char flags)
+{
+    for (size_t page = ps; page + ps <= f.size(); page += ps) {
+        if ((u32be(f, page + 12) & 0x1f) != 2)
+            continue;
+        const size_t items = (u16be(f, page + 16) - 20) / 2;
+        for (size_t i = 0; i < items; ++i) {
+            const size_t at = u16be(f, page + 20 + 2 * i);
+            if (static_cast<unsigned char>(f[page + at + 8]) == flags)
+                return {page, at};
+        }
+    }
+    ADD_FAILURE() << "no item with flags " << int(flags);
+    return {0, 0};
+}
+
+// Big-endian records with keys and values on overflow pages, and values on
+// overflow pages removed again so that the file has a free list.
+void bigRecordsWithFreePages(db185 *db)
+{
+    for (int i = 0; i < 6; ++i)
+        put(db, "big" + std::to_string(i) + std::string(700, 'k'), std::string(3000, 'v'));
+    for (int i = 0; i < 6; ++i)
+        put(db, "gone" + std::to_string(i), std::string(3000, 'g'));
+    for (int i = 0; i < 6; ++i) {
+        const std::string key = "gone" + std::to_string(i);
+        db185_dbt dk{const_cast<char *>(key.data()), key.size()};
+        ASSERT_EQ(db->del(db, &dk, 0), 0);
+    }
+    put(db, "k", std::string(3000, 'v'));
+}
+
+// Damage the library cannot read whole, in a file of either byte order: the
+// structure check refuses it, so no open hands it to the library.
+TEST(TableCheck, RefusesTablesTheLibraryCannotReadWhole)
+{
+    struct Case {
+        const char *name;
+        Make make;
+        std::function<void(std::string &, size_t)> damage;
+    } cases[] = {
+        {"a leaf without items that is not the root",
+         {false, 512, 0, [](db185 *db) { manyRecords(db, 400, 400, 0, 0); }},
+         [](std::string &f, size_t ps) {
+             for (size_t page = 2 * ps; page + ps <= f.size(); page += ps)
+                 if ((f[page + 12] & 0x1f) == 2) {
+                     f[page + 16] = 20;
+                     f[page + 17] = 0;
+                     return;
+                 }
+         }},
+        {"big-endian, a key and its value on overflow pages, the value at a free page",
+         {false, 1024, 4321, bigRecordsWithFreePages},
+         [](std::string &f, size_t ps) {
+             ASSERT_NE(u32be(f, 12), 0u) << "no free list";
+             const auto [page, at] = beItemWithFlags(f, ps, 0x03);
+             setU32be(f, page + at + 9 + 8, u32be(f, 12));
+         }},
+        {"big-endian, a short key with its value at a free page",
+         {false, 1024, 4321, bigRecordsWithFreePages},
+         [](std::string &f, size_t ps) {
+             const auto [page, at] = beItemWithFlags(f, ps, 0x01);
+             // The library reads the reference 1 byte into the key from the
+             // item's bytes 4 to 12 turned round: bytes 1, 2, 3 and 7.
+             const uint32_t free = u32be(f, 12);
+             const size_t key = page + at + 9;
+             f[key + 1] = static_cast<char>(free & 0xff);
+             f[key + 2] = static_cast<char>(free >> 8 & 0xff);
+             f[key + 3] = static_cast<char>(free >> 16 & 0xff);
+             f[key + 7] = static_cast<char>(free >> 24 & 0xff);
+         }},
+        {"big-endian, two index slots naming one item",
+         {false, 1024, 4321,
+          [](db185 *db) {
+              put(db, "a", "1");
+              put(db, "b", "2");
+              put(db, "c", "3");
+          }},
+         [](std::string &f, size_t ps) {
+             f[ps + 22] = f[ps + 20];
+             f[ps + 23] = f[ps + 21];
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        make(c.make);
+        {
+            const int fd = ::open(kPath, O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            EXPECT_EQ(ylib::bdb::TableFileDamage(fd, readFile(kPath).size()), "")
+                << "the library's own file";
+            ::close(fd);
+        }
+        std::string file = readFile(kPath);
+        c.damage(file, c.make.pageSize);
+        writeFile(kPath, file, 0644);
+        const int fd = ::open(kPath, O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        EXPECT_NE(ylib::bdb::TableFileDamage(fd, file.size()), "");
+        ::close(fd);
+    }
+}
+
 }  // namespace

@@ -5,10 +5,16 @@
 // detached send.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <netinet/in.h>
+#include <poll.h>
 #include <string>
+#include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -304,6 +310,99 @@ TEST_F(Mail, DetachedSendReturnsAtOnceAndLeavesNoProcess)
     ASSERT_TRUE(peer_->waitLine("message 1"));
     EXPECT_EQ(message(1, "rcpt_tos"), "second@example.test\nfirst@example.test");
     EXPECT_TRUE(ylib_testing::noOtherProcessOfThisProgram());
+}
+
+// An SMTP server on loopback that takes the envelope, answers DATA with 354
+// and then closes the connection.
+class ClosingPeer {
+public:
+    ClosingPeer()
+    {
+        listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (listen_ < 0 || ::bind(listen_, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 ||
+            ::listen(listen_, 1) != 0 ||
+            ::getsockname(listen_, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
+            return;
+        port_ = ntohs(addr.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~ClosingPeer()
+    {
+        if (thread_.joinable())
+            thread_.join();
+        if (listen_ >= 0)
+            ::close(listen_);
+    }
+    int port() const { return port_; }
+
+private:
+    void serve()
+    {
+        pollfd p{listen_, POLLIN, 0};
+        if (::poll(&p, 1, 30'000) != 1)
+            return;
+        const int fd = ::accept(listen_, nullptr, nullptr);
+        if (fd < 0)
+            return;
+        auto say = [fd](const char *text) { (void)::send(fd, text, std::strlen(text), MSG_NOSIGNAL); };
+        say("220 closing peer\r\n");
+        std::string pending;
+        for (bool done = false; !done;) {
+            pollfd in{fd, POLLIN, 0};
+            char buf[512];
+            const ssize_t n = ::poll(&in, 1, 30'000) == 1 ? ::recv(fd, buf, sizeof buf, 0) : -1;
+            if (n <= 0)
+                break;
+            pending.append(buf, static_cast<std::size_t>(n));
+            for (std::size_t end; !done && (end = pending.find("\r\n")) != std::string::npos;) {
+                const std::string line = pending.substr(0, end);
+                pending.erase(0, end + 2);
+                if (line == "DATA") {
+                    say("354 go ahead\r\n");
+                    done = true;
+                } else {
+                    say("250 ok\r\n");
+                }
+            }
+        }
+        // Everything sent was read, so the close is a plain end of the
+        // connection; the next bytes the sender writes are answered with a
+        // reset, and each write after that raises SIGPIPE.
+        ::close(fd);
+    }
+
+    int listen_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+TEST_F(Mail, AServerThatClosesDuringTheMessageGivesTheFailureNotASignal)
+{
+    ClosingPeer closing;
+    ASSERT_NE(closing.port(), 0);
+    Settings s;
+    s.port = std::to_string(closing.port());
+    s.mail2 = "";
+    configure(s);
+    // SIGPIPE as a daemon has it: its default, which ends the process.
+    ASSERT_NE(std::signal(SIGPIPE, SIG_DFL), SIG_ERR);
+    EXPECT_FALSE(sendNow());
+    char path[256] = {};
+    ASSERT_EQ(ZELKLogFileNameGet(ZELK_LOG_CLASS_SYS, path, sizeof path), 0);
+    const auto records = ylib_testing::records(readFile(path));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].record.eventId, ZELK_MAIL_EVENT_SEND_FAILED);
+    EXPECT_TRUE(log_.waitFor("Failed to send email. ("));
+    // Nothing left pending either, and the caller's mask is as it was.
+    sigset_t pending, mask;
+    ASSERT_EQ(::sigpending(&pending), 0);
+    EXPECT_EQ(::sigismember(&pending, SIGPIPE), 0);
+    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, nullptr, &mask), 0);
+    EXPECT_EQ(::sigismember(&mask, SIGPIPE), 0);
 }
 
 } // namespace

@@ -168,10 +168,12 @@ TEST(ServiceLink, SetReplacesWhateverStandsAndMakesTheFolder)
     EXPECT_EQ(linkOf("/var/services/pgsql"), "/volume1/@database/pgsql");
 
     // Link values must be normalised paths below a volume: callers remove
-    // and move data below the volume a link names.
+    // and move data below the volume a link names. A control character would
+    // make a link to a folder nobody sees.
     for (const char *target : {"/volume1/../etc", "/volume1//x", "/volume1/x/", "/volume1/./x",
                                "/volume1", "/volume/x", "/etc/web", "volume1/x", "",
-                               static_cast<const char *>(nullptr)}) {
+                               "/volume1/web\n", "/volume1/we\rb", "/volume1/w\teb",
+                               "/volume1/web\x1b", static_cast<const char *>(nullptr)}) {
         SCOPED_TRACE(target != nullptr ? target : "(null)");
         YLIBCErrorSetCode(0);
         EXPECT_EQ(ZELKServiceLinkSet(ZELK_SERVICE_ID_WEB, target), -1);

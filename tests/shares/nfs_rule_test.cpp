@@ -106,10 +106,10 @@ TEST_F(NfsRules, EachRuleIsWrittenWithItsOptionsInTheFixedOrder)
         SCOPED_TRACE(row.options);
         ::unlink(ZELK_NFS_EXPORTS);
         ::unlink(ZELK_NFS_EXPORTS_MAP);
-        const Rules rules("/volume1/a b\t\"#\\\x01z\xc3\xa9", {row.rule});
-        ASSERT_EQ(ZELKNFSRuleSet("/volume1/a b\t\"#\\\x01z\xc3\xa9", rules.get()), 0);
+        const Rules rules("/volume1/a b\"#\\z\xc3\xa9", {row.rule});
+        ASSERT_EQ(ZELKNFSRuleSet("/volume1/a b\"#\\z\xc3\xa9", rules.get()), 0);
         const std::string expected =
-            std::string("\n/volume1/a\\040b\\011\\042\\043\\134\\001z\xc3\xa9\thost") + row.options;
+            std::string("\n/volume1/a\\040b\\042\\043\\134z\xc3\xa9\thost") + row.options;
         EXPECT_EQ(readFile(ZELK_NFS_EXPORTS), expected);
         EXPECT_EQ(readFile(ZELK_NFS_EXPORTS_MAP), expected);
         EXPECT_EQ(targetModeOf(ZELK_NFS_EXPORTS), 0600u);
@@ -221,6 +221,56 @@ TEST_F(NfsRules, ClientsAndPathsThatWouldChangeTheFilesAreRefused)
     const Rules ok("/volume1/docs", {{longest}});
     ASSERT_EQ(ZELKNFSRuleSet("/volume1/docs", ok.get()), 0);
     EXPECT_EQ(rulesOf(ZELK_NFS_EXPORTS_MAP, "/volume1/docs"), (std::vector<Rule>{{longest}}));
+}
+
+TEST_F(NfsRules, OnlyAShareFolderOnAVolumeIsEverExported)
+{
+    makeDir("/volume1/docs");
+    makeDir("/etc/private");
+    ASSERT_EQ(::symlink("/etc", "/volume1/docs/out"), 0);
+    ASSERT_EQ(::symlink("/etc", "/volume1/web"), 0);
+    ASSERT_EQ(::symlink("/etc", "/volume3"), 0);
+    writeFile("/volume1/file", "");
+    const Rules good("/volume1/docs", {{"127.0.0.1"}});
+    ASSERT_EQ(ZELKNFSRuleSet("/volume1/docs", good.get()), 0);
+    const std::string exports = readFile(ZELK_NFS_EXPORTS);
+    const std::string map = readFile(ZELK_NFS_EXPORTS_MAP);
+
+    const char *const refused[] = {
+        "/volume1/../etc",
+        "/volume1/docs/../../etc",
+        "/volume1/docs/out",     // a link a share's user put in it
+        "/volume1/docs/out/private",
+        "/volume1/docs/sub",     // inside a share, not its folder
+        "/volume1/web",          // the share's folder is itself a link
+        "/volume3/private",      // and so is the volume
+        "/volume1/file",
+        "/volume1",
+        "/volume1/",
+        "/etc",
+        "/volumes/../etc",
+        "/volume1/docs\n/etc",
+        "/volume1/docs\r",
+        "/volume1/do\tcs",
+    };
+    for (const char *path : refused) {
+        SCOPED_TRACE(path);
+        const Rules rules(path, {{"127.0.0.1"}});
+        YLIBCErrorSetCode(0);
+        EXPECT_EQ(ZELKNFSRuleSet(path, rules.get()), -1);
+        EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_BAD_PARAM);
+        YLIBCErrorSetCode(0);
+        EXPECT_EQ(ZELKNFSRuleChangePath(ZELK_NFS_EXPORTS, "/volume1/docs", path), -1);
+        EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_BAD_PARAM);
+        EXPECT_EQ(readFile(ZELK_NFS_EXPORTS), exports);
+        EXPECT_EQ(readFile(ZELK_NFS_EXPORTS_MAP), map);
+    }
+    // What the NFS server makes of the file: the share, nothing else.
+    const ylib_testing::ExportfsResult r = ylib_testing::exportAll();
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.exported, (std::vector<std::pair<std::string, std::string>>{
+                              {"127.0.0.1", "/volume1/docs"}}))
+        << r.output;
 }
 
 TEST_F(NfsRules, TheFilesChangeOnlyUnderTheExportsLock)

@@ -35,6 +35,10 @@ TEST(NormalVolumePath, OnlyNormalisedPathsBelowAVolumePass)
         {"/volumes", false},
         {"/etc/volume1/docs", false},
         {"", false},
+        {"/volume1/web\n", false},   // control characters name another folder
+        {"/volume1/a\rb", false},
+        {"/volume1/a\tb/c", false},
+        {"/volume1/\x7f", false},
     };
     for (const Row &r : rows)
         EXPECT_EQ(zelk::share::IsNormalVolumePath(r.path), r.ok) << r.path;

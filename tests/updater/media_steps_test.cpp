@@ -210,6 +210,53 @@ TEST(MediaSteps, PhotoSideFoldersRacedByAnotherUserChangeNothingOutsideTheShare)
     EXPECT_GT(flipped, 0) << "the other user never flipped anything";
 }
 
+// A user of the photo share can't mount, but root's own bind mounts (and
+// another share's folder) may stand in it: a root folder mounted inside a
+// side folder, a root file mounted over a thumbnail, a root folder mounted
+// as a side folder itself. The step changes none of them. A tree deeper
+// than any walk goes is logged and passed over; the step still succeeds.
+TEST(MediaSteps, PhotoSideFoldersHoldingBindMountsOrTooDeepATreeChangeNothingOutside)
+{
+    makeDir("/var/services");
+    makeDir("/volume1/photo");
+    ASSERT_EQ(symlink("/volume1/photo", "/var/services/photo"), 0);
+    makeDir("/etc/tdir", 0700);
+    writeFile("/etc/tdir/f", "x", 0600);
+    writeFile("/etc/tfile", "x", 0600);
+    makeDir("/etc/tside", 0700);
+    makeDir("/volume1/photo/trip/@eaDir/a.jpg/mnt", 0700);
+    writeFile("/volume1/photo/trip/@eaDir/a.jpg/thumb", "t", 0600);
+    writeFile("/volume1/photo/trip/@eaDir/a.jpg/over", "t", 0600);
+    makeDir("/volume1/photo/other/@eaDir", 0700);
+    for (const auto &[from, to] : {std::pair{"/etc/tdir", "/volume1/photo/trip/@eaDir/a.jpg/mnt"},
+                                   std::pair{"/etc/tfile", "/volume1/photo/trip/@eaDir/a.jpg/over"},
+                                   std::pair{"/etc/tside", "/volume1/photo/other/@eaDir"}})
+        ASSERT_EQ(run({"mount", "--bind", from, to}).status, 0) << to;
+    // Deeper than the walk goes, with a side folder at its bottom.
+    std::string deep = "/volume1/photo/deep";
+    makeDir(deep);
+    {
+        int at = open(deep.c_str(), O_RDONLY | O_DIRECTORY);
+        for (int i = 0; i < 2100 && at >= 0; ++i) {
+            mkdirat(at, i == 2099 ? "@eaDir" : "d", 0700);
+            const int next = openat(at, i == 2099 ? "@eaDir" : "d", O_RDONLY | O_DIRECTORY);
+            close(at);
+            at = next;
+        }
+        ASSERT_GE(at, 0);
+        close(at);
+    }
+    SyslogCapture log;
+    EXPECT_EQ(UpdatePhotoEadirPrivilege(), 0);
+    EXPECT_TRUE(log.waitFor("deeper than"));
+    EXPECT_EQ(modeOf("/volume1/photo/trip/@eaDir/a.jpg"), 0777u);
+    EXPECT_EQ(modeOf("/volume1/photo/trip/@eaDir/a.jpg/thumb"), 0777u);
+    EXPECT_EQ(modeOf("/etc/tdir"), 0700u);
+    EXPECT_EQ(modeOf("/etc/tdir/f"), 0600u);
+    EXPECT_EQ(modeOf("/etc/tfile"), 0600u);
+    EXPECT_EQ(modeOf("/etc/tside"), 0700u);
+}
+
 TEST(MediaSteps, PackageMessageFilesBecomeLinks)
 {
     const std::string pkg = "/var/packages/SqueezeCenter/target/MySQL/";

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "core/internal/fd.h"
+#include "core/internal/log.h"
 
 namespace updt {
 

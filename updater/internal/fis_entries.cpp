@@ -5,6 +5,7 @@
 #include <new>
 #include <syslog.h>
 
+#include "core/internal/log.h"
 #include "updater.h"
 #include "updater/internal/part_name.h"
 #include "updt_flash.h"

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "core/internal/fd.h"
+#include "core/internal/log.h"
 #include "updater/internal/fis_codec.h"
 #include "updater/internal/flash_io.h"
 #include "updater/internal/part_name.h"

@@ -11,6 +11,7 @@
 #include <syslog.h>
 
 #include "core/internal/fd_io.h"
+#include "core/internal/log.h"
 
 // "%s:%d(%s) ...": source file, line and the name of the operation the
 // line speaks for (in a lambda, __func__ would not be it).

@@ -7,6 +7,7 @@
 #include <syslog.h>
 #include <vector>
 
+#include "core/internal/log.h"
 #include "updater.h"
 #include "updater/internal/part_name.h"
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <syslog.h>
 
+#include "core/internal/log.h"
 #include "updater.h"
 #include "updater/internal/flash_io.h"
 #include "updt_flash.h"

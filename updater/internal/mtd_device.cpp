@@ -1,4 +1,5 @@
 #include "updater/internal/mtd_device.h"
+#include "core/internal/log.h"
 
 #include <cerrno>
 #include <cstring>

@@ -4,5 +4,7 @@
 
 #include <syslog.h>
 
+#include "core/internal/log.h"
+
 #define UPDT_LOG_OP(fmt, ...) \
     syslog(LOG_ERR, "%s(%d): " fmt, __func__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)

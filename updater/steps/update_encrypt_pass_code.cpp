@@ -2,6 +2,7 @@
 #include <string.h>
 #include <vector>
 
+#include "core/internal/log.h"
 #include "updater/steps/internal/step_log.h"
 #include "updt_steps.h"
 #include "ylib_cipher.h"

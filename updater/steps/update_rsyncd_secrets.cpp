@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/internal/atomic_file.h"
+#include "core/internal/log.h"
 #include "core/internal/secret_buffer.h"
 #include "updater/steps/internal/pass_code.h"
 #include "updater/steps/internal/step_files.h"

@@ -1,6 +1,7 @@
 #include <string>
 #include <syslog.h>
 
+#include "core/internal/log.h"
 #include "updater/steps/internal/step_log.h"
 #include "updt_steps.h"
 #include "ylib_error.h"

@@ -6,6 +6,8 @@
 
 #include <syslog.h>
 
+#include "core/internal/log.h"
+
 #define STEP_LOG(fmt, ...) \
     syslog(LOG_ERR, "%s:%d " fmt, "updater_lib", __LINE__ __VA_OPT__(, ) __VA_ARGS__)
 #define FAN_LOG(fmt, ...)                                                              \
