@@ -1,3 +1,4 @@
+#include "accounts/internal/group_db_internal.h"
 #include "accounts/internal/remote_names.h"
 #include "accounts/internal/user_db_internal.h"
 #include "core/internal/log.h"
@@ -10,6 +11,11 @@ extern "C" int ZELKGroupDBBuild(PZELKGROUPDB pDb)
         return -1;
     }
     const zelk::user::RootEuid asRoot;
+    // The files as they are before the first byte is read: a change made
+    // while the build reads them leaves the tables stale. A file that
+    // cannot be looked at fails the build where it is read.
+    zelk::group::GroupSourceLooks looks;
+    const bool looked = zelk::group::LookAtGroupSources(looks);
     if (GroupDBGroupBuild(pDb->pGRPName, pDb->pGRPGID) != 0 ||
         GroupDBNextGidBuild(pDb->pGRPGID, ZELK_GROUP_FILE) != 0)
         return -1;
@@ -25,5 +31,8 @@ extern "C" int ZELKGroupDBBuild(PZELKGROUPDB pDb)
     }
     if (GroupDBDescBuild(pDb->pGRPDesc) != 0)
         return -1;
-    return GroupDbConfSyncTimeSet(pDb, nullptr, nullptr) == 0 ? 0 : -1;
+    return (looked ? zelk::group::StoreGroupSourceLooks(pDb, looks)
+                   : GroupDbConfSyncTimeSet(pDb, nullptr, nullptr)) == 0
+               ? 0
+               : -1;
 }

@@ -3,41 +3,17 @@
 #include <initializer_list>
 #include <sys/stat.h>
 
+#include "accounts/internal/group_db_internal.h"
 #include "core/internal/log.h"
 #include "zelk_group.h"
 
 namespace {
 
-// A stream of the caller's, or one opened here and closed at the end.
-class GroupSourceStream {
-public:
-    GroupSourceStream(FILE *given, const char *path)
-        : fp_(given != nullptr ? given : std::fopen(path, "re")), owned_(given == nullptr) {}
-    ~GroupSourceStream()
-    {
-        if (owned_ && fp_ != nullptr)
-            std::fclose(fp_);
-    }
-    GroupSourceStream(const GroupSourceStream &) = delete;
-    GroupSourceStream &operator=(const GroupSourceStream &) = delete;
-    FILE *Get() const { return fp_; }
-
-private:
-    FILE *fp_;
-    bool owned_;
-};
-
-// The file's modification time into each table; false with the error set.
-bool store_sync_time(FILE *fp, const char *path, PYLIBBDB first, PYLIBBDB second)
+// The look into each table; false with the error set.
+bool store_look(const ylib::bdb::SourceLook &look, PYLIBBDB first, PYLIBBDB second)
 {
-    struct stat st {};
-    if (fstat(fileno(fp), &st) != 0) {
-        YLOG_ERR("stat [%s] failed!! errno=%d/%m", path, errno);
-        YLIB_SET_ERR(YLIB_ERR_STAT);
-        return false;
-    }
     for (PYLIBBDB table : {first, second}) {
-        if (table != nullptr && YLIBCBdbConfSyncTimeSet(table, st.st_mtime) != 0) {
+        if (table != nullptr && ylib::bdb::StoreSourceLook(table, look) != 0) {
             YLOG_ERR("YLIBCBdbConfSyncTimeSet() failed!! zelkerr=0x%04X", YLIBCErrorGetCode());
             return false;
         }
@@ -45,7 +21,46 @@ bool store_sync_time(FILE *fp, const char *path, PYLIBBDB first, PYLIBBDB second
     return true;
 }
 
+bool look_at(const char *path, FILE *fp, ylib::bdb::SourceLook &look)
+{
+    // A stream of the caller's is the dump's own file, written under the
+    // writers' lock.
+    const bool ok = fp != nullptr ? ylib::bdb::LookAtOwnWrite(fileno(fp), look)
+                                  : ylib::bdb::LookAtSource(path, look);
+    if (!ok) {
+        const int err = errno;
+        YLOG_ERR("stat [%s] failed!! errno=%d/%m", path, err);
+        // A source that is not there is one that cannot be opened.
+        if (fp == nullptr && err == ENOENT)
+            YLIB_SET_ERR(YLIB_ERR_OPEN);
+    }
+    return ok;
+}
+
 }  // namespace
+
+namespace zelk::group {
+
+bool LookAtGroupSources(GroupSourceLooks &looks)
+{
+    return look_at(ZELK_GROUP_FILE, nullptr, looks.group) &&
+           look_at(ZELK_GROUP_DESC_FILE, nullptr, looks.desc);
+}
+
+int StoreGroupSourceLooks(PZELKGROUPDB pDb, const GroupSourceLooks &looks)
+{
+    if (pDb == nullptr || pDb->pGRPName == nullptr || pDb->pGRPGID == nullptr ||
+        pDb->pGRPDesc == nullptr) {
+        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
+        return -1;
+    }
+    return store_look(looks.group, pDb->pGRPGID, pDb->pGRPName) &&
+                   store_look(looks.desc, pDb->pGRPDesc, nullptr)
+               ? 0
+               : -1;
+}
+
+}  // namespace zelk::group
 
 extern "C" int GroupDbConfSyncTimeSet(PZELKGROUPDB pDb, FILE *fpGroup, FILE *fpDesc)
 {
@@ -54,14 +69,9 @@ extern "C" int GroupDbConfSyncTimeSet(PZELKGROUPDB pDb, FILE *fpGroup, FILE *fpD
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return -1;
     }
-    const GroupSourceStream group(fpGroup, ZELK_GROUP_FILE);
-    const GroupSourceStream desc(fpDesc, ZELK_GROUP_DESC_FILE);
-    if (group.Get() == nullptr || desc.Get() == nullptr) {
-        YLIB_SET_ERR(YLIB_ERR_OPEN);
+    zelk::group::GroupSourceLooks looks;
+    if (!look_at(ZELK_GROUP_FILE, fpGroup, looks.group) ||
+        !look_at(ZELK_GROUP_DESC_FILE, fpDesc, looks.desc))
         return -1;
-    }
-    if (!store_sync_time(group.Get(), ZELK_GROUP_FILE, pDb->pGRPGID, pDb->pGRPName) ||
-        !store_sync_time(desc.Get(), ZELK_GROUP_DESC_FILE, pDb->pGRPDesc, nullptr))
-        return -1;
-    return 0;
+    return zelk::group::StoreGroupSourceLooks(pDb, looks);
 }

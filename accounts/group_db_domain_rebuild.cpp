@@ -1,6 +1,7 @@
 #include "accounts/internal/domain_tools.h"
 #include "accounts/internal/group_db_internal.h"
 #include "core/internal/log.h"
+#include "core/internal/source_stamp.h"
 #include "zelk_group.h"
 #include "zelk_wins.h"
 
@@ -10,7 +11,7 @@ extern "C" int ZELKGroupDBDomainRebuild(int blForce)
         blForce, ZELK_DOMAIN_LIST_GROUP,
         [] {
             return zelk::group::ReadGroupDb([](PZELKGROUPDB db) {
-                const int changed = YLIBCBdbFileIsChanged(db->pGRPName, ZELK_DOMAIN_GROUP, 0);
+                const int changed = ylib::bdb::FileSourceChanged(db->pGRPName, ZELK_DOMAIN_GROUP);
                 if (changed < 0)
                     YLOG_ERR("YLIBCBdbFileIsChanged [%s] failed", ZELK_DOMAIN_GROUP);
                 return changed;

@@ -12,6 +12,12 @@ extern "C" int ZELKUserDBBuild(PZELKUSERDB pDb)
         return -1;
     }
     const zelk::user::RootEuid asRoot;
+    // The sources as they are before the first byte is read: a change made
+    // while the build reads them, in whatever second, leaves the tables
+    // stale rather than current. A source that cannot be looked at fails
+    // the build later, where it is read.
+    zelk::user::UserSourceLooks looks;
+    const bool looked = zelk::user::LookAtUserSources(looks, false);
     int result = -1;
     do {
         if (UserDBPasswdBuild(pDb->pPWDName, pDb->pPWDUID) != 0) {
@@ -41,7 +47,8 @@ extern "C" int ZELKUserDBBuild(PZELKUSERDB pDb)
             YLOG_ERR("UserDBAppPrivBuild() failed! zelkerr=0x%04X", YLIBCErrorGetCode());
             break;
         }
-        if (UserDbConfSyncTimeSet(pDb) != 0) {
+        if ((looked ? zelk::user::StoreUserSourceLooks(pDb, looks)
+                    : UserDbConfSyncTimeSet(pDb)) != 0) {
             YLOG_ERR("UserDbConfSyncTimeSet() failed! zelkerr=0x%04X", YLIBCErrorGetCode());
             break;
         }

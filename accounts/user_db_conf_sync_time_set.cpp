@@ -6,29 +6,38 @@
 #include "core/internal/log.h"
 #include "zelk_user.h"
 
-extern "C" int UserDbConfSyncTimeSet(PZELKUSERDB pDb)
+namespace zelk::user {
+
+bool LookAtUserSources(UserSourceLooks &looks, bool ownWrite)
 {
-    namespace zu = zelk::user;
+    for (size_t i = 0; i < looks.size(); ++i) {
+        if (!ylib::bdb::LookAtSource(kUserSources[i], looks[i])) {
+            YLOG_ERR("stat [%s] failed!! errno=%d/%m", kUserSources[i], errno);
+            return false;
+        }
+        // The dump holds the writers' lock over the files it just renamed.
+        if (ownWrite)
+            looks[i].sure = true;
+    }
+    return true;
+}
+
+int StoreUserSourceLooks(PZELKUSERDB pDb, const UserSourceLooks &looks)
+{
     if (pDb == nullptr || pDb->pPWDName == nullptr || pDb->pPWDUID == nullptr ||
         pDb->pPWDSMB == nullptr || pDb->pPWDZelkser == nullptr || pDb->pPWDShadow == nullptr ||
         pDb->pPWDAppPriv == nullptr) {
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return -1;
     }
+    // Each table and the source (an index of kUserSources) it is built from.
     const struct {
-        const char *path;
         PYLIBBDB table;
-    } pairs[] = {{zu::kPasswd, pDb->pPWDName},        {zu::kPasswd, pDb->pPWDUID},
-                 {zu::kShadow, pDb->pPWDShadow},      {zu::kUserConf, pDb->pPWDZelkser},
-                 {zu::kSmbPasswd, pDb->pPWDSMB},      {zu::kAppPriv, pDb->pPWDAppPriv}};
+        size_t source;
+    } pairs[] = {{pDb->pPWDName, 0},     {pDb->pPWDUID, 0}, {pDb->pPWDShadow, 1},
+                 {pDb->pPWDZelkser, 2}, {pDb->pPWDSMB, 3}, {pDb->pPWDAppPriv, 4}};
     for (const auto &p : pairs) {
-        struct stat st {};
-        if (stat(p.path, &st) != 0) {
-            YLOG_ERR("stat [%s] failed!! errno=%d/%m", p.path, errno);
-            YLIB_SET_ERR(YLIB_ERR_STAT);
-            return -1;
-        }
-        if (YLIBCBdbConfSyncTimeSet(p.table, st.st_mtime) != 0) {
+        if (ylib::bdb::StoreSourceLook(p.table, looks[p.source]) != 0) {
             YLOG_ERR("YLIBCBdbConfSyncTimeSet() failed!! zelkerr=0x%04X", YLIBCErrorGetCode());
             return -1;
         }
@@ -39,6 +48,22 @@ extern "C" int UserDbConfSyncTimeSet(PZELKUSERDB pDb)
     // cannot be written now is written by its close, which reports it.
     for (const auto &p : pairs)
         if (ylib::bdb::write_out(p.table) != 0)
-            YLOG_ERR("table of [%s] not written out, zelkerr=0x%04X", p.path, YLIBCErrorGetCode());
+            YLOG_ERR("table of [%s] not written out, zelkerr=0x%04X", kUserSources[p.source],
+                     YLIBCErrorGetCode());
     return 0;
+}
+
+}  // namespace zelk::user
+
+extern "C" int UserDbConfSyncTimeSet(PZELKUSERDB pDb)
+{
+    namespace zu = zelk::user;
+    if (pDb == nullptr) {
+        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
+        return -1;
+    }
+    zu::UserSourceLooks looks;
+    if (!zu::LookAtUserSources(looks, false))
+        return -1;
+    return zu::StoreUserSourceLooks(pDb, looks);
 }

@@ -1,6 +1,7 @@
 #include "accounts/internal/domain_tools.h"
 #include "accounts/internal/user_lookup.h"
 #include "core/internal/log.h"
+#include "core/internal/source_stamp.h"
 #include "zelk_user.h"
 #include "zelk_wins.h"
 
@@ -10,7 +11,7 @@ extern "C" int ZELKUserDBDomainRebuild(int blForce)
         blForce, ZELK_DOMAIN_LIST_USER,
         [] {
             return zelk::user::ReadUserDb([](PZELKUSERDB db) {
-                const int changed = YLIBCBdbFileIsChanged(db->pPWDName, ZELK_DOMAIN_USER, 0);
+                const int changed = ylib::bdb::FileSourceChanged(db->pPWDName, ZELK_DOMAIN_USER);
                 if (changed < 0)
                     YLOG_ERR("YLIBCBdbFileIsChanged [%s] failed", ZELK_DOMAIN_USER);
                 return changed;

@@ -272,7 +272,8 @@ extern "C" int ZELKUserDBDump(PZELKUSERDB pDb)
         zu::MarkForRebuild(pDb);
         return -1;
     }
-    if (UserDbConfSyncTimeSet(pDb) != 0) {
+    zu::UserSourceLooks looks;
+    if (!zu::LookAtUserSources(looks, true) || zu::StoreUserSourceLooks(pDb, looks) != 0) {
         YLOG_ERR("UserDbConfSyncTimeSet() failed! zelkerr=0x%04X", YLIBCErrorGetCode());
         return -1;
     }

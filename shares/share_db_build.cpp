@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/internal/source_stamp.h"
 #include "core/internal/log.h"
 #include "shares/internal/share_section.h"
 #include "ylib_file.h"
@@ -110,6 +111,13 @@ extern "C" int ZELKShareDBBuild(FILE *fp, PZELKSHAREDB pDb)
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return -1;
     }
+    // The file as it is before its first byte is read: a change made while
+    // it is read, in whatever second, leaves the database stale.
+    ylib::bdb::SourceLook look;
+    if (!ylib::bdb::LookAtSource(fileno(fp), look)) {
+        YLOG_ERR("stat() [%s] failed, errno=%d/%m", ZELK_SMB_CONF, errno);
+        return -1;
+    }
     // Without the account tables no list can be checked and every share
     // would be dropped: that is no bad section but a build that cannot
     // run, and an empty database must never pass for the configuration.
@@ -155,6 +163,9 @@ extern "C" int ZELKShareDBBuild(FILE *fp, PZELKSHAREDB pDb)
         YLIB_SET_ERR(YLIB_ERR_READ);
         return -1;
     }
-    // The time of the file read, from its open descriptor.
-    return ShareDbConfSyncTimeSet(pDb, fileno(fp));
+    if (ylib::bdb::StoreSourceLook(pDb->pBdb, look) != 0) {
+        YLOG_ERR("YLIBCBdbConfSyncTimeSet() failed!! zelkerr=0x%04X", YLIBCErrorGetCode());
+        return -1;
+    }
+    return 0;
 }

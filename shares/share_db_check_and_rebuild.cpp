@@ -5,6 +5,7 @@
 #include "core/internal/trusted_table.h"
 #include "core/internal/db185.h"
 #include "core/internal/log.h"
+#include "core/internal/source_stamp.h"
 #include "zelk_share.h"
 
 extern "C" int ZELKShareDBCheckAndRebuild(PZELKSHAREDB *ppDb)
@@ -54,7 +55,7 @@ extern "C" int ZELKShareDBCheckAndRebuild(PZELKSHAREDB *ppDb)
             YLIB_SET_ERR(ylib::StatErrorCode(errno));
             return -1;
         }
-        const int r = YLIBCBdbIsNeedToRebuild((*ppDb)->pBdb, conf.st_mtime);
+        const int r = ylib::bdb::SourceChanged((*ppDb)->pBdb, conf);
         if (r < 0)
             return -1;
         if (r == 0)

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include "core/internal/log.h"
+#include "core/internal/source_stamp.h"
 #include "zelk_share.h"
 
 extern "C" int ShareDbConfSyncTimeSet(PZELKSHAREDB pDb, int fd)
@@ -10,13 +11,12 @@ extern "C" int ShareDbConfSyncTimeSet(PZELKSHAREDB pDb, int fd)
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return -1;
     }
-    struct stat st {};
-    if (fstat(fd, &st) != 0) {
+    ylib::bdb::SourceLook look;
+    if (!ylib::bdb::LookAtSource(fd, look)) {
         YLOG_ERR("stat() [%s] failed, errno=%d/%m", ZELK_SMB_CONF, errno);
-        YLIB_SET_ERR(YLIB_ERR_STAT);
         return -1;
     }
-    if (YLIBCBdbConfSyncTimeSet(pDb->pBdb, st.st_mtime) != 0) {
+    if (ylib::bdb::StoreSourceLook(pDb->pBdb, look) != 0) {
         YLOG_ERR("YLIBCBdbConfSyncTimeSet() failed!! zelkerr=0x%04X", YLIBCErrorGetCode());
         return -1;
     }

@@ -5,6 +5,7 @@
 #include <syslog.h>
 #include <unistd.h>
 
+#include "core/internal/source_stamp.h"
 #include "core/internal/rewrite_temp_file.h"
 #include "core/internal/atomic_file.h"
 #include "core/internal/log.h"
@@ -80,9 +81,13 @@ extern "C" int ZELKShareDBDump(PZELKSHAREDB pDb)
             YLIB_SET_ERR(ZELK_ERR_REMOVE);
         return -1;
     }
-    // The time of the file just written, from its still-open descriptor:
-    // the next open sees the database as current.
-    if (ShareDbConfSyncTimeSet(pDb, fileno(conf.Stream())) != 0) {
+    // The file just written, from its still-open descriptor (its times as
+    // the rename left them): the next open sees the database as current.
+    // Another writer through the library replaces the file, never edits it
+    // in place, so within the tick too the next look tells its file apart.
+    ylib::bdb::SourceLook look;
+    if (!ylib::bdb::LookAtOwnWrite(fileno(conf.Stream()), look) ||
+        ylib::bdb::StoreSourceLook(pDb->pBdb, look) != 0) {
         YLOG_ERR("ShareDbConfSyncTimeSet() failed! zelkerr=0x%04X", YLIBCErrorGetCode());
         return -1;
     }

@@ -10,6 +10,7 @@
 #include "core/internal/atomic_file.h"
 #include "core/internal/log.h"
 #include "core/internal/shared_folder.h"
+#include "core/internal/source_stamp.h"
 
 namespace zelk::user {
 
@@ -115,7 +116,7 @@ TableState sources_state(std::span<const SourceTable> sources)
             YLIB_SET_ERR(StatErrorCode(errno));
             return TableState::Error;
         }
-        const int r = YLIBCBdbIsNeedToRebuild(s.table, st.st_mtime);
+        const int r = ylib::bdb::SourceChanged(s.table, st);
         if (r < 0)
             return TableState::Error;
         if (r == 1)

@@ -9,10 +9,22 @@
 #include <string>
 #include <string_view>
 
+#include "core/internal/source_stamp.h"
 #include "zelk_group.h"
 #include "zelk_share.h"
 
 namespace zelk::group {
+
+// The group file and the description file as a build or a dump found them.
+struct GroupSourceLooks {
+    ylib::bdb::SourceLook group, desc;
+};
+// Looks at both files by path; false with the error set (0x0900 for a
+// missing one).
+bool LookAtGroupSources(GroupSourceLooks &looks);
+// Stores them into the tables built from them, as GroupDbConfSyncTimeSet
+// does. 0; -1.
+int StoreGroupSourceLooks(PZELKGROUPDB pDb, const GroupSourceLooks &looks);
 
 struct GroupTableSpec {
     PYLIBBDB ZELKGROUPDB::*member;

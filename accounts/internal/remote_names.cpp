@@ -7,6 +7,7 @@
 
 #include "accounts/internal/user_db_internal.h"
 #include "core/internal/log.h"
+#include "core/internal/source_stamp.h"
 #include "ylib_file.h"
 #include "ylib_proc.h"
 #include "zelk_wins.h"
@@ -15,6 +16,10 @@ namespace zelk::user {
 
 int BuildRemoteNames(PYLIBBDB pName, const RemoteList &list)
 {
+    // The list as it is before the first line is read: a change made
+    // while it is read leaves the names stale.
+    ylib::bdb::SourceLook look;
+    const bool looked = ylib::bdb::LookAtSource(list.path, look);
     LineFile in(list.path);
     if (!in.Open()) {
         const int err = errno;
@@ -51,7 +56,11 @@ int BuildRemoteNames(PYLIBBDB pName, const RemoteList &list)
     }
     if (stored == 0)
         syslog(LOG_ERR, list.emptyLog, __FILE_NAME__, __LINE__);
-    return YLIBCBdbFileSyncTimeSet(pName, list.path) == 0 ? 0 : -1;
+    if (!looked) {
+        YLIB_SET_ERR(YLIB_ERR_STAT);
+        return -1;
+    }
+    return ylib::bdb::StoreFileSourceLook(pName, list.path, look) == 0 ? 0 : -1;
 }
 
 int BuildDomainNames(PYLIBBDB pName, const RemoteList &list)

@@ -2,6 +2,7 @@
 // keys, stored text records and the rules that several operations apply.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <vector>
 #include <sys/types.h>
 
+#include "core/internal/source_stamp.h"
 #include "zelk_user.h"
 
 namespace ylib::bdb {
@@ -25,6 +27,16 @@ inline constexpr const char *kShadow = "/etc/shadow";
 inline constexpr const char *kUserConf = "/etc/zelkuser.conf";
 inline constexpr const char *kSmbPasswd = "/usr/zelk/etc/private/smbpasswd";
 inline constexpr const char *kAppPriv = "/etc/zelkappprivilege.conf";
+
+// The files the tables are built from, in the order of their looks.
+inline constexpr const char *kUserSources[5] = {kPasswd, kShadow, kUserConf, kSmbPasswd, kAppPriv};
+using UserSourceLooks = std::array<ylib::bdb::SourceLook, 5>;
+// Looks at every source (ownWrite: the files a dump has just put in place
+// under the writers' lock); false with the error set.
+bool LookAtUserSources(UserSourceLooks &looks, bool ownWrite);
+// Stores the looks into the tables built from them, as UserDbConfSyncTimeSet
+// does. 0; -1.
+int StoreUserSourceLooks(PZELKUSERDB pDb, const UserSourceLooks &looks);
 
 // Marker of the index line of "/etc/zelkuser.conf": "#$" tag "$".
 inline constexpr const char *kUidIndexTag = "_@UID__INDEX@_";

@@ -11,6 +11,7 @@
 #include "shares/share_db.h"
 #include "ylib_bdb.h"
 #include "ylib_lock.h"
+#include "ylib_unicode.h"
 #include "zelk_afputil.h"
 #include "zelk_share.h"
 
@@ -132,6 +133,16 @@ ShareSetBatch *ShareSetBatch::Current() { return gCurrent; }
 
 void ShareSetBatch::Stored(const char *szOldName, const char *szNewName, bool blNew)
 {
+    // A share renamed again in the batch: the finish follows one change
+    // from its first name to its last, as the renames one by one would
+    // have moved what follows it (the Time Machine settings, the map), and
+    // never looks up a name that no longer exists.
+    for (Change &c : changes_) {
+        if (YLIBCUnicodeUTF8StrCaseCmp(c.newName.c_str(), szOldName) == 0) {
+            c.newName = szNewName;
+            return;
+        }
+    }
     changes_.push_back({szOldName, szNewName, blNew});
 }
 

@@ -3,6 +3,8 @@
 // the data moves and the settings that follow a share.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <map>
 #include <string>
 #include <sys/mount.h>
@@ -189,6 +191,33 @@ TEST(ShareSet, ABatchKeepsTheSettingsItReadButSeesItsOwnWrites)
     EXPECT_EQ(infoOrAbsent("ftpanonymousroot"), "reels");
     EXPECT_EQ(infoOrAbsent("time_machine_share"), "reels");
     EXPECT_EQ(infoOrAbsent("time_machine_share_map"), "reels");
+}
+
+// The Time Machine share renamed twice in one batch ends as the two
+// renames one by one: the settings and the map name the last name.
+TEST(ShareSet, ATimeMachineShareRenamedTwiceInABatchEndsAsOneByOne)
+{
+    auto renameTwice = [](bool inBatch) {
+        ThreeVolumeAppliance fx("time_machine_share=\"video\"\ntime_machine_share_map=\"video\"\n");
+        {
+            std::optional<zelk::share::set::ShareSetBatch> batch;
+            if (inBatch)
+                batch.emplace();
+            EXPECT_EQ(setShare("video", {.name = "films", .path = "/volume1/films"}), 0)
+                << std::hex << YLIBCErrorGetCode();
+            EXPECT_EQ(setShare("films", {.name = "clips", .path = "/volume1/clips"}), 0)
+                << std::hex << YLIBCErrorGetCode();
+            if (batch) {
+                EXPECT_EQ(batch->Finish(), 0);
+            }
+        }
+        return std::map<std::string, std::string>{{"zelkinfo", readFile("/etc/zelkinfo.conf")},
+                                                  {"smb.conf", readFile(ZELK_SMB_CONF)}};
+    };
+    const auto oneByOne = renameTwice(false);
+    EXPECT_NE(oneByOne.at("zelkinfo").find("time_machine_share=\"clips\""), std::string::npos)
+        << oneByOne.at("zelkinfo");
+    EXPECT_EQ(renameTwice(true), oneByOne);
 }
 
 TEST(ShareSet, TheDefaultShareIsWrittenWhenItWasAbsent)

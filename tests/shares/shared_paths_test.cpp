@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/internal/source_stamp.h"
 #include "testing/support/fixtures/shares.h"
 #include "testing/support/root/fixture.h"
 #include "testing/support/root/planting.h"
@@ -57,14 +58,24 @@ std::string BaitDatabase()
     PZELKSHAREDB db = ZELKShareDBOpen();
     if (db == nullptr || ZELKShareDBClose(db) != 0)
         throw FixtureError("the bait database was not built");
-    const std::string bait = readFile(ZELK_SHARE_DB_PATH);
     struct stat conf {};
-    if (stat(ZELK_SMB_CONF, &conf) != 0 || unlink(ZELK_SHARE_DB_PATH) != 0)
+    if (stat(ZELK_SMB_CONF, &conf) != 0)
         throw FixtureError("the bait database cannot be taken away");
     writeSmbConf(kMusicSmbConf);
     const timespec times[2] = {conf.st_atim, conf.st_mtim};
     if (utimensat(AT_FDCWD, ZELK_SMB_CONF, times, 0) != 0)
         throw FixtureError("the configuration's time cannot be set");
+    // It claims to be built from the configuration now in place, as a
+    // table of root's own for it would.
+    ylib::bdb::SourceLook look;
+    PYLIBBDB raw = YLIBCBdbOpen(ZELK_SHARE_DB_PATH, O_RDWR, 0);
+    const bool claimed = raw != nullptr && ylib::bdb::LookAtSource(ZELK_SMB_CONF, look) &&
+                         (look.sure = true, ylib::bdb::StoreSourceLook(raw, look) == 0);
+    if (raw == nullptr || YLIBCBdbClose(raw) != 0 || !claimed)
+        throw FixtureError("the bait database cannot claim the configuration");
+    const std::string bait = readFile(ZELK_SHARE_DB_PATH);
+    if (unlink(ZELK_SHARE_DB_PATH) != 0)
+        throw FixtureError("the bait database cannot be taken away");
     return bait;
 }
 

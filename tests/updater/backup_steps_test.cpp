@@ -10,6 +10,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "testing/support/fixtures/share_volumes.h"
+#include "testing/support/fixtures/shares.h"
 #include "testing/support/fixtures/updater_tests.h"
 #include "testing/support/root/fixture.h"
 #include "testing/support/root/net_link.h"
@@ -117,15 +119,47 @@ TEST(BackupSteps, UsbBackupBecomesATaskSetAndItsScheduleMoves)
 
 TEST(BackupSteps, UsbBackupOfEveryLocalShareWithoutTimeStamp)
 {
+    // A board whose shares can be listed.
+    const ShareVolumes volume;
+    writeShareAccounts({"alice"});
+    writeSmbConf("[global]\n\tworkgroup=WORKGROUP\n[music]\n\tpath=/volume1/music\n");
     writeFile(YLIB_INFO_DEFAULTS_CONF, "maxshares=\"256\"\n");
     writeFile(YLIB_INFO_CONF, "usbbkpid=\"\"\n");
     EXPECT_EQ(UpdateLocalbkp(), 0);
     EXPECT_EQ(confSectionValue(ZELK_LOCALBKP_CONF, "MyBackupSet", "last_bkp_time"), "");
+    EXPECT_EQ(confSectionValue(ZELK_LOCALBKP_CONF, "MyBackupSet", "bkp_folders"), "/music");
     // No maxshares: a read failure, nothing written.
     unlink(ZELK_LOCALBKP_CONF);
     writeFile(YLIB_INFO_DEFAULTS_CONF, "");
     EXPECT_EQ(UpdateLocalbkp(), -1);
     EXPECT_NE(access(ZELK_LOCALBKP_CONF, F_OK), 0);
+}
+
+// A board older than the user list, the application privileges and the
+// group descriptions (the steps after this one make them): a USB backup of
+// every share either names every local share or fails and keeps the old
+// keys for a run that can list them; it never becomes a set of nothing.
+TEST(BackupSteps, UsbBackupOfEveryShareOnABoardWithoutTheUserList)
+{
+    const ShareVolumes volume;
+    writeShareAccounts({"alice"});
+    for (const char *p : {"/etc/zelkuser.conf", "/etc/zelkappprivilege.conf", "/etc/group_desc"})
+        unlink(p);
+    writeSmbConf("[global]\n\tworkgroup=WORKGROUP\n[music]\n\tpath=/volume1/music\n"
+                 "[photo]\n\tpath=/volume1/photo\n");
+    writeFile(YLIB_INFO_DEFAULTS_CONF, "maxshares=\"256\"\n");
+    const std::string info = "usbbkpshares=\"\"\nusbbkpid=\"20081201093000-usb1\"\n"
+                             "usbbkpresult=\"success\"\n";
+    writeFile(YLIB_INFO_CONF, info);
+    const int result = UpdateLocalbkp();
+    if (result == 0) {
+        EXPECT_EQ(confSectionValue(ZELK_LOCALBKP_CONF, "MyBackupSet", "bkp_folders"),
+                  "/music:/photo");
+    } else {
+        EXPECT_EQ(result, -1);
+        EXPECT_NE(access(ZELK_LOCALBKP_CONF, F_OK), 0);
+        EXPECT_EQ(readFile(YLIB_INFO_CONF), info);
+    }
 }
 
 TEST(BackupSteps, CrontabEditsParseAndKeepOtherJobs)

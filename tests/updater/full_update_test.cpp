@@ -652,6 +652,33 @@ TEST(FullUpdate, GroupUpdateNeitherBacksUpNorRestores)
     EXPECT_FALSE(Logged(syslog, "skip recoverying"));
 }
 
+// A "b@ckup" that an earlier run left is the only copy of the flash as it
+// was before that run: a group update makes none of its own, and when it
+// fails it keeps that one untouched.
+TEST(FullUpdate, AFailedGroupUpdateKeepsTheBackupOfAnEarlierRun)
+{
+    const SimBoard board = ylib_testing::fullBoard();
+    const std::string patchDir = "/volume1/upd@te";
+    Install(board, patchDir);
+    ylib_testing::makeDir(patchDir + "/b@ckup", 0700);
+    for (size_t i = 0; i < board.parts.size(); ++i)
+        ylib_testing::writeFile(patchDir + "/b@ckup/mtd_" + board.parts[i].name,
+                                ylib_testing::oldFlash(board, i), 0600);
+    for (unsigned nth = 1; nth <= 3; ++nth)
+        ylib_testing::addFault({"ioctl", "/dev/mtd2", MEMERASE, nth, EIO});
+    SyslogCapture syslog;
+    const Outcome o = RunUpdate(patchDir, {"-g"});
+    EXPECT_EQ(o.status, 20) << o.err;
+    EXPECT_TRUE(syslog.waitFor("Failed to accomplish the update! (errno = 20)"));
+    ASSERT_TRUE(targetExists(patchDir + "/b@ckup"));
+    for (size_t i = 0; i < board.parts.size(); ++i) {
+        const std::string backup = patchDir + "/b@ckup/mtd_" + board.parts[i].name;
+        EXPECT_EQ(firstDifference(ylib_testing::readFile(backup), ylib_testing::oldFlash(board, i)),
+                  "")
+            << backup;
+    }
+}
+
 // The kernel's new image is two blocks larger than its partition: the
 // ramdisk, which has room to spare, gives them, so the kernel grows and the
 // ramdisk starts two blocks later, shrunk by two, before anything is

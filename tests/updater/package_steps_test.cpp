@@ -3,6 +3,7 @@
 // server's saved configuration.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -115,6 +116,34 @@ TEST(PackageSteps, RecycleBinSwitchMovesIntoTheShares)
     EXPECT_EQ(UpdateRecycleBinConf(), -1);
     EXPECT_TRUE(log.waitFor("updater_lib:"));
     EXPECT_TRUE(log.waitFor("Upgrade recycle bin conf failed."));
+}
+
+// The FTP step rewrites the Samba configuration in the second in which an
+// earlier step built the share database from it; the recycle-bin step
+// then stores every share from that database and writes the configuration
+// back from it: the FTP limits must survive.
+TEST(PackageSteps, RecycleBinStepAfterTheFtpStepInOneSecondKeepsTheFtpLimits)
+{
+    const ylib_testing::ShareVolumes volume;
+    ylib_testing::writeShareAccounts({"alice"});
+    ylib_testing::writeSmbConf("[global]\n\tworkgroup=WORKGROUP\n"
+                               "[drop]\n\tpath=/volume1/drop\n\tftp write only = yes\n");
+    PZELKSHAREDB db = ZELKShareDBOpen();
+    ASSERT_NE(db, nullptr);
+    ZELKShareDBClose(db);
+    struct stat built {};
+    ASSERT_EQ(stat(ZELK_SMB_CONF, &built), 0);
+    EXPECT_EQ(UpdateConvertFTPWriteOnly(), 0);
+    // However fast or slow this machine: the rewrite falls in the build's
+    // second.
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {built.st_mtim.tv_sec, 1}};
+    ASSERT_EQ(utimensat(AT_FDCWD, ZELK_SMB_CONF, times, 0), 0);
+    writeFile("/etc/zelkinfo.conf", "cifs_recycle_bin_enabled=\"yes\"\n");
+    EXPECT_EQ(UpdateRecycleBinConf(), 0);
+    const std::string conf = readFile(ZELK_SMB_CONF);
+    for (const char *line : {"ftp disable list=yes", "ftp disable modify=yes",
+                             "ftp disable download=yes", "enable recycle bin=yes"})
+        EXPECT_NE(conf.find(line), std::string::npos) << line << "\n" << conf;
 }
 
 TEST(PackageSteps, MailServerFilesAreSavedEachOnItsOwn)

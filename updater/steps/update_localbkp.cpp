@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,14 +75,17 @@ bool OldStateRemains()
     return ZELKScheduleGet(kUsbBkpCmd, &sched) == 1;
 }
 
-std::string LocalShareList()
+// Every local share, joined by ","; nullopt when they cannot be listed: a
+// task set that names none would back up nothing where the user asked for
+// every share.
+std::optional<std::string> LocalShareList()
 {
-    std::string joined;
     PYLIBSZLIST list = YLIBCSzListAlloc(512);
     if (list == nullptr) {
         STEP_LOG("Out of memory!! size=[512]");
-        return joined;
+        return std::nullopt;
     }
+    std::optional<std::string> joined;
     if (ZELKShareEnum(&list, ZELK_SHARE_KIND_LOCAL) < 0) {
         STEP_LOG("Fail to enum local shares!! zelkerr=[0x%04X]", YLIBCErrorGetCode());
     } else {
@@ -89,8 +93,8 @@ std::string LocalShareList()
         int cb = 0;
         if (YLIBStrJoin(list->item, list->nItem, ",", &buf, &cb) < 0)
             STEP_LOG("YLIBStrJoin() failed!! zelkerr=[0x%04X]", YLIBCErrorGetCode());
-        else if (buf != nullptr)
-            joined = buf;
+        else
+            joined = buf != nullptr ? buf : "";
         free(buf);
     }
     YLIBCSzListFree(list);
@@ -118,7 +122,12 @@ int ConvertUsbBackup()
         return -1;
     }
     shares.resize(shares.find('\0'));
-    if (shares.empty()) shares = LocalShareList();
+    if (shares.empty()) {
+        // The old keys stay for a later run that can list the shares.
+        const std::optional<std::string> local = LocalShareList();
+        if (!local) return -1;
+        shares = *local;
+    }
 
     std::vector<char> folders(4095, '\0');
     if (UPDTShareListToPathList(shares.c_str(), folders.data(),
