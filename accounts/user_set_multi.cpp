@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 #include <syslog.h>
+#include <unistd.h>
 #include <vector>
 
 #include "accounts/internal/pending_changes.h"
@@ -107,14 +108,19 @@ int change_item(PZELKUSERDB db, zu::BatchItem &item, size_t i, zu::RenameMap &ma
 }
 
 // What the rest of the system keeps of the changed users, once the account
-// files hold the change. Every step only logs, but the FTP step, which
-// marks a plug-in failure, and the network-backup step, which fails its
-// item. Without a result record (the renames a killed batch left) both
-// only log. 0; -1 when a mark cannot be made.
+// files hold the change. The FTP step marks a plug-in failure and the
+// network-backup step fails its item; without a result record (the renames
+// a killed batch left) both only log. *carried says whether every step
+// that carries a rename (preference and home folders, Samba configuration
+// and share cache, group files, VPN privileges) made its change, *listed
+// whether the FTP chroot list did: until both did, the pending-rename
+// record must stay, for the next batch to finish from it. 0; -1 when a
+// mark cannot be made.
 int follow_up(std::vector<zu::BatchItem> &items, const zu::RenameMap &map, PZELKSHAREDB shares,
-              PYLIBMRESULT pResult)
+              PYLIBMRESULT pResult, bool *carried = nullptr, bool *listed = nullptr)
 {
     bool ftpFailed = false;
+    bool renamesCarried = true;
     std::vector<std::pair<size_t, int>> failedItems;
     {
         ylib::ErrorStateKeeper keep;
@@ -122,15 +128,23 @@ int follow_up(std::vector<zu::BatchItem> &items, const zu::RenameMap &map, PZELK
             if (!item.Renamed())
                 continue;
             (void)zu::USERIHomeUnmount(item.storedOld);
-            (void)zu::USERIPreferenceMove(item.storedOld, item.user->szName);
+            if (zu::USERIPreferenceMove(item.storedOld, item.user->szName) != 0)
+                renamesCarried = false;
         }
         if (!map.Empty()) {
             ylib::SzHashPtr renames(map.ToHash());
-            if (renames && (shares != nullptr ? zu::ModifySmbConfIn(shares, renames.get())
-                                              : ZELKUserModifySmbConf(renames.get())) != 0)
+            // Without a Samba configuration no list names anyone.
+            const bool samba = shares != nullptr || access(ZELK_SMB_CONF, F_OK) == 0;
+            if (!renames ||
+                (samba && (shares != nullptr ? zu::ModifySmbConfIn(shares, renames.get())
+                                             : ZELKUserModifySmbConf(renames.get())) != 0)) {
                 YLOG_ERR("ZELKUserModifySmbConf failed. zelkerr=0x%04X", YLIBCErrorGetCode());
-            if (renames && ZELKUserModifyGroup(renames.get()) != 0)
+                renamesCarried = false;
+            }
+            if (!renames || ZELKUserModifyGroup(renames.get()) != 0) {
                 YLOG_ERR("ZELKUserModifyGroup failed. zelkerr=0x%04X", YLIBCErrorGetCode());
+                renamesCarried = false;
+            }
         }
         for (size_t i = 0; i < items.size(); ++i) {
             const auto &item = items[i];
@@ -142,13 +156,21 @@ int follow_up(std::vector<zu::BatchItem> &items, const zu::RenameMap &map, PZELK
                 const int code = YLIBCErrorGetCode();
                 failedItems.emplace_back(i, code != 0 ? code : ZELK_ERR_NSS);
             }
-            zu::USERIVPNPrivilegeSet(item.user->szName,
-                                     item.oldName != nullptr ? item.storedOld.c_str() : nullptr);
+            if (zu::USERIVPNPrivilegeSet(item.user->szName, item.oldName != nullptr
+                                                                ? item.storedOld.c_str()
+                                                                : nullptr) != 0 &&
+                item.Renamed())
+                renamesCarried = false;
         }
-        if (YLIBCFileCheckKeyValue(YLIB_INFO_CONF, ZELK_USER_HOME_SWITCH, "yes", 0) == 1)
-            zu::USERIHomeFolderSet(ZELK_USER_HOMES, items);
+        if (YLIBCFileCheckKeyValue(YLIB_INFO_CONF, ZELK_USER_HOME_SWITCH, "yes", 0) == 1 &&
+            zu::USERIHomeFolderSet(ZELK_USER_HOMES, items) != 0)
+            renamesCarried = false;
         ftpFailed = zu::USERIFTPChrootUserSet(items) != 0;
     }
+    if (carried != nullptr)
+        *carried = renamesCarried;
+    if (listed != nullptr)
+        *listed = !ftpFailed;
     if (pResult == nullptr)
         return 0;
     for (const auto &[i, code] : failedItems)
@@ -248,7 +270,13 @@ void finish_recorded_renames(PZELKSHAREDB shares)
         }
         if (held) {
             YLOG_ERR("Finishing the renames of an interrupted user batch.");
-            (void)follow_up(batch.items, batch.map, shares, nullptr);
+            bool carried = false, listed = false;
+            (void)follow_up(batch.items, batch.map, shares, nullptr, &carried, &listed);
+            if (!carried || !listed) {
+                YLOG_ERR("The renames of an interrupted user batch are not finished yet; "
+                         "the next batch goes on with them.");
+                return;
+            }
         } else {
             YLOG_ERR("The renames of an interrupted user batch did not reach the accounts; "
                      "their folders and lists stay as they are.");
@@ -271,9 +299,18 @@ int change_users(std::vector<zu::BatchItem> &items, zu::USER_SET_PLUGIN_DATA &ct
         std::any_of(items.begin(), items.end(),
                     [](const zu::BatchItem &i) { return i.RenamesBeyondCase(); }) ||
         !zu::ReadPendingRenames().empty() || !zu::ReadPending(zu::PendingKind::GroupRenames).empty();
+    // Without it no rename could reach the shares' lists of a Samba
+    // configuration there is: the batch fails before it changes anyone,
+    // and its retry builds the database again.
     zelk::share::ShareDb shares(renames ? ZELKShareDBOpen() : nullptr);
-    if (renames && !shares)
+    if (renames && !shares) {
         YLOG_ERR("ZELKShareDBOpen failed. zelkerr=0x%04X", YLIBCErrorGetCode());
+        if (access(ZELK_SMB_CONF, F_OK) == 0) {
+            if (YLIBCErrorGetCode() == 0)
+                YLIB_SET_ERR(YLIB_ERR_OPEN);
+            return -1;
+        }
+    }
     {
         ylib::ErrorStateKeeper keep;
         zu::RemoveDumpLeftovers();
@@ -298,16 +335,33 @@ int change_users(std::vector<zu::BatchItem> &items, zu::USER_SET_PLUGIN_DATA &ct
     // Written before the account files: a batch killed after them leaves
     // the record, and the next batch moves the folders and lists.
     // So is the record of the homes still to be made.
+    // A rename without its record could not be finished after a failure
+    // or a power cut among its steps: it is not begun.
     const auto renamed = renamed_items(items);
-    const bool recorded = !renamed.empty() && zu::WritePendingRenames(renamed) == 0;
+    const bool recorded = !renamed.empty();
+    if (recorded && zu::WritePendingRenames(renamed) != 0) {
+        YLOG_ERR("The pending-rename record cannot be written; no user is changed.");
+        // The tables hold changes the files never got: rebuilt from the files.
+        zu::MarkForRebuild(db.get());
+        const int code = YLIBCErrorGetCode() != 0 ? YLIBCErrorGetCode() : YLIB_ERR_WRITE;
+        YLIB_SET_ERR(code);
+        for (size_t i = 0; i < items.size(); ++i) {
+            items[i].changed = false;
+            if (!set_item_result(pResult, i, code))
+                return -1;
+        }
+        return -1;
+    }
     const auto homes = owed_homes(items);
     const bool homesRecorded =
         !homes.empty() && zu::WritePending(zu::PendingKind::UserHomes, homes) == 0;
     if (ZELKUserDBDump(db.get()) != 0) {
         YLOG_ERR("ZELKUserDBDump failed. zelkerr=0x%04X", YLIBCErrorGetCode());
         ylib::ErrorStateKeeper keep;
-        if (recorded)
-            zu::RemovePendingRenames();
+        // The rename record stays: a dump that failed among its renames
+        // leaves files with the new names, and the next batch finishes the
+        // dump and then the renames from the record (or, finding that no
+        // account took the new name, drops it).
         if (homesRecorded)
             zu::RemovePending(zu::PendingKind::UserHomes);
         // The files were not written: no change of this batch holds.
@@ -319,16 +373,27 @@ int change_users(std::vector<zu::BatchItem> &items, zu::USER_SET_PLUGIN_DATA &ct
         return -1;
     }
     db.reset();
-    const int followed = follow_up(items, map, shares.get(), pResult);
+    bool carried = false, listed = false;
+    const int followed = follow_up(items, map, shares.get(), pResult, &carried, &listed);
     {
         ylib::ErrorStateKeeper keep;
-        if (recorded)
+        if (recorded && carried && listed)
             zu::RemovePendingRenames();
         if (homesRecorded)
             zu::RemovePending(zu::PendingKind::UserHomes);
     }
     if (followed != 0)
         return -1;
+    if (!renamed.empty() && !carried) {
+        // A rename not carried everywhere is a failed change: the next
+        // batch finishes it from the record.
+        const int code = YLIBCErrorGetCode() != 0 ? YLIBCErrorGetCode() : YLIB_ERR_WRITE;
+        YLIB_SET_ERR(code);
+        for (size_t i = 0; i < items.size(); ++i)
+            if (items[i].Renamed() && !set_item_result(pResult, i, code))
+                return -1;
+        return -1;
+    }
     return YLIBCMResultCoreSuccess(pResult) == 1 && YLIBCMResultPluginSuccess(pResult) == 1 ? 0
                                                                                            : -1;
 }

@@ -191,8 +191,10 @@ bool RestorePending(const Pending &pending)
 void RemovePending(const char *szBond)
 {
     const std::string path = PendingPath(szBond);
+    // A removal that does not last only brings the record back: the next
+    // change finishes from it again, as after a power cut.
     if (::unlink(path.c_str()) == 0)
-        ylib::SyncFolderOf(path);
+        (void)ylib::SyncFolderOf(path);
 }
 
 } // namespace ylib::linkaggr

@@ -48,7 +48,12 @@ int CreateSecretsFile(const std::string &line)
         ::unlink(ZELK_RSYNCD_SECRETS);
         return -1;
     }
-    ylib::SyncFolderOf(ZELK_RSYNCD_SECRETS);
+    // A name the folder's sync could not make lasting is taken back: the
+    // file is there whole or not at all, and the retry makes it.
+    if (!ylib::SyncFolderOf(ZELK_RSYNCD_SECRETS)) {
+        ::unlink(ZELK_RSYNCD_SECRETS);
+        return -1;
+    }
     return 0;
 }
 

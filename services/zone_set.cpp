@@ -20,14 +20,16 @@ namespace {
 // Longest zone file path.
 constexpr std::size_t kZonePathMax = 255;
 
-// "/etc/TZ": the zone's short text, when the zone list has one.
-void WriteShortZone(const char *szZone)
+// "/etc/TZ": the zone's short text, when the zone list has one (a zone
+// the list lacks keeps the file as it is). false, with the error set, when
+// it could not be written.
+bool WriteShortZone(const char *szZone)
 {
     char szShort[80] = "";
     if (YLIBCFileGetKeyValue(ZELK_ZONE_LIST, szZone, szShort, sizeof(szShort), 0) <= 0) {
         syslog(LOG_ERR, "%s (%d) Failed to get the short zone [%s] from [%s]", __FILE_NAME__,
                __LINE__, szZone, ZELK_ZONE_LIST);
-        return;
+        return true;
     }
     struct stat st {};
     const int rc = ::stat(ZELK_TZ_FILE, &st) == 0
@@ -35,8 +37,12 @@ void WriteShortZone(const char *szZone)
                                                   st.st_uid, st.st_gid, st.st_mode & 0755)
                        : ylib::ReplaceFileContent(ZELK_TZ_FILE, std::string(szShort) + "\n", 0, 0,
                                                   0644);
-    if (rc != 0)
+    if (rc != 0) {
         syslog(LOG_ERR, "%s(%d): fsync failed", __func__, __LINE__);
+        YLIB_SET_ERR(rc);
+        return false;
+    }
+    return true;
 }
 
 // "/etc/sysconfig/clock" replaced by a whole, synced temporary file.
@@ -97,11 +103,16 @@ int SwitchZone(const char *szZone, int blDayLightSaving)
         YLIB_SET_ERR(YLIB_ERR_GENERIC);
         return -1;
     }
-    if (YLIBCFileSetKeyValue(YLIB_INFO_CONF, ZELK_ZONE_KEY, szZone, "%s=\"%s\"\n") < 0)
+    // Each file that keeps the zone is a step of the switch: one that
+    // failed fails it, and the retry writes them all again.
+    if (YLIBCFileSetKeyValue(YLIB_INFO_CONF, ZELK_ZONE_KEY, szZone, "%s=\"%s\"\n") < 0) {
         syslog(LOG_ERR, "%s(%d): set key value failed for timezone [%s]", "ZELKZoneSet", __LINE__,
                szZone);
-    WriteShortZone(szZone);
-    if (!WriteClock(szZone, blDayLightSaving))
+        if (YLIBCErrorGetCode() == 0)
+            YLIB_SET_ERR(YLIB_ERR_WRITE);
+        return -1;
+    }
+    if (!WriteShortZone(szZone) || !WriteClock(szZone, blDayLightSaving))
         return -1;
     tzset();
     struct timezone tz {};

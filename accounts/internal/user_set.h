@@ -113,15 +113,18 @@ int USERIPluginExit(USER_SET_PLUGIN_DATA *pCtx);
 // administrator.
 int USERICheckValidAdmin(const char *const *rgszOld, PZELKUSER const *rgpUser, int n);
 
-// ---- Follow-up steps; each only logs its failures but the FTP step ----
+// ---- Follow-up steps; each logs its failures ----
 
 // Unmounts the CIFS, ISO 9660 and UDF mounts at and below the home folder
 // of the stored old spelling, only strictly below the homes folder. 0; -1.
 int USERIHomeUnmount(const std::string &storedOld);
-// Moves the preference folder of the old name to the new name. 0; -1.
+// Moves the preference folder of the old name to the new name. 0 (also
+// when the new name is taken: the folder stays); -1.
 int USERIPreferenceMove(const std::string &oldName, const std::string &newName);
-// Moves renamed users' homes and makes created users' homes.
-void USERIHomeFolderSet(const char *szHomes, const std::vector<BatchItem> &items);
+// Moves renamed users' homes and makes created users' homes. 0; -1 when a
+// renamed user's home could not be moved (the others are moved still); a
+// home whose new name is taken stays, as 0.
+int USERIHomeFolderSet(const char *szHomes, const std::vector<BatchItem> &items);
 // Replaces renamed users in the FTP chroot list. 0; -1.
 int USERIFTPChrootUserSet(const std::vector<BatchItem> &items);
 // Keeps the network-backup secret and "smmsp" in step while the service is
@@ -130,7 +133,10 @@ int USERIFTPChrootUserSet(const std::vector<BatchItem> &items);
 int USERINetBackupUserSync(const BatchItem &item);
 int NetBackupAuthUserSet(const char *szOld, const char *szNew, const char *szPasswd,
                          bool passwordKept);
-void USERIVPNPrivilegeSet(const char *szNew, const char *szOld);
+// Carries the VPN privilege of szOld over to szNew, or gives a new user
+// none while privileges are off. 0; -1 (logged) when the file could not be
+// changed.
+int USERIVPNPrivilegeSet(const char *szNew, const char *szOld);
 void USERIRadiusReload();
 
 // ZELKUserModifySmbConf on an open share database: the batch opens it

@@ -163,23 +163,32 @@ int USERIPreferenceMove(const std::string &oldName, const std::string &newName)
     const std::string from = preference_of(oldName);
     if (!entry_exists(from))
         return 0;
-    return MoveFolderNoReplace(from, preference_of(newName));
+    // As with homes, a new name taken already is left to its owner.
+    if (MoveFolderNoReplace(from, preference_of(newName)) != 0 && errno != EEXIST)
+        return -1;
+    return 0;
 }
 
-void USERIHomeFolderSet(const char *szHomes, const std::vector<BatchItem> &items)
+int USERIHomeFolderSet(const char *szHomes, const std::vector<BatchItem> &items)
 {
+    int moved = 0;
     for (const auto &item : items) {
         if (item.Renamed()) {
             // No home of the old name: nothing to move (a batch finishing
             // the renames of a killed one may find it moved already).
             const std::string from = home_of(szHomes, item.storedOld);
-            if (entry_exists(from))
-                (void)MoveFolderNoReplace(from, home_of(szHomes, item.user->szName));
+            // A new name another folder holds already is left to its
+            // owner (logged): only a move that failed fails the step.
+            if (entry_exists(from) &&
+                MoveFolderNoReplace(from, home_of(szHomes, item.user->szName)) != 0 &&
+                errno != EEXIST)
+                moved = -1;
         } else if (item.Created()) {
             if (!make_home(home_of(szHomes, item.user->szName), *item.user))
-                return;
+                return moved;
         }
     }
+    return moved;
 }
 
 int USERIFTPChrootUserSet(const std::vector<BatchItem> &items)
@@ -310,30 +319,35 @@ int USERINetBackupUserSync(const BatchItem &item)
     return 0;
 }
 
-void USERIVPNPrivilegeSet(const char *szNew, const char *szOld)
+int USERIVPNPrivilegeSet(const char *szNew, const char *szOld)
 {
     if (szNew == nullptr || YLIBCFileExist(ZELK_VPN_PRIVILEGE_FILE) != 1)
-        return;
+        return 0;
     char enable[16] = {};
     if (YLIBCFileGetKeyValue(ZELK_VPN_CONF, ZELK_VPN_PRIVILEGE_KEY, enable, sizeof enable, 0) < 0)
-        return;
+        return 0;
     if (szOld != nullptr) {
         if (std::strcmp(szOld, szNew) == 0)
-            return;
+            return 0;
         char value[16] = {};
         // The new key goes in before the old one goes: a failure between
         // the two leaves the privilege under both names, never under none.
         if (YLIBCFileGetKeyValue(ZELK_VPN_PRIVILEGE_FILE, szOld, value, sizeof value, 0) > 0) {
             if (YLIBCFileSetKeyValue(ZELK_VPN_PRIVILEGE_FILE, szNew, value, nullptr) < 0 ||
-                YLIBCFileRemoveKey(ZELK_VPN_PRIVILEGE_FILE, szOld) < 0)
+                YLIBCFileRemoveKey(ZELK_VPN_PRIVILEGE_FILE, szOld) < 0) {
                 YLOG_ERR("VPN privilege of [%s] not moved to [%s]. zelkerr=0x%04X", szOld, szNew,
                          YLIBCErrorGetCode());
+                return -1;
+            }
         }
-        return;
+        return 0;
     }
     if (std::strcmp(enable, "no") == 0 &&
-        YLIBCFileSetKeyValue(ZELK_VPN_PRIVILEGE_FILE, szNew, "0", nullptr) < 0)
+        YLIBCFileSetKeyValue(ZELK_VPN_PRIVILEGE_FILE, szNew, "0", nullptr) < 0) {
         YLOG_ERR("VPN privilege of [%s] not set. zelkerr=0x%04X", szNew, YLIBCErrorGetCode());
+        return -1;
+    }
+    return 0;
 }
 
 void USERIRadiusReload()

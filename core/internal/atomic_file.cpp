@@ -158,12 +158,40 @@ int AtomicFile::Finish(uid_t owner, gid_t group, mode_t mode, bool changeOwner)
     return 0;
 }
 
+namespace {
+
+// RenameIntoPlace, telling whether the rename itself was made (from is
+// gone) when what failed was the folder's sync after it.
+int RenameThenSync(const char *from, const char *to, AtTarget at, bool &renamed)
+{
+    renamed = false;
+    if (rename(from, to) != 0) {
+        if (at != AtTarget::SetAside ||
+            !(errno == EISDIR || errno == ENOTEMPTY || errno == EEXIST))
+            return -1;
+        const int err = errno;
+        if (!shared::SetAside(to)) {
+            errno = err;
+            return -1;
+        }
+        if (rename(from, to) != 0)
+            return -1;
+    }
+    renamed = true;
+    return SyncFolderOf(to) ? 0 : -1;
+}
+
+}  // namespace
+
 int AtomicFile::Commit(uid_t owner, gid_t group, mode_t mode)
 {
     int rc = Finish(owner, group, mode, true);
     if (rc != 0)
         return rc;
-    if (RenameIntoPlace(temp_.c_str(), target_.c_str()) != 0) {
+    bool renamed = false;
+    if (RenameThenSync(temp_.c_str(), target_.c_str(), AtTarget::Keep, renamed) != 0) {
+        if (renamed)
+            temp_.clear();  // the name is the target's now
         Discard();
         return YLIB_ERR_RENAME;
     }
@@ -178,17 +206,23 @@ int AtomicFile::CommitNew(mode_t mode)
         return rc;
     // A hard link takes the name only while it is free. Where the file
     // system has no hard links, a rename that refuses to replace does.
+    // The new name that the folder's sync could not make lasting is taken
+    // back: the target is made whole or not at all, and the retry makes it.
+    const auto lasting = [this] {
+        if (SyncFolderOf(target_))
+            return 0;
+        unlink(target_.c_str());
+        return YLIB_ERR_WRITE;
+    };
     if (link(temp_.c_str(), target_.c_str()) == 0) {
         Discard();  // the temporary name only
-        SyncFolderOf(target_);
-        return 0;
+        return lasting();
     }
     int err = errno;
     if (err == EPERM || err == EOPNOTSUPP || err == EMLINK) {
         if (RenameNoReplaceAt(AT_FDCWD, temp_.c_str(), AT_FDCWD, target_.c_str()) == 0) {
             temp_.clear();
-            SyncFolderOf(target_);
-            return 0;
+            return lasting();
         }
         err = errno;
     }
@@ -238,20 +272,8 @@ Ownership KeptOwnership(const char *target, mode_t newMode)
 
 int RenameIntoPlace(const char *from, const char *to, AtTarget at)
 {
-    if (rename(from, to) != 0) {
-        if (at != AtTarget::SetAside ||
-            !(errno == EISDIR || errno == ENOTEMPTY || errno == EEXIST))
-            return -1;
-        const int err = errno;
-        if (!shared::SetAside(to)) {
-            errno = err;
-            return -1;
-        }
-        if (rename(from, to) != 0)
-            return -1;
-    }
-    SyncFolderOf(to);
-    return 0;
+    bool renamed = false;
+    return RenameThenSync(from, to, at, renamed);
 }
 
 int SyncAndRenameIntoPlace(const char *from, const char *to, AtTarget at)
@@ -271,12 +293,16 @@ int SyncAndRenameIntoPlace(const char *from, const char *to, AtTarget at)
     return RenameIntoPlace(from, to, at);
 }
 
-void SyncFolderOf(const std::string &path)
+bool SyncFolderOf(const std::string &path)
 {
     const std::string folder = FolderOf(path);
     UniqueFd dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dir.Valid() || fsync(dir.Get()) != 0)
-        YLOG_ERR("fsync(%s) failed, errno=%m", folder.c_str());
+    if (dir.Valid() && fsync(dir.Get()) == 0)
+        return true;
+    const int err = errno;
+    YLOG_ERR("fsync(%s) failed, errno=%m", folder.c_str());
+    errno = err;
+    return false;
 }
 
 bool WriteAll(FILE *out, std::string_view text)

@@ -54,14 +54,15 @@ public:
 
     // Flush, fsync, fchown, fchmod (mode & 07777), close, rename, folder sync.
     // 0, YLIB_ERR_WRITE (a buffered write, the flush, sync, owner, mode or
-    // close failed) or YLIB_ERR_RENAME. The temporary file is gone afterwards
-    // either way.
+    // close failed) or YLIB_ERR_RENAME (the rename, or the folder's sync
+    // after it, failed). The temporary file is gone afterwards either way.
     int Commit(uid_t owner, gid_t group, mode_t mode);
 
     // For a target that does not exist: as Commit(), but the file is linked
     // into place only while the name is free (never over a file that
-    // appeared meanwhile), owned by this process. 0, YLIB_ERR_WRITE, or
-    // YLIB_ERR_OPEN when the target exists by now.
+    // appeared meanwhile), owned by this process. 0, YLIB_ERR_WRITE (the new
+    // name is taken back when the folder's sync failed), or YLIB_ERR_OPEN
+    // when the target exists by now.
     int CommitNew(mode_t mode);
 
     // Drops the temporary file; the target stays as it was.
@@ -96,8 +97,10 @@ enum class AtTarget {
 
 // The last step of every replacement: the finished entry at from (a synced
 // file, a new link) takes to's name in one rename, then to's folder is
-// synced so that the rename survives a power cut. 0; -1 with the rename's
-// errno, from left where it is.
+// synced so that the rename survives a power cut. 0; -1 with errno: the
+// rename's (from left where it is), or the folder sync's. A failed sync is
+// a failed change although the rename was made (from is gone): the new
+// name may not be on the disk, and the caller's retry writes it again.
 int RenameIntoPlace(const char *from, const char *to, AtTarget at = AtTarget::Keep);
 
 // For a file finished by other means (a database closed, a program's output,
@@ -136,9 +139,9 @@ int CreateNewFile(const char *target, std::string_view content);
 // six letters or digits).
 bool IsTempRandomPart(std::string_view rest);
 
-// fsync of the folder that holds path; a failure is only logged (the data
-// itself was synced before and the rename has happened).
-void SyncFolderOf(const std::string &path);
+// fsync of the folder that holds path: false (logged, errno set) when it
+// failed, and what was renamed, made or removed in it may not last.
+[[nodiscard]] bool SyncFolderOf(const std::string &path);
 
 // true when every byte was written.
 bool WriteAll(FILE *out, std::string_view text);

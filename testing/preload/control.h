@@ -41,6 +41,9 @@
 /* The call a kill rule stopped a process at, "<call> <device>", one line
  * per kill, written just before the signal. */
 #define ZELK_STANDIN_KILLED ZELK_STANDIN_DIR "/killed"
+/* The calls failing rules failed, "<call> <device> <errno>", one line per
+ * failure. */
+#define ZELK_STANDIN_FIRED ZELK_STANDIN_DIR "/fired"
 /* "<keeper> <change>": the pids of the keeper of the run of a change going
  * on (testing/support/kill_sweep) and of the change's own process below
  * it, optionally followed by a line with the path of the change's program

@@ -504,16 +504,8 @@ ssize_t write(int fd, const void *data, size_t count)
     struct stat st;
     int taken;
     if (!may_be_device(fd, &st, &taken)) {
-        if (standin_fault_names_written_path()) {
-            char path[1024];
-            standin_descriptor_name(fd, taken ? &st : NULL, path, sizeof path);
-            const int fault = standin_fault("write", path, 0);
-            if (fault != 0) {
-                standin_trace("write", path, 0, "fault", -1, fault);
-                errno = fault;
-                return -1;
-            }
-        }
+        if (standin_file_write_refused(fd, taken ? &st : NULL))
+            return -1;
         return next(fd, data, count);
     }
     char device[64];

@@ -157,26 +157,40 @@ static inline pid_t run_tree_keeper_of(pid_t *change)
 
 static inline pid_t run_tree_keeper(void) { return run_tree_keeper_of(NULL); }
 
+/* The program line of the run the calling process belongs to: NULL when
+ * it belongs to none (or the file names no change), "" when the change
+ * starts no program of its own, else the program's path; *change the
+ * change's own process, *keeper its keeper. */
+static inline const char *run_tree_program_of(pid_t *keeper, pid_t *change)
+{
+    *keeper = run_tree_keeper_of(change);
+    if (*keeper == 0 || *change <= 0)
+        return NULL;
+    static char text[4200];
+    if (!run_tree_read(ZELK_STANDIN_RUN, text, sizeof text))
+        return NULL;
+    char *program = strchr(text, '\n');
+    if (program == NULL || program[1] == '\0')
+        return "";
+    ++program;
+    char *end = strchr(program, '\n');
+    if (end != NULL)
+        *end = '\0';
+    return program;
+}
+
 /* Whether the calling process is a helper program of a run: below its
  * keeper and not the change's own process; when the run file names the
  * change's program on its second line (an operation that starts the
  * program the change is), below a process running that program. */
 static inline int run_tree_is_helper(void)
 {
-    pid_t change = 0;
-    const pid_t keeper = run_tree_keeper_of(&change);
-    if (keeper == 0 || change <= 0)
+    pid_t keeper = 0, change = 0;
+    const char *program = run_tree_program_of(&keeper, &change);
+    if (program == NULL)
         return 0;
-    static char text[4200];
-    if (!run_tree_read(ZELK_STANDIN_RUN, text, sizeof text))
-        return 0;
-    char *program = strchr(text, '\n');
-    if (program == NULL || program[1] == '\0')
+    if (program[0] == '\0')
         return getpid() != change;
-    ++program;
-    char *end = strchr(program, '\n');
-    if (end != NULL)
-        *end = '\0';
     char exe[4096];
     for (pid_t pid = run_tree_parent_of(getpid()); pid > 1 && pid != keeper;
          pid = run_tree_parent_of(pid)) {
@@ -190,6 +204,25 @@ static inline int run_tree_is_helper(void)
             return 1;
     }
     return 0;
+}
+
+/* Whether the calling process is the change of a run itself: the change's
+ * own process, or when the run file names the change's program, a process
+ * running that program. */
+static inline int run_tree_is_change(void)
+{
+    pid_t keeper = 0, change = 0;
+    const char *program = run_tree_program_of(&keeper, &change);
+    if (program == NULL)
+        return 0;
+    if (program[0] == '\0')
+        return getpid() == change;
+    char exe[4096];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0)
+        return 0;
+    exe[n] = '\0';
+    return strcmp(exe, program) == 0;
 }
 
 #endif

@@ -205,17 +205,79 @@ struct fault_rule {
     int error;
     int armed;   /* the line names an arming call */
     int helpers; /* only helper programs' calls count, and a kill stops the caller alone */
+    int own;     /* only the calls of a run's change itself count */
 };
 
-/* 0 unless the line (ending at its zero) is a rule. */
+/* The calls a rule may count: a rule of any other name would wait for a
+ * call that never comes. */
+static int known_call(const char *call)
+{
+    static const char *const known[] = {"ioctl", "fcntl", "syscall", "settimeofday", "read",
+                                        "write", "fsync", "rename", "mkdir", "chown",
+                                        "unlink", "start"};
+    for (size_t i = 0; i < sizeof known / sizeof known[0]; ++i)
+        if (strcmp(call, known[i]) == 0)
+            return 1;
+    return 0;
+}
+
+/* "*" or a whole number. */
+static int request_field(const char *field)
+{
+    if (strcmp(field, "*") == 0)
+        return 1;
+    char *end = NULL;
+    errno = 0;
+    (void)strtoul(field, &end, 0);
+    return errno == 0 && end != field && *end == '\0';
+}
+
+/* A line that is no rule stops its reader: a rule misread as none would
+ * inject nothing, and the test built on it would pass without its fault. */
+static void not_a_rule(const char *line)
+{
+    char message[1400];
+    const int n = snprintf(message, sizeof message,
+                           "zelk_standin: this fault rule line is not a rule: \"%.1200s\"\n", line);
+    if (n > 0)
+        (void)!standin_real_write(2, message, (size_t)n < sizeof message ? (size_t)n : sizeof message - 1);
+    abort();
+}
+
+/* 0 for an empty line; the rule of any other line, which must be one. */
 static int parse_rule(const char *line, struct fault_rule *rule)
 {
-    const int fields = sscanf(line, "%31s %511s %31s %lu %d %15s %31s %31s", rule->call,
-                              rule->device, rule->request, &rule->nth, &rule->error,
-                              rule->callers, rule->arm_call, rule->arm_request);
+    if (line[strspn(line, " \t")] == '\0')
+        return 0;
+    const int saved = errno;
+    char nth[32], error[32], extra[2];
+    const int fields = sscanf(line, "%31s %511s %31s %31s %31s %15s %31s %31s %1s", rule->call,
+                              rule->device, rule->request, nth, error, rule->callers,
+                              rule->arm_call, rule->arm_request, extra);
+    char *end = NULL;
+    int ok = (fields == 6 || fields == 8) && known_call(rule->call) &&
+             request_field(rule->request) && nth[0] >= '0' && nth[0] <= '9';
+    if (ok) {
+        errno = 0;
+        rule->nth = strtoul(nth, &end, 10);
+        ok = errno == 0 && *end == '\0';
+    }
+    if (ok) {
+        errno = 0;
+        const long e = strtol(error, &end, 10);
+        ok = errno == 0 && end != error && *end == '\0' && e > -65 && e < 4096;
+        rule->error = (int)e;
+    }
+    ok = ok && (strcmp(rule->callers, "any") == 0 || strcmp(rule->callers, "helper") == 0 ||
+                strcmp(rule->callers, "own") == 0);
     rule->armed = fields == 8;
-    rule->helpers = fields >= 6 && strcmp(rule->callers, "helper") == 0;
-    return fields == 6 || fields == 8;
+    ok = ok && (!rule->armed || (known_call(rule->arm_call) && request_field(rule->arm_request)));
+    if (!ok)
+        not_a_rule(line);
+    rule->helpers = strcmp(rule->callers, "helper") == 0;
+    rule->own = strcmp(rule->callers, "own") == 0;
+    errno = saved;
+    return 1;
 }
 
 /* Whether the rule counts the call, and whether the call arms it. */
@@ -245,6 +307,18 @@ static int line_names_call(const char *line, size_t length, const char *call, co
     return counted || arming;
 }
 
+/* Whether a rule line counts only the change's own calls. */
+static int own_rule(const char *line, size_t length)
+{
+    char copy[1200];
+    if (length >= sizeof copy)
+        return 1;
+    memcpy(copy, line, length);
+    copy[length] = '\0';
+    struct fault_rule rule;
+    return parse_rule(copy, &rule) && rule.own;
+}
+
 /* What a rule of the copy is asked: a call's fields, or nothing (NULL
  * call) for "names the writes of one path". */
 struct rule_question {
@@ -256,7 +330,13 @@ static int line_answers(const char *line, size_t length, const struct rule_quest
 {
     if (q->call != NULL)
         return line_names_call(line, length, q->call, q->device, q->request);
-    return length > 6 && strncmp(line, "write ", 6) == 0 && strncmp(line + 6, "* ", 2) != 0;
+    if (length <= 6 || strncmp(line, "write ", 6) != 0)
+        return 0;
+    if (strncmp(line + 6, "* ", 2) != 0)
+        return 1;
+    /* "write *" counts the writes of emulated devices, and of every file
+     * only when it counts the change's own calls (a sweep's). */
+    return own_rule(line, length);
 }
 
 /* Whether a rule of this process's copy answers the question; no_copy when
@@ -286,10 +366,37 @@ static int rules_may_name(const char *call, const char *device, unsigned long re
     return copy_answers(&q, 1);
 }
 
+int standin_fault_names_call(const char *call)
+{
+    const char *rules = standin_rules_hold(STANDIN_RULES_FAULTS);
+    if (rules == NULL)
+        return 1;
+    const size_t length = strlen(call);
+    int named = 0;
+    for (const char *line = rules; *line != '\0' && !named;) {
+        named = strncmp(line, call, length) == 0 && line[length] == ' ';
+        const char *end = strchr(line, '\n');
+        line = end != NULL ? end + 1 : line + strlen(line);
+    }
+    standin_rules_release();
+    return named;
+}
+
 int standin_fault_names_written_path(void)
 {
     const struct rule_question q = {NULL, NULL, 0};
     return copy_answers(&q, 0);
+}
+
+/* Appends one line to a control file (the kills, the failures). */
+static void note_line(const char *file, const char *line, int n, size_t size)
+{
+    const int fd = open(file, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    if (n > 0)
+        (void)!standin_real_write(fd, line, (size_t)n < size ? (size_t)n : size - 1);
+    close(fd);
 }
 
 /* Says where a kill rule stopped its caller, for the test to name the point. */
@@ -297,12 +404,16 @@ static void note_kill(const char *call, const char *device)
 {
     char line[600];
     const int n = snprintf(line, sizeof line, "%s %s\n", call, device);
-    const int fd = open(ZELK_STANDIN_KILLED, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return;
-    if (n > 0)
-        (void)!standin_real_write(fd, line, (size_t)n < sizeof line ? (size_t)n : sizeof line - 1);
-    close(fd);
+    note_line(ZELK_STANDIN_KILLED, line, n, sizeof line);
+}
+
+/* Says which call a failing rule failed, so a sweep can tell a rule that
+ * never fired from one whose failure the change hid. */
+static void note_fired(const char *call, const char *device, int error)
+{
+    char line[600];
+    const int n = snprintf(line, sizeof line, "%s %s %d\n", call, device, error);
+    note_line(ZELK_STANDIN_FIRED, line, n, sizeof line);
 }
 
 /* Counts this call against every fault rule it matches; the errno of the
@@ -336,6 +447,7 @@ static int injected_error_at(const char *call, const char *device, unsigned long
 
     int counts = -1, error = 0, killAlone = 0;
     int helper = -1; /* whether the caller is a helper program of a run; looked up once */
+    int change = -1; /* whether it is the run's change itself; likewise */
     uint64_t index = 0;
     for (char *line = text, *next; *line != '\0'; line = next, ++index) {
         next = strchr(line, '\n');
@@ -354,6 +466,12 @@ static int injected_error_at(const char *call, const char *device, unsigned long
             if (helper < 0)
                 helper = run_tree_is_helper();
             if (!helper)
+                continue;
+        }
+        if (rule.own) {
+            if (change < 0)
+                change = run_tree_is_change();
+            if (!change)
                 continue;
         }
         if (counts < 0)
@@ -384,6 +502,8 @@ static int injected_error_at(const char *call, const char *device, unsigned long
      * process killed with -9 at that moment would, with its counts saved. */
     if (error < 0)
         note_kill(call, device);
+    else if (error > 0)
+        note_fired(call, device, error);
     if (alone != NULL)
         *alone = killAlone;
     if (error < 0 && deliver_kill) {
@@ -581,7 +701,8 @@ static int own_path(const char *call, const char *device)
     static const char dir[] = ZELK_STANDIN_DIR;
     return (strcmp(call, "rename") == 0 || strcmp(call, "mkdir") == 0 ||
             strcmp(call, "chown") == 0 || strcmp(call, "unlink") == 0 ||
-            strcmp(call, "link") == 0) &&
+            strcmp(call, "link") == 0 || strcmp(call, "write") == 0 ||
+            strcmp(call, "fsync") == 0) &&
            strncmp(device, dir, sizeof dir - 1) == 0 &&
            (device[sizeof dir - 1] == '\0' || device[sizeof dir - 1] == '/');
 }

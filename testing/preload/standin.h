@@ -81,6 +81,19 @@ int standin_fault(const char *call, const char *device, unsigned long request);
  * than a device named and counted, so other writes cost nothing. */
 int standin_fault_names_written_path(void);
 
+/* Whether a fault rule of this process's copy names the call at all
+ * (any device, any request): a cheap first look before a descriptor is
+ * named. */
+int standin_fault_names_call(const char *call);
+
+/* A write of the descriptor's file as a fault point (file_write.c): nonzero,
+ * with errno set and the call traced, when a rule fails it. st is the
+ * descriptor's fstat, or NULL. */
+int standin_file_write_refused(int fd, const struct stat *st);
+
+/* An fsync or fdatasync of the descriptor as a fault point, likewise. */
+int standin_sync_refused(int fd);
+
 /* For a call on a path interposed outside the core ("rename", "mkdir",
  * "chown", "unlink"): nonzero, with errno set to the rule's and the call
  * traced, when a fault rule fails it; 0 with errno untouched otherwise. */

@@ -52,6 +52,8 @@ int fsync(int fd)
 {
     static void *cache;
     int (*fn)(int) = standin_next(&cache, "fsync");
+    if (standin_sync_refused(fd))
+        return -1;
     const int result = fn(fd);
     trace_folder_sync("fsync", fd, result, errno);
     return result;
@@ -61,6 +63,8 @@ int fdatasync(int fd)
 {
     static void *cache;
     int (*fn)(int) = standin_next(&cache, "fdatasync");
+    if (standin_sync_refused(fd))
+        return -1;
     const int result = fn(fd);
     trace_folder_sync("fdatasync", fd, result, errno);
     return result;

@@ -31,6 +31,7 @@
 #include "testing/support/standins/sys_tree.h"
 #include "testing/support/standins/user_batch.h"
 #include "testing/support/sweeps/account_sweep.h"
+#include "testing/support/sweeps/fault_sweep.h"
 #include "ylib_cipher.h"
 #include "ylib_error.h"
 #include "ylib_list.h"
@@ -528,6 +529,60 @@ TEST(UserSet, ARenameKilledAfterTheDumpIsFinishedByTheNextBatch)
     EXPECT_EQ(readFile("/usr/zelk/etc/packages/VPNTrellis/privilege"), "alice=0\nRobert=1\n");
     EXPECT_TRUE(exists(kHomes + "/carl"));
     EXPECT_FALSE(exists(kPendingRecord));
+}
+
+// What a finished rename of bob to Robert leaves in every file and folder
+// the batch keeps a user in; "" when all of it holds, else what does not.
+std::string notCarried()
+{
+    std::string out;
+    const auto expect = [&out](bool holds, const std::string &what) {
+        if (!holds) out += what + "\n";
+    };
+    for (const char *file : {"/etc/passwd", "/etc/shadow", "/usr/zelk/etc/private/smbpasswd"})
+        expect(!lineOf(readFile(file), "Robert").empty() && lineOf(readFile(file), "bob").empty(),
+               file);
+    for (const char *file : {"/etc/zelkuser.conf", "/etc/zelkappprivilege.conf"})
+        expect(!exists(file) || readFile(file).find("bob") == std::string::npos, file);
+    expect(exists(kHomes + "/Robert/notes.txt") && !exists(kHomes + "/bob"), "the home");
+    expect(exists("/usr/zelk/etc/preference/Robert/prefs") &&
+               !exists("/usr/zelk/etc/preference/bob"),
+           "the preferences");
+    expect(readFile("/usr/zelk/etc/packages/VPNTrellis/privilege") == "alice=0\nRobert=1\n",
+           "the VPN privileges");
+    expect(readFile("/usr/zelk/etc/ftpchroot.conf") == "carol\nRobert\n", "the FTP chroot list");
+    expect(smbKey("write list") == "alice,Robert", "the Samba configuration");
+    expect(groupMembers("staff") == "Robert,alice", "the group file");
+    expect(!exists(kPendingRecord), "the pending record removed");
+    return out;
+}
+
+// A dump that fails at the rename of one of its files has renamed those
+// before it: the batch fails, its record stays, and the retry finishes the
+// dump and every step after it from the record.
+TEST(UserSet, ARenameWhoseDumpFailsAtOneOfItsRenamesIsFinishedByTheRetry)
+{
+    ASSERT_TRUE(ylib_testing::loaded());
+    for (const char *temp : {"/usr/zelk/etc/private/smbpasswd.tmp", "/etc/shadow.tmp",
+                             "/etc/passwd.tmp", "/etc/zelkuser.conf.tmp"}) {
+        SCOPED_TRACE(temp);
+        run({"rm", "-rf", "/usr/zelk/etc/user_set", "/usr/zelk/etc/preference", kHomes});
+        writeRenameWorld();
+        ylib_testing::addFault({.call = "rename", .device = temp, .error = EIO});
+        std::vector<User> users;
+        users.push_back(record("Robert"));
+        const auto failed = runBatch({"bob"}, users);
+        const bool fired = !ylib_testing::failures().empty();
+        ylib_testing::clearFaults();
+        ASSERT_TRUE(fired);
+        EXPECT_EQ(failed.result, -1);
+        EXPECT_NE(failed.code, 0);
+        EXPECT_TRUE(exists(kPendingRecord));
+        std::vector<User> again;
+        again.push_back(record("Robert"));
+        runBatch({"bob"}, again);
+        EXPECT_EQ(notCarried(), "");
+    }
 }
 
 TEST(UserSet, ACreationKilledBeforeItsHomesIsFinishedByTheNextBatch)
@@ -1046,6 +1101,30 @@ TEST(UserSetKillSweep, ARenameKilledAnywhereEndsAsAnUnbrokenRun)
         users.push_back(record("Robert"));
         return runBatch({"bob"}, users).result == 0 ? 0 : 1;
     }, true);
+}
+
+// One write, sync or rename of the batch's own failing anywhere among the
+// account files, the Samba configuration, the share cache, the group
+// files, the VPN privileges and the home and preference folders: the
+// batch fails with its error, or has renamed bob everywhere; the retry and
+// the next batch end as an unbroken run.
+TEST(UserSetFaultSweep, ARenameWithAnyOfItsWritesSyncsOrRenamesFailingFailsOrIsWhole)
+{
+    writeRenameWorld();
+    writeFile("/etc.defaults/zelkinfo.conf", "netbkp=\"no\"\n");
+    auto sweep = ylib_testing::sweepOf(
+        [] {
+            std::vector<User> users;
+            users.push_back(record("Robert"));
+            return ylib_testing::reported(runBatch({"bob"}, users).result == 0);
+        },
+        true);
+    // The first, middle and last point of each kind: every point takes a
+    // whole batch, its retry and the next batch.
+    sweep.maxPoints = 3;
+    const auto r = ylib_testing::runFaultSweepTimed(sweep);
+    EXPECT_EQ(r.differences, "");
+    EXPECT_GT(r.points, 0u);
 }
 
 TEST(UserSetKillSweep, AModifyKilledAnywhereEndsAsAnUnbrokenRun)

@@ -186,6 +186,50 @@ TEST(FileReplace, AFailedReplacementLeavesTheTargetWholeAndNoTemporary)
     }
 }
 
+// Data or a new name that may not be on the disk is a failed replacement:
+// a failed sync of the new file, or of its folder after the rename, fails
+// it as a failed rename does. The target is old or whole and new, and no
+// temporary is left; a new file whose name did not last is taken back, so
+// that its retry makes it.
+TEST(FileReplace, AFailedSyncOfTheFileOrOfItsFolderAfterTheRenameFailsTheReplacement)
+{
+    struct Case {
+        const char *name;
+        ylib_testing::Fault fault;
+        const char *left;  // what the target holds after
+    };
+    const std::vector<Case> cases = {
+        {"the new file's sync", {.call = "fsync", .nth = 1, .error = EIO}, kOld},
+        {"the folder's sync after the rename", {.call = "fsync", .device = kFolder, .error = EIO},
+         kNew},
+    };
+    for (const WriterCase &w : Writers()) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(w.name) + ", " + c.name);
+            removeTree(kFolder);
+            writeFile(kTarget, kOld, 0640, 5, 7);
+            ylib_testing::addFault(c.fault);
+            EXPECT_NE(w.write(), 0);
+            const bool fired = !ylib_testing::failures().empty();
+            ylib_testing::clearFaults();
+            EXPECT_TRUE(fired);
+            EXPECT_EQ(readFile(kTarget), c.left);
+            if (std::string(w.name) == "file finished by other means")
+                unlink(kFixedTemp);  // the caller's to remove
+            EXPECT_EQ(FolderNames(), std::vector<std::string>{"target.conf"});
+        }
+    }
+    // A new file: gone again, and made by the retry.
+    removeTree(kFolder);
+    makeDir(kFolder);
+    ylib_testing::addFault({.call = "fsync", .device = kFolder, .error = EIO});
+    EXPECT_EQ(ylib::CreateNewFile(kTarget, kNew), YLIB_ERR_WRITE);
+    ylib_testing::clearFaults();
+    EXPECT_EQ(FolderNames(), std::vector<std::string>{});
+    EXPECT_EQ(ylib::CreateNewFile(kTarget, kNew), 0);
+    EXPECT_EQ(readFile(kTarget), kNew);
+}
+
 TEST(FileReplace, WhatHoldsANameIsNeverFollowedAndSetAsideOnlyWhenAsked)
 {
     // A folder at the target refuses a plain replacement and stays.

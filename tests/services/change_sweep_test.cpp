@@ -21,6 +21,7 @@
 #include "testing/support/standins/standin_devices.h"
 #include "testing/support/standins/standin_services.h"
 #include "testing/support/standins/sys_tree.h"
+#include "testing/support/sweeps/fault_sweep.h"
 #include "testing/support/sweeps/kill_sweep.h"
 #include "ylib_info.h"
 #include "zelk_autoblock.h"
@@ -471,7 +472,9 @@ TEST(NtpSetKillSweep, SettingsKilledAnywhereEndAsAnUnbrokenRun)
     EXPECT_GT(r.points, 0u);
 }
 
-TEST(ZoneSetKillSweep, SwitchKilledAnywhereEndsAsAnUnbrokenRun)
+// Two zones to switch between, the board on UTC; a sweep of the switch to
+// New York, followed by one to Taipei.
+ylib_testing::Sweep zoneSwitch()
 {
     for (const char *zone : {"America/New_York", "Asia/Taipei"})
         writeFile(ZELK_ZONE_DIR + std::string(zone),
@@ -487,7 +490,26 @@ TEST(ZoneSetKillSweep, SwitchKilledAnywhereEndsAsAnUnbrokenRun)
     s.folders = {"/etc"};
     s.operation = [] { return status(ZELKZoneSet("America/New_York", 1) == 1); };
     s.followUp = [] { return status(ZELKZoneSet("Asia/Taipei", 0) == 1); };
-    const ylib_testing::Result r = sweep(s);
+    return s;
+}
+
+TEST(ZoneSetKillSweep, SwitchKilledAnywhereEndsAsAnUnbrokenRun)
+{
+    const ylib_testing::Result r = sweep(zoneSwitch());
+    EXPECT_EQ(r.differences, "");
+    EXPECT_GT(r.points, 0u);
+}
+
+// A write, sync or rename of the switch failing in any of its four files
+// (the zone file, zelkinfo.conf, "/etc/TZ", the clock file): the switch
+// fails with its error or has switched all four, and the retry finishes.
+TEST(ZoneSetFaultSweep, SwitchWithAnyWriteSyncOrRenameFailingFailsOrIsWhole)
+{
+    ylib_testing::skipPauses();
+    ylib_testing::Sweep s = zoneSwitch();
+    s.operation = [] { return ylib_testing::reported(ZELKZoneSet("America/New_York", 1) == 1); };
+    s.maxPoints = 5;
+    const ylib_testing::Result r = ylib_testing::runFaultSweepTimed(s);
     EXPECT_EQ(r.differences, "");
     EXPECT_GT(r.points, 0u);
 }

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -157,6 +159,8 @@ TEST_F(Standin, EmulatedCallsAnswerWithoutTheKernelAndAreTraced)
 TEST_F(Standin, InjectedFaultFailsTheChosenTryOnly)
 {
     const timeval epoch{0, 0};
+    FILE *stream = fopen(other_.c_str(), "a");
+    ASSERT_NE(stream, nullptr);
     const struct {
         const char *name;
         ylib_testing::Fault fault;
@@ -182,6 +186,31 @@ TEST_F(Standin, InjectedFaultFailsTheChosenTryOnly)
              return ioctl(otherFd_, FIONREAD, &n);
          },
          {{-1, EIO}, {0, 0}}},
+        {"the first sync of one file",
+         {.call = "fsync", .device = target_, .nth = 1, .error = EIO},
+         [&] { return fsync(targetFd_); },
+         {{-1, EIO}, {0, 0}}},
+        {"every sync of a folder",
+         {.call = "fsync", .device = "/tmp", .nth = 0, .error = EIO},
+         [] {
+             const int folder = open("/tmp", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+             const long r = fdatasync(folder);
+             const int error = errno;
+             close(folder);
+             errno = error;
+             return r;
+         },
+         {{-1, EIO}, {-1, EIO}}},
+        // The C library writes a stream through a call of its own: the
+        // flush is the write a full disk fails.
+        {"the second flush of a stream's writes to one file",
+         {.call = "write", .device = other_, .nth = 2, .error = ENOSPC},
+         [&] {
+             clearerr(stream);
+             fputs("x", stream);
+             return static_cast<long>(fflush(stream));
+         },
+         {{0, 0}, {-1, ENOSPC}, {0, 0}}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -196,6 +225,13 @@ TEST_F(Standin, InjectedFaultFailsTheChosenTryOnly)
         EXPECT_EQ(std::count_if(trace.begin(), trace.end(), faulted),
                   std::count_if(c.expected.begin(), c.expected.end(), failed));
     }
+    fclose(stream);
+    // What the failed flush held is lost, as on a full disk.
+    EXPECT_EQ(ylib_testing::readFile(other_), "xx");
+    // A rule of a change's own calls counts none outside a sweep's run.
+    ylib_testing::clearFaults();
+    ylib_testing::addFault({.call = "fsync", .nth = 0, .error = EIO, .own = true});
+    EXPECT_EQ(outcome([&] { return fsync(targetFd_); }), (Outcome{0, 0}));
     // The rule for one file leaves another alone.
     ylib_testing::clearFaults();
     ylib_testing::addFault({.call = "fcntl", .device = target_, .nth = 0, .error = EIO});
@@ -210,6 +246,66 @@ TEST_F(Standin, InjectedFaultFailsTheChosenTryOnly)
         {"/usr/bin/python3", "-c", "import fcntl\ntry:\n fcntl.fcntl(0, 16, 0)\n"
                                    "except OSError as e:\n print(e.errno)"});
     EXPECT_EQ(child.out, std::to_string(EBUSY) + "\n") << child.err;
+}
+
+// A rule misread as none would inject nothing, and a test built on it
+// would pass without its fault: a line that is no rule stops the program
+// that reads it, naming the line, and the test side refuses to write one.
+TEST_F(Standin, ALineThatIsNoRuleStopsItsReaderAndNamesTheLine)
+{
+    const char *const lines[] = {
+        "rename * * 1 5\n",                 // five fields, as older rules were
+        "rename * * 1 5 any write\n",       // an arming call without its request
+        "fsnyc * * 1 5 any\n",              // a call no rule counts
+        "rename * 0x1z 1 5 any\n",          // a request that is no number
+        "rename * * first 5 any\n",         // a count that is no number
+        "rename * * 1 5 some\n",            // callers that are none of the three
+    };
+    // Each line is read in a child of the test, which stops with it; the
+    // test waits for it with no call the stand-in looks at (it would stop
+    // too), and clears the rules before its next.
+    const std::string said = "/tmp/rule_reader.err";
+    const auto readBy = [&](const std::string &rules) {
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        if (child == 0) {
+            const int err = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (err < 0 || dup2(err, 2) != 2)
+                _exit(100);
+            ylib_testing::writeFile(ZELK_STANDIN_FAULTS, rules);
+            ylib_testing::controlChanged();
+            _exit(rename(other_.c_str(), (other_ + ".moved").c_str()) == 0 ? 0 : errno);
+        }
+        int status = 0;
+        bool ended = false;
+        for (int tries = 0; child > 0 && !ended && tries < 1000; ++tries) {
+            ended = waitpid(child, &status, WNOHANG) == child;
+            const timespec pause{0, 10 * 1000 * 1000};
+            if (!ended)
+                nanosleep(&pause, nullptr);
+        }
+        if (child > 0 && !ended) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+        }
+        ylib_testing::clearFaults();
+        if (!ended)
+            return -1;
+        return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+    };
+    for (const char *line : lines) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(readBy(line), 128 + SIGABRT);
+        std::string named(line);
+        named.pop_back();
+        const std::string err = ylib_testing::readFile(said);
+        EXPECT_NE(err.find("not a rule: \"" + named + "\""), std::string::npos) << err;
+    }
+    EXPECT_THROW(ylib_testing::addFault({.call = "fsnyc", .error = EIO}), ylib_testing::FixtureError);
+    EXPECT_THROW(ylib_testing::addFault({.call = "write", .error = EIO, .helpers = true, .own = true}),
+                 ylib_testing::FixtureError);
+    // A well-formed rule after an empty line is read as before.
+    EXPECT_EQ(readBy("\nrename * * 1 13 any\n"), EACCES);
 }
 
 // The descriptors of this process that are the trace.

@@ -82,9 +82,23 @@ void addFault(const Fault &fault)
     auto number = [](const std::optional<unsigned long> &n) {
         return n ? std::to_string(*n) : std::string("*");
     };
+    // The stand-in stops at a line it cannot read as a rule; a rule of a
+    // call it never counts would wait for nothing. Either is the test's
+    // own fault, so it fails here, where the test is named.
+    static const char *const calls[] = {"ioctl", "fcntl", "syscall", "settimeofday",
+                                        "read",  "write", "fsync",   "rename",
+                                        "mkdir", "chown", "unlink",  "start"};
+    const auto known = [](const std::string &call) {
+        return std::find(std::begin(calls), std::end(calls), call) != std::end(calls);
+    };
+    if (!known(fault.call) || (fault.after && !known(fault.after->call)))
+        throw FixtureError("add a fault: no rule counts the call \"" + fault.call + "\"");
+    if (fault.helpers && fault.own)
+        throw FixtureError("add a fault: the calls of helpers or of the change itself, not both");
     std::string line = fault.call + " " + (fault.device == "*" ? "*" : escaped(fault.device)) +
                        " " + number(fault.request) + " " + std::to_string(fault.nth) + " " +
-                       std::to_string(fault.error) + (fault.helpers ? " helper" : " any");
+                       std::to_string(fault.error) +
+                       (fault.helpers ? " helper" : fault.own ? " own" : " any");
     if (fault.after)
         line += " " + fault.after->call + " " + number(fault.after->request);
     line += "\n";
@@ -108,6 +122,7 @@ void clearFaults()
     unlink(ZELK_STANDIN_FAULTS);
     unlink(ZELK_STANDIN_COUNTS);
     unlink(ZELK_STANDIN_KILLED);
+    unlink(ZELK_STANDIN_FIRED);
     controlChanged();
 }
 
@@ -137,13 +152,15 @@ unsigned long faultCalls(std::size_t rule)
     return n == static_cast<ssize_t>(sizeof state) ? static_cast<unsigned long>(state[0]) : 0;
 }
 
-std::vector<std::string> kills()
+namespace {
+
+std::vector<std::string> linesOf(const char *path)
 {
     std::string text;
     try {
-        text = readFile(ZELK_STANDIN_KILLED);
+        text = readFile(path);
     } catch (const FixtureError &) {
-        return {}; // no kill yet
+        return {}; // nothing yet
     }
     std::vector<std::string> lines;
     for (size_t start = 0, end; start < text.size(); start = end + 1) {
@@ -154,6 +171,12 @@ std::vector<std::string> kills()
     }
     return lines;
 }
+
+} // namespace
+
+std::vector<std::string> kills() { return linesOf(ZELK_STANDIN_KILLED); }
+
+std::vector<std::string> failures() { return linesOf(ZELK_STANDIN_FIRED); }
 
 std::vector<std::string> traceLines()
 {

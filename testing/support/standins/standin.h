@@ -24,7 +24,10 @@ struct FaultArming {
 struct Fault {
     std::string call;                     // "ioctl", "fcntl", "syscall", "settimeofday";
                                           // "read", "write" of an emulated device
-                                          // ("write" also of a file its path names);
+                                          // ("write" also of a regular file its path
+                                          // names, or of any with `own`: write() and
+                                          // a stream's flush); "fsync" (and fdatasync)
+                                          // of the file or folder its path names;
                                           // "rename", "mkdir", "chown", "unlink" of a path
                                           // (the device field); "link" to a new name
                                           // (the device field);
@@ -41,6 +44,9 @@ struct Fault {
     // process below the change's own), and a kill stops the caller alone,
     // as a helper that crashed there; the change goes on.
     bool helpers = false;
+    // Only calls of the change of a sweep's run itself count (its process,
+    // or the process of its program).
+    bool own = false;
 };
 
 void addFault(const Fault &fault);
@@ -56,6 +62,9 @@ unsigned long faultCalls(std::size_t rule);
 // Where kill rules stopped processes since the rules were last cleared:
 // "<call> <device>" per kill, in order.
 std::vector<std::string> kills();
+// The calls failing rules failed since the rules were last cleared:
+// "<call> <device> <errno>" per failure, in order.
+std::vector<std::string> failures();
 
 // One emulated (or failed) call.
 struct TraceEntry {

@@ -15,6 +15,7 @@
 #include "testing/preload/run_tree.h"
 #include "testing/support/root/fixture.h"
 #include "testing/support/standins/standin.h"
+#include "testing/support/sweeps/sweep_parts.h"
 
 namespace ylib_testing {
 
@@ -261,3 +262,48 @@ Result runSweep(const Sweep &s)
 }
 
 }  // namespace ylib_testing
+
+// The pieces the fault sweep shares (sweep_parts.h).
+namespace ylib_testing {
+namespace {
+std::string endingDifferences(const Ending &want, const Ending &got)
+{
+    return differences(want, got);
+}
+}  // namespace
+}  // namespace ylib_testing
+
+namespace ylib_testing::sweep_parts {
+
+int runChange(const std::function<int()> &fn, const std::string &program)
+{
+    return inChild(fn, program).status;
+}
+
+std::string programOf(const Sweep &sweep)
+{
+    if (sweep.program.empty()) return {};
+    char real[PATH_MAX];
+    if (realpath(sweep.program.c_str(), real) == nullptr)
+        throw FixtureError("sweep: no program " + sweep.program);
+    return real;
+}
+
+Ending endingOf(const Sweep &sweep, State &now)
+{
+    auto e = ending(sweep, now);
+    return {std::move(e.files), std::move(e.answers)};
+}
+
+std::string differences(const Ending &want, const Ending &got)
+{
+    using Own = ylib_testing::Ending;
+    return endingDifferences(Own{want.files, want.answers}, Own{got.files, got.answers});
+}
+
+std::vector<unsigned> spread(unsigned count, unsigned maxPoints)
+{
+    return chosen(count, capped(maxPoints));
+}
+
+}  // namespace ylib_testing::sweep_parts
