@@ -1,17 +1,28 @@
 #!/bin/sh
-# Runs every benchmark three times, each pinned to two cores (taskset -c
-# 0,1) inside a throw-away root, and prints one markdown table of what they
-# report: benchmark | baseline | min/median/max ratio | aim | met | load,
-# with the date. "met" is the median against the aim; "load" is the
-# machine's one-minute load average when each of the three runs started.
+# Runs every benchmark three times, each pinned to the cores given (taskset
+# -c; two by default, 0 and 1) inside a throw-away root, and prints one
+# markdown table of what they report: benchmark | baseline | min/median/max
+# ratio | aim | met | load, with the date. "met" is the median against the
+# aim; "load" is the range of the machine's one-minute load average at the
+# start of the figure's three runs.
 #
-#   bench/run.sh [build folder] [benchmark...]   (default: build, all)
+#   bench/run.sh [-c CORES] [build folder] [benchmark...]
+#       (default: -c 0,1, build, all; CORES as taskset takes them: 2,3 or 4-7)
 #
 # A benchmark is named as in bench/ (event_log_bench, conf_upgrade_bench,
 # full_update_bench, ...). Each run's own output goes to
 # <build>/bench/runs/<benchmark>.<run>.txt.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
+cores=0,1
+if [ "${1:-}" = -c ]; then
+    [ $# -ge 2 ] || { echo "run.sh: -c wants a list of cores (0,1 or 2-3)" >&2; exit 2; }
+    cores=$2
+    shift 2
+fi
+# A list taskset refuses (a core this machine lacks) ends the run here, not
+# at the first benchmark.
+taskset -c "$cores" true 2>/dev/null || { echo "run.sh: cannot pin to cores $cores" >&2; exit 2; }
 build=${1:-$top/build}
 [ $# -gt 0 ] && shift
 case "$build" in /*) ;; *) build=$top/$build ;; esac
@@ -29,7 +40,7 @@ out="$build/bench/runs"
 mkdir -p "$out"
 results="$out/results.tsv"
 : >"$results"
-pin="taskset -c 0,1"
+pin="taskset -c $cores"
 
 run_one() {
     case $1 in
@@ -64,8 +75,8 @@ for i in $(seq 1 $runs); do
     done
 done
 
-printf '\nBenchmarks of %s, %d runs each, pinned to two cores (taskset -c 0,1) on %s cores\n\n' \
-    "$(date -u '+%Y-%m-%d %H:%M UTC')" "$runs" "$(nproc)"
+printf '\nBenchmarks of %s, %d runs each, pinned to cores %s (taskset -c) of %s cores\n\n' \
+    "$(date -u '+%Y-%m-%d %H:%M UTC')" "$runs" "$cores" "$(nproc)"
 echo '| benchmark | baseline | ratio min / median / max | aim | met | load |'
 echo '|---|---|---|---|---|---|'
 # The figures in the order they first came, each with its three ratios.
