@@ -19,6 +19,9 @@
 // root, started by bench/conf_upgrade_bench.sh:
 //   build/testing/sandbox_run build/bench/conf_upgrade_bench TREE UPDATER [RUNS [DIVISOR|xFACTOR]]
 // (DIVISOR divides every size, for a quick look).
+#include <cctype>
+#include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <fcntl.h>
 #include <cstdlib>
@@ -36,6 +39,7 @@
 #include "testing/support/fixtures/old_tree.h"
 #include "testing/support/fixtures/share_volumes.h"
 #include "testing/support/root/fixture.h"
+#include "testing/support/root/net_link.h"
 #include "testing/support/standins/standin_services.h"
 #include "zelk_power.h"
 
@@ -97,10 +101,14 @@ void MakeLargeTree(const std::string &small)
                      "[U          ]:LCT-5F5E1000:\n";
         zelkuser += name + ":0:\n";
     }
+    // Each share says whether guests may enter and write, as the old
+    // firmware wrote them: without, the reader of a share logs a line per
+    // share and the upgrade timed would be another.
     for (int i = 0; i < kShares; ++i)
         smb += "[share" + std::to_string(i) + "]\n\tpath=/volume1/share" + std::to_string(i) +
                "\n\twrite list=user" + std::to_string(i % kUsers) + "\n\tftp write only=" +
-               (i % 2 ? "yes" : "no") + "\n";
+               (i % 2 ? "yes" : "no") + "\n\tguest ok=" + (i % 3 ? "no" : "yes") +
+               "\n\twriteable=" + (i % 3 ? "no" : "yes") + "\n";
     for (int i = 0; i < kKeys; ++i)
         keys += "bench_key_" + std::to_string(i) + "=\"value " + std::to_string(i) + "\"\n";
     for (int i = 0; i < kTaskSets; ++i)
@@ -120,6 +128,25 @@ void MakeLargeTree(const std::string &small)
                                       static_cast<unsigned char>(i)};
         deny.append(reinterpret_cast<const char *>(rec), sizeof rec);
     }
+    // What the steps read that the test tree leaves out, so that the run
+    // timed is one that succeeds: the old zone's file and the zone list, the
+    // clock settings, a package's start script, the mail test key and the
+    // PHP key; and the guest keys of the tree's own shares.
+    const std::string zone = kLarge + "/root/usr/share/zoneinfo/Timezone/";
+    writeFile(zone + "Ekaterinberg", readFile("/usr/share/zoneinfo/Asia/Yekaterinburg"));
+    writeFile(zone + "tzlist", "Ekaterinberg=YEKT-5\n");
+    writeFile(root + "/etc/sysconfig/clock", "ZONE=Timezone/Ekaterinberg\nUTC=false\nARC=false\n");
+    // An installed package's start script, which the upgrade removes.
+    writeFile(root + "/usr/local/etc/rc.d/SqueezeCenter.sh", "#!/bin/sh\n", 0755);
+    Append(root + "/etc/zelkinfo.conf", "eventtest=\"1\"\nphpregisterglobal=\"no\"\n");
+    std::string ownSmb;
+    std::istringstream own(readFile(root + "/usr/zelk/etc/smb.conf"));
+    for (std::string line; std::getline(own, line);) {
+        ownSmb += line + "\n";
+        if (line.size() > 2 && line[0] == '[' && line != "[global]")
+            ownSmb += "\tguest ok=no\n\twriteable=no\n";
+    }
+    writeFile(root + "/usr/zelk/etc/smb.conf", ownSmb);
     Append(root + "/etc/passwd", passwd);
     Append(root + "/etc/shadow", shadow);
     Append(root + "/usr/zelk/etc/private/smbpasswd", smbpasswd);
@@ -305,19 +332,84 @@ std::vector<std::vector<std::string>> ChildPrograms(const std::string &record)
     return programs;
 }
 
+// The log lines of a run that did not end well, each once with its count:
+// what the tree lacks shows among them.
+void ShowLog(const SyslogCapture &log)
+{
+    std::map<std::string, int> seen;
+    for (const std::string &line : log.lines()) ++seen[line];
+    for (const auto &[line, n] : seen) std::fprintf(stderr, "%6d  %s\n", n, line.c_str());
+}
+
+// Whether a step's log line says it failed.
+bool StepFailed(const std::string &line)
+{
+    if (line.find("updater_lib:") == std::string::npos) return false;
+    std::string lower = line;
+    for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower.find("fail") != std::string::npos || lower.find("err: -1") != std::string::npos ||
+           lower.find("err=-1") != std::string::npos || lower.find("err = -1") != std::string::npos;
+}
+
+// The two PHP steps report -1 on every configuration of build 1593 or
+// older, after their change: the one that adds "/etc.defaults" to
+// open_basedir always does, and the one that takes out again the
+// preference folder an earlier step put in does once it has taken it out.
+// The service-start event of this tree ends with -1 for them alone.
+const char *const kFailingByDesign[] = {"UpdateAddEtcDefToOpenBaseDir, err=-1",
+                                        "UpdateUsrZelkEtcPreference, err: -1"};
+
+// One event of the upgrade; a run that fails (another step than those two
+// failing, or any at all in the other events) is no figure: its log is
+// shown and the benchmark ends.
+bool Upgrade(const std::vector<std::string> &argv, const char *event, const SyslogCapture &log)
+{
+    const std::size_t before = log.lines().size();
+    const RunResult r = run(argv);
+    // The log comes in on its own thread: the lines looked for are waited for.
+    if (r.status == 255)
+        for (const char *known : kFailingByDesign) log.waitFor(known, std::chrono::seconds(10));
+    std::vector<std::string> lines = log.lines();
+    lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(before));
+    bool ok = r.status == 0;
+    if (r.status == 255 && std::string(event) == "before_service_start") {
+        ok = true;
+        for (const char *known : kFailingByDesign) {
+            bool seen = false;
+            for (const std::string &line : lines) seen = seen || line.find(known) != std::string::npos;
+            ok = ok && seen;
+        }
+        for (const std::string &line : lines) {
+            bool known = false;
+            for (const char *k : kFailingByDesign) known = known || line.find(k) != std::string::npos;
+            ok = ok && (known || !StepFailed(line));
+        }
+    } else {
+        for (const std::string &line : lines) ok = ok && !StepFailed(line);
+    }
+    if (ok) return true;
+    std::fprintf(stderr, "updater -c %s returned %d on the benchmark's tree; its log:\n", event,
+                 r.status);
+    ShowLog(log);
+    std::exit(1);
+}
+
 // Every program the four events start themselves, as strace sees a run of
 // them (not timed).
-std::vector<std::vector<std::string>> ProgramsStarted(const std::string &updater)
+std::vector<std::vector<std::string>> ProgramsStarted(const std::string &updater,
+                                                      const SyslogCapture &log)
 {
+    if (access("/usr/bin/strace", X_OK) != 0)
+        throw FixtureError("the baseline's record of the programs started needs strace");
     const std::string record = kWork + "/programs.strace";
     std::vector<std::vector<std::string>> programs;
     for (const char *event : kEvents) {
         unlink(record.c_str());
-        const RunResult r = run({"/usr/bin/strace", "-f", "-qq", "-v", "-s", "65536", "-e",
-                                 "trace=execve,fork,vfork,clone,clone3", "-e", "signal=none", "-o",
-                                 record, updater, "-c", event, "-p", ylib_testing::kVersionFile});
-        if (r.status == 127 || !Exists(record))
-            throw FixtureError("the baseline's record of the programs started needs strace");
+        Upgrade({"/usr/bin/strace", "-f", "-qq", "-v", "-s", "65536", "-e",
+                 "trace=execve,fork,vfork,clone,clone3", "-e", "signal=none", "-o", record,
+                 updater, "-c", event, "-p", ylib_testing::kVersionFile},
+                event, log);
+        if (!Exists(record)) throw FixtureError("strace left no record of " + record);
         for (auto &p : ChildPrograms(readFile(record))) programs.push_back(std::move(p));
     }
     return programs;
@@ -377,6 +469,14 @@ int main(int argc, char **argv)
     const ylib_testing::ShareVolumes volume(std::vector<ylib_testing::VolumeSpec>{{.bytes = 128u << 20}});
     ylib_testing::addBiosDevice();
     ylib_testing::setBiosFeature(ZELK_BIOS_FEATURE_AUTO_POWERON, 1);
+    // The interface and host name that the backup task sets' host id is
+    // made of: without them the backup steps fail.
+    ylib_testing::addVeth({.name = "eth0"});
+    if (run({"/sbin/ip", "link", "set", "eth0", "address", "02:1a:2b:3c:4d:5e"}).status != 0 ||
+        sethostname("OLDBOX", 6) != 0) {
+        std::fprintf(stderr, "cannot give the board its interface and host name\n");
+        return 1;
+    }
     std::vector<std::unique_ptr<StandinProgram>> standins;
     for (const char *p : {"/usr/zelk/etc/rc.d/S20pgsql.sh", "/usr/zelk/pgsql/bin/pg_dump",
                           "/usr/bin/su", "/usr/zelk/pgsql/bin/dropdb", "/usr/zelk/bin/zelkindex"})
@@ -385,14 +485,14 @@ int main(int argc, char **argv)
     MakeLargeTree(small);
     const std::set<std::string> paths = Paths(small + ".expected");
     Reload(paths);
-    const std::vector<std::vector<std::string>> programs = ProgramsStarted(updater);
+    const std::vector<std::vector<std::string>> programs = ProgramsStarted(updater, log);
     const double upgrade = bench_timing::MedianMs(
         runs, [&] { Reload(paths); },
         [&] {
             for (int e = 0; e < 4; ++e)
                 gEventMs[e] = bench_timing::MedianMs(1, [&] {
-                    run({updater, "-c", kEvents[e], "-p", ylib_testing::kVersionFile});
-                    return true;
+                    return Upgrade({updater, "-c", kEvents[e], "-p", ylib_testing::kVersionFile},
+                                   kEvents[e], log);
                 });
             return true;
         });

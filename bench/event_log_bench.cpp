@@ -4,7 +4,8 @@
 // size check brings the log to 8 MiB, beside a baseline that reads the log
 // in blocks and writes its last 8 MiB to a new file, synced, renamed over
 // and its folder synced, as the trim does. Prints the median times, the
-// ratios and how much longer twice the log takes (aim: within 2.2 times).
+// ratios (aim for the export: within 4 times) and how much longer twice the
+// log takes (aim: within 2.2 times).
 //
 // It writes the real log paths, so it runs only inside a throw-away root:
 //   build/testing/sandbox_run build/bench/event_log_bench
@@ -161,7 +162,7 @@ int main()
     const Figures twice = Measure(32u << 20);
     using bench_timing::Report;
     Report("event log export, 16 MiB", "the log read and the same lines written", once.exportMs,
-           once.exportFloorMs, 0);
+           once.exportFloorMs, 4);
     Report("event log trim to 8 MiB, from 16 MiB", "the log read, 8 MiB written and synced",
            once.trimMs, once.trimFloorMs, 0);
     Report("event log export, twice the log", "the export of 16 MiB", twice.exportMs,

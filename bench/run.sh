@@ -1,11 +1,13 @@
 #!/bin/sh
-# Runs every benchmark three times, each pinned to two cores (taskset -c
-# 0,1) inside a throw-away root, and prints one markdown table of what they
-# report: benchmark | baseline | min/median/max ratio | aim | met | load,
-# with the date. "met" is the median against the aim; "load" is the
-# machine's one-minute load average when each of the three runs started.
+# Runs every benchmark three times, each pinned to the cores given (taskset
+# -c; two by default, 0 and 1) inside a throw-away root, and prints one
+# markdown table of what they report: benchmark | baseline | min/median/max
+# ratio | aim | met | load, with the date. "met" is the median against the
+# aim; "load" is the range of the machine's one-minute load average at the
+# start of the figure's three runs.
 #
-#   bench/run.sh [build folder] [benchmark...]   (default: build, all)
+#   bench/run.sh [-c CORES] [build folder] [benchmark...]
+#       (default: -c 0,1, build, all; CORES as taskset takes them: 2,3 or 4-7)
 #
 # A benchmark is named as in bench/ (event_log_bench, conf_upgrade_bench,
 # full_update_bench, ...). Each run's own output goes to
@@ -17,12 +19,15 @@ mount_vol_bench space_enum_bench user_enum_bench user_db_bench ea_upgrade_bench
 file_copy_bench share_move_bench conf_upgrade_bench full_update_bench"
 usage() {
     cat <<EOF
-usage: bench/run.sh [BUILD FOLDER] [BENCHMARK...]
+usage: bench/run.sh [-c CORES] [BUILD FOLDER] [BENCHMARK...]
 
 Builds what the benchmarks run in BUILD FOLDER (default: build; configured
-with -DYLIB_TESTS=ON), runs each three times and prints one markdown table.
+with -DYLIB_TESTS=ON), runs each three times pinned to CORES and prints one
+markdown table.
 Benchmarks (default: all):
 $(echo $all | fold -s -w 72 | sed "s/ *$//; s/^/  /")
+  -c CORES     the cores to pin to, as taskset takes them (default 0,1;
+               2,3 or 4-7)
   -h, --help   this text; builds and runs nothing
 EOF
 }
@@ -31,12 +36,25 @@ bad() {
     exit 2
 }
 # Every argument is read before anything is built.
+cores=0,1
 for arg in "$@"; do
     case $arg in
     -h|--help) usage; exit 0 ;;
+    esac
+done
+if [ "${1:-}" = -c ]; then
+    [ $# -ge 2 ] || bad "-c wants a list of cores (0,1 or 2-3)"
+    cores=$2
+    shift 2
+fi
+for arg in "$@"; do
+    case $arg in
     -*) bad "unknown option $arg" ;;
     esac
 done
+# A list taskset refuses (a core this machine lacks) ends the run here, not
+# at the first benchmark.
+taskset -c "$cores" true 2>/dev/null || bad "cannot pin to cores $cores"
 build=${1:-$top/build}
 [ $# -gt 0 ] && shift
 case "$build" in /*) ;; *) build=$top/$build ;; esac
@@ -54,7 +72,7 @@ out="$build/bench/runs"
 mkdir -p "$out"
 results="$out/results.tsv"
 : >"$results"
-pin="taskset -c 0,1"
+pin="taskset -c $cores"
 
 run_one() {
     case $1 in
@@ -89,8 +107,8 @@ for i in $(seq 1 $runs); do
     done
 done
 
-printf '\nBenchmarks of %s, %d runs each, pinned to two cores (taskset -c 0,1) on %s cores\n\n' \
-    "$(date -u '+%Y-%m-%d %H:%M UTC')" "$runs" "$(nproc)"
+printf '\nBenchmarks of %s, %d runs each, pinned to cores %s (taskset -c) of %s cores\n\n' \
+    "$(date -u '+%Y-%m-%d %H:%M UTC')" "$runs" "$cores" "$(nproc)"
 echo '| benchmark | baseline | ratio min / median / max | aim | met | load |'
 echo '|---|---|---|---|---|---|'
 # The figures in the order they first came, each with its three ratios.

@@ -4,8 +4,9 @@
 // done with real tools: "xmllint --noout" of the same map and one "cat" of
 // every sysfs file of the arrays (two programs started per run, so mostly
 // their start-up), and beside the same work done in this process: a libxml2
-// parse of the same map and a read of each of those sysfs files. Prints the
-// median times and both ratios.
+// parse of the same map, a read of each of those sysfs files and the same
+// failed opens of the volumes' devices. Prints the median times and both
+// ratios (aim against the second: within 5 times).
 //
 // It writes the real paths (/sys, /tmp/space, /dev/md*), so it runs only
 // inside a throw-away root:   build/testing/sandbox_run build/bench/space_enum_bench
@@ -56,6 +57,11 @@ void MakeArrays()
     }
 }
 
+// The device-mapper node of every logical volume of the map: the list asks
+// each for its size (twice: for the pool and for the group its volumes
+// share), and in the throw-away root none is there.
+std::vector<std::string> gMapperDevices;
+
 std::string MakeMap()
 {
     std::string map = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<spaces>\n";
@@ -77,10 +83,12 @@ std::string MakeMap()
                 const std::string n = std::to_string(lun++);
                 luns += "\t\t\t\t<iscsitrg path=\"LUN_" + n + "\" dev_path=\"" + vg + "/iscsi_" +
                         n + "\">\n\t\t\t\t</iscsitrg>\n";
+                gMapperDevices.push_back("/dev/mapper/vg" + std::to_string(p) + "-iscsi_" + n);
             } else {
                 const std::string n = std::to_string(p * 1000 + v);
                 map += "\t\t\t\t<volume path=\"/volume" + n + "\" dev_path=\"" + vg +
                        "/volume_" + n + "\">\n\t\t\t\t</volume>\n";
+                gMapperDevices.push_back("/dev/mapper/vg" + std::to_string(p) + "-volume_" + n);
             }
         }
         map += "\t\t\t</volumes>\n\t\t\t<iscsitrgs>\n" + luns +
@@ -117,9 +125,15 @@ std::vector<std::string> ArraySysFiles()
 }
 
 // What xmllint and cat did, in this process: the map parsed into a tree and
-// freed, every sysfs file read whole.
+// freed, every sysfs file read whole; and the same opens of the volumes'
+// devices, which fail as the list's do.
 bool ParseAndRead(const std::vector<std::string> &sysFiles)
 {
+    for (int pass = 0; pass < 2; ++pass)
+        for (const std::string &dev : gMapperDevices) {
+            const int fd = open(dev.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd >= 0) close(fd);
+        }
     xmlDocPtr doc = xmlReadFile(ZELK_SPACE_MAP_FILE, nullptr, XML_PARSE_NONET);
     if (doc == nullptr)
         return false;
@@ -181,7 +195,8 @@ int main()
                 enumerate, baseline, enumerate / baseline);
     std::printf("ZELKSpaceInfoEnum(7) %.1f ms, libxml2 parse + sysfs reads %.1f ms, ratio %.2f\n",
                 enumerate, inProcess, enumerate / inProcess);
-    bench_timing::Report("space list, about 1000 spaces", "libxml2 parse and sysfs reads in process",
-                         enumerate, inProcess, 0);
+    bench_timing::Report("space list, about 1000 spaces",
+                         "libxml2 parse, sysfs reads and the same failed opens in process",
+                         enumerate, inProcess, 5);
     return 0;
 }

@@ -22,7 +22,7 @@ using namespace ylib::eventlog;
 class ExportWalk {
 public:
     ExportWalk(RingWindow &ring, FILE *out, const char *lang)
-        : ring_(ring), out_(out), lang_(lang), texts_(lang)
+        : ring_(ring), printer_(out, lang)
     {
     }
 
@@ -49,7 +49,7 @@ public:
             return false;
         RecordView view;
         if (ParseRecordBody(record + 2, len - 2u, view))
-            PrintRecordLine(out_, view, lang_, texts_);
+            printer_.Print(view);
         pos = behind;
         return true;
     }
@@ -90,9 +90,7 @@ public:
 
 private:
     RingWindow &ring_;
-    FILE *out_;
-    const char *lang_;
-    LineTexts texts_;
+    LinePrinter printer_;
 };
 
 }  // namespace

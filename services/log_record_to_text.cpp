@@ -9,7 +9,6 @@ extern "C" int ZELKLogRecordToText(FILE *fpOut, const void *pRecord, const char 
     if (!ylib::eventlog::ParseRecordBody(static_cast<const unsigned char *>(pRecord),
                                          static_cast<std::size_t>(count), view))
         return 0;
-    ylib::eventlog::LineTexts texts(szLang);
-    ylib::eventlog::PrintRecordLine(fpOut, view, szLang, texts);
+    ylib::eventlog::LinePrinter(fpOut, szLang).Print(view);
     return 0;
 }

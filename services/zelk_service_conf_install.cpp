@@ -1,22 +1,29 @@
+#include <cstring>
+#include <string>
+#include <sys/types.h>
+
+#include "core/internal/atomic_file.h"
 #include "core/internal/log.h"
 #include "ylib_error.h"
-#include "ylib_proc.h"
+#include "ylib_fs.h"
 #include "zelk_service.h"
 
 namespace {
 
-// "/bin/mkdir -p" of the folder, then "/bin/cp" of the file into it, each
-// a program with its own arguments. 0; -1.
+// The folder with its parents, then a copy of the file into it under its
+// base name: what "mkdir -p" and "cp" of the two would leave. 0; -1.
 int Install(const char *szFile, const char *szFolder)
 {
-    if (YLIBCProcExec("/bin/mkdir", "-p", szFolder, static_cast<char *>(nullptr)) != 0) {
+    if (ZELKFSMkdirP(szFolder, nullptr, 0, static_cast<uid_t>(-1), static_cast<gid_t>(-1), -1) !=
+        0) {
         YLIB_SET_ERR(YLIB_ERR_MKDIR);
         YLOG_ERR("mkdir fail for path %s[0x%04X %s:%d]", szFolder, YLIBCErrorGetCode(),
                  YLIBCErrorGetFile(), YLIBCErrorGetLine());
         return -1;
     }
-    // "--": a file name is never taken for an option.
-    if (YLIBCProcExec("/bin/cp", "--", szFile, szFolder, static_cast<char *>(nullptr)) != 0) {
+    const char *slash = std::strrchr(szFile, '/');
+    const std::string target = std::string(szFolder) + "/" + (slash != nullptr ? slash + 1 : szFile);
+    if (ylib::CopyFileContent(szFile, target.c_str()) != 0) {
         YLIB_SET_ERR(ZELK_SERVICE_ERR_INSTALL);
         YLOG_ERR("install configue file fail! (%s)[0x%04X %s:%d]", szFile, YLIBCErrorGetCode(),
                  YLIBCErrorGetFile(), YLIBCErrorGetLine());

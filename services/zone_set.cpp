@@ -8,7 +8,6 @@
 
 #include "core/internal/atomic_file.h"
 #include "core/internal/log.h"
-#include "core/internal/rc_script.h"
 #include "services/internal/time_conf.h"
 #include "ylib_file.h"
 #include "ylib_info.h"
@@ -72,13 +71,8 @@ bool WriteClock(const char *szZone, int blDayLightSaving)
 // rename goes with the next switch.
 bool CopyZoneFile(const std::string &zoneFile)
 {
-    ylib::AtomicFile out;
-    if (out.Create(ZELK_LOCALTIME) != 0)
-        return false;
-    // cp opens the temporary file it is given, so the copy lands in the
-    // inode the stream holds.
-    return ylib::rc::RunProgram("/bin/cp", {"-f", zoneFile.c_str(), out.TempPath().c_str()}) == 0 &&
-           out.Commit(0, 0, 0644) == 0;
+    const ylib::Ownership rootOnly{0, 0, 0644};
+    return ylib::CopyFileContent(zoneFile.c_str(), ZELK_LOCALTIME, &rootOnly) == 0;
 }
 
 int SwitchZone(const char *szZone, int blDayLightSaving)

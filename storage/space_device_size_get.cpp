@@ -15,8 +15,10 @@ extern "C" int ZELKSpaceDeviceSizeGet(const char *szDevPath, unsigned long long 
     const ylib::disk::DeviceSize size = ylib::disk::QueryDeviceSize(szDevPath);
     switch (size.step) {
     case ylib::disk::DeviceSize::kOpenFailed:
+        // Not logged: a volume whose mapper device is not there yet (a
+        // pool being assembled) is asked at every space list, twice per
+        // volume, and the caller keeps the size it had.
         errno = size.error;
-        YLOG_ERR("Failed to open %s, errno=%m", szDevPath);
         YLIB_SET_ERR(YLIB_ERR_OPEN);
         return -1;
     case ylib::disk::DeviceSize::kQueryFailed:

@@ -23,9 +23,31 @@ void FilterAppend(SPACE_INFO **ppHead, SPACE_INFO *pSpace)
         ZELKSpaceInfoListFree(pSpace);
 }
 
+// The end of a list this enumeration builds, kept so that each record is
+// appended without a walk from the head: a thousand spaces would otherwise
+// cost half a million steps. Every record comes new from a copy, so none
+// can already be in the list.
+class ListEnd {
+public:
+    explicit ListEnd(SPACE_INFO **ppHead) : end_(ppHead)
+    {
+        while (*end_ != nullptr)
+            end_ = &(*end_)->next;
+    }
+    void Append(SPACE_INFO *pSpace)
+    {
+        pSpace->next = nullptr;
+        *end_ = pSpace;
+        end_ = &pSpace->next;
+    }
+
+private:
+    SPACE_INFO **end_;
+};
+
 // One record per logical volume of a pool, ahead of the pool record; the
 // records that pass share one copy of the pool's group.
-void FilterExpandPool(const SPACE_INFO &mapPool, const SPACE_FILTER &filter, SPACE_INFO **ppOut)
+void FilterExpandPool(const SPACE_INFO &mapPool, const SPACE_FILTER &filter, ListEnd &out)
 {
     FilterListPtr pool(SpaceInfoDup(&mapPool, 0));
     if (!pool)
@@ -66,10 +88,10 @@ void FilterExpandPool(const SPACE_INFO &mapPool, const SPACE_FILTER &filter, SPA
         }
         ++shared->refCount;
         space->pVG = shared;
-        FilterAppend(ppOut, space.release());
+        out.Append(space.release());
     }
     if (SpaceFilterMatch(&filter, pool.get()) == 1)
-        FilterAppend(ppOut, pool.release());
+        out.Append(pool.release());
 }
 
 // The map's spaces that pass the filter, pools expanded. 0; -1.
@@ -82,6 +104,7 @@ int FilterEnumFromMap(const SPACE_FILTER &filter, SPACE_INFO **ppOut)
         return -1;
     }
     const FilterListPtr owned(parsed);
+    ListEnd out(ppOut);
     for (const SPACE_INFO *map = parsed; map != nullptr; map = map->next) {
         switch (map->type) {
         case ZELK_SPACE_TYPE_VOLUME:
@@ -90,11 +113,11 @@ int FilterEnumFromMap(const SPACE_FILTER &filter, SPACE_INFO **ppOut)
         case ZELK_SPACE_TYPE_UNUSED: {
             FilterListPtr space(SpaceInfoDup(map, 0));
             if (space && SpaceFilterMatch(&filter, space.get()) == 1)
-                FilterAppend(ppOut, space.release());
+                out.Append(space.release());
             break;
         }
         case ZELK_SPACE_TYPE_POOL:
-            FilterExpandPool(*map, filter, ppOut);
+            FilterExpandPool(*map, filter, out);
             break;
         default:
             YLOG_ERR("bad space type: %s(%d) ", map->szPath, map->type);

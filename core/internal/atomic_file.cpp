@@ -262,6 +262,36 @@ int CreateNewFile(const char *target, std::string_view content)
     return tmp.CommitNew(0644);
 }
 
+int CopyFileContent(const char *from, const char *to, const Ownership *given)
+{
+    // Non-blocking: a FIFO planted at from is refused, never waited on.
+    UniqueFd in(open(from, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (!in.Valid() || fstat(in.Get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return YLIB_ERR_READ;
+    AtomicFile out;
+    if (const int rc = out.Create(to); rc != 0)
+        return rc;
+    char block[1 << 15];
+    for (;;) {
+        const ssize_t got = read(in.Get(), block, sizeof block);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return YLIB_ERR_READ;
+        if (got == 0)
+            break;
+        if (!WriteAll(out.Stream(), std::string_view(block, static_cast<std::size_t>(got))))
+            return YLIB_ERR_WRITE;
+    }
+    if (given != nullptr)
+        return out.Commit(given->uid, given->gid, given->mode);
+    const mode_t mask = umask(0);
+    umask(mask);
+    const Ownership kept = KeptOwnership(to, st.st_mode & 0777 & ~mask);
+    return out.Commit(kept.uid, kept.gid, kept.mode);
+}
+
 Ownership KeptOwnership(const char *target, mode_t newMode)
 {
     struct stat st {};

@@ -129,6 +129,18 @@ std::vector<std::string> FilesOfTheirOwn(const std::string &folder,
 int ReplaceFileContent(const char *target, std::string_view content, uid_t owner, gid_t group,
                        mode_t mode);
 
+// The copy a plain "cp from to" makes, through a replacement: the bytes of
+// the regular file at from (a link followed, as cp reads it) become the
+// whole content of to; a target that exists keeps its owner and mode, a new
+// one is this process's with from's permission bits under the umask (or,
+// given, the owner and mode the target must have). cp writes into the old
+// file in place, so a power cut could leave half of it: here the old target
+// stays whole until the new one takes its name. 0; YLIB_ERR_READ (from
+// missing, no regular file or not readable), or YLIB_ERR_OPEN /
+// YLIB_ERR_WRITE / YLIB_ERR_RENAME as AtomicFile gives them (no folder for
+// to, a folder at to ...).
+int CopyFileContent(const char *from, const char *to, const Ownership *given = nullptr);
+
 // Creates a target that does not exist yet, whole or not at all: the content
 // goes into a temporary file that is synced and then linked to the target's
 // name only while that name is free (an existing file or a planted link is

@@ -2,9 +2,11 @@
 // shared by the single-record printer and the whole-log export.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "core/internal/owned_containers.h"
@@ -21,9 +23,20 @@ struct TextCache {
 };
 TextCache &EventTexts();
 
+// The text of an event in a valid language, its placeholders unfilled,
+// loaded into the cache with its section when it is not there yet; nullptr
+// (logged) when the section or the event is missing, or the text is empty.
+// The text stays where it is until the cache is dropped.
+const std::string *EventTemplate(uint32_t eventId, const char *lang);
+
+// Appends text to out with "@1" to "@4" filled in order, each the first
+// such placeholder left by then, by its argument with CR, LF and TAB
+// blanked; an empty argument leaves its placeholder standing.
+void AppendEventText(std::string &out, std::string_view text, const std::string_view args[4]);
+
 // Level and time texts that one export looks up once each, not once per
 // record: the level texts come from a file and a time text from the zone
-// rules.
+// rules, asked once per local day.
 class LineTexts {
 public:
     explicit LineTexts(const char *lang) : lang_(lang) {}
@@ -31,16 +44,38 @@ public:
     const std::string &Time(uint32_t t);
 
 private:
+    // Whether the local day that holds t runs its 86 400 seconds at one
+    // offset from midnight to midnight; then its date prefix is kept.
+    void KeepDay(long long t, const struct tm &tm);
+
     const char *lang_;
     std::string level_[256];
     bool levelKnown_[256] = {};
     uint32_t lastTime_ = 0;
     bool timeKnown_ = false;
     std::string time_;
+    bool dayKnown_ = false;
+    long long dayStart_ = 0;  // the time of the kept day's midnight
+    std::string date_;        // its "%Y/%m/%d " text
+    bool unevenKnown_ = false;
+    long long unevenStart_ = 0;  // the midnight of the last day not kept
 };
 
-// Prints the export line of a record (nothing, with a log line, when its
-// event has no text in the language).
-void PrintRecordLine(FILE *out, const RecordView &record, const char *lang, LineTexts &texts);
+// Prints the export line of each record given (nothing, with a log line,
+// when its event has no text in the language): the texts of each event are
+// looked up once, each line is built in one buffer.
+class LinePrinter {
+public:
+    LinePrinter(FILE *out, const char *lang) : out_(out), lang_(lang), texts_(lang) {}
+    void Print(const RecordView &record);
+
+private:
+    FILE *out_;
+    const char *lang_;
+    bool langValid_ = ValidLanguage(lang_);
+    LineTexts texts_;
+    std::unordered_map<uint32_t, const std::string *> events_;
+    std::string line_;
+};
 
 }  // namespace ylib::eventlog

@@ -32,6 +32,7 @@ constexpr char kTarget[] = "/etc/replace/target.conf";
 constexpr char kFixedTemp[] = "/etc/replace/target.conf.tmp";
 constexpr char kOld[] = "old content\n";
 constexpr char kNew[] = "new content\n";
+constexpr char kFrom[] = "/etc/replace/from.conf";
 
 // The names in the folder, sorted: a temporary file left behind shows here.
 std::vector<std::string> FolderNames()
@@ -266,6 +267,70 @@ TEST(FileReplace, WhatHoldsANameIsNeverFollowedAndSetAsideOnlyWhenAsked)
         EXPECT_EQ(readFile("/etc/replace/victim"), "victim\n");
         EXPECT_FALSE(exists(kFixedTemp));
     }
+}
+
+// A copy leaves what "cp from to" leaves (the source's bytes; an old
+// target's owner and mode, a new one's ours with the source's mode under the
+// umask), fails where cp fails, and a failure leaves the target as it was.
+TEST(FileReplace, ACopyLeavesWhatCpLeavesAndFailsWhereItFails)
+{
+    const mode_t mask = umask(022);
+    struct Case {
+        const char *name;
+        std::function<void()> setUp;
+        int code;
+        const char *content;  // at the target afterwards; nullptr: nothing there
+        uid_t uid;
+        gid_t gid;
+        mode_t mode;
+    };
+    const Case cases[] = {
+        {"a new target", [] { writeFile(kFrom, kNew, 0666, 5, 7); }, 0, kNew, geteuid(),
+         getegid(), 0644},
+        {"over an old target", [] {
+             writeFile(kFrom, kNew, 0666, 5, 7);
+             writeFile(kTarget, kOld, 0600, 8, 9);
+         },
+         0, kNew, 8, 9, 0600},
+        {"through a link at the source", [] {
+             writeFile("/etc/replace/real", kNew, 0750);
+             EXPECT_EQ(symlink("real", kFrom), 0);
+         },
+         0, kNew, geteuid(), getegid(), 0750},
+        {"an empty source", [] { writeFile(kFrom, "", 0644); }, 0, "", geteuid(), getegid(), 0644},
+        {"no source", [] { writeFile(kTarget, kOld, 0600, 8, 9); }, YLIB_ERR_READ, kOld, 8, 9, 0600},
+        {"a folder for a source", [] { makeDir(kFrom); }, YLIB_ERR_READ, nullptr, 0, 0, 0},
+        {"a folder at the target", [] {
+             writeFile(kFrom, kNew);
+             makeDir(std::string(kTarget) + "/inside");
+         },
+         YLIB_ERR_RENAME, nullptr, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        removeTree(kFolder);
+        makeDir(kFolder);
+        c.setUp();
+        EXPECT_EQ(ylib::CopyFileContent(kFrom, kTarget), c.code);
+        if (c.content == nullptr) {
+            EXPECT_TRUE(!exists(kTarget) || isFolder(kTarget));
+            continue;
+        }
+        EXPECT_EQ(readFile(kTarget), c.content);
+        struct stat st {};
+        ASSERT_EQ(lstat(kTarget, &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_uid, c.uid);
+        EXPECT_EQ(st.st_gid, c.gid);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+    }
+    // No folder for the target: nothing is made.
+    removeTree(kFolder);
+    writeFile("/etc/from.conf", kNew);
+    EXPECT_EQ(ylib::CopyFileContent("/etc/from.conf", "/etc/replace/none/target.conf"),
+              YLIB_ERR_OPEN);
+    EXPECT_FALSE(exists(kFolder + std::string("/none")));
+    umask(mask);
 }
 
 }  // namespace file_replace

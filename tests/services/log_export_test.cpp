@@ -132,6 +132,50 @@ TEST_F(LogExport, EventTextsFillTheirPlaceholdersOnce)
     EXPECT_TRUE(log.waitFor("section 19900000 not found in /usr/zelk/zelksdk/texts/enu/events"));
 }
 
+// The export keeps the local day of the last record to spell the times of
+// the next: across midnights, summer-time changes and times that go back,
+// each still reads as the zone rules give it.
+TEST_F(LogExport, TimesAreLocalAcrossMidnightsAndSummerTimeChanges)
+{
+    setenv("TZ", "America/New_York", 1);
+    tzset();
+    const time_t summer = 1710054000;
+    struct tm check {};
+    ASSERT_TRUE(localtime_r(&summer, &check) != nullptr && check.tm_isdst == 1)
+        << "the zone's rules are there";
+    const uint32_t times[] = {
+        1710046799, 1710046800,             // the midnight before the spring change
+        1710053999, 1710054000, 1710057600, // 01:59:59 EST, then 03:00:00 EDT
+        1710129600, 1710215999,             // the next day whole
+        1710046810,                         // back to the day of the change
+        1730606400, 1730611800, 1730615400, // the autumn change: 01:30 twice
+        1730692800, 1730692800, 0x80000000u, // the next midnight, the same second, past 2038
+    };
+    std::vector<ylib_testing::Record> records;
+    for (uint32_t t : times)
+        records.push_back(rec(0x11800004, 1, {"x"}, t));
+    writeFile(kLog, ringOf(records).bytes(), 0600);
+    ASSERT_EQ(ZELKLogFileExport(kLog, kExportFile, "enu"), 0);
+    std::istringstream lines(readFile(kExportFile));
+    for (uint32_t t : times) {
+        std::string one;
+        ASSERT_TRUE(std::getline(lines, one)) << t;
+        const time_t at = static_cast<time_t>(t);
+        struct tm tm {};
+        char want[64] = "";
+        if (localtime_r(&at, &tm) != nullptr)
+            std::strftime(want, sizeof want, "%Y/%m/%d %H:%M:%S", &tm);
+        std::istringstream fields(one);
+        std::string level, levelText, time;
+        std::getline(fields, level, '\t');
+        std::getline(fields, levelText, '\t');
+        std::getline(fields, time, '\t');
+        EXPECT_EQ(time, want) << t;
+    }
+    setenv("TZ", "UTC", 1);
+    tzset();
+}
+
 TEST_F(LogExport, WrappedLogsComeOutOldestFirstAndDamageCutsTheEnd)
 {
     const std::string a = ylib_testing::encode(rec(0x11800004, 1, {"a"}));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -158,6 +159,115 @@ TEST(PackageSteps, MailServerFilesAreSavedEachOnItsOwn)
         EXPECT_EQ(readFile(saved + f), std::string(f) + " content\n") << f;
     EXPECT_FALSE(exists(saved + "main.cf"));
     EXPECT_TRUE(log.waitFor("backup main.cf failed."));
+}
+
+// The folders, markers and copies of the steps that once ran mkdir -p,
+// touch, cp and rm: what those commands left (content, owner, mode, the old
+// file gone), and the step's failure where the command would have failed.
+TEST(PackageSteps, FoldersMarkersAndCopiesAreWhatTheCommandsLeft)
+{
+    const std::string oldCrt = "/usr/zelk/apache/conf/server-ca.crt";
+    const std::string newCrt = "/usr/zelk/etc/ssl/ssl.intercrt/server-ca.crt";
+    const std::string saved = "/usr/zelk/etc/packages/MailServer/OldConf/";
+    const std::string mail = "/usr/zelk/maildeck/etc/";
+    struct Case {
+        const char *name;
+        std::function<void()> setUp;
+        int (*step)();
+        int result;
+        const char *logged;  // a line the step must log, or nullptr
+        std::function<void()> check;
+    };
+    auto owner = [](const std::string &path, uid_t uid, gid_t gid, mode_t mode) {
+        struct stat st {};
+        ASSERT_EQ(lstat(path.c_str(), &st), 0) << path;
+        EXPECT_TRUE(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) << path;
+        EXPECT_EQ(st.st_uid, uid) << path;
+        EXPECT_EQ(st.st_gid, gid) << path;
+        EXPECT_EQ(st.st_mode & 07777, mode) << path;
+    };
+    const Case cases[] = {
+        {"mail files saved: new copies are ours with the source's mode, an old one keeps its own",
+         [&] {
+             writeFile(mail + "aliases", "aliases\n", 0640, 5, 7);
+             writeFile(mail + "main.cf", "main\n", 0666, 5, 7);
+             writeFile(saved + "main.cf", "old main\n", 0600, 8, 9);
+         },
+         UpdateBackupMailServerConf, 0, "backup master.cf failed.",
+         [&] {
+             EXPECT_EQ(readFile(saved + "aliases"), "aliases\n");
+             owner(saved + "aliases", geteuid(), getegid(), 0640);
+             EXPECT_EQ(readFile(saved + "main.cf"), "main\n");
+             owner(saved + "main.cf", 8, 9, 0600);
+             owner(saved, geteuid(), getegid(), 0755);
+             EXPECT_FALSE(exists(saved + "master.cf"));
+         }},
+        {"mail folder blocked by a file: logged, nothing copied", [&] {
+             writeFile(mail + "aliases", "aliases\n");
+             writeFile("/usr/zelk/etc/packages/MailServer", "a file\n");
+         },
+         UpdateBackupMailServerConf, 0, "backup aliases failed.",
+         [&] { EXPECT_EQ(readFile("/usr/zelk/etc/packages/MailServer"), "a file\n"); }},
+        {"certificate moved", [&] { writeFile(oldCrt, "CA\n", 0600, 5, 7); },
+         UpdateMoveServerCACrt, 0, nullptr,
+         [&] {
+             EXPECT_EQ(readFile(newCrt), "CA\n");
+             owner(newCrt, geteuid(), getegid(), 0600);
+             owner("/usr/zelk/etc/ssl/ssl.intercrt", geteuid(), getegid(), 0755);
+             EXPECT_FALSE(exists(oldCrt));
+         }},
+        {"certificate folder blocked by a file: the old certificate stays", [&] {
+             writeFile(oldCrt, "CA\n");
+             writeFile("/usr/zelk/etc/ssl", "a file\n");
+         },
+         UpdateMoveServerCACrt, -1, "/bin/mkdir -p /usr/zelk/etc/ssl/ssl.intercrt failed.",
+         [&] { EXPECT_EQ(readFile(oldCrt), "CA\n"); }},
+        {"a folder where the certificate goes: the old certificate stays", [&] {
+             writeFile(oldCrt, "CA\n");
+             makeDir(newCrt + "/inside");
+         },
+         UpdateMoveServerCACrt, -1, "/bin/cp /usr/zelk/apache/conf/server-ca.crt",
+         [&] {
+             EXPECT_EQ(readFile(oldCrt), "CA\n");
+             EXPECT_TRUE(isFolder(newCrt + "/inside"));
+         }},
+        {"PHP folder blocked by a file", [] { writeFile("/usr/zelk/etc/php", "a file\n"); },
+         UpgradePHPUserSetting, -1, "mkdir fail for path /usr/zelk/etc/php/",
+         [] { EXPECT_EQ(readFile("/usr/zelk/etc/php"), "a file\n"); }},
+        {"PHP folder made", [] {}, UpgradePHPUserSetting, 0, nullptr,
+         [&] { owner("/usr/zelk/etc/php", geteuid(), getegid(), 0755); }},
+        {"a marker made", [] { makeDir("/var/spool"); }, UpgradeNetBackupDataFormat, 0, nullptr,
+         [&] {
+             EXPECT_EQ(readFile("/var/spool/update_data_format"), "");
+             owner("/var/spool/update_data_format", geteuid(), getegid(), 0644);
+         }},
+        {"a marker kept as it was", [] { writeFile("/var/spool/zelkeaupgrade.init", "x\n", 0600); },
+         UpgradeEA, 0, nullptr,
+         [&] {
+             EXPECT_EQ(readFile("/var/spool/zelkeaupgrade.init"), "x\n");
+             owner("/var/spool/zelkeaupgrade.init", geteuid(), getegid(), 0600);
+         }},
+        {"no folder for the marker: the step still reports 0", [] {
+             removeTree("/var/spool");
+             writeFile("/var/spool", "a file\n");
+         },
+         UpgradeEA, 0, nullptr, [] { EXPECT_EQ(readFile("/var/spool"), "a file\n"); }},
+    };
+    const mode_t mask = umask(022);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char *path : {"/usr/zelk/maildeck", "/usr/zelk/etc/packages", "/usr/zelk/etc/ssl",
+                                 "/usr/zelk/apache", "/usr/zelk/etc/php", "/var/spool"})
+            removeTree(path);
+        c.setUp();
+        SyslogCapture log;
+        EXPECT_EQ(c.step(), c.result);
+        if (c.logged != nullptr) {
+            EXPECT_TRUE(log.waitFor(c.logged));
+        }
+        c.check();
+    }
+    umask(mask);
 }
 
 }  // namespace

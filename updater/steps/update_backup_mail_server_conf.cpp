@@ -1,26 +1,23 @@
 #include <initializer_list>
-#include <cstdlib>
+#include <string>
+#include <sys/types.h>
 
+#include "core/internal/atomic_file.h"
 #include "updater/steps/internal/step_log.h"
 #include "updt_steps.h"
-#include "ylib_proc.h"
+#include "ylib_fs.h"
 
 extern "C" int UpdateBackupMailServerConf(void)
 {
-    constexpr const char *kOldConf = "/usr/zelk/etc/packages/MailServer/OldConf/";
-    // A literal command line with no outside text in it.
-    if (system("/bin/mkdir -p /usr/zelk/etc/packages/MailServer/OldConf > /dev/null 2>&1") != 0)
+    constexpr const char *kOldConf = "/usr/zelk/etc/packages/MailServer/OldConf";
+    if (ZELKFSMkdirP(kOldConf, nullptr, 0, static_cast<uid_t>(-1), static_cast<gid_t>(-1), -1) != 0)
         STEP_LOG("backup aliases failed.");
-    struct Copy {
-        const char *file, *name;
-    };
-    // A file that is missing (cp exits 1) is logged too; the others are
-    // still copied.
-    for (const Copy &c : {Copy{"/usr/zelk/maildeck/etc/aliases", "aliases"},
-                          Copy{"/usr/zelk/maildeck/etc/main.cf", "main.cf"},
-                          Copy{"/usr/zelk/maildeck/etc/master.cf", "master.cf"},
-                          Copy{"/usr/zelk/maildeck/etc/dovecot.conf", "dovecot.conf"}})
-        if (YLIBCProcExec("/bin/cp", c.file, kOldConf, nullptr) != 0)
-            STEP_LOG("backup %s failed.", c.name);
+    // A file that is missing is logged too; the others are still copied.
+    for (const char *name : {"aliases", "main.cf", "master.cf", "dovecot.conf"}) {
+        const std::string from = std::string("/usr/zelk/maildeck/etc/") + name;
+        const std::string to = std::string(kOldConf) + "/" + name;
+        if (ylib::CopyFileContent(from.c_str(), to.c_str()) != 0)
+            STEP_LOG("backup %s failed.", name);
+    }
     return 0;
 }

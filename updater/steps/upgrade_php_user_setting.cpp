@@ -1,5 +1,6 @@
 #include <string>
 #include <strings.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include "updater/steps/internal/php_files.h"
@@ -7,8 +8,8 @@
 #include "updt_steps.h"
 #include "ylib_error.h"
 #include "ylib_file.h"
+#include "ylib_fs.h"
 #include "ylib_info.h"
-#include "ylib_proc.h"
 
 namespace {
 
@@ -37,7 +38,8 @@ bool InfoYes(const char *key, bool absentYes)
 extern "C" int UpgradePHPUserSetting(void)
 {
     int result = 0;
-    if (YLIBCProcSystem("/bin/mkdir -p /usr/zelk/etc/php/ > /dev/null 2>&1") != 0) {
+    if (ZELKFSMkdirP("/usr/zelk/etc/php/", nullptr, 0, static_cast<uid_t>(-1), static_cast<gid_t>(-1),
+                     -1) != 0) {
         STEP_LOG("%s", "mkdir fail for path /usr/zelk/etc/php/");
         result = -1;
     }
