@@ -87,7 +87,8 @@ void addFault(const Fault &fault)
     // own fault, so it fails here, where the test is named.
     static const char *const calls[] = {"ioctl", "fcntl", "syscall", "settimeofday",
                                         "read",  "write", "fsync",   "rename",
-                                        "mkdir", "chown", "unlink",  "start"};
+                                        "mkdir", "chown", "unlink",  "link",
+                                        "start"};
     const auto known = [](const std::string &call) {
         return std::find(std::begin(calls), std::end(calls), call) != std::end(calls);
     };
