@@ -52,15 +52,15 @@ for arg in "$@"; do
     -*) bad "unknown option $arg" ;;
     esac
 done
-# A list taskset refuses (a core this machine lacks) ends the run here, not
-# at the first benchmark.
-taskset -c "$cores" true 2>/dev/null || bad "cannot pin to cores $cores"
 build=${1:-$top/build}
 [ $# -gt 0 ] && shift
 case "$build" in /*) ;; *) build=$top/$build ;; esac
 for b in "$@"; do
     case " $(echo $all) " in *" $b "*) ;; *) bad "no benchmark $b" ;; esac
 done
+# A list taskset refuses (a core this machine lacks) ends the run here, not
+# at the first benchmark.
+taskset -c "$cores" true 2>/dev/null || bad "cannot pin to cores $cores"
 runs=3
 wanted=${*:-$all}
 

@@ -214,7 +214,7 @@ static int known_call(const char *call)
 {
     static const char *const known[] = {"ioctl", "fcntl", "syscall", "settimeofday", "read",
                                         "write", "fsync", "rename", "mkdir", "chown",
-                                        "unlink", "start"};
+                                        "unlink", "link", "start"};
     for (size_t i = 0; i < sizeof known / sizeof known[0]; ++i)
         if (strcmp(call, known[i]) == 0)
             return 1;

@@ -2,6 +2,8 @@
 // byte for byte, the record's texts, the lock and the file modes.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -164,16 +166,13 @@ TEST_F(LogWrite, RecordsThatCannotBeWrittenLeaveTheFileAlone)
     EXPECT_EQ(ZELKLogSet1(ZELK_LOG_CLASS_CONN, 1, 1, "x", nullptr, nullptr, nullptr), -1);
     EXPECT_EQ(readFile(ZELK_LOG_CONN_FILE), ring);
 
-    // Another process holds the file's lock throughout: after the tries
-    // nothing is written.
+    // Another process holds the file's lock throughout: after the ten
+    // seconds the tries were given nothing is written.
     Holder holder([] { return flock(open(kRing, O_RDONLY), LOCK_EX) == 0; });
     ASSERT_TRUE(holder.held());
-    ylib_testing::clearTrace();
+    const auto asked = std::chrono::steady_clock::now();
     EXPECT_EQ(ZELKLogRecordWrite(kRing, 1000, 1, 1, "x", "", "", ""), -1);
-    unsigned sleeps = 0;
-    for (const ylib_testing::TraceEntry &t : ylib_testing::trace())
-        sleeps += t.call == "sleep" && t.detail == "seconds=1";
-    EXPECT_EQ(sleeps, 10u);
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(9900));
     EXPECT_EQ(holder.release(), 0);
     EXPECT_EQ(readFile(kRing), ring);
 }
