@@ -73,8 +73,10 @@ TEST(TreeWalk, ATwoThousandDeepTreeIsChangedAndRemovedInBoundedMemory)
     EXPECT_EQ(BottomMode("/volume1/deep", kDepth), 0755u);
     EXPECT_TRUE(ylib::tree::RemoveTree("/volume1/deep"));
     EXPECT_FALSE(targetExists("/volume1/deep"));
-    // Each level's whole path kept would be 400 MB at this depth.
-    EXPECT_LT(PeakKiB() - before, 32 * 1024) << "KiB more at the peak";
+    // Each level's whole path kept would be 400 MB at this depth; the walk
+    // needs well under a megabyte. The bound leaves room for a sanitizer's
+    // quarantine of freed blocks.
+    EXPECT_LT(PeakKiB() - before, 128 * 1024) << "KiB more at the peak";
 }
 
 // A share that holds a bind mount of a root folder and one of a root file
