@@ -14,6 +14,7 @@
 
 #include "testing/support/root/fixture.h"
 #include "testing/support/sweeps/fault_sweep.h"
+#include "testing/support/sweeps/kill_sweep.h"
 #include "ylib_error.h"
 
 namespace {
@@ -89,6 +90,9 @@ struct Case {
 
 TEST(FaultSweep, NamesExactlyThePointsWhereAFailureIsHiddenOrNotFinishedByTheRetry)
 {
+    if (defaultMaxPoints() != 0)
+        GTEST_SKIP() << "this build sweeps at most " << defaultMaxPoints()
+                     << " points of a kind; naming exactly the faulty points needs every one";
     const std::vector<Case> cases = {
         {"the second file's failure hidden", hidesTheSecond, defaultFaults(), 8,
          // The folder's sync after the second rename (fsync 4) leaves no
