@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -68,13 +69,29 @@ struct Left {
     ShareBlock found;
     zelk::share::set::ShareFields recorded;
     bool cleanData = false;
-    int result = kPending;
 };
 
 // The copy-button destinations of the kinds this board has ("" without).
 struct Destinations {
     std::string usb, sd;
     bool usbDeleted = false, sdDeleted = false;
+
+    void Deleted(const char *szName)
+    {
+        if (!sd.empty() && sd == szName)
+            sdDeleted = true;
+        if (!usb.empty() && usb == szName)
+            usbDeleted = true;
+    }
+};
+
+// The data that the deleted shares left in "@tmp": one run of rm removes it
+// all once the batch is done.
+struct Removal {
+    std::vector<std::string> argv{"/bin/rm", "-rf"};
+
+    void Add(std::string path) { argv.push_back(std::move(path)); }
+    bool Any() const { return argv.size() > 2; }
 };
 
 // The settings of "/etc/zelkinfo.conf" that may name a deleted share, read
@@ -97,6 +114,32 @@ struct NamedSettings {
         }
         return ftpRoot > 0 && YLIBCUnicodeUTF8StrCaseCmp(ftpRootShare.c_str(), szName) == 0;
     }
+};
+
+// One deletion run under the lock, as its steps see it: the names it
+// deletes, one result each, and what the deletions gather on the way for
+// the steps after them. Finishing a killed batch alone is a run without
+// names of its own.
+struct Run {
+    // results: the batch's codes, as many as items.
+    Run(std::vector<Item> &items, std::span<int> results, bool cleanData)
+        : items(items), results(results), cleanData(cleanData)
+    {
+    }
+
+    std::vector<Item> &items;
+    const std::span<int> results;  // one per item
+    const bool cleanData;
+    bool nfs = false;
+    bool mapExists = false;
+    Destinations dest;
+    NamedSettings named;
+    Removal removal;
+    bool dump = false;  // a record went: the configuration is written anew
+    int deleted = 0;
+    // A follow-up after the deletions failed, which the caller reports as
+    // a plug-in's failure.
+    bool followUpFailed = false;
 };
 
 bool Plain(const ZELKSHARE &share) { return (share.flags & ZELKSHARE_FLAG_ENC_MASK) == 0; }
@@ -278,77 +321,102 @@ std::vector<std::string> LeftInTmp(const char *path)
     return zelk::share::del::MovedAside(path);
 }
 
-// One share still pending, under "smb" exclusive; has is what
-// ZELKFSHasMountPoint answered for its path. true when it was deleted.
-bool DeleteOne(PZELKSHAREDB db, const ZELKSHARE &share, int has, int &result, bool cleanData,
-               bool mapExists, bool nfs, Destinations &dest, NamedSettings &named,
-               std::vector<std::string> &removal,
-               bool &removeData, bool &dump)
+// A plain share's mounts of other file systems are undone first (has:
+// what ZELKFSHasMountPoint answered for its path). false with result set
+// when they stay.
+bool UndoMounts(const ZELKSHARE &share, int has, int &result)
 {
-    if (Plain(share)) {
-        if (has < 0) {
-            YLOG_ERR("Fail to check ZELKFSHasMountPoint(%s)[0x%04X %s:%d]", share.szPath,
-                     YLIBCErrorGetCode(), YLIBCErrorGetFile(), YLIBCErrorGetLine());
-        } else if (has == 1 &&
-                   ZELKFSIsoRemoteUnmount(share.szPath, kIsoRemoteMask, ZELK_UNMOUNT_TREE) != 0) {
-            YLOG_ERR("Fail to delete share (%s, %s), because fail to unmount iso/remote mount points",
-                     share.szName, share.szPath);
-            result = ZELK_ERR_SHARE_MOUNTED;
-            return false;
-        }
+    if (!Plain(share))
+        return true;
+    if (has < 0) {
+        YLOG_ERR("Fail to check ZELKFSHasMountPoint(%s)[0x%04X %s:%d]", share.szPath,
+                 YLIBCErrorGetCode(), YLIBCErrorGetFile(), YLIBCErrorGetLine());
+    } else if (has == 1 &&
+               ZELKFSIsoRemoteUnmount(share.szPath, kIsoRemoteMask, ZELK_UNMOUNT_TREE) != 0) {
+        YLOG_ERR("Fail to delete share (%s, %s), because fail to unmount iso/remote mount points",
+                 share.szName, share.szPath);
+        result = ZELK_ERR_SHARE_MOUNTED;
+        return false;
     }
-    {
-        const ylib::ErrorStateKeeper keep;
-        if ((share.flags & ZELKSHARE_FLAG_FILEINDEX) != 0)
-            ZELKFIndexNotify(share.szName, 1);
-        if (mapExists &&
-            (StartsWith(share.szPath, "/volumeUSB") || StartsWith(share.szPath, "/volumeSATA")))
-            YLIBCFileRemoveSection(ZELK_SHARE_MAP_FILE, share.szName);
-        if (!dest.sd.empty() && dest.sd == share.szName)
-            dest.sdDeleted = true;
-        if (!dest.usb.empty() && dest.usb == share.szName)
-            dest.usbDeleted = true;
-        ZELKIndexAdd(share.szPath, 2);
-        if ((share.flags & ZELKSHARE_FLAG_ENC_MOUNTED) != 0) {
-            auto req = std::make_unique<ZELKSHAREENC>();
-            std::strncpy(req->szName, share.szName, sizeof req->szName - 1);
-            req->pShare = const_cast<PZELKSHARE>(&share);
-            ZELKShareEncryptionAction(ZELK_SHARE_ENC_CLEANUP, req.get());
-        }
+    return true;
+}
+
+// What runs on the share before its folder goes: its file index paused,
+// its map section, copy destinations and media index let go, an open
+// encrypted view closed. Only logged.
+void LetGo(Run &run, const ZELKSHARE &share)
+{
+    const ylib::ErrorStateKeeper keep;
+    if ((share.flags & ZELKSHARE_FLAG_FILEINDEX) != 0)
+        ZELKFIndexNotify(share.szName, 1);
+    if (run.mapExists &&
+        (StartsWith(share.szPath, "/volumeUSB") || StartsWith(share.szPath, "/volumeSATA")))
+        YLIBCFileRemoveSection(ZELK_SHARE_MAP_FILE, share.szName);
+    run.dest.Deleted(share.szName);
+    ZELKIndexAdd(share.szPath, 2);
+    if ((share.flags & ZELKSHARE_FLAG_ENC_MOUNTED) != 0) {
+        auto req = std::make_unique<ZELKSHAREENC>();
+        std::strncpy(req->szName, share.szName, sizeof req->szName - 1);
+        req->pShare = const_cast<PZELKSHARE>(&share);
+        ZELKShareEncryptionAction(ZELK_SHARE_ENC_CLEANUP, req.get());
+    }
+}
+
+// The share's folder leaves its path: with its data, moved into "@tmp" for
+// the removal (or what a killed deletion moved there already); without,
+// the folder goes when it is empty. false with result set when the data
+// could not be moved.
+bool FreePath(Run &run, const ZELKSHARE &share, bool cleanData, int &result)
+{
+    if (!cleanData) {
+        if (SHAREIRemoveDir(share.szPath, 1) < 1)
+            SHARE_DELETE_WARN("SHAREIRemoveDir() failed; szPath == [%s]", share.szPath);
+        return true;
     }
     // A deletion killed after the move and before the record went left the
     // share's path free and its data in "@tmp": this one removes that.
-    const std::vector<std::string> aside =
-        cleanData ? LeftInTmp(share.szPath) : std::vector<std::string>{};
+    std::vector<std::string> aside = LeftInTmp(share.szPath);
     if (!aside.empty()) {
-        for (const std::string &path : aside)
-            removal.push_back(path);
-        removeData = true;
-    } else if (cleanData) {
-        char moved[4096];
-        if (ZELKShareMove2Tmp(share.szPath, moved, sizeof moved) != 0) {
-            SHARE_DELETE_WARN("ZELKShareMove2Tmp() failed; szPath == [%s]", share.szPath);
-            result = YLIBCErrorGetCode();
-            return false;
-        }
-        removal.emplace_back(moved);
-        removeData = true;
-    } else if (SHAREIRemoveDir(share.szPath, 1) < 1) {
-        SHARE_DELETE_WARN("SHAREIRemoveDir() failed; szPath == [%s]", share.szPath);
+        for (std::string &path : aside)
+            run.removal.Add(std::move(path));
+        return true;
     }
-    dump = true;
+    char moved[4096];
+    if (ZELKShareMove2Tmp(share.szPath, moved, sizeof moved) != 0) {
+        SHARE_DELETE_WARN("ZELKShareMove2Tmp() failed; szPath == [%s]", share.szPath);
+        result = YLIBCErrorGetCode();
+        return false;
+    }
+    run.removal.Add(moved);
+    return true;
+}
+
+// One share still pending, under "smb" exclusive; has is what
+// ZELKFSHasMountPoint answered for its path. true when it was deleted;
+// result is its code either way.
+bool DeleteOne(Run &run, PZELKSHAREDB db, const ZELKSHARE &share, int has, bool cleanData,
+               int &result)
+{
+    if (!UndoMounts(share, has, result))
+        return false;
+    LetGo(run, share);
+    if (!FreePath(run, share, cleanData, result))
+        return false;
+    run.dump = true;
     if (ZELKShareDBDelete(db, share.szName) != 0 && YLIBCErrorGetCode() != YLIB_ERR_NOT_FOUND)
         SHARE_DELETE_WARN("Failed to delete the share: %s", share.szName);
     result = 0;
-    FollowUps(share, nfs, named);
+    FollowUps(share, run.nfs, run.named);
     return true;
 }
 
 // A copy-button destination that was deleted falls back to the
 // default. Run once the database is closed, so the default's look-up sees
 // the batch's deletions (and never picks a "public" deleted with it).
-void ResetDestinations(const Destinations &dest, PYLIBMRESULT r)
+// false when one could not be.
+bool ResetDestinations(const Destinations &dest)
 {
+    bool reset = true;
     const ylib::ErrorStateKeeper keep;
     const struct {
         bool deleted;
@@ -360,10 +428,10 @@ void ResetDestinations(const Destinations &dest, PYLIBMRESULT r)
         if (k.deleted &&
             USBCopyResetShareFolder(k.kind, k.folder.c_str(), k.folder.c_str()) <= 0) {
             YLOG_ERR("Failed to reset share folder: %s", k.folder.c_str());
-            if (r != nullptr)
-                YLIBCMResultSetPluginError(r);
+            reset = false;
         }
     }
+    return reset;
 }
 
 // The destination of a kind of medium, when the board has it.
@@ -408,7 +476,7 @@ std::vector<Left> LeftOver(PZELKSHAREDB db, const PendingDeletion &pending,
 
 // The record of what this batch deletes, written before its first file
 // changes.
-PendingDeletion RecordOf(const std::vector<Item> &items, const int *results, bool cleanData,
+PendingDeletion RecordOf(const std::vector<Item> &items, std::span<const int> results, bool cleanData,
                          const std::vector<Left> &left)
 {
     using zelk::share::set::ShareFields;
@@ -424,141 +492,167 @@ PendingDeletion RecordOf(const std::vector<Item> &items, const int *results, boo
 // A share of the killed batch gone from the configuration: its copy
 // destinations and its data left in "@tmp" are dealt with as its batch
 // would have.
-void FinishGone(const ZELKSHARE &share, bool cleanData, Destinations &dest,
-                std::vector<std::string> &removal, bool &removeData)
+void FinishGone(Run &run, const ZELKSHARE &share, bool cleanData)
 {
-    if (!dest.sd.empty() && dest.sd == share.szName)
-        dest.sdDeleted = true;
-    if (!dest.usb.empty() && dest.usb == share.szName)
-        dest.usbDeleted = true;
+    run.dest.Deleted(share.szName);
     if (!cleanData)
         return;
-    for (const std::string &path : zelk::share::del::MovedAside(share.szPath)) {
-        removal.push_back(path);
-        removeData = true;
+    for (std::string &path : zelk::share::del::MovedAside(share.szPath))
+        run.removal.Add(std::move(path));
+}
+
+// What the run reads before the lock: the settings file's leftovers gone
+// (it may be left as it is below: what a writer of it killed before its
+// rename left goes now), whether NFS is there, and the copy destinations.
+bool Prepare(Run &run)
+{
+    ylib::RemoveDeadTemporaries(YLIB_INFO_CONF);
+    run.nfs = YLIBCINFOIsDefaultYes("supportNFS") == 1;
+    return ReadDestination("sdcopy", ZELK_USBCOPY_SD, run.dest.sd,
+                           "Failed to get SDCopy destination folder") &&
+           ReadDestination("usbcopy", ZELK_USBCOPY_USB, run.dest.usb,
+                           "Failed to get USBCopy destination folder");
+}
+
+// A record seen before the lock may be that of a batch which ended
+// meanwhile: only the one found under the lock is a killed batch's.
+std::optional<PendingDeletion> PendingUnderLock()
+{
+    const ylib::ErrorStateKeeper keep;
+    return zelk::share::set::ReadPendingDeletion();
+}
+
+// Whether each share holds a mount, from one reading of the mount table
+// for the whole batch, before any is undone.
+struct Mounts {
+    std::vector<int> items, left;
+
+    Mounts(const Run &run, const std::vector<Left> &leftOver)
+        : items(run.items.size(), 0), left(leftOver.size(), 0)
+    {
+        const ylib::fs::MountTableSnapshot mounts;
+        for (std::size_t i = 0; i < run.items.size(); ++i)
+            if (run.results[i] == kPending && run.items[i].found && Plain(*run.items[i].found))
+                items[i] = ZELKFSHasMountPoint(run.items[i].found->szPath);
+        for (std::size_t i = 0; i < leftOver.size(); ++i)
+            if (leftOver[i].found && Plain(*leftOver[i].found))
+                left[i] = ZELKFSHasMountPoint(leftOver[i].found->szPath);
     }
+};
+
+// The run's own names still pending; the number deleted.
+int DeleteNamed(Run &run, PZELKSHAREDB db, const Mounts &mounts)
+{
+    int own = 0;
+    for (std::size_t i = 0; i < run.items.size(); ++i) {
+        if (run.results[i] != kPending || !run.items[i].found)
+            continue;
+        if (DeleteOne(run, db, *run.items[i].found, mounts.items[i], run.cleanData,
+                      run.results[i]))
+            ++own;
+    }
+    return own;
+}
+
+// The killed batch's shares that the run does not name; the number
+// finished.
+int FinishLeft(Run &run, PZELKSHAREDB db, std::vector<Left> &left, const Mounts &mounts)
+{
+    int finished = 0;
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        Left &l = left[i];
+        int result = kPending;
+        if (!l.found) {
+            ZELKSHARE gone = l.recorded.Record();
+            FinishGone(run, gone, l.cleanData);
+            ++finished;
+        } else if (DeleteOne(run, db, *l.found, mounts.left[i], l.cleanData, result)) {
+            ++finished;
+        }
+    }
+    return finished;
+}
+
+// Steps under the lock with the database open: the batch recorded, its
+// shares and what the killed batch left deleted, the configuration
+// written. -1 or 0; recorded tells whether the record was written, and a
+// failed write of the configuration leaves it (the next change finishes
+// the batch).
+struct InDb {
+    int rc = 0;
+    bool recorded = false, dumpFailed = false;
+};
+
+InDb DeleteInDb(Run &run, const PendingDeletion *pending)
+{
+    InDb out;
+    zelk::share::ShareDb db(ZELKShareDBOpen());
+    if (!db) {
+        YLOG_ERR("Connot open the database.");
+        YLIB_SET_ERR(YLIB_ERR_OPEN);
+        out.rc = -1;
+        return out;
+    }
+    std::vector<Left> left =
+        pending != nullptr ? LeftOver(db.get(), *pending, run.items) : std::vector<Left>{};
+    const PendingDeletion record = RecordOf(run.items, run.results, run.cleanData, left);
+    // Killed anywhere from here to the start of the removal, the next share
+    // change finishes the batch.
+    out.recorded = !record.shares.empty() && zelk::share::set::WritePendingDeletion(record) == 0;
+    run.mapExists = YLIBCFileExist(ZELK_SHARE_MAP_FILE) == 1;
+    YLIBCErrorSetCode(0);
+    const Mounts mounts(run, left);
+    const int own = DeleteNamed(run, db.get(), mounts);
+    run.deleted = FinishLeft(run, db.get(), left, mounts) + own;
+    if (own == 0 && !run.items.empty()) {
+        if (YLIBCErrorGetCode() == 0)
+            YLIB_SET_ERR(ZELK_ERR_SHARE_NOT_FOUND);
+        out.rc = -1;
+    }
+    if (run.dump && ZELKShareDBDump(db.get()) != 0) {
+        std::fill(run.results.begin(), run.results.end(), kPending);
+        // The Samba configuration still holds the shares: the next open
+        // rebuilds the database from it, so the two agree again, and the
+        // record stays for the next change.
+        const ylib::ErrorStateKeeper keep;
+        YLIBCBdbConfSyncTimeSet(db->pBdb, 0);
+        out.rc = -1;
+        run.deleted = 0;
+        out.dumpFailed = true;
+    }
+    if (out.rc == 0 && ZELKShareDBClose(db.release()) != 0)
+        out.rc = -1;
+    return out;
 }
 
 // Everything between the plug-ins' two runs: -1 or 0 (before the plug-in flag
 // and the items decide the batch's result). A killed batch's record, as
-// found under the lock, is finished on the way; r is nullptr when only that
-// is done.
-int DeleteUnderLock(std::vector<Item> &items, PYLIBMRESULT r, bool cleanData)
+// found under the lock, is finished on the way.
+int DeleteUnderLock(Run &run)
 {
-    int *results = r != nullptr ? r->coreError : nullptr;
-    // The settings file may be left as it is below: what a writer of it
-    // killed before its rename left goes now.
-    ylib::RemoveDeadTemporaries(YLIB_INFO_CONF);
-    std::vector<std::string> removal{"/bin/rm", "-rf"};
-    bool removeData = false, dump = false;
-    const bool nfs = YLIBCINFOIsDefaultYes("supportNFS") == 1;
-    Destinations dest;
-    if (!ReadDestination("sdcopy", ZELK_USBCOPY_SD, dest.sd,
-                         "Failed to get SDCopy destination folder") ||
-        !ReadDestination("usbcopy", ZELK_USBCOPY_USB, dest.usb,
-                         "Failed to get USBCopy destination folder"))
+    if (!Prepare(run))
         return -1;
-
     SmbExclusive lock;
     if (!lock.Take()) {
         YLOG_ERR("Cannot lock smb.conf.");
         YLIB_SET_ERR(YLIB_ERR_LOCK_TIMEOUT);
         return -1;
     }
-    // A record seen before the lock may be that of a batch which ended
-    // meanwhile: only the one found under the lock is a killed batch's.
-    std::optional<PendingDeletion> held;
-    {
-        const ylib::ErrorStateKeeper keep;
-        held = zelk::share::set::ReadPendingDeletion();
-    }
-    const PendingDeletion *pending = held ? &*held : nullptr;
-    int rc = 0;
-    int deleted = 0;
-    bool recorded = false, dumpFailed = false;
-    {
-        zelk::share::ShareDb db(ZELKShareDBOpen());
-        if (!db) {
-            YLOG_ERR("Connot open the database.");
-            YLIB_SET_ERR(YLIB_ERR_OPEN);
-            rc = -1;
-        } else {
-            std::vector<Left> left =
-                pending != nullptr ? LeftOver(db.get(), *pending, items) : std::vector<Left>{};
-            const PendingDeletion record = RecordOf(items, results, cleanData, left);
-            // Killed anywhere from here to the start of the removal, the
-            // next share change finishes the batch.
-            recorded = !record.shares.empty() &&
-                       zelk::share::set::WritePendingDeletion(record) == 0;
-            const bool mapExists = YLIBCFileExist(ZELK_SHARE_MAP_FILE) == 1;
-            YLIBCErrorSetCode(0);
-            // Whether each share holds a mount, from one reading of the
-            // mount table for the whole batch, before any is undone.
-            std::vector<int> itemMounts(items.size(), 0), leftMounts(left.size(), 0);
-            {
-                const ylib::fs::MountTableSnapshot mounts;
-                for (std::size_t i = 0; i < items.size(); ++i)
-                    if (results[i] == kPending && items[i].found && Plain(*items[i].found))
-                        itemMounts[i] = ZELKFSHasMountPoint(items[i].found->szPath);
-                for (std::size_t i = 0; i < left.size(); ++i)
-                    if (left[i].found && Plain(*left[i].found))
-                        leftMounts[i] = ZELKFSHasMountPoint(left[i].found->szPath);
-            }
-            int own = 0;
-            NamedSettings named;
-            for (std::size_t i = 0; i < items.size(); ++i) {
-                if (results[i] != kPending || !items[i].found)
-                    continue;
-                if (DeleteOne(db.get(), *items[i].found, itemMounts[i], results[i], cleanData,
-                              mapExists, nfs, dest, named, removal, removeData, dump))
-                    ++own;
-            }
-            for (std::size_t i = 0; i < left.size(); ++i) {
-                Left &l = left[i];
-                if (!l.found) {
-                    ZELKSHARE gone = l.recorded.Record();
-                    FinishGone(gone, l.cleanData, dest, removal, removeData);
-                    ++deleted;
-                } else if (DeleteOne(db.get(), *l.found, leftMounts[i], l.result, l.cleanData,
-                                     mapExists, nfs, dest, named, removal, removeData, dump)) {
-                    ++deleted;
-                }
-            }
-            deleted += own;
-            if (own == 0 && results != nullptr) {
-                if (YLIBCErrorGetCode() == 0)
-                    YLIB_SET_ERR(ZELK_ERR_SHARE_NOT_FOUND);
-                rc = -1;
-            }
-            if (dump && ZELKShareDBDump(db.get()) != 0) {
-                for (std::size_t i = 0; results != nullptr && i < items.size(); ++i)
-                    results[i] = kPending;
-                // The Samba configuration still holds the shares: the next
-                // open rebuilds the database from it, so the two agree
-                // again, and the record stays for the next change.
-                const ylib::ErrorStateKeeper keep;
-                YLIBCBdbConfSyncTimeSet(db->pBdb, 0);
-                rc = -1;
-                deleted = 0;
-                dumpFailed = true;
-            }
-            if (rc == 0 && ZELKShareDBClose(db.release()) != 0)
-                rc = -1;
-        }
-    }
-    if (deleted > 0)
-        ResetDestinations(dest, r);
+    const std::optional<PendingDeletion> pending = PendingUnderLock();
+    const InDb done = DeleteInDb(run, pending ? &*pending : nullptr);
+    int rc = done.rc;
+    if (run.deleted > 0 && !ResetDestinations(run.dest))
+        run.followUpFailed = true;
     // The folders already left their share paths; what remains of them in
     // "@tmp" goes in the background, and runs on after the lock is
     // released. The record goes while the lock is held: a change that takes
     // the lock after this batch never finds it.
-    if (removeData && deleted > 0 && !StartDetached(std::move(removal))) {
+    if (run.removal.Any() && run.deleted > 0 && !StartDetached(std::move(run.removal.argv))) {
         YLOG_ERR("Remove shares failed. errno=%d/%m", errno);
         YLIB_SET_ERR(ZELK_ERR_SHARE_CLEAN);
-        if (r != nullptr)
-            YLIBCMResultSetPluginError(r);
+        run.followUpFailed = true;
     }
-    if ((recorded || pending != nullptr) && !dumpFailed) {
+    if ((done.recorded || pending) && !done.dumpFailed) {
         const ylib::ErrorStateKeeper keep;
         zelk::share::set::RemovePendingDeletion();
     }
@@ -593,7 +687,8 @@ bool FinishAlone()
 {
     const ylib::ErrorStateKeeper keep;
     std::vector<Item> none;
-    return DeleteUnderLock(none, nullptr, false) == 0;
+    Run run(none, {}, false);
+    return DeleteUnderLock(run) == 0;
 }
 
 // A name of this batch that a killed batch was deleting and that is no
@@ -640,7 +735,10 @@ int Delete(const char *const *rgszName, int cName, bool cleanData, PYLIBMRESULT 
     if (!plugins.Init(r->coreError, records, cleanData ? 1 : 0))
         return -1;
     plugins.Pre();
-    DeleteUnderLock(items, r, cleanData);
+    Run run(items, {r->coreError, items.size()}, cleanData);
+    DeleteUnderLock(run);
+    if (run.followUpFailed)
+        YLIBCMResultSetPluginError(r);
     int result = -1;
     if (YLIBCMResultPluginSuccess(r) == 1) {
         for (int i = 0; i < cName; ++i)

@@ -94,106 +94,177 @@ private:
 
 using ylib::FirstFailure;
 
-// Steps 6 to 11: the database and the Samba configuration under "smb".
-int StoreUnderLock(const char *szOldName, PZELKSHARE pShare, const ZELKSHARE *pOld,
-                   ZELKCOPYOPT *pProgress, FirstFailure &failure)
+// One share change as its steps see it: the request, the share as stored
+// before it, and the first failure of a step.
+struct Change {
+    PZELKSHARE share;
+    ZELKCOPYOPT *progress;
+    zelk::share::set::ShareSetBatch *const batch = zelk::share::set::ShareSetBatch::Current();
+    ShareBlock old;  // empty for a new share
+    FirstFailure failure;
+
+    // The old record's name as stored before the change (the change works
+    // on its own copy); nullptr for a new share.
+    const char *OldName() const { return old ? old->szName : nullptr; }
+};
+
+// The file index across the change: the old share's index is removed (the
+// index is turned off) or paused (kept on) before the change; after it the
+// new share's index is added or resumed, and a failed change puts the old
+// one back as it was.
+class IndexTransition {
+public:
+    IndexTransition(const ZELKSHARE *old, const ZELKSHARE &share)
+        : was_(old != nullptr && (old->flags & ZELKSHARE_FLAG_FILEINDEX) != 0),
+          on_((share.flags & ZELKSHARE_FLAG_FILEINDEX) != 0)
+    {
+    }
+    // An index turned on needs its room on the share's volume.
+    bool HasRoom(const ZELKSHARE &share) const
+    {
+        if (!on_ || was_) return true;
+        const int enough = ZELKFIndexIsSpaceEnough(share.szPath);
+        if (enough == 0) YLIB_SET_ERR(YLIB_ERR_WRITE);
+        return enough > 0;
+    }
+    void Leave(const ZELKSHARE *old)
+    {
+        if (old == nullptr) return;
+        const ylib::ErrorStateKeeper keep;
+        if (was_ && !on_) removed_ = ZELKShareFIndexSet(2, old->szName) == 0;
+        else if (was_ && on_ && !Locked(old->flags)) paused_ = ZELKFIndexNotify(old->szName, 1) == 0;
+    }
+    // The share as stored; a locked share has no index running.
+    void Enter(const ZELKSHARE &share) const
+    {
+        if (!on_ || Locked(share.flags)) return;
+        if (!was_) ZELKShareFIndexSet(1, share.szName);
+        else ZELKFIndexNotify(share.szName, 0);
+    }
+    void Undo(const ZELKSHARE *old) const
+    {
+        const ylib::ErrorStateKeeper keep;
+        if (removed_) ZELKShareFIndexSet(1, old->szName);
+        else if (paused_) ZELKFIndexNotify(old->szName, 0);
+    }
+
+private:
+    const bool was_, on_;
+    bool removed_ = false, paused_ = false;
+};
+
+// Whether the database agrees with the request: a name new to it is free,
+// the name changed is stored. false with the error state set.
+bool NamesAgree(PZELKSHAREDB db, const char *szOldName, const char *szName)
+{
+    const auto newKey = zelk::share::ShareKey(szName);
+    if (!newKey) {
+        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
+        return false;
+    }
+    const int exists = ZELKShareDBCheckExists(db, newKey->c_str(), newKey->size());
+    const bool sameName = szOldName != nullptr && YLIBCUnicodeUTF8StrCaseCmp(szOldName, szName) == 0;
+    if (!sameName && exists == 1) {
+        YLIB_SET_ERR(ZELK_ERR_SHARE_EXISTS);
+        return false;
+    }
+    if (sameName && exists != 1) {
+        YLIB_SET_ERR(ZELK_ERR_SHARE_NOT_FOUND);
+        return false;
+    }
+    if (szOldName == nullptr || sameName) return true;
+    const auto oldKey = zelk::share::ShareKey(szOldName);
+    if (!oldKey) {
+        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
+        return false;
+    }
+    if (ZELKShareDBCheckExists(db, oldKey->c_str(), oldKey->size()) != 1) {
+        YLIB_SET_ERR(ZELK_ERR_SHARE_NOT_FOUND);
+        return false;
+    }
+    return true;
+}
+
+// The Samba configuration written from the database after the store (rc
+// its result). true when the configuration holds the change, or the batch
+// writes it at its end.
+bool WriteConfiguration(Change &c, PZELKSHAREDB db, int rc)
+{
+    if (c.batch != nullptr) return true;
+    // A change that stored its record writes the configuration even when a
+    // later step failed, so the two never disagree.
+    if (rc != 0 && c.OldName() == nullptr) return false;
+    if (ZELKShareDBDump(db) == 0) return true;
+    c.failure.Fail();
+    // The Samba configuration still has the old share: the next open
+    // rebuilds the database from it, so the two agree again.
+    const ylib::ErrorStateKeeper keep;
+    YLIBCBdbConfSyncTimeSet(db->pBdb, 0);
+    return false;
+}
+
+// The record stored, the configuration written, then what follows a change
+// the configuration holds.
+void StoreRecord(Change &c, PZELKSHAREDB db)
+{
+    const char *const oldName = c.OldName();
+    c.share->flags |= ShareKindFlagsGet(c.share->szName);
+    zelk::share::set::ShareChange change;
+    const int rc = oldName == nullptr
+                       ? zelk::share::set::ShareSetNew(db, c.share)
+                       : zelk::share::set::ShareSetUpdate(db, oldName, c.share, c.progress, change);
+    if (rc != 0) c.failure.Fail();
+    const bool written = WriteConfiguration(c, db, rc);
+    // The other settings follow only a change the configuration holds;
+    // until then a recorded change stays recorded, for the next share
+    // change to finish.
+    const bool follow = change.stored && written;
+    // A key left in its plain form stays recorded, for the next share
+    // change to save.
+    bool keyLeft = false;
+    if (follow && zelk::share::set::ShareSetFollowUp(change, c.share, keyLeft) != 0) c.failure.Fail();
+    if (!c.failure.Failed() && c.batch != nullptr)
+        c.batch->Stored(oldName != nullptr ? oldName : c.share->szName, c.share->szName,
+                        oldName == nullptr);
+    else if (!c.failure.Failed())
+        zelk::share::set::FollowInShareMap(oldName, c.share);
+    // A decryption's copy that stayed in the copy area keeps its record:
+    // the next share change puts it in place.
+    if (change.recorded && (follow || !change.stored) && !change.kept && !keyLeft) {
+        const ylib::ErrorStateKeeper keep;
+        zelk::share::set::RemovePendingChange();
+    }
+}
+
+// The database and the Samba configuration, under "smb". In a batch the
+// configuration and the map are written at its end.
+void StoreUnderLock(Change &c)
 {
     if (YLIBCFileLock(YLIB_LOCK_SMB | YLIB_LOCK_EX | YLIB_LOCK_NB, 5) != 0) {
         YLIB_SET_ERR(YLIB_ERR_LOCK_TIMEOUT);
-        return failure.Fail();
+        c.failure.Fail();
+        return;
     }
-    // In a batch the configuration and the map are written at its end.
-    auto *const batch = zelk::share::set::ShareSetBatch::Current();
     {
         zelk::share::ShareDb db(ZELKShareDBOpen());
         if (!db) {
             YLIB_SET_ERR(YLIB_ERR_OPEN);
-            failure.Fail();
+            c.failure.Fail();
         } else {
-            const auto newKey = zelk::share::ShareKey(pShare->szName);
-            if (!newKey) {
-                YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
-                failure.Fail();
-            } else {
-                const int exists = ZELKShareDBCheckExists(db.get(), newKey->c_str(), newKey->size());
-                const bool sameName =
-                    szOldName != nullptr && YLIBCUnicodeUTF8StrCaseCmp(szOldName, pShare->szName) == 0;
-                if (!sameName && exists == 1) {
-                    YLIB_SET_ERR(ZELK_ERR_SHARE_EXISTS);
-                    failure.Fail();
-                } else if (sameName && exists != 1) {
-                    YLIB_SET_ERR(ZELK_ERR_SHARE_NOT_FOUND);
-                    failure.Fail();
-                } else if (szOldName != nullptr && !sameName) {
-                    const auto oldKey = zelk::share::ShareKey(szOldName);
-                    if (!oldKey) {
-                        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
-                        failure.Fail();
-                    } else if (ZELKShareDBCheckExists(db.get(), oldKey->c_str(), oldKey->size()) != 1) {
-                        YLIB_SET_ERR(ZELK_ERR_SHARE_NOT_FOUND);
-                        failure.Fail();
-                    }
-                }
-            }
-            if (!failure.Failed()) {
-                pShare->flags |= ShareKindFlagsGet(pShare->szName);
-                zelk::share::set::ShareChange change;
-                const int rc = szOldName == nullptr
-                                   ? zelk::share::set::ShareSetNew(db.get(), pShare)
-                                   : zelk::share::set::ShareSetUpdate(db.get(), szOldName, pShare,
-                                                                      pProgress, change);
-                // A change that stored its record writes the configuration
-                // even when a later step failed, so the two never disagree.
-                if (rc != 0) failure.Fail();
-                bool written = batch != nullptr;
-                if ((rc == 0 || szOldName != nullptr) && batch == nullptr) {
-                    if (ZELKShareDBDump(db.get()) != 0) {
-                        failure.Fail();
-                        // The Samba configuration still has the old share: the
-                        // next open rebuilds the database from it, so the two
-                        // agree again.
-                        const ylib::ErrorStateKeeper keep;
-                        YLIBCBdbConfSyncTimeSet(db->pBdb, 0);
-                    } else {
-                        written = true;
-                    }
-                }
-                // The other settings follow only a change the configuration
-                // holds; until then a recorded change stays recorded, for the
-                // next share change to finish.
-                const bool follow = change.stored && written;
-                // A key left in its plain form stays recorded, for the next
-                // share change to save.
-                bool keyLeft = false;
-                if (follow && zelk::share::set::ShareSetFollowUp(change, pShare, keyLeft) != 0)
-                    failure.Fail();
-                if (!failure.Failed() && batch != nullptr) {
-                    batch->Stored(szOldName != nullptr ? szOldName : pShare->szName, pShare->szName,
-                                  szOldName == nullptr);
-                } else if (!failure.Failed()) {
-                    zelk::share::set::FollowInShareMap(szOldName, pShare);
-                }
-                // A decryption's copy that stayed in the copy area keeps its
-                // record: the next share change puts it in place.
-                if (change.recorded && (follow || !change.stored) && !change.kept && !keyLeft) {
-                    const ylib::ErrorStateKeeper keep;
-                    zelk::share::set::RemovePendingChange();
-                }
-            }
-            if (!failure.Failed()) {
-                if (ZELKShareDBClose(db.release()) != 0) failure.Fail();
+            if (!NamesAgree(db.get(), c.OldName(), c.share->szName)) c.failure.Fail();
+            else StoreRecord(c, db.get());
+            if (!c.failure.Failed()) {
+                if (ZELKShareDBClose(db.release()) != 0) c.failure.Fail();
             } else {
                 const ylib::ErrorStateKeeper keep;
                 db.reset();
             }
         }
     }
-    (void)pOld;
     if (YLIBCFileUnlock(YLIB_LOCK_SMB) != 0) {
         YLIB_SET_ERR(YLIB_ERR_UNLOCK);
-        failure.Fail();
+        c.failure.Fail();
     }
-    return failure.Failed() ? -1 : 0;
 }
 
 // An internal volume ("/volume" and its number), where every share folder
@@ -224,116 +295,120 @@ void AclDefaults(const char *szPath)
     YLIBCProcExec(kAclTool, "-set-share-default-perm", szPath, nullptr);
 }
 
-}  // namespace
-
-extern "C" int ZELKShareSet(const char *szOldName, PZELKSHARE pShare, ZELKCOPYOPT *pProgress)
+// A share record names a share and its folder.
+bool Valid(const ZELKSHARE *pShare)
 {
     if (pShare == nullptr || pShare->szPath == nullptr) {
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
-        return -1;
+        return false;
     }
     if (BlYLIBIsShareName(pShare->szName) != 1) {
         YLOG_ERR("Bad BlYLIBIsShareName with %s", pShare->szName ? pShare->szName : "");
         YLIB_SET_ERR(ZELK_ERR_SHARE_BAD_NAME);
-        return -1;
+        return false;
     }
-    // A change or deletion killed part-way is finished before anything
-    // else; when it was this very change, what is left is a change of the
-    // share as it now is, which finds its data in place.
-    // While a batch holds the shares nobody else can record one, so a batch
-    // looks once.
-    auto *const batch = zelk::share::set::ShareSetBatch::Current();
-    if (batch == nullptr || batch->LookForPending()) {
-        if (zelk::share::set::FinishPendingChange(szOldName, pShare)) szOldName = pShare->szName;
-        zelk::share::del::FinishPendingDeletion();
-    }
-    ShareBlock old;
-    if (szOldName != nullptr) {
-        PZELKSHARE raw = nullptr;
-        if (ZELKShareGet(szOldName, &raw) != 0) {
-            ZELKShareFree(raw);
-            return -1;
-        }
-        old.reset(raw);
-    }
-    // A share path reaches rm, rename and the copy: only a normalised path
-    // below a volume may be one.
-    if (!zelk::share::IsNormalVolumePath(pShare->szPath)) {
-        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
-        return -1;
-    }
-    if (!VolumeWritable(pShare->szPath)) return -1;
-    if (old && !VolumeWritable(old->szPath)) return -1;
-    // A batch's hold on the shares stays only over changes of settings:
-    // a new share, a new name or a new folder runs programs that may ask
-    // for the shares themselves.
-    if (batch != nullptr &&
-        !(old && old->szName != nullptr && old->szPath != nullptr &&
-          std::strcmp(old->szName, pShare->szName) == 0 &&
-          std::strcmp(old->szPath, pShare->szPath) == 0))
-        batch->LetGo();
+    return true;
+}
 
-    const uint32_t newFlags = pShare->flags;
-    const bool indexOn = (newFlags & ZELKSHARE_FLAG_FILEINDEX) != 0;
-    const bool oldIndexOn = old && (old->flags & ZELKSHARE_FLAG_FILEINDEX) != 0;
-    if (indexOn && !oldIndexOn) {
-        const int enough = ZELKFIndexIsSpaceEnough(pShare->szPath);
-        if (enough < 0) return -1;
-        if (enough == 0) {
-            YLIB_SET_ERR(YLIB_ERR_WRITE);
-            return -1;
-        }
+// A change or deletion killed part-way is finished before anything else;
+// when it was this very change, what is left is a change of the share as it
+// now is, which finds its data in place (the name to change returned).
+// While a batch holds the shares nobody else can record one, so a batch
+// looks once.
+const char *FinishKilledChanges(const Change &c, const char *szOldName)
+{
+    if (c.batch != nullptr && !c.batch->LookForPending()) return szOldName;
+    if (zelk::share::set::FinishPendingChange(szOldName, c.share)) szOldName = c.share->szName;
+    zelk::share::del::FinishPendingDeletion();
+    return szOldName;
+}
+
+// The share as stored now, for a change of one.
+bool ReadOld(Change &c, const char *szOldName)
+{
+    if (szOldName == nullptr) return true;
+    PZELKSHARE raw = nullptr;
+    if (ZELKShareGet(szOldName, &raw) != 0) {
+        ZELKShareFree(raw);
+        return false;
     }
-    bool indexRemoved = false, indexPaused = false;
-    if (old) {
-        const ylib::ErrorStateKeeper keep;
-        if (oldIndexOn && !indexOn) indexRemoved = ZELKShareFIndexSet(2, old->szName) == 0;
-        else if (oldIndexOn && indexOn && !Locked(old->flags))
-            indexPaused = ZELKFIndexNotify(old->szName, 1) == 0;
+    c.old.reset(raw);
+    return true;
+}
+
+// A share path reaches rm, rename and the copy: only a normalised path
+// below a volume may be one, on a volume that can be written.
+bool PathsAllowed(const Change &c)
+{
+    if (!zelk::share::IsNormalVolumePath(c.share->szPath)) {
+        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
+        return false;
     }
-    FirstFailure failure;
-    ShareSetPlugins plugins(old.get());
+    return VolumeWritable(c.share->szPath) && (!c.old || VolumeWritable(c.old->szPath));
+}
+
+// A batch's hold on the shares stays only over changes of settings: a new
+// share, a new name or a new folder runs programs that may ask for the
+// shares themselves.
+void KeepBatchHoldForSettingsOnly(const Change &c)
+{
+    if (c.batch == nullptr) return;
+    const bool settingsOnly = c.old && c.old->szName != nullptr && c.old->szPath != nullptr &&
+                              std::strcmp(c.old->szName, c.share->szName) == 0 &&
+                              std::strcmp(c.old->szPath, c.share->szPath) == 0;
+    if (!settingsOnly) c.batch->LetGo();
+}
+
+// Between the plug-ins' two runs: the PRE scripts, then the store.
+void RunAndStore(Change &c, ShareSetPlugins &plugins)
+{
     if (!plugins.Init()) {
-        failure.Fail();
-    } else {
-        // Scripts may ask for the shares.
-        if (batch != nullptr && plugins.HasScripts()) batch->LetGo();
-        plugins.Pre(pShare);
-        // The old record as stored before the change, for the share-sync
-        // tools and the follow-ups (the change works on its own copy).
-        StoreUnderLock(szOldName != nullptr ? old->szName : nullptr, pShare, old.get(), pProgress,
-                       failure);
+        c.failure.Fail();
+        return;
     }
-    if (!failure.Failed()) {
-        const ylib::ErrorStateKeeper keep;
-        if (old && ZELKBackupS2SWatchedShareUpdate(old.get(), pShare) != 0)
-            YLOG_ERR("Failed to update S2S watched share. remove share:[%s], add share:[%s]",
-                     old->szName, pShare->szName);
-        const bool locked = Locked(pShare->flags);
-        const bool aclOn = (pShare->flags & ZELKSHARE_FLAG_ACL) != 0;
-        if (!old) {
-            if (indexOn && !locked) ZELKShareFIndexSet(1, pShare->szName);
-            if (aclOn) AclDefaults(pShare->szPath);
-        } else {
-            if (indexOn && !oldIndexOn && !locked) ZELKShareFIndexSet(1, pShare->szName);
-            else if (indexOn && oldIndexOn && !locked) ZELKFIndexNotify(pShare->szName, 0);
-            if (aclOn && (old->flags & ZELKSHARE_FLAG_ACL) == 0) AclDefaults(pShare->szPath);
-            if ((pShare->flags & ZELKSHARE_FLAG_MEDIAINDEX) != 0) {
-                char oldVol[64] = {}, newVol[64] = {};
-                if (ZELKShareVolPathGet(old->szPath, oldVol, sizeof oldVol) != 0 ||
-                    ZELKShareVolPathGet(pShare->szPath, newVol, sizeof newVol) != 0)
-                    YLOG_ERR("Illegal path old:[%s], new:[%s]", old->szPath, pShare->szPath);
-                else if (std::strcmp(oldVol, newVol) != 0)
-                    EAMediaIndexNotify(pShare->szPath, nullptr, 3);
-            }
-        }
+    // Scripts may ask for the shares.
+    if (c.batch != nullptr && plugins.HasScripts()) c.batch->LetGo();
+    plugins.Pre(c.share);
+    StoreUnderLock(c);
+}
+
+// What follows a stored change; only logged.
+void FollowStored(const Change &c, const IndexTransition &index)
+{
+    const ylib::ErrorStateKeeper keep;
+    const ZELKSHARE &share = *c.share;
+    if (c.old && ZELKBackupS2SWatchedShareUpdate(c.old.get(), &share) != 0)
+        YLOG_ERR("Failed to update S2S watched share. remove share:[%s], add share:[%s]",
+                 c.old->szName, share.szName);
+    index.Enter(share);
+    const bool aclOn = (share.flags & ZELKSHARE_FLAG_ACL) != 0;
+    if (aclOn && (!c.old || (c.old->flags & ZELKSHARE_FLAG_ACL) == 0)) AclDefaults(share.szPath);
+    if (c.old && (share.flags & ZELKSHARE_FLAG_MEDIAINDEX) != 0) {
+        char oldVol[64] = {}, newVol[64] = {};
+        if (ZELKShareVolPathGet(c.old->szPath, oldVol, sizeof oldVol) != 0 ||
+            ZELKShareVolPathGet(share.szPath, newVol, sizeof newVol) != 0)
+            YLOG_ERR("Illegal path old:[%s], new:[%s]", c.old->szPath, share.szPath);
+        else if (std::strcmp(oldVol, newVol) != 0)
+            EAMediaIndexNotify(share.szPath, nullptr, 3);
     }
-    plugins.Post(pShare, failure.Failed() ? -1 : 0);
-    if (failure.Failed()) {
-        const ylib::ErrorStateKeeper keep;
-        if (indexRemoved) ZELKShareFIndexSet(1, old->szName);
-        else if (indexPaused) ZELKFIndexNotify(old->szName, 0);
-    }
-    failure.Restore();
-    return failure.Failed() ? -1 : 0;
+}
+
+}  // namespace
+
+extern "C" int ZELKShareSet(const char *szOldName, PZELKSHARE pShare, ZELKCOPYOPT *pProgress)
+{
+    if (!Valid(pShare)) return -1;
+    Change c{pShare, pProgress};
+    if (!ReadOld(c, FinishKilledChanges(c, szOldName)) || !PathsAllowed(c)) return -1;
+    KeepBatchHoldForSettingsOnly(c);
+    IndexTransition index(c.old.get(), *pShare);
+    if (!index.HasRoom(*pShare)) return -1;
+    index.Leave(c.old.get());
+    ShareSetPlugins plugins(c.old.get());
+    RunAndStore(c, plugins);
+    if (!c.failure.Failed()) FollowStored(c, index);
+    plugins.Post(pShare, c.failure.Result());
+    if (c.failure.Failed()) index.Undo(c.old.get());
+    c.failure.Restore();
+    return c.failure.Result();
 }
