@@ -9,6 +9,7 @@
 #include "accounts/internal/join_steps.h"
 #include "core/internal/child.h"
 #include "core/internal/log.h"
+#include "core/internal/secret_buffer.h"
 #include "core/internal/spawn.h"
 #include "ylib_lock.h"
 #include "ylib_proc.h"
@@ -34,8 +35,8 @@ struct Join1Owned {
     ZELKWINJOIN ctx{};
     ~Join1Owned()
     {
-        explicit_bzero(password.data(), password.size());
-        explicit_bzero(ctx.szDCList, sizeof ctx.szDCList);
+        ylib::Wipe(password);
+        ylib::Wipe(ctx.szDCList);
     }
 };
 
@@ -61,7 +62,7 @@ void join1_start_list_builder(Join1Owned &j)
         YLOG_ERR("fork process to get domain user/group info fail");
     if (pid != 0)
         return;
-    explicit_bzero(j.password.data(), j.password.size());
+    ylib::Wipe(j.password);
     int tries = 0;
     while (YLIBCProcIsProcAlive("winbindd") != 1 && ++tries < 5)
         sleep(1);

@@ -4,6 +4,7 @@
 
 #include "core/internal/des.h"
 #include "core/internal/log.h"
+#include "core/internal/secret_buffer.h"
 #include "core/internal/smb_hash_args.h"
 #include "ylib_info.h"
 #include "ylib_smbhash.h"
@@ -17,10 +18,10 @@ constexpr int kPrepared = 128;
 constexpr size_t kKeyBytes = 14;
 constexpr uint8_t kLmConstant[8] = {'K', 'G', 'S', '!', '@', '#', '$', '%'};
 
-// Clears a buffer that held password text, whatever path leaves.
+// A buffer of password text, cleared whatever path leaves.
 struct Wiped {
     char text[kPrepared] = {};
-    ~Wiped() { explicit_bzero(text, sizeof text); }
+    ~Wiped() { ylib::Wipe(text); }
 };
 
 }  // namespace
@@ -51,6 +52,6 @@ extern "C" int ZELKEncodingSmbLMHash(const char *szPassword, unsigned char *pbOu
     ylib::des::encrypt_block(des_key, kLmConstant, pbOut);
     ylib::des::expand_key7(reinterpret_cast<const uint8_t *>(key.text) + 7, des_key);
     ylib::des::encrypt_block(des_key, kLmConstant, pbOut + 8);
-    explicit_bzero(des_key, sizeof des_key);
+    ylib::Wipe(des_key);
     return 0;
 }

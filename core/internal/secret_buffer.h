@@ -8,9 +8,42 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <span>
+#include <iterator>
 #include <string>
+#include <type_traits>
 
 namespace ylib {
+
+// Wipes the bytes of what held a secret: a string, a vector or an array of
+// plain values. Only its size is wiped; a string or a vector frees its
+// buffer afterwards.
+template <typename Bytes>
+void Wipe(Bytes &bytes) noexcept
+{
+    using Value = std::remove_reference_t<decltype(*std::data(bytes))>;
+    static_assert(std::is_trivially_copyable_v<Value> && !std::is_const_v<Value>,
+                  "only plain values are wiped");
+    if (std::size(bytes) != 0)
+        explicit_bzero(std::data(bytes), std::size(bytes) * sizeof(Value));
+}
+
+inline void WipeString(std::string &s) noexcept { Wipe(s); }
+
+// Wipes what held a secret when it goes out of scope: declared after it.
+template <typename Bytes>
+class Wiper {
+public:
+    explicit Wiper(Bytes &bytes) : bytes_(bytes) {}
+    ~Wiper() { Wipe(bytes_); }
+    Wiper(const Wiper &) = delete;
+    Wiper &operator=(const Wiper &) = delete;
+
+private:
+    Bytes &bytes_;
+};
+
+using StringWiper = Wiper<std::string>;
 
 class SecretBuffer {
 public:
@@ -21,8 +54,8 @@ public:
     }
     ~SecretBuffer()
     {
-        if (data_)
-            explicit_bzero(data_.get(), size_);
+        std::span<char> bytes(data_.get(), size_);
+        Wipe(bytes);
     }
     SecretBuffer(const SecretBuffer &) = delete;
     SecretBuffer &operator=(const SecretBuffer &) = delete;
@@ -34,26 +67,6 @@ public:
 private:
     std::unique_ptr<char[]> data_;
     std::size_t size_;
-};
-
-// Wipes the characters of a string that held a secret; the string frees its
-// buffer afterwards.
-inline void WipeString(std::string &s) noexcept
-{
-    if (!s.empty())
-        explicit_bzero(s.data(), s.size());
-}
-
-// Wipes a string when it goes out of scope: declared after the string.
-class StringWiper {
-public:
-    explicit StringWiper(std::string &s) : s_(s) {}
-    ~StringWiper() { WipeString(s_); }
-    StringWiper(const StringWiper &) = delete;
-    StringWiper &operator=(const StringWiper &) = delete;
-
-private:
-    std::string &s_;
 };
 
 }  // namespace ylib

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <cstring>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "core/internal/secret_buffer.h"
 #include "testing/support/compare/byte_compare.h"
 #include "testing/support/root/fixture.h"
 #include "ylib_cipher.h"
@@ -285,3 +287,31 @@ TEST(StringCipher, StoredFormRoundTripsAndChecksSizesAndContent)
 }
 
 }  // namespace
+
+// The one wiper of secrets: every byte of a string, a vector or an array of
+// wider values goes to zero, at once or when its wiper's scope ends, and
+// nothing past the value is touched.
+TEST(SecretWipe, ClearsEveryByteOfAStringAVectorAndAnArrayAndNothingPast)
+{
+    struct Around {
+        std::uint16_t words[3] = {0xffff, 0x1234, 0xabcd};
+        std::uint16_t after = 0x5a5a;
+    } around;
+    ylib::Wipe(around.words);
+    EXPECT_EQ(std::vector<std::uint16_t>(std::begin(around.words), std::end(around.words)),
+              (std::vector<std::uint16_t>{0, 0, 0}));
+    EXPECT_EQ(around.after, 0x5a5a);
+
+    std::string text = "a pass phrase longer than a short string";
+    std::vector<unsigned char> bytes{1, 2, 3, 255};
+    {
+        const ylib::StringWiper wipeText(text);
+        const ylib::Wiper wipeBytes(bytes);
+        EXPECT_EQ(text[0], 'a');
+    }
+    EXPECT_EQ(text, std::string(text.size(), '\0'));
+    EXPECT_EQ(bytes, (std::vector<unsigned char>{0, 0, 0, 0}));
+    std::string empty;
+    ylib::WipeString(empty);
+    EXPECT_TRUE(empty.empty());
+}

@@ -26,7 +26,7 @@ bool SecKeyAlreadyConverted(const char *value)
 {
     std::vector<unsigned char> decoded;
     if (!updt::steps::DecodeBase64(value, decoded) || decoded.empty()) return false;
-    updt::steps::Wipe(decoded);
+    ylib::Wipe(decoded);
     std::string plain(strlen(value) / 4 * 3 + 4, '\0');
     if (YLIBCryptSzDecrypt(value, plain.data(), plain.size()) == nullptr) return false;
     const size_t len = strlen(plain.c_str());

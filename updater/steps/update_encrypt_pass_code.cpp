@@ -1,20 +1,13 @@
 #include <cstring>
-#include <string.h>
 #include <vector>
 
 #include "core/internal/log.h"
+#include "core/internal/secret_buffer.h"
 #include "updater/steps/internal/step_log.h"
 #include "updt_steps.h"
 #include "ylib_cipher.h"
 
 namespace {
-
-// Wipes the bytes of a pass code once they are no longer needed.
-struct Wiped {
-    std::vector<unsigned char> bytes;
-    explicit Wiped(size_t n) : bytes(n, 0) {}
-    ~Wiped() { explicit_bzero(bytes.data(), bytes.size()); }
-};
 
 constexpr size_t kMaxDecoded = 768;
 
@@ -25,9 +18,10 @@ constexpr size_t kMaxDecoded = 768;
 extern "C" int UpdateEncryptPassCode(const char *szText, int cchText, char **pszNew)
 {
     if (szText == nullptr || pszNew == nullptr || cchText < 0) return -1;
-    Wiped decoded(static_cast<size_t>(cchText) + 1);
-    size_t cbDecoded = decoded.bytes.size();
-    if (!ZELKEncodingBase64Decode(szText, static_cast<size_t>(cchText), decoded.bytes.data(),
+    std::vector<unsigned char> decoded(static_cast<size_t>(cchText) + 1);
+    const ylib::Wiper wipeDecoded(decoded);
+    size_t cbDecoded = decoded.size();
+    if (!ZELKEncodingBase64Decode(szText, static_cast<size_t>(cchText), decoded.data(),
                                   &cbDecoded)) {
         STEP_LOG("Failed to decode old pass code");
         return -1;
@@ -37,17 +31,19 @@ extern "C" int UpdateEncryptPassCode(const char *szText, int cchText, char **psz
                "UpdateEncryptPassCode", __LINE__);
         return -1;
     }
-    Wiped plain(kMaxDecoded + 1);
-    size_t cbPlain = plain.bytes.size();
+    std::vector<unsigned char> plain(kMaxDecoded + 1);
+    const ylib::Wiper wipePlain(plain);
+    size_t cbPlain = plain.size();
     int result = -1;
-    if (ZELKBufCrypt(decoded.bytes.data(), cbDecoded, plain.bytes.data(), &cbPlain) != 0) {
+    if (ZELKBufCrypt(decoded.data(), cbDecoded, plain.data(), &cbPlain) != 0) {
         STEP_LOG("Failed to decrypt old pass code");
     } else {
-        Wiped cipher(kMaxDecoded + 1);
-        size_t cbCipher = cipher.bytes.size();
-        if (ZELKBufEncrypt(plain.bytes.data(), cbPlain, cipher.bytes.data(), &cbCipher) != 0) {
+        std::vector<unsigned char> cipher(kMaxDecoded + 1);
+        const ylib::Wiper wipeCipher(cipher);
+        size_t cbCipher = cipher.size();
+        if (ZELKBufEncrypt(plain.data(), cbPlain, cipher.data(), &cbCipher) != 0) {
             STEP_LOG("Failed to encrypt new pass code");
-        } else if (char *encoded = SzBase64EncodeBuf(cipher.bytes.data(), cbCipher);
+        } else if (char *encoded = SzBase64EncodeBuf(cipher.data(), cbCipher);
                    encoded == nullptr) {
             STEP_LOG("Failed to encode new pass code");
         } else {

@@ -54,7 +54,7 @@ bool ConvertSecretsLine(std::string_view raw, std::string &out)
         ylib::WipeString(value);
         value = encoded;
     }
-    updt::steps::Wipe(decoded);
+    ylib::Wipe(decoded);
     out.assign(head);
     out += '|';
     out += value;

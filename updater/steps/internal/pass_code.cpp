@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string.h>
 
+#include "core/internal/secret_buffer.h"
 #include "updater/steps/internal/step_log.h"
 #include "updt_steps.h"
 #include "ylib_cipher.h"
@@ -47,14 +48,12 @@ bool DecodeBase64(const char *szText, std::vector<unsigned char> &out)
     out.assign(cch / 4 * 3 + 3, 0);
     size_t cb = out.size();
     if (!ZELKEncodingBase64Decode(szText, cch, out.data(), &cb)) {
-        Wipe(out);
+        ylib::Wipe(out);
         out.clear();
         return false;
     }
     out.resize(cb);
     return true;
 }
-
-void Wipe(std::vector<unsigned char> &bytes) { explicit_bzero(bytes.data(), bytes.size()); }
 
 }  // namespace updt::steps

@@ -36,10 +36,6 @@ int ReencipherSets(int kind, char *Set::*field, Store store, const char *storeNa
 // kept); false when the text is not whole groups of Base64.
 bool DecodeBase64(const char *szText, std::vector<unsigned char> &out);
 
-// Wipes a buffer that held a password.
-// (A string that held one: ylib::WipeString.)
-void Wipe(std::vector<unsigned char> &bytes);
-
 int ReencipherSetsLogFailure(const char *what);
 
 template <class Set, class Store>

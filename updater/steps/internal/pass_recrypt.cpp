@@ -20,11 +20,11 @@ int RecryptStored(const char *szStored, std::string &out)
     std::string plain(decoded.size() + 1, '\0');
     size_t cbPlain = plain.size();
     if (ZELKBufCrypt(decoded.data(), decoded.size(), plain.data(), &cbPlain) != 0) {
-        Wipe(decoded);
+        ylib::Wipe(decoded);
         STEP_LOG("ZELKEncodingBase64Decode failed");
         return -1;
     }
-    Wipe(decoded);
+    ylib::Wipe(decoded);
     const size_t len = strlen(plain.c_str());
     out.assign((len + 2) / 3 * 4 + 1, '\0');
     const bool ok = YLIBCryptSzEncrypt(plain.c_str(), out.data(), out.size()) != nullptr;
