@@ -18,14 +18,14 @@
 // First: its stand-ins of the system log's calls are made before the
 // library's log header names them.
 #include "fuzz_check.h"
+#include "fuzz_scratch.h"
 
 #include "core/internal/bdb_file_walk.h"
 #include "core/internal/db185.h"
 
 namespace {
 
-std::string gDir;
-std::string gFile;
+const fuzz::Scratch *gScratch;
 
 // Every byte the library hands out is read, so a size past its buffer
 // shows under the address sanitizer.
@@ -92,7 +92,7 @@ void Del(db185 *db, const std::string &k)
 // A table the library writes, in the byte order given (0: the host's).
 std::string Table(int lorder, unsigned pageSize, bool dup, const Fill &fill)
 {
-    const std::string path = gDir + "/seed.db";
+    const std::string &path = gScratch->files[1];
     unlink(path.c_str());
     db185_btreeinfo info{};
     info.flags = dup ? DB185_R_DUP : 0;
@@ -102,23 +102,9 @@ std::string Table(int lorder, unsigned pageSize, bool dup, const Fill &fill)
     Check(db != nullptr, "make a seed table");
     fill(db);
     Check(db->close(db) == 0, "close a seed table");
-    FILE *in = std::fopen(path.c_str(), "r");
-    Check(in != nullptr, "read a seed table");
-    std::string bytes;
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;)
-        bytes.append(buf, n);
-    std::fclose(in);
+    std::string bytes = fuzz::ReadWhole(path);
     unlink(path.c_str());
     return bytes;
-}
-
-void Save(const std::string &dir, const std::string &name, const std::string &bytes)
-{
-    FILE *out = std::fopen((dir + "/" + name).c_str(), "w");
-    Check(out != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size() &&
-              std::fclose(out) == 0,
-          "write a seed");
 }
 
 std::uint32_t Be32(const std::string &f, std::size_t at)
@@ -189,14 +175,14 @@ void WriteSeeds(const std::string &dir)
     // The library's own tables in both byte orders.
     for (const int lorder : {1234, 4321}) {
         const std::string order = std::to_string(lorder);
-        Save(dir, "small-" + order, Table(lorder, 512, false, [](db185 *db) { Records(db, 3, false, false); }));
-        Save(dir, "pages-" + order, Table(lorder, 512, false, [](db185 *db) { Records(db, 200, false, false); }));
-        Save(dir, "big-" + order, Table(lorder, 1024, false, [](db185 *db) { Records(db, 120, true, true); }));
-        Save(dir, "dup-" + order, Table(lorder, 512, true, [](db185 *db) {
+        fuzz::SaveSeed(dir, "small-" + order, Table(lorder, 512, false, [](db185 *db) { Records(db, 3, false, false); }));
+        fuzz::SaveSeed(dir, "pages-" + order, Table(lorder, 512, false, [](db185 *db) { Records(db, 200, false, false); }));
+        fuzz::SaveSeed(dir, "big-" + order, Table(lorder, 1024, false, [](db185 *db) { Records(db, 120, true, true); }));
+        fuzz::SaveSeed(dir, "dup-" + order, Table(lorder, 512, true, [](db185 *db) {
                  for (int i = 0; i < 150; ++i)
                      Put(db, "k" + std::to_string(i % 9), std::string(1 + i % 40, 'd'));
              }));
-        Save(dir, "free-" + order, Table(lorder, 1024, false, WithFreePages));
+        fuzz::SaveSeed(dir, "free-" + order, Table(lorder, 1024, false, WithFreePages));
     }
     // The damage the check once passed and the library faults on.
     std::string leaf = Table(1234, 512, false, [](db185 *db) { Records(db, 200, false, false); });
@@ -206,15 +192,15 @@ void WriteSeeds(const std::string &dir)
             leaf[page + 17] = 0;
             break;
         }
-    Save(dir, "damaged-empty-leaf", leaf);
+    fuzz::SaveSeed(dir, "damaged-empty-leaf", leaf);
     std::string big = Table(4321, 1024, false, WithFreePages);
     if (const std::size_t at = BeItem(big, 1024, 0x03); at != 0)
         SetBe32(big, at + 9 + 8, Be32(big, 12));  // the value at the free list's head
-    Save(dir, "damaged-big-key-and-value", big);
+    fuzz::SaveSeed(dir, "damaged-big-key-and-value", big);
     std::string slots = Table(4321, 1024, false, [](db185 *db) { Records(db, 3, false, false); });
     slots[1024 + 22] = slots[1024 + 20];  // two slots naming one item
     slots[1024 + 23] = slots[1024 + 21];
-    Save(dir, "damaged-two-slots", slots);
+    fuzz::SaveSeed(dir, "damaged-two-slots", slots);
 }
 
 }  // namespace
@@ -223,29 +209,21 @@ void WriteSeeds(const std::string &dir)
 // first.
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    std::string tmpl = "/var/tmp/bdb_check_fuzz.XXXXXX";
-    Check(mkdtemp(tmpl.data()) != nullptr, "scratch folder");
-    gDir = tmpl;
-    gFile = gDir + "/t.db";
-    if (const char *seeds = std::getenv("YLIB_FUZZ_SEEDS"))
+    gScratch = &fuzz::MakeScratch("/var/tmp", "bdb_check_fuzz", {"t.db", "seed.db"});
+    if (const char *seeds = fuzz::SeedFolder())
         WriteSeeds(seeds);
-    std::atexit([] {
-        unlink(gFile.c_str());
-        rmdir(gDir.c_str());
-    });
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const int fd = open(gFile.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    Check(fd >= 0, "open the scratch table");
-    Check(write(fd, data, size) == static_cast<ssize_t>(size), "write");
+    const std::string &table = gScratch->files[0];
+    const int fd = fuzz::WriteInput(table, data, size);
     const bool sound = size > 0 && ylib::bdb::TableFileDamage(fd, size).empty();
     Check(close(fd) == 0, "close");
     if (sound) {
-        Differ(gFile, size, false);
-        Differ(gFile, size, true);
+        Differ(table, size, false);
+        Differ(table, size, true);
     }
     return 0;
 }

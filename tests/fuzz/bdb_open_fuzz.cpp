@@ -14,14 +14,14 @@
 
 #include "core/internal/db185.h"
 #include "fuzz_check.h"
+#include "fuzz_scratch.h"
 #include "ylib_bdb.h"
 #include "ylib_list.h"
 
 
 namespace {
 
-std::string gDir;
-std::string gFile;
+const fuzz::Scratch *gScratch;
 
 void Walk(PYLIBBDB db, int first, int next, int skip)
 {
@@ -54,7 +54,7 @@ namespace {
 // stored list, copied into the corpus folder.
 void WriteSeed(const std::string &dir, const char *name, int dup, int records)
 {
-    const std::string path = gDir + "/seed.db";
+    const std::string &path = gScratch->files[1];
     unlink(path.c_str());
     db185_btreeinfo info{};
     info.psize = 512;
@@ -76,15 +76,7 @@ void WriteSeed(const std::string &dir, const char *name, int dup, int records)
         YLIBCBdbSet(db, key.c_str(), key.size() + 1, value.c_str(), value.size());
     }
     Check(YLIBCBdbClose(db) == 0, "close a seed table");
-    // Copied: the corpus folder may lie on another file system.
-    FILE *in = std::fopen(path.c_str(), "r");
-    FILE *out = std::fopen((dir + "/" + name).c_str(), "w");
-    Check(in != nullptr && out != nullptr, "open a seed's copy");
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, in)) > 0)
-        Check(std::fwrite(buf, 1, n, out) == n, "copy a seed");
-    Check(std::fclose(in) == 0 && std::fclose(out) == 0, "close a seed's copy");
+    fuzz::SaveSeed(dir, name, fuzz::ReadWhole(path));
     unlink(path.c_str());
 }
 
@@ -96,29 +88,20 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     // A folder of root's own, so that the table counts as trusted and the
     // library reads it.
-    std::string tmpl = "/var/tmp/bdb_fuzz.XXXXXX";
-    Check(mkdtemp(tmpl.data()) != nullptr, "scratch folder");
-    gDir = tmpl;
-    gFile = gDir + "/t.db";
-    if (const char *seeds = std::getenv("YLIB_FUZZ_SEEDS")) {
+    gScratch = &fuzz::MakeScratch("/var/tmp", "bdb_fuzz", {"t.db", "seed.db"});
+    if (const char *seeds = fuzz::SeedFolder()) {
         WriteSeed(seeds, "small", 0, 2);
         WriteSeed(seeds, "dup", 1, 3);
         WriteSeed(seeds, "pages", 0, 40);
     }
-    std::atexit([] {
-        unlink(gFile.c_str());
-        rmdir(gDir.c_str());
-    });
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const int fd = open(gFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    Check(fd >= 0, "open the scratch table");
-    Check(write(fd, data, size) == static_cast<ssize_t>(size), "write");
-    Check(close(fd) == 0, "close");
-    PYLIBBDB db = YLIBCBdbOpen(gFile.c_str(), O_RDONLY, size > 0 && (data[0] & 1));
+    const std::string &table = gScratch->files[0];
+    Check(close(fuzz::WriteInput(table, data, size)) == 0, "close");
+    PYLIBBDB db = YLIBCBdbOpen(table.c_str(), O_RDONLY, size > 0 && (data[0] & 1));
     if (db == nullptr)
         return 0;
     Walk(db, YLIB_BDB_CURSOR_FIRST, YLIB_BDB_CURSOR_NEXT, 1);

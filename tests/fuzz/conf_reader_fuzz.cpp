@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "fuzz_check.h"
+#include "fuzz_scratch.h"
 #include "ylib_error.h"
 #include "ylib_file.h"
 #include "ylib_hash.h"
@@ -20,15 +21,11 @@
 
 namespace {
 
-std::string gDir;
 std::string gFile;
 
 void WriteFile(std::string_view content)
 {
-    FILE *fp = std::fopen(gFile.c_str(), "w");
-    Check(fp != nullptr, "open the scratch file");
-    Check(std::fwrite(content.data(), 1, content.size(), fp) == content.size(), "write");
-    Check(std::fclose(fp) == 0, "close");
+    Check(close(fuzz::WriteInput(gFile, content.data(), content.size())) == 0, "close");
 }
 
 // The configuration trim of a text without NUL bytes.
@@ -133,15 +130,7 @@ void RoundTrip(const std::string &key, std::string_view content)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    const char *tmp = std::getenv("TMPDIR");
-    std::string tmpl = std::string(tmp != nullptr ? tmp : "/tmp") + "/conf_fuzz.XXXXXX";
-    Check(mkdtemp(tmpl.data()) != nullptr, "scratch folder");
-    gDir = tmpl;
-    gFile = gDir + "/f.conf";
-    std::atexit([] {
-        unlink(gFile.c_str());
-        rmdir(gDir.c_str());
-    });
+    gFile = fuzz::MakeScratch(fuzz::TempBase(), "conf_fuzz", {"f.conf"}).files[0];
     return 0;
 }
 

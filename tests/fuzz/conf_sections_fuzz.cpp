@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "fuzz_check.h"
+#include "fuzz_scratch.h"
 #include "testing/support/compare/conf_sections_compare.h"
 
 namespace {
@@ -22,10 +23,10 @@ std::string gOnePass;
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    char dir[] = "/tmp/sections_fuzz.XXXXXX";
-    Check(mkdtemp(dir) != nullptr, "make the scratch folder");
-    gLoop = std::string(dir) + "/loop.conf";
-    gOnePass = std::string(dir) + "/one_pass.conf";
+    const fuzz::Scratch &scratch =
+        fuzz::MakeScratch("/tmp", "sections_fuzz", {"loop.conf", "one_pass.conf"});
+    gLoop = scratch.files[0];
+    gOnePass = scratch.files[1];
     return 0;
 }
 
