@@ -575,12 +575,13 @@ int FinishLeft(Run &run, PZELKSHAREDB db, std::vector<Left> &left, const Mounts 
 
 // Steps under the lock with the database open: the batch recorded, its
 // shares and what the killed batch left deleted, the configuration
-// written. -1 or 0; recorded tells whether the record was written, and a
-// failed write of the configuration leaves it (the next change finishes
-// the batch).
+// written. -1 or 0; recorded tells whether the record was written. A
+// database that did not open or a failed write of the configuration
+// leaves the record (the next change finishes the batch).
 struct InDb {
     int rc = 0;
-    bool recorded = false, dumpFailed = false;
+    bool recorded = false;
+    bool done = false;  // the database opened and the configuration holds the run
 };
 
 InDb DeleteInDb(Run &run, const PendingDeletion *pending)
@@ -618,8 +619,9 @@ InDb DeleteInDb(Run &run, const PendingDeletion *pending)
         YLIBCBdbConfSyncTimeSet(db->pBdb, 0);
         out.rc = -1;
         run.deleted = 0;
-        out.dumpFailed = true;
+        return out;
     }
+    out.done = true;
     if (out.rc == 0 && ZELKShareDBClose(db.release()) != 0)
         out.rc = -1;
     return out;
@@ -652,7 +654,7 @@ int DeleteUnderLock(Run &run)
         YLIB_SET_ERR(ZELK_ERR_SHARE_CLEAN);
         run.followUpFailed = true;
     }
-    if ((done.recorded || pending) && !done.dumpFailed) {
+    if ((done.recorded || pending) && done.done) {
         const ylib::ErrorStateKeeper keep;
         zelk::share::set::RemovePendingDeletion();
     }

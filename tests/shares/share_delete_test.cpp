@@ -376,6 +376,40 @@ TEST(ShareDelete, AKilledBatchLeavesTheDataWholeInTmpAndARerunEndsIt)
     EXPECT_EQ(readFile(moved + "/day 1/cam.mp4"), std::string(100000, 'v'));
 }
 
+// A killed batch's record stays while the database cannot be opened: the
+// call that could not finish it fails, and the next one finishes it.
+TEST(ShareDelete, AKilledBatchsRecordOutlivesADatabaseThatDoesNotOpen)
+{
+    AllSharesAppliance fx("support_s2s=\"yes\"\n");
+    {
+        const StandinProgram s2s(ZELK_S2S_RM_WATCHED_SHARE, "kill -9 $PPID\n");
+        ASSERT_EQ(inChild([] {
+                      const char *names[] = {"music"};
+                      PYLIBMRESULT r = YLIBCMResultAlloc();
+                      ZELKShareDelete(names, 1, 1, &r);
+                      return 0;
+                  }),
+                  128 + SIGKILL);
+    }
+    const StandinProgram quiet(ZELK_S2S_RM_WATCHED_SHARE, "exit 0\n");
+    ASSERT_EQ(TmpEntries().size(), 1u);
+    // No table, and no configuration to build one from.
+    ::unlink(ZELK_SHARE_DB_PATH);
+    const std::string conf = readFile(ZELK_SMB_CONF);
+    ASSERT_EQ(::unlink(ZELK_SMB_CONF), 0);
+    const Batch failed = Delete({"video"}, 0);
+    EXPECT_EQ(failed.result, -1);
+    EXPECT_TRUE(zelk::share::set::ReadPendingDeletion().has_value());
+
+    writeSmbConf(conf);
+    const Batch b = Delete({"video"}, 0);
+    EXPECT_EQ(b.result, 0) << std::hex << b.code;
+    ReapChildren();
+    EXPECT_EQ(sambaPaths(), Without({"music", "video"}));
+    EXPECT_EQ(TmpEntries(), std::vector<std::string>{});
+    EXPECT_FALSE(zelk::share::set::ReadPendingDeletion().has_value());
+}
+
 // A deletion with clean data killed at each of its steps: a second one
 // with clean data finishes it, whether the share's folder was still in its
 // place or already moved aside into "@tmp" with the record still there.
