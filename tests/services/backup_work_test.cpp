@@ -453,6 +453,42 @@ TEST_F(ServerAddress, NetBiosNamesAreAskedOnlyForIpv4Texts)
 
 // ---- Folder removal ----
 
+std::vector<std::string> gCountAsked;
+
+int CancelAtB(const char *szFolder, unsigned long long *, unsigned long long *, void *)
+{
+    gCountAsked.emplace_back(szFolder);
+    const std::string folder = szFolder;
+    return folder.size() >= 2 && folder.compare(folder.size() - 2, 2, "/b") == 0;
+}
+
+// The count adds the regular files below the folder to the caller's
+// totals: links (to a folder or a file) and other kinds add nothing, the
+// folder named may be a link, and a cancel test that answers stops it.
+TEST(FileCount, AddsTheRegularFilesBelowWithoutLinksAndStopsWhenCancelled)
+{
+    writeFile("/srv/keep/precious", std::string(1000, 'p'));
+    writeFile("/srv/tree/top", "yy");
+    writeFile("/srv/tree/a/b/file", "xxx");
+    writeFile("/srv/tree/a/empty", "");
+    ASSERT_EQ(symlink("/srv/keep", "/srv/tree/a/to-folder"), 0);
+    ASSERT_EQ(symlink("/srv/keep/precious", "/srv/tree/a/b/to-file"), 0);
+    ASSERT_EQ(mkfifo("/srv/tree/a/fifo", 0600), 0);
+    ASSERT_EQ(symlink("/srv/tree", "/srv/link-to-tree"), 0);
+    for (const char *folder : {"/srv/tree", "/srv/link-to-tree"}) {
+        SCOPED_TRACE(folder);
+        unsigned long long count = 10, bytes = 100;
+        EXPECT_EQ(ZELKBkpGetFileNumberAndSize(folder, &count, &bytes, nullptr), 0);
+        EXPECT_EQ(count, 13u);
+        EXPECT_EQ(bytes, 105u);
+    }
+    unsigned long long count = 0, bytes = 0;
+    EXPECT_EQ(ZELKBkpGetFileNumberAndSize("/srv/tree", &count, &bytes, CancelAtB), -1);
+    EXPECT_EQ(gCountAsked, (std::vector<std::string>{"/srv/tree", "/srv/tree/a", "/srv/tree/a/b"}));
+    EXPECT_EQ(ZELKBkpGetFileNumberAndSize("/srv/missing", &count, &bytes, nullptr), -1);
+    EXPECT_EQ(ZELKBkpGetFileNumberAndSize(nullptr, &count, &bytes, nullptr), -1);
+}
+
 TEST(RemoveDir, ALinkedFolderIsLeftAloneAndTheLinkRemoved)
 {
     writeFile("/srv/keep/precious", "data");
