@@ -19,4 +19,13 @@ size_t file_sync_key(const char *szFileName, char (&key)[256])
     return static_cast<size_t>(n) + 1;
 }
 
+int file_and_sync_time(PYLIBBDB pDb, const char *szFileName, struct stat &st, time_t &stored)
+{
+    if (stat(szFileName, &st) != 0) {
+        YLIB_SET_ERR(YLIB_ERR_STAT);
+        return -1;
+    }
+    return YLIBCBdbFileSyncTimeGet(pDb, szFileName, &stored) != 0 ? 1 : 0;
+}
+
 }  // namespace ylib::bdb

@@ -165,13 +165,14 @@ int FileSourceChanged(PYLIBBDB pDb, const char *szFileName)
     YLIB_CHECK_ARG(nullptr != pDb, -1);
     YLIB_CHECK_ARG(nullptr != szFileName, -1);
     struct stat st {};
-    if (stat(szFileName, &st) != 0) {
-        YLIB_SET_ERR(YLIB_ERR_STAT);
-        return -1;
-    }
     time_t stored = 0;
-    if (YLIBCBdbFileSyncTimeGet(pDb, szFileName, &stored) != 0)
+    // Only a missing record is a change; a table that cannot be read is
+    // an error.
+    const int got = file_and_sync_time(pDb, szFileName, st, stored);
+    if (got == 1)
         return YLIBCErrorGetCode() == YLIB_ERR_NOT_FOUND ? 1 : -1;
+    if (got != 0)
+        return got;
     if (static_cast<int32_t>(stored) != static_cast<int32_t>(st.st_mtime))
         return 1;
     char stampKey[YLIB_BDB_KEY_FILE_SYNC_MAX];

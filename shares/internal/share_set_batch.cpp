@@ -8,8 +8,12 @@
 #include "core/internal/bdb_io.h"
 #include "core/internal/error_keep.h"
 #include "core/internal/log.h"
+#include "core/internal/source_stamp.h"
+#include "shares/internal/afp_time_machine.h"
 #include "shares/share_db.h"
 #include "ylib_bdb.h"
+#include "ylib_file.h"
+#include "ylib_info.h"
 #include "ylib_lock.h"
 #include "ylib_unicode.h"
 #include "zelk_afputil.h"
@@ -21,46 +25,62 @@ namespace {
 
 ShareSetBatch *gCurrent = nullptr;
 
-}  // namespace
-
-namespace {
-
-// Whether the rename of szOldName to szNewName leaves the Time Machine
-// settings as they are, as far as the target tells: another share than the
-// one they name. A name the settings could not hold still goes to
-// ZELKAFPTimeMachineSet, which refuses it.
-bool LeavesTimeMachineAlone(const char *szOldName, const char *szNewName,
-                            TimeMachineTarget *target)
+void FollowMap(const char *szOldName, const ZELKSHARE *pShare)
 {
-    if (target == nullptr || std::strlen(szNewName) > ZELK_AFP_TM_SHARE_MAX)
-        return false;
-    return !target->MayName(szOldName);
+    if (ZELKShareMapSet(szOldName != nullptr ? szOldName : pShare->szName, pShare, nullptr) == 0)
+        return;
+    if (szOldName == nullptr)
+        YLOG_ERR("Failed to set share right map: [%s], errno=0x%04X", pShare->szName,
+                 YLIBCErrorGetCode());
+    else
+        YLOG_ERR("Failed to set share right map: old name: %s, new name: %s, errno=0x%04X",
+                 szOldName, pShare->szName, YLIBCErrorGetCode());
+}
+
+void TimeMachineFailed(const char *szOldName, const char *szNewName)
+{
+    YLOG_ERR("Failed to rename time machine share: old: %s, new name: %s, errno=0x%04X", szOldName,
+             szNewName, YLIBCErrorGetCode());
+}
+
+// The settings file as a look before a read finds it, when the look can be
+// relied on to tell a later write apart.
+std::optional<ylib::FileStamp> InfoStamp()
+{
+    const ylib::ErrorStateKeeper keep;
+    ylib::bdb::SourceLook look;
+    if (!ylib::bdb::LookAtSource(YLIB_INFO_CONF, look) || !look.sure)
+        return std::nullopt;
+    return ylib::FileStamp::Of(look.st);
 }
 
 }  // namespace
 
-void FollowInShareMap(const char *szOldName, const ZELKSHARE *pShare, TimeMachineTarget *target)
+void FollowInShareMap(const char *szOldName, const ZELKSHARE *pShare)
 {
     const ylib::ErrorStateKeeper keep;
-    if (szOldName == nullptr) {
-        if (ZELKShareMapSet(pShare->szName, pShare, nullptr) != 0)
-            YLOG_ERR("Failed to set share right map: [%s], errno=0x%04X", pShare->szName,
-                     YLIBCErrorGetCode());
-        return;
+    FollowMap(szOldName, pShare);
+    if (szOldName != nullptr && ZELKAFPTimeMachineSet(szOldName, pShare->szName) != 0)
+        TimeMachineFailed(szOldName, pShare->szName);
+}
+
+std::string ReadInfoKey(const char *szKey, std::size_t cb, int &rc)
+{
+    auto *const batch = ShareSetBatch::Current();
+    // Looked at before the read: a write after the look shows in the next.
+    const auto stamp = batch != nullptr ? InfoStamp() : std::nullopt;
+    if (batch != nullptr) {
+        if (const auto *known = batch->KnownInfoKey(szKey, cb, stamp)) {
+            rc = known->rc;
+            return known->value;
+        }
     }
-    if (ZELKShareMapSet(szOldName, pShare, nullptr) != 0)
-        YLOG_ERR("Failed to set share right map: old name: %s, new name: %s, errno=0x%04X",
-                 szOldName, pShare->szName, YLIBCErrorGetCode());
-    if (LeavesTimeMachineAlone(szOldName, pShare->szName, target))
-        return;
-    if (ZELKAFPTimeMachineSet(szOldName, pShare->szName) != 0) {
-        YLOG_ERR("Failed to rename time machine share: old: %s, new name: %s, errno=0x%04X",
-                 szOldName, pShare->szName, YLIBCErrorGetCode());
-        if (target != nullptr)
-            target->Forget();
-    } else if (target != nullptr && target->set == 1) {
-        target->share = pShare->szName;
-    }
+    std::string value(cb, '\0');
+    rc = YLIBCFileGetKeyValue(YLIB_INFO_CONF, szKey, value.data(), static_cast<int>(cb), 0);
+    value.resize(rc > 0 ? std::strlen(value.c_str()) : 0);
+    if (batch != nullptr && rc >= 0)
+        batch->RememberInfoKey(szKey, cb, value, rc, stamp);
+    return value;
 }
 
 ShareSetBatch::ShareSetBatch()
@@ -133,10 +153,27 @@ ShareSetBatch *ShareSetBatch::Current() { return gCurrent; }
 
 void ShareSetBatch::Stored(const char *szOldName, const char *szNewName, bool blNew)
 {
-    // A share renamed again in the batch: the finish follows one change
-    // from its first name to its last, as the renames one by one would
-    // have moved what follows it (the Time Machine settings, the map), and
-    // never looks up a name that no longer exists.
+    if (!blNew) {
+        // As ZELKAFPTimeMachineSet decides, from the kept read; settings
+        // that cannot be read and a name they cannot hold go to it, which
+        // refuses them and logs.
+        const ylib::ErrorStateKeeper keep;
+        int rc = 0;
+        const std::string target =
+            ReadInfoKey("time_machine_share", ZELK_AFP_TM_SHARE_MAX + 1, rc);
+        if (rc < 0 || (rc > 0 && YLIBCUnicodeUTF8StrCaseCmp(szOldName, target.c_str()) == 0) ||
+            std::strlen(szNewName) > ZELK_AFP_TM_SHARE_MAX) {
+            ForgetInfoKey("time_machine_share");
+            const int followed = ylib::afp::RenameTimeMachineShare(szOldName, szNewName);
+            if (followed < 0)
+                TimeMachineFailed(szOldName, szNewName);
+            else if (followed == 1)
+                announce_ = true;
+        }
+    }
+    // A share changed again in the batch: the finish follows one change
+    // from its first name to its last, as the changes one by one would have
+    // moved the map, and never looks up a name that no longer exists.
     for (Change &c : changes_) {
         if (YLIBCUnicodeUTF8StrCaseCmp(c.newName.c_str(), szOldName) == 0) {
             c.newName = szNewName;
@@ -156,19 +193,22 @@ void ShareSetBatch::Writable(const std::string &volume)
     if (!KnownWritable(volume)) writable_.push_back(volume);
 }
 
-const ShareSetBatch::InfoKey *ShareSetBatch::KnownInfoKey(const char *szKey,
-                                                           std::size_t cb) const
+const ShareSetBatch::InfoKey *ShareSetBatch::KnownInfoKey(
+    const char *szKey, std::size_t cb, const std::optional<ylib::FileStamp> &stamp) const
 {
+    if (!stamp)
+        return nullptr;
     for (const InfoKey &k : infoKeys_)
-        if (k.name == szKey && k.cb == cb) return &k;
+        if (k.name == szKey && k.cb == cb && k.stamp == *stamp) return &k;
     return nullptr;
 }
 
 void ShareSetBatch::RememberInfoKey(const char *szKey, std::size_t cb, const std::string &value,
-                                    int rc)
+                                    int rc, const std::optional<ylib::FileStamp> &stamp)
 {
     ForgetInfoKey(szKey);
-    infoKeys_.push_back({szKey, cb, value, rc});
+    if (stamp)
+        infoKeys_.push_back({szKey, cb, value, rc, *stamp});
 }
 
 void ShareSetBatch::ForgetInfoKey(const char *szKey)
@@ -190,7 +230,6 @@ int ShareSetBatch::WriteChanges(PZELKSHAREDB db)
     // The share map copies each share's section of the configuration just
     // written; nothing it meets changes the result or the error state.
     const ylib::ErrorStateKeeper keep;
-    TimeMachineTarget timeMachine;
     for (const Change &c : changes_) {
         PZELKSHARE raw = nullptr;
         if (ZELKShareDBGet(db, c.newName.c_str(), &raw) != 0) {
@@ -200,7 +239,8 @@ int ShareSetBatch::WriteChanges(PZELKSHAREDB db)
             continue;
         }
         const ShareBlock share(raw);
-        FollowInShareMap(c.isNew ? nullptr : c.oldName.c_str(), share.get(), &timeMachine);
+        // The Time Machine settings followed when the change was stored.
+        FollowMap(c.isNew ? nullptr : c.oldName.c_str(), share.get());
     }
     return 0;
 }
@@ -211,6 +251,8 @@ int ShareSetBatch::WriteHeld()
     // a change that failed after storing its record is in it too.
     PZELKSHAREDB db = std::exchange(held_, nullptr);
     int rc = WriteChanges(db);
+    // The settings were changed whatever the write's outcome.
+    Announce();
     if (rc == 0) {
         if (ZELKShareDBClose(db) != 0) rc = -1;
     } else {
@@ -223,6 +265,14 @@ int ShareSetBatch::WriteHeld()
     }
     changes_.clear();
     return rc;
+}
+
+void ShareSetBatch::Announce()
+{
+    if (!std::exchange(announce_, false)) return;
+    // Logged by the restart; the batch's result is the configuration's.
+    const ylib::ErrorStateKeeper keep;
+    (void)ylib::afp::AnnounceTimeMachineShare();
 }
 
 int ShareSetBatch::Finish()
@@ -241,6 +291,7 @@ int ShareSetBatch::Finish()
             YLIB_SET_ERR(YLIB_ERR_OPEN);
             if (YLIBCFileUnlock(YLIB_LOCK_SMB) != 0) YLIB_SET_ERR(YLIB_ERR_UNLOCK);
             changes_.clear();
+            Announce();
             return -1;
         }
     }

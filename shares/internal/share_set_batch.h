@@ -3,23 +3,29 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/internal/file_stamp.h"
 #include "core/internal/firmware_steady.h"
-#include "shares/internal/time_machine_target.h"
 #include "zelk_share.h"
 
 namespace zelk::share::set {
 
 // A stored change followed in the share map (and, for a change of an
 // existing share, in the Time Machine settings), once the configuration
-// holds it: szOldName nullptr for a new share. With a target, the settings
-// are read from it (and the first time into it), not from the file for
-// each change. Failures are logged only.
-void FollowInShareMap(const char *szOldName, const ZELKSHARE *pShare,
-                      TimeMachineTarget *target = nullptr);
+// holds it: szOldName nullptr for a new share. Failures are logged only.
+void FollowInShareMap(const char *szOldName, const ZELKSHARE *pShare);
+
+// A key of "/etc/zelkinfo.conf" (up to cb bytes) as YLIBCFileGetKeyValue
+// gives it, rc its result. Within a batch a key read once is answered again
+// while the file is the same one, unchanged, as when it was read: every
+// share of a large upgrade reads the same few keys of a file that grows
+// with the system, and any writer (the batch's own changes or another
+// program) replaces the file.
+std::string ReadInfoKey(const char *szKey, std::size_t cb, int &rc);
 
 // While one lives in this process, ZELKShareSet stores each change in the
 // share database as always, but leaves the Samba configuration and the
@@ -81,23 +87,31 @@ public:
     // held for the rest of the batch. 0; -1 as Finish().
     int LetGo();
     // A change stored under the old name (the same name when not renamed).
+    // The Time Machine settings follow it now, as one by one, since other
+    // writers may read or change them before the batch ends; the daemon
+    // that announces them is restarted once, when the configuration holds
+    // the change.
     void Stored(const char *szOldName, const char *szNewName, bool blNew);
     // Whether the volume of a share path was found writable before;
     // Writable() records that it was.
     bool KnownWritable(const std::string &volume) const;
     void Writable(const std::string &volume);
-    // A key of "/etc/zelkinfo.conf" as ZELKShareSet read it earlier in
-    // this batch (up to cb bytes; rc the read's result), or nullptr: every
-    // share of a large upgrade read the same few keys of a file that grows
-    // with the system. A write of the key must Forget() it.
+    // For ReadInfoKey: a key of "/etc/zelkinfo.conf" read earlier in this
+    // batch (up to cb bytes; rc the read's result) from the file that now
+    // shows stamp, or nullptr; Remember() keeps a read made after a look
+    // that gave stamp (none: the look could not be relied on, nothing is
+    // kept). A write of the key must Forget() it.
     struct InfoKey {
         std::string name;
         std::size_t cb;
         std::string value;
         int rc;
+        ylib::FileStamp stamp;
     };
-    const InfoKey *KnownInfoKey(const char *szKey, std::size_t cb) const;
-    void RememberInfoKey(const char *szKey, std::size_t cb, const std::string &value, int rc);
+    const InfoKey *KnownInfoKey(const char *szKey, std::size_t cb,
+                                const std::optional<ylib::FileStamp> &stamp) const;
+    void RememberInfoKey(const char *szKey, std::size_t cb, const std::string &value, int rc,
+                         const std::optional<ylib::FileStamp> &stamp);
     void ForgetInfoKey(const char *szKey);
     // Whether what killed writers left beside "/etc/zelkinfo.conf" was
     // removed earlier in this batch: the first ask answers false and counts
@@ -114,6 +128,7 @@ private:
     std::vector<InfoKey> infoKeys_;
     int WriteChanges(PZELKSHAREDB db);
     int WriteHeld();
+    void Announce();
 
     // Every change of the batch asks the same of the firmware's defaults,
     // plug-in folders, tools and BIOS.
@@ -121,6 +136,7 @@ private:
     bool finished_ = false;
     bool infoSwept_ = false;
     bool pendingLooked_ = false;
+    bool announce_ = false;
     PZELKSHAREDB held_ = nullptr;
     std::vector<PZELKSHAREDB> borrowed_;
 };

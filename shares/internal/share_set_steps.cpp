@@ -85,24 +85,7 @@ int ShareNameLengthCheck(const char *szPath, const struct stat *, int type, stru
     return 1;
 }
 
-// Within a batch, a key is read from the file once, until it is written.
-std::string ReadKey(const char *szKey, std::size_t cb, int &rc)
-{
-    auto *const batch = zelk::share::set::ShareSetBatch::Current();
-    if (batch != nullptr) {
-        if (const auto *known = batch->KnownInfoKey(szKey, cb)) {
-            rc = known->rc;
-            return known->value;
-        }
-    }
-    std::string value(cb, '\0');
-    rc = YLIBCFileGetKeyValue(YLIB_INFO_CONF, szKey, value.data(), static_cast<int>(cb), 0);
-    value.resize(rc > 0 ? std::strlen(value.c_str()) : 0);
-    if (batch != nullptr && rc >= 0) batch->RememberInfoKey(szKey, cb, value, rc);
-    return value;
-}
-
-// A key ReadKey may have kept in the batch is about to be written.
+// A key ReadInfoKey may have kept in the batch is about to be written.
 void ForgetKey(const char *szKey)
 {
     if (auto *const batch = zelk::share::set::ShareSetBatch::Current())
@@ -116,7 +99,7 @@ bool FollowCopyDestination(const char *szSupport, const char *szKey, int kind,
 {
     if (YLIBCINFOIsDefaultYes(szSupport) != 1) return true;
     int rc = 0;
-    const std::string folder = ReadKey(szKey, 492, rc);
+    const std::string folder = ReadInfoKey(szKey, 492, rc);
     if (rc < 0) {
         YLOG_ERR("Failed to get %s destination folder", szWhat);
         return false;
@@ -661,7 +644,7 @@ int ShareSetFollowUp(const ShareChange &change, const ZELKSHARE *pShare, bool &k
     }
     if (!failure.Failed()) {
         int rc = 0;
-        const std::string root = ReadKey("ftpanonymousroot", 492, rc);
+        const std::string root = ReadInfoKey("ftpanonymousroot", 492, rc);
         if (rc < 0) {
             YLOG_ERR("YLIBCFileGetKeyValue failed!! zelkerr=[0x%04X]", YLIBCErrorGetCode());
             failure.Fail();
@@ -677,7 +660,7 @@ int ShareSetFollowUp(const ShareChange &change, const ZELKSHARE *pShare, bool &k
     if (!failure.Failed()) {
         const ylib::ErrorStateKeeper keep;
         int rc = 0;
-        std::string def = ReadKey("defshare", 32, rc);
+        std::string def = ReadInfoKey("defshare", 32, rc);
         const bool absent = rc <= 0 || def.empty();
         if (absent) def = "public";
         const char *write = def == szOldName ? pShare->szName : absent ? "public" : nullptr;

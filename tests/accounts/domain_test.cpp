@@ -350,6 +350,14 @@ TEST(DomainUserRefresh, DomainUsersLandByNameAndAnUnchangedListRebuildsNothing)
     ZELKUserDBClose(db);
 
     EXPECT_EQ(callWithBuilder([] { return ZELKUserDBDomainRebuild(0); }, false).caller, 0);
+    // Written again in place within the second of the load, its time put
+    // back: the change is loaded all the same.
+    rewriteKeepingTime(ZELK_DOMAIN_USER, "CORP\\bob:", "CORP\\bub:", true);
+    EXPECT_EQ(callWithBuilder([] { return ZELKUserDBDomainRebuild(0); }, false).caller, 1);
+    db = ZELKUserDBOpen();
+    ASSERT_NE(db, nullptr);
+    EXPECT_EQ(storedText(db->pPWDName, "CORP\\BUB"), "CORP\\bub:x:-1:-1:::");
+    ZELKUserDBClose(db);
     // No list and no way to build one: a failure, nothing to keep.
     unlink(ZELK_DOMAIN_USER);
     tools.netLists = tools.wbinfoLists = false;

@@ -37,32 +37,6 @@ void appliance()
     ASSERT_EQ(run({"sh", "-c", "rm -f /tmp/.db.group.*"}).status, 0);
 }
 
-// The file's text with `from` replaced by `to`, written in place (same
-// file) or as a new file renamed over it, then given back the exact
-// modification time it had: only the other times, the size or the inode
-// can tell the two apart.
-void rewriteKeepingTime(const std::string &path, const std::string &from, const std::string &to,
-                        bool inPlace)
-{
-    struct stat before {};
-    ASSERT_EQ(stat(path.c_str(), &before), 0);
-    std::string text = readFile(path);
-    const size_t at = text.find(from);
-    ASSERT_NE(at, std::string::npos) << path;
-    text.replace(at, from.size(), to);
-    if (inPlace) {
-        const int fd = open(path.c_str(), O_WRONLY | O_TRUNC);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-        close(fd);
-    } else {
-        writeFile(path + ".new", text, before.st_mode & 07777);
-        ASSERT_EQ(rename((path + ".new").c_str(), path.c_str()), 0);
-    }
-    const struct timespec times[2] = {before.st_atim, before.st_mtim};
-    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-}
-
 std::string sharePath()
 {
     PZELKSHARE s = nullptr;

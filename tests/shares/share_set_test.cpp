@@ -3,10 +3,11 @@
 // the data moves and the settings that follow a share.
 #include <gtest/gtest.h>
 
-#include <optional>
-
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +22,8 @@
 #include "testing/support/standins/ecryptfs_tools.h"
 #include "ylib_error.h"
 #include "ylib_file.h"
+#include "ylib_info.h"
+#include "zelk_afputil.h"
 #include "zelk_log.h"
 #include "zelk_share.h"
 
@@ -193,31 +196,71 @@ TEST(ShareSet, ABatchKeepsTheSettingsItReadButSeesItsOwnWrites)
     EXPECT_EQ(infoOrAbsent("time_machine_share_map"), "reels");
 }
 
-// The Time Machine share renamed twice in one batch ends as the two
-// renames one by one: the settings and the map name the last name.
-TEST(ShareSet, ATimeMachineShareRenamedTwiceInABatchEndsAsOneByOne)
+// A batch of share changes ends as the same changes one by one, whatever
+// else writes the settings between them: the files of both runs are the
+// same.
+TEST(ShareSet, ABatchEndsAsTheSameChangesOneByOne)
 {
-    auto renameTwice = [](bool inBatch) {
-        ThreeVolumeAppliance fx("time_machine_share=\"video\"\ntime_machine_share_map=\"video\"\n");
-        {
-            std::optional<zelk::share::set::ShareSetBatch> batch;
-            if (inBatch)
-                batch.emplace();
-            EXPECT_EQ(setShare("video", {.name = "films", .path = "/volume1/films"}), 0)
-                << std::hex << YLIBCErrorGetCode();
-            EXPECT_EQ(setShare("films", {.name = "clips", .path = "/volume1/clips"}), 0)
-                << std::hex << YLIBCErrorGetCode();
-            if (batch) {
-                EXPECT_EQ(batch->Finish(), 0);
-            }
-        }
-        return std::map<std::string, std::string>{{"zelkinfo", readFile("/etc/zelkinfo.conf")},
-                                                  {"smb.conf", readFile(ZELK_SMB_CONF)}};
+    const auto rename = [](const char *from, const char *to) {
+        return [=] {
+            EXPECT_EQ(setShare(from, {.name = to, .path = std::string("/volume1/") + to}), 0)
+                << from << " -> " << to << std::hex << " 0x" << YLIBCErrorGetCode();
+        };
     };
-    const auto oneByOne = renameTwice(false);
-    EXPECT_NE(oneByOne.at("zelkinfo").find("time_machine_share=\"clips\""), std::string::npos)
-        << oneByOne.at("zelkinfo");
-    EXPECT_EQ(renameTwice(true), oneByOne);
+    const auto elsewhere = [](std::vector<std::string> keys, const char *value) {
+        return [=] {
+            for (const std::string &key : keys)
+                ASSERT_EQ(YLIBCFileSetKeyValue(YLIB_INFO_CONF, key.c_str(), value, "%s=\"%s\"\n"), 1);
+        };
+    };
+    struct Case {
+        const char *what;
+        std::string info;
+        std::vector<std::function<void()>> steps;
+        std::vector<std::string> oneByOne;  // lines of zelkinfo.conf one by one
+    };
+    const Case cases[] = {
+        {"the Time Machine share renamed twice",
+         "time_machine_share=\"video\"\ntime_machine_share_map=\"video\"\n",
+         {rename("video", "films"), rename("films", "clips")},
+         {"time_machine_share=\"clips\"", "time_machine_share_map=\"clips\""}},
+        {"the Time Machine setting moved to a renamed share, which is renamed again", "",
+         {rename("video", "films"),
+          [] { ASSERT_EQ(ZELKAFPTimeMachineSet(nullptr, "films"), 0); },
+          rename("films", "clips")},
+         {"time_machine_share=\"clips\"", "time_machine_share_map=\"clips\""}},
+        {"settings another writer named a renamed share with, renamed again",
+         "defshare=\"music\"\nftpanonymousroot=\"music\"\nusbcopyfolder=\"music\"\n",
+         {rename("video", "films"),
+          elsewhere({"defshare", "ftpanonymousroot", "usbcopyfolder"}, "films"),
+          rename("films", "clips")},
+         {"defshare=\"clips\"", "ftpanonymousroot=\"clips\"", "usbcopyfolder=\"clips\""}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto run = [&](bool inBatch) {
+            ThreeVolumeAppliance fx(c.info);
+            writeFile("/etc.defaults/zelkinfo.conf",
+                      readFile("/etc.defaults/zelkinfo.conf") + "usbcopy=\"yes\"\n");
+            {
+                std::optional<zelk::share::set::ShareSetBatch> batch;
+                if (inBatch)
+                    batch.emplace();
+                for (const auto &step : c.steps)
+                    step();
+                if (batch) {
+                    EXPECT_EQ(batch->Finish(), 0);
+                }
+            }
+            return std::map<std::string, std::string>{{"zelkinfo", readFile(YLIB_INFO_CONF)},
+                                                      {"smb.conf", readFile(ZELK_SMB_CONF)}};
+        };
+        const auto oneByOne = run(false);
+        for (const std::string &line : c.oneByOne)
+            EXPECT_NE(oneByOne.at("zelkinfo").find(line + "\n"), std::string::npos)
+                << line << " in\n" << oneByOne.at("zelkinfo");
+        EXPECT_EQ(run(true), oneByOne);
+    }
 }
 
 TEST(ShareSet, TheDefaultShareIsWrittenWhenItWasAbsent)

@@ -179,6 +179,35 @@ std::string readFile(const std::string &path)
     return readAll(fd.get(), path);
 }
 
+void rewriteKeepingTime(const std::string &path, const std::string &from, const std::string &to,
+                        bool inPlace)
+{
+    struct stat before {};
+    if (stat(path.c_str(), &before) != 0)
+        throw FixtureError("cannot stat " + path + ": " + std::strerror(errno));
+    std::string text = readFile(path);
+    const size_t at = text.find(from);
+    if (at == std::string::npos)
+        throw FixtureError(path + " does not hold " + from);
+    text.replace(at, from.size(), to);
+    if (inPlace) {
+        const int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        const bool written = fd >= 0 && write(fd, text.data(), text.size()) ==
+                                            static_cast<ssize_t>(text.size());
+        if (fd >= 0)
+            close(fd);
+        if (!written)
+            throw FixtureError("cannot write " + path + ": " + std::strerror(errno));
+    } else {
+        writeFile(path + ".new", text, before.st_mode & 07777, before.st_uid, before.st_gid);
+        if (rename((path + ".new").c_str(), path.c_str()) != 0)
+            throw FixtureError("cannot rename over " + path + ": " + std::strerror(errno));
+    }
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
+        throw FixtureError("cannot set the times of " + path + ": " + std::strerror(errno));
+}
+
 void waitPastLastChange(const std::string &path)
 {
     struct stat st {};

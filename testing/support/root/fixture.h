@@ -39,6 +39,13 @@ void makeDir(const std::string &path, mode_t mode = 0755, uid_t owner = 0, gid_t
 // The whole content of a file; throws when it cannot be read.
 std::string readFile(const std::string &path);
 
+// Writes the file's text again with `from` replaced by `to`, in place (the
+// same file) or as a new file renamed over it, and puts back the exact
+// modification time it had: only its change time, its size or its inode
+// tell the two texts apart. Throws when it cannot.
+void rewriteKeepingTime(const std::string &path, const std::string &from, const std::string &to,
+                        bool inPlace);
+
 // Removes a file or a whole tree (links themselves, never what they lead
 // to), in this process: tables that start each row afresh would otherwise
 // pay for an rm process per row. Nothing there is no failure; anything left
