@@ -1103,15 +1103,18 @@ TEST(FullUpdate, AShortCopyOfTheBootLoaderFailsItsRewriteAndARerunEndsNew)
 }
 
 // The configuration of an old build that the full update's upgrade
-// changes: steps for builds from 2600 rewrite "/etc/zelkinfo.conf" and
-// make "/etc/ddns.conf".
-const std::vector<std::string> kUpgradedFiles = {"/etc/zelkinfo.conf", "/etc/ddns.conf"};
+// changes: steps for builds from 2600 rewrite "/etc/zelkinfo.conf", the
+// crontab and the time server's file, and make "/etc/ddns.conf".
+const std::vector<std::string> kUpgradedFiles = {"/etc/zelkinfo.conf", "/etc/ddns.conf",
+                                                 "/etc/crontab", "/etc/ntp.conf"};
 
 void WriteOldConfiguration()
 {
     ylib_testing::writeFile("/etc.defaults/VERSION", "majorversion=\"4\"\nbuildnumber=\"2600\"\n");
     ylib_testing::writeFile("/etc/zelkinfo.conf", "run_ntpd=\"yes\"\nhostname=\"board\"\n");
     ylib_testing::removeTree("/etc/ddns.conf");
+    ylib_testing::writeFile("/etc/crontab", "0 1 * * * root vacuumdb -a\n1 2 * * * root /bin/true\n");
+    ylib_testing::writeFile("/etc/ntp.conf", "driftfile /var/lib/ntp/drift\nserver a.example\n");
 }
 
 // Each file's content; none for a missing one.
@@ -1174,6 +1177,8 @@ TEST(FullUpdate, AConfigurationFileThatCannotBeWrittenFailsTheUpdateAndARerunFin
         {.call = "write", .device = "/etc/ddns.conf.*", .error = ENOSPC},
         {.call = "fsync", .device = "/etc/ddns.conf.*", .error = EIO},
         {.call = "fsync", .device = "/etc", .error = EIO},
+        {.call = "write", .device = "/etc/crontab.*", .error = ENOSPC},
+        {.call = "fsync", .device = "/etc/ntp.conf.*", .error = EIO},
     };
     for (const ylib_testing::Fault &f : faults) {
         SCOPED_TRACE(f.call + " " + f.device + " fails");
