@@ -16,6 +16,7 @@ extern "C" {
 /* Result codes of a run; each names the stage that failed. */
 #define UPDT_RESULT_OK               0
 #define UPDT_RESULT_BAD_OPTION       (-1)
+#define UPDT_RESULT_CONFIG           (-1) /* a file of the configuration upgrade cannot be written */
 #define UPDT_RESULT_OPEN_CWD         1  /* the starting directory cannot be opened */
 #define UPDT_RESULT_RETURN_CWD       2  /* the return to it fails in the clean-up */
 #define UPDT_RESULT_CHDIR            3  /* the change into the patch directory fails */

@@ -17,25 +17,29 @@ namespace {
 constexpr const char *kFisDirectory = "FIS Directory";
 constexpr const char *kKernel = "zImage";
 constexpr const char *kBootLoaderImage = "RedBoot.msys";
+// The operation the log lines speak for.
+constexpr const char *kOp = "UPDTInitPatchInfo";
 
 } // namespace
 
-int UPDTInitPatchInfo(const FISENTRY *pEntries, int nEntries)
+namespace updt {
+
+PatchPlan InitPatchInfo(const FISENTRY *pEntries, int nEntries)
 {
     if (pEntries == nullptr || nEntries <= 0) {
-        UPDT_LOG_OP("parameter error ");
-        return -1;
+        UPDT_LOG_OP_AS(kOp, "parameter error ");
+        return PatchPlan::Failed;
     }
     const char *szFisDevice = SzUPDTGetDeviceByName(kFisDirectory);
     mtd_info_user info;
     if (szFisDevice == nullptr || ZELKMTDGetDeviceInfo(szFisDevice, &info, sizeof(info)) != 0) {
-        UPDT_LOG_OP("fail to get device info");
-        return -1;
+        UPDT_LOG_OP_AS(kOp, "fail to get device info");
+        return PatchPlan::Failed;
     }
     gEraseBlockSize = info.erasesize;
     if (gEraseBlockSize == 0) {
-        UPDT_LOG_OP("gEraseBlockSize == 0");
-        return -1;
+        UPDT_LOG_OP_AS(kOp, "gEraseBlockSize == 0");
+        return PatchPlan::Failed;
     }
 
     // The flash that the movable partitions may share runs from the kernel
@@ -53,13 +57,13 @@ int UPDTInitPatchInfo(const FISENTRY *pEntries, int nEntries)
     if (ulSizeFis != 0 && ulAddrKernel < ulAddrFis) {
         flashSize = static_cast<uint64_t>(ulAddrFis - ulAddrKernel) + ulSizeFis;
     } else {
-        UPDT_LOG_OP("ulAddrMtd7 = %lx, ulAddrMtd0 = %lx, ulSizeMtd7 = %lx",
+        UPDT_LOG_OP_AS(kOp, "ulAddrMtd7 = %lx, ulAddrMtd0 = %lx, ulSizeMtd7 = %lx",
                     static_cast<unsigned long>(ulAddrFis), static_cast<unsigned long>(ulAddrKernel),
                     static_cast<unsigned long>(ulSizeFis));
     }
     if (flashSize == 0) {
-        UPDT_LOG_OP("flashsize == 0");
-        return -1;
+        UPDT_LOG_OP_AS(kOp, "flashsize == 0");
+        return PatchPlan::Failed;
     }
     syslog(LOG_ERR, "flashsize = 0x%08X, eraseblock = 0x%08X", static_cast<unsigned>(flashSize),
            gEraseBlockSize);
@@ -70,20 +74,25 @@ int UPDTInitPatchInfo(const FISENTRY *pEntries, int nEntries)
         PATCHINFO &row = gPatchInfo[i];
         int idx = GetIdxByName(row.part, pEntries, nEntries);
         if (idx < 0) {
-            UPDT_LOG_OP("get idx of partition %d [%s] fail", i, row.part ? row.part : "");
-            return -1;
+            UPDT_LOG_OP_AS(kOp, "get idx of partition %d [%s] fail", i, row.part ? row.part : "");
+            return PatchPlan::Failed;
         }
         const FISENTRY &entry = pEntries[idx];
         uint64_t nBlocks = 0;
         struct stat st;
         if (row.file == nullptr || ::stat(row.file, &st) != 0) {
-            UPDT_LOG_OP("file [%s] not included in the patch package ", row.file ? row.file : "");
+            UPDT_LOG_OP_AS(kOp, "file [%s] not included in the patch package ", row.file ? row.file : "");
             UPDTKeepPartitionInfo(&row, &entry);
         } else {
             row.datalen = static_cast<uint32_t>(st.st_size);
             const bool isBootLoader = std::strcmp(row.file, kBootLoaderImage) == 0;
-            const updt::BootLoaderAnswer boot =
-                isBootLoader ? updt::CompareBootLoader(&row, 0) : updt::BootLoaderAnswer{1, false};
+            const BootLoaderAnswer boot =
+                isBootLoader ? CompareBootLoader(&row, 0) : BootLoaderAnswer{1, false};
+            if (boot.copyShort) {
+                UPDT_LOG_OP_AS(kOp, "the copy of [%s] to compare with [%s] is short: it cannot be rewritten",
+                            row.file, row.part);
+                return PatchPlan::BootLoaderCopyShort;
+            }
             if (boot.changed <= 0) {
                 syslog(LOG_ERR, "Skipping %s due to the checksum matches", row.file);
                 // The partition holds the image, padded as erased flash:
@@ -117,9 +126,16 @@ int UPDTInitPatchInfo(const FISENTRY *pEntries, int nEntries)
         totalBlocks += nBlocks;
     }
     if (totalBlocks > flashSize / gEraseBlockSize) {
-        UPDT_LOG_OP("the binary size exceeds flash size limit(total = %d)",
+        UPDT_LOG_OP_AS(kOp, "the binary size exceeds flash size limit(total = %d)",
                     static_cast<int>(totalBlocks));
-        return -1;
+        return PatchPlan::Failed;
     }
-    return 0;
+    return PatchPlan::Made;
+}
+
+} // namespace updt
+
+int UPDTInitPatchInfo(const FISENTRY *pEntries, int nEntries)
+{
+    return updt::InitPatchInfo(pEntries, nEntries) == updt::PatchPlan::Made ? 0 : -1;
 }

@@ -70,9 +70,13 @@ BootLoaderAnswer CompareBootLoader(const PATCHINFO *pRow, int nMtd)
     // The temporary copy, removed on every way out; its name carries the
     // run's pid, so the next run removes what a killed one left.
     ylib::shared::RemoveDeadTemporaries("/tmp", "imgbuff", ylib::IsTempRandomPart);
+    BootLoaderAnswer shortCopy = unknown;
+    shortCopy.copyShort = true;
     ylib::ScopedTempFile copy;
-    if (!copy.Make("/tmp/imgbuff." + std::to_string(getpid()) + ".").Valid())
-        return unknown;
+    if (!copy.Make("/tmp/imgbuff." + std::to_string(getpid()) + ".").Valid()) {
+        YLOG_ERR("fail to make a temp file for Image (%s), errno = %d", pRow->file, errno);
+        return shortCopy;
+    }
     // The copy tool runs from "/", so it gets the image's absolute path.
     std::error_code ec;
     std::string image = std::filesystem::absolute(pRow->file, ec).string();
@@ -90,8 +94,11 @@ BootLoaderAnswer CompareBootLoader(const PATCHINFO *pRow, int nMtd)
     if (!ParseLength(devLength, &deviceBytes))
         return unknown;
     uint64_t pad = deviceBytes > pRow->datalen ? deviceBytes - pRow->datalen : 0;
-    if (!PadWithErasedBytes(copy.CStr(), pad))
-        return unknown;
+    if (!PadWithErasedBytes(copy.CStr(), pad)) {
+        YLOG_ERR("fail to pad the copy of Image (%s) to the partition's length, errno = %d",
+                 pRow->file, errno);
+        return shortCopy;
+    }
     char imgCksum[UPDT_CKSUM_TEXT_SIZE];
     char imgLength[UPDT_CKSUM_TEXT_SIZE];
     if (UPDTGetCksum(copy.CStr(), imgCksum, imgLength) != 0)

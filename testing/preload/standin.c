@@ -189,11 +189,20 @@ void standin_descriptor_name(int fd, const struct stat *st, char *out, size_t si
 }
 
 /* Whether a rule's call, device and request fields name this call. */
+/* A rule's path names the call's: "*" any, "PREFIX*" every path that
+ * begins so (a temporary's random name), else that path alone. */
+static int names_device(const char *rule_device, const char *device)
+{
+    const size_t length = strlen(rule_device);
+    if (length > 0 && rule_device[length - 1] == '*')
+        return strncmp(rule_device, device, length - 1) == 0;
+    return strcmp(rule_device, device) == 0;
+}
+
 static int names_call(const char *rule_call, const char *rule_device, const char *rule_request,
                       const char *call, const char *device, unsigned long request)
 {
-    return strcmp(rule_call, call) == 0 &&
-           (strcmp(rule_device, "*") == 0 || strcmp(rule_device, device) == 0) &&
+    return strcmp(rule_call, call) == 0 && names_device(rule_device, device) &&
            (strcmp(rule_request, "*") == 0 || strtoul(rule_request, NULL, 0) == request);
 }
 

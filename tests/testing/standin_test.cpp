@@ -190,6 +190,10 @@ TEST_F(Standin, InjectedFaultFailsTheChosenTryOnly)
          {.call = "fsync", .device = target_, .nth = 1, .error = EIO},
          [&] { return fsync(targetFd_); },
          {{-1, EIO}, {0, 0}}},
+        {"the first sync of a file whose path begins so (a temporary's random name)",
+         {.call = "fsync", .device = "/volume1/a folder/tar*", .nth = 1, .error = EIO},
+         [&] { return fsync(targetFd_); },
+         {{-1, EIO}, {0, 0}}},
         {"every sync of a folder",
          {.call = "fsync", .device = "/tmp", .nth = 0, .error = EIO},
          [] {
@@ -237,6 +241,11 @@ TEST_F(Standin, InjectedFaultFailsTheChosenTryOnly)
     ylib_testing::addFault({.call = "fcntl", .device = target_, .nth = 0, .error = EIO});
     EXPECT_EQ(outcome([&] { return fcntl(otherFd_, 15, 1); }), (Outcome{0, 0}));
     EXPECT_EQ(outcome([&] { return fcntl(targetFd_, 15, 1); }), (Outcome{-1, EIO}));
+    // So does the rule for the paths that begin so.
+    ylib_testing::clearFaults();
+    ylib_testing::addFault({.call = "fsync", .device = "/volume1/*", .nth = 0, .error = EIO});
+    EXPECT_EQ(outcome([&] { return fsync(otherFd_); }), (Outcome{0, 0}));
+    EXPECT_EQ(outcome([&] { return fsync(targetFd_); }), (Outcome{-1, EIO}));
 
     // Tries are counted across processes: the second one, made by a child, fails.
     ylib_testing::clearFaults();

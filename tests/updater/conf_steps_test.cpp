@@ -23,6 +23,7 @@
 #include "updater/internal/conf_steps.h"
 #include "updt_confstep.h"
 #include "updt_steps.h"
+#include "ylib_error.h"
 #include "ylib_info.h"
 #include "zelk_power.h"
 #include "zelk_schedule.h"
@@ -284,6 +285,50 @@ TEST(ConfigSteps, AFailedStepDoesNotStopTheWalk)
     EXPECT_EQ(UPDTRunConfigStep(nullptr, 1, kService), -1);
     EXPECT_EQ(UPDTRunConfigStep(&tableA[5], 1, kService), 0);
     EXPECT_EQ(UPDTRunConfigStep(&tableA[3], 701, kService), 0);
+}
+
+// A step that fails with the error state it leaves.
+template <int Result, int Error>
+int StepLeaving()
+{
+    YLIBCErrorSetCode(Error);
+    return Result;
+}
+
+// The full update fails on a step that could not write its file, never on
+// the failures steps report for what they found: a failed step counts only
+// with the error state of a failed write, sync or rename (or a full,
+// read-only or failing disk) that it left itself.
+TEST(ConfigSteps, OnlyAStepThatFailedAtWritingCountsAsAnUnwrittenFile)
+{
+    const struct {
+        const char *name;
+        int (*step)();
+        bool writeFailed;
+    } cases[] = {
+        {"a step that found nothing to do", StepLeaving<-1, YLIB_ERR_NOT_FOUND>, false},
+        {"a step without an error state", StepLeaving<-1, 0>, false},
+        {"a step that succeeded after a failed write", StepLeaving<0, YLIB_ERR_WRITE>, false},
+        {"a failed write", StepLeaving<-1, YLIB_ERR_WRITE>, true},
+        {"a failed rename or folder sync", StepLeaving<-1, YLIB_ERR_RENAME>, true},
+        {"a full disk", StepLeaving<-1, YLIB_ERR_NO_SPACE>, true},
+        {"an I/O error", StepLeaving<-1, YLIB_ERR_IO>, true},
+        {"a read-only disk", StepLeaving<-1, YLIB_ERR_READ_ONLY_FS>, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const UPDTCONFSTEP rows[] = {{0, c.step, kService}, {0, nullptr, UPDT_EVENT_ALL}};
+        bool writeFailed = false;
+        updt::RunConfigTables(rows, nullptr, 650, kService, 0, &writeFailed);
+        EXPECT_EQ(writeFailed, c.writeFailed);
+    }
+    // The state an earlier step left is not the next one's.
+    const UPDTCONFSTEP rows[] = {{0, StepLeaving<0, YLIB_ERR_WRITE>, kService},
+                                 {0, NotingStep<'a', -1>, kService},
+                                 {0, nullptr, UPDT_EVENT_ALL}};
+    bool writeFailed = false;
+    EXPECT_EQ(updt::RunConfigTables(rows, nullptr, 650, kService, 0, &writeFailed), -1);
+    EXPECT_FALSE(writeFailed);
 }
 
 // The old build comes from the version file, the event from its name.

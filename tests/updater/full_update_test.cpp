@@ -9,6 +9,7 @@
 #include <ostream>
 #include <functional>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -31,6 +32,7 @@
 #include "testing/support/root/fixture.h"
 #include "testing/support/standins/standin.h"
 #include "testing/support/standins/standin_devices.h"
+#include "testing/support/sweeps/fault_sweep.h"
 #include "testing/support/sweeps/kill_sweep.h"
 #include "tests/updater/patch_fixture.h"
 #include "updt_report.h"
@@ -1051,6 +1053,164 @@ TEST(FullUpdate, AKillAtEachDirectoryRewriteThenARerunLeavesTheNewDirectory)
     }
 }
 
+// The boot loader is compared with its image through a copy in /tmp
+// padded with erased bytes to the partition's length, 64 KiB a write. A
+// padding write that fails (a full /tmp) is a failed write of the boot
+// loader's partition, before any partition was touched: code 20, the flash
+// and its directory old, no copy left; the re-run ends new. The board's
+// boot loader here takes three padding writes, the last writes of the copy
+// (the copy tool's own come first): the first, the middle and the last
+// fail in turn.
+TEST(FullUpdate, AShortCopyOfTheBootLoaderFailsItsRewriteAndARerunEndsNew)
+{
+    const std::string patchDir = "/volume1/upd@te";
+    SimBoard board = ylib_testing::fullBoard();
+    SimPartition &loader = board.parts[0];
+    loader.blocks = 64;
+    loader.dataLength = 100 * 1024 - 3;
+    loader.newImage = 96 * 1024 - 5; // 160 KiB and 5 bytes of padding
+    const std::string copies = "/tmp/imgbuff.*";
+    Install(board, patchDir);
+    ylib_testing::addFault({.call = "write", .device = copies, .nth = UINT_MAX, .error = ENOSPC});
+    ASSERT_EQ(RunUpdate(patchDir, {"-r", "/volume1"}).status, 0);
+    const unsigned writes = static_cast<unsigned>(ylib_testing::faultCalls(0));
+    ASSERT_GE(writes, 3u);
+    for (const unsigned pad : {1u, 2u, 3u}) {
+        SCOPED_TRACE("padding write " + std::to_string(pad) + " of 3 fails");
+        Install(board, patchDir);
+        ylib_testing::addFault(
+            {.call = "write", .device = copies, .nth = writes - 3 + pad, .error = ENOSPC});
+        SyslogCapture syslog;
+        const Outcome o = RunUpdate(patchDir, {"-r", "/volume1"});
+        EXPECT_EQ(o.status, 20) << o.err;
+        EXPECT_EQ(ylib_testing::failures().size(), 1u);
+        EXPECT_TRUE(ylib_testing::logLineHas(syslog, {"fail to pad the copy of Image (RedBoot.msys)"}));
+        EXPECT_TRUE(syslog.waitFor("fail to patch new binaries!!"));
+        ASSERT_FALSE(o.progress.empty());
+        EXPECT_EQ(o.progress.back(), "P -20");
+        ExpectBoard(board, OldState(board));
+        for (const auto &e : std::filesystem::directory_iterator("/tmp"))
+            EXPECT_NE(e.path().filename().string().rfind("imgbuff.", 0), 0u) << e.path();
+        EXPECT_FALSE(targetExists(patchDir + "/b@ckup"));
+
+        ylib_testing::clearFaults();
+        const Outcome rerun = RunUpdate(patchDir, {"-r", "/volume1"});
+        EXPECT_EQ(rerun.status, 0) << rerun.err;
+        ExpectBoard(board, AllNew(board));
+        if (HasFailure())
+            return;
+    }
+}
+
+// The configuration of an old build that the full update's upgrade
+// changes: steps for builds from 2600 rewrite "/etc/zelkinfo.conf", the
+// crontab and the time server's file, and make "/etc/ddns.conf".
+const std::vector<std::string> kUpgradedFiles = {"/etc/zelkinfo.conf", "/etc/ddns.conf",
+                                                 "/etc/crontab", "/etc/ntp.conf"};
+
+void WriteOldConfiguration()
+{
+    ylib_testing::writeFile("/etc.defaults/VERSION", "majorversion=\"4\"\nbuildnumber=\"2600\"\n");
+    ylib_testing::writeFile("/etc/zelkinfo.conf", "run_ntpd=\"yes\"\nhostname=\"board\"\n");
+    ylib_testing::removeTree("/etc/ddns.conf");
+    ylib_testing::writeFile("/etc/crontab", "0 1 * * * root vacuumdb -a\n1 2 * * * root /bin/true\n");
+    ylib_testing::writeFile("/etc/ntp.conf", "driftfile /var/lib/ntp/drift\nserver a.example\n");
+}
+
+// Each file's content; none for a missing one.
+std::vector<std::optional<std::string>> Contents(const std::vector<std::string> &files)
+{
+    std::vector<std::optional<std::string>> out;
+    for (const std::string &f : files)
+        out.push_back(targetExists(f) ? std::optional(ylib_testing::readFile(f)) : std::nullopt);
+    return out;
+}
+
+// Whether a file a failed upgrade left is whole: there when it was there
+// before, each of its lines one the file held or the upgrade writes, and
+// every line both hold still in it (the steps done before the failure may
+// have changed some keys, and none is lost or cut).
+bool Whole(const std::optional<std::string> &now, const std::optional<std::string> &before,
+           const std::optional<std::string> &after)
+{
+    if (!now)
+        return !before;
+    const auto lines = [](const std::optional<std::string> &text) {
+        std::set<std::string> out;
+        std::istringstream in(text.value_or(""));
+        for (std::string line; std::getline(in, line);)
+            out.insert(line);
+        return out;
+    };
+    const std::set<std::string> has = lines(now), had = lines(before), gets = lines(after);
+    if (!now->empty() && now->back() != '\n')
+        return false;
+    for (const std::string &line : has)
+        if (!had.count(line) && !gets.count(line))
+            return false;
+    for (const std::string &line : had)
+        if (gets.count(line) && !has.count(line))
+            return false;
+    return true;
+}
+
+// A file of the configuration upgrade that cannot be written (its
+// temporary's write or sync, or the sync of "/etc" after its rename,
+// failing) fails the update with -1 in stage C: the flash new and its
+// backup gone, each file there whole, as it was or as the upgrade leaves
+// it. The re-run finishes: every file as an unbroken run leaves it.
+TEST(FullUpdate, AConfigurationFileThatCannotBeWrittenFailsTheUpdateAndARerunFinishesIt)
+{
+    const std::string patchDir = "/volume1/upd@te";
+    const SimBoard board = ylib_testing::fullBoard();
+    Install(board, patchDir);
+    WriteOldConfiguration();
+    const auto before = Contents(kUpgradedFiles);
+    ASSERT_EQ(RunUpdate(patchDir, {"-r", "/volume1"}).status, 0);
+    const auto after = Contents(kUpgradedFiles);
+    for (size_t i = 0; i < kUpgradedFiles.size(); ++i)
+        ASSERT_NE(before[i], after[i]) << kUpgradedFiles[i] << " is not upgraded";
+
+    const ylib_testing::Fault faults[] = {
+        {.call = "write", .device = "/etc/zelkinfo.conf.*", .error = ENOSPC},
+        {.call = "fsync", .device = "/etc/zelkinfo.conf.*", .error = EIO},
+        {.call = "write", .device = "/etc/ddns.conf.*", .error = ENOSPC},
+        {.call = "fsync", .device = "/etc/ddns.conf.*", .error = EIO},
+        {.call = "fsync", .device = "/etc", .error = EIO},
+        {.call = "write", .device = "/etc/crontab.*", .error = ENOSPC},
+        {.call = "fsync", .device = "/etc/ntp.conf.*", .error = EIO},
+    };
+    for (const ylib_testing::Fault &f : faults) {
+        SCOPED_TRACE(f.call + " " + f.device + " fails");
+        Install(board, patchDir);
+        WriteOldConfiguration();
+        ylib_testing::addFault(f);
+        SyslogCapture syslog;
+        const Outcome o = RunUpdate(patchDir, {"-r", "/volume1"});
+        EXPECT_EQ(o.status, 255) << o.err;
+        EXPECT_EQ(ylib_testing::failures().size(), 1u);
+        ASSERT_FALSE(o.progress.empty());
+        EXPECT_EQ(o.progress.back(), "C 1");
+        ASSERT_FALSE(o.log.empty());
+        EXPECT_EQ(o.log.back(), "Failed to accomplish the update! (errno = -1)");
+        EXPECT_TRUE(syslog.waitFor("fail to write the upgraded configuration"));
+        ExpectBoard(board, AllNew(board));
+        EXPECT_FALSE(targetExists(patchDir + "/b@ckup"));
+        const auto now = Contents(kUpgradedFiles);
+        for (size_t i = 0; i < kUpgradedFiles.size(); ++i)
+            EXPECT_TRUE(Whole(now[i], before[i], after[i]))
+                << kUpgradedFiles[i] << ": " << now[i].value_or("(missing)");
+
+        ylib_testing::clearFaults();
+        const Outcome rerun = RunUpdate(patchDir, {"-r", "/volume1"});
+        EXPECT_EQ(rerun.status, 0) << rerun.err;
+        EXPECT_EQ(Contents(kUpgradedFiles), after);
+        ExpectBoard(board, AllNew(board));
+        if (HasFailure())
+            return;
+    }
+}
+
 // The updater killed at the points of one group of kinds of a full
 // update of the retry board (extents moved, partitions rewritten), then
 // the same command again as after a power cut: the flash, the directory,
@@ -1069,17 +1229,16 @@ void PrintTo(const FullSweep &p, std::ostream *out) { *out << p.name; }
 
 class FullUpdateKillSweep : public testing::TestWithParam<FullSweep> {};
 
-TEST_P(FullUpdateKillSweep, KilledAnywhereThenRunAgainEndsAsAnUnbrokenRun)
+// What a sweep of a full update of the board compares and runs: the
+// program from the patch folder with "-r", the flash as old or new
+// firmware (then set back to the old), the update log's last run and the
+// folders the update writes. The board is installed.
+ylib_testing::Sweep UpdateSweep(const SimBoard &board, const std::string &patchDir)
 {
-    const FullSweep &p = GetParam();
-    const std::string patchDir = "/tmp/upd@te";
-    const SimBoard board = RetryBoard();
     Install(board, patchDir);
     const std::string program = patchDir + "/updater";
-    ASSERT_EQ(::symlink(kUpdaterProgram.c_str(), program.c_str()), 0);
-    char real[PATH_MAX];
-    ASSERT_NE(realpath(kUpdaterProgram.c_str(), real), nullptr);
-
+    if (::symlink(kUpdaterProgram.c_str(), program.c_str()) != 0)
+        throw ylib_testing::FixtureError("symlink " + program);
     ylib_testing::Sweep sweep;
     sweep.folders = {"/run/standin/mtd", "/tmp", "/volume1", "/var/log", "/etc", "/etc.defaults",
                      "/usr/zelk"};
@@ -1103,7 +1262,7 @@ TEST_P(FullUpdateKillSweep, KilledAnywhereThenRunAgainEndsAsAnUnbrokenRun)
     // back to the old firmware for the next run (the sweep's restore cannot
     // write it: the stand-in keeps writes to the devices to NOR rules).
     const BoardState before = OldState(board), after = NewState(board);
-    sweep.queries = {[&board, before, after] {
+    sweep.queries = {[board, before, after] {
         std::string out;
         for (size_t i = 0; i < board.parts.size(); ++i) {
             const bool directory = i + 1 == board.parts.size();
@@ -1123,6 +1282,16 @@ TEST_P(FullUpdateKillSweep, KilledAnywhereThenRunAgainEndsAsAnUnbrokenRun)
         }
         return out;
     }};
+    return sweep;
+}
+
+TEST_P(FullUpdateKillSweep, KilledAnywhereThenRunAgainEndsAsAnUnbrokenRun)
+{
+    const FullSweep &p = GetParam();
+    const SimBoard board = RetryBoard();
+    ylib_testing::Sweep sweep = UpdateSweep(board, "/tmp/upd@te");
+    char real[PATH_MAX];
+    ASSERT_NE(realpath(kUpdaterProgram.c_str(), real), nullptr);
     sweep.kinds.clear();
     for (const std::string call : p.calls) {
         if (call == "start")
@@ -1150,6 +1319,56 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(FullSweep{"files", {"rename", "mkdir", "chown", "start"}, 0},
                     FullSweep{"flash", {"ioctl", "write"}, 12}),
     [](const testing::TestParamInfo<FullSweep> &info) { return std::string(info.param.name); });
+
+// The update with one write, sync or rename of its own failing in one of
+// its stages, a few points of each kind spread over the stage (the first
+// and the last included): the update fails (any code) or is whole, and the
+// re-run ends as an unbroken run. The board of the kill sweep, with an old
+// configuration for the upgrade to change. A write of the flash fails with
+// EIO as a worn block would, a file's with ENOSPC.
+struct StageFaults {
+    const char *name;
+    std::vector<ylib_testing::FaultKind> faults;
+    unsigned spread;
+};
+
+void PrintTo(const StageFaults &p, std::ostream *out) { *out << p.name; }
+
+class FullUpdateFaultSweep : public testing::TestWithParam<StageFaults> {};
+
+TEST_P(FullUpdateFaultSweep, AFailingWriteSyncOrRenameFailsTheUpdateOrLeavesItWhole)
+{
+    const StageFaults &p = GetParam();
+    const SimBoard board = RetryBoard();
+    ylib_testing::Sweep sweep = UpdateSweep(board, "/tmp/upd@te");
+    WriteOldConfiguration();
+    // The updater's code is its report: any failure sets it (its 3 is no
+    // silent failure, nor its 255 a signal).
+    sweep.operation = [run = sweep.operation] {
+        const int status = run();
+        return status == 0 ? 0 : status > 128 && status <= 128 + 64 ? status : 1;
+    };
+    sweep.program = kUpdaterProgram;
+    sweep.maxPoints = p.spread;
+    const ylib_testing::Result r = ylib_testing::runFaultSweepTimed(sweep, p.faults);
+    EXPECT_EQ(r.differences, "");
+    EXPECT_GT(r.points, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stages, FullUpdateFaultSweep,
+    testing::Values(StageFaults{"backup",
+                                {{.call = "write", .error = ENOSPC, .device = "/tmp/upd@te/b@ckup*"},
+                                 {.call = "fsync", .error = EIO, .device = "/tmp/upd@te/b@ckup*"},
+                                 {.call = "rename", .error = EIO, .device = "/tmp/upd@te/b@ckup*"}},
+                                2},
+                    StageFaults{"flash", {{.call = "write", .error = EIO, .device = "/dev/mtd*"}}, 2},
+                    StageFaults{"configuration",
+                                {{.call = "write", .error = ENOSPC, .device = "/etc/*"},
+                                 {.call = "fsync", .error = EIO, .device = "/etc*"},
+                                 {.call = "rename", .error = EIO, .device = "/etc/*"}},
+                                2}),
+    [](const testing::TestParamInfo<StageFaults> &info) { return std::string(info.param.name); });
 
 // A directory entry that reads back otherwise than it was written (the
 // stand-in shows another data length once the entry is rewritten) fails

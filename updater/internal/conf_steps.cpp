@@ -6,6 +6,7 @@
 
 #include "core/internal/log.h"
 #include "updater/steps/internal/account_cleanup.h"
+#include "ylib_error.h"
 #include "ylib_file.h"
 
 namespace updt {
@@ -27,11 +28,23 @@ constexpr Event kEvents[] = {
 
 constexpr int kBuildSize = 64;
 
-int RunTable(const UPDTCONFSTEP *pTable, uint32_t uOldBuild, uint32_t uEvent)
+bool FailedAtWriting(int code)
+{
+    return code == YLIB_ERR_WRITE || code == YLIB_ERR_RENAME || code == YLIB_ERR_NO_SPACE ||
+           code == YLIB_ERR_IO || code == YLIB_ERR_READ_ONLY_FS;
+}
+
+int RunTable(const UPDTCONFSTEP *pTable, uint32_t uOldBuild, uint32_t uEvent, bool *pWriteFailed)
 {
     int result = 0;
-    for (const UPDTCONFSTEP *pRow = pTable; pRow != nullptr && pRow->step != nullptr; ++pRow)
-        if (UPDTRunConfigStep(pRow, uOldBuild, uEvent) < 0) result = -1;
+    for (const UPDTCONFSTEP *pRow = pTable; pRow != nullptr && pRow->step != nullptr; ++pRow) {
+        // Each step's failure is judged by what it left itself.
+        YLIBCErrorSetCode(0);
+        if (UPDTRunConfigStep(pRow, uOldBuild, uEvent) < 0) {
+            result = -1;
+            if (pWriteFailed != nullptr && FailedAtWriting(YLIBCErrorGetCode())) *pWriteFailed = true;
+        }
+    }
     return result;
 }
 
@@ -48,16 +61,16 @@ uint32_t OldBuildOf(const char *szText)
 } // namespace
 
 int RunConfigTables(const UPDTCONFSTEP *pTableA, const UPDTCONFSTEP *pTableB, uint32_t uOldBuild,
-                    uint32_t uEvent, int blTableB)
+                    uint32_t uEvent, int blTableB, bool *pWriteFailed)
 {
-    int result = RunTable(pTableA, uOldBuild, uEvent);
-    if (blTableB && RunTable(pTableB, uOldBuild, uEvent) < 0) result = -1;
+    int result = RunTable(pTableA, uOldBuild, uEvent, pWriteFailed);
+    if (blTableB && RunTable(pTableB, uOldBuild, uEvent, pWriteFailed) < 0) result = -1;
     steps::RebuildChangedAccounts();
     return result;
 }
 
 int ConfigUpgrade(const char *szVersionFile, const char *szEvent, int blTableB,
-                  const UPDTCONFSTEP *pTableA, const UPDTCONFSTEP *pTableB)
+                  const UPDTCONFSTEP *pTableA, const UPDTCONFSTEP *pTableB, bool *pWriteFailed)
 {
     if (szVersionFile == nullptr || szVersionFile[0] == '\0' || szEvent == nullptr) {
         YLOG_ERR("bad parameters");
@@ -85,7 +98,8 @@ int ConfigUpgrade(const char *szVersionFile, const char *szEvent, int blTableB,
         return -1;
     }
     YLOG_ERR("Original version number before upgrade: %s, event: %s", szBuild, szEvent);
-    return RunConfigTables(pTableA, pTableB, uOldBuild, uEvent, blTableB) < 0 ? -1 : 0;
+    return RunConfigTables(pTableA, pTableB, uOldBuild, uEvent, blTableB, pWriteFailed) < 0 ? -1
+                                                                                       : 0;
 }
 
 } // namespace updt

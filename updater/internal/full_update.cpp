@@ -13,6 +13,8 @@
 
 #include "core/internal/fd.h"
 #include "core/internal/log.h"
+#include "updater/internal/boot_loader.h"
+#include "updater/internal/conf_steps.h"
 #include "updater/internal/flash_backup.h"
 #include "updater/internal/flash_io.h"
 #include "updater/internal/terminal_report.h"
@@ -208,7 +210,17 @@ Leave RunStages(Run &run, const char *szProgram, bool blNoMtdUpdate, bool blSkip
         }
 
         run.Progress(UPDT_STAGE_FLASH, 10);
-        if (UPDTInitPatchInfo(run.fis.get(), run.nEntries) < 0) {
+        switch (InitPatchInfo(run.fis.get(), run.nEntries)) {
+        case PatchPlan::Made:
+            break;
+        case PatchPlan::BootLoaderCopyShort:
+            // A failed write of the boot loader's partition, before any
+            // partition was touched: nothing to roll back (a backup an
+            // earlier run left stays for the next run).
+            YLOG_ERR("fail to patch new binaries!!");
+            run.code = UPDT_RESULT_FLASH;
+            return Leave::CleanUp;
+        case PatchPlan::Failed:
             YLOG_ERR("fail to initialize patch info ");
             run.code = UPDT_RESULT_PATCH_RECORDS;
             return Leave::CleanUp;
@@ -244,8 +256,19 @@ Leave RunStages(Run &run, const char *szProgram, bool blNoMtdUpdate, bool blSkip
     }
     if (!gblNetworkInstall) {
         // The stored configuration is brought up to date on a best-effort
-        // basis: the new firmware is already in flash.
-        UPDTConfigUpgrade(kSystemVersionFile, "all", 0);
+        // basis: the new firmware is already in flash, and many steps
+        // report what they found as a failure. A file a step could not
+        // write (a full disk, an I/O error) is no such outcome: the update
+        // fails, its flash new and verified (the backup goes), each file
+        // whole, old or new; the next run finishes the steps.
+        bool writeFailed = false;
+        ConfigUpgrade(kSystemVersionFile, "all", 0, gConfStepTableA, gConfStepTableB, &writeFailed);
+        if (writeFailed) {
+            YLOG_ERR("fail to write the upgraded configuration; the flash holds the new firmware");
+            run.code = UPDT_RESULT_CONFIG;
+            UPDTRemoveBackup();
+            return Leave::CleanUp;
+        }
     }
 
     run.Progress(UPDT_STAGE_ARCHIVE, 100);

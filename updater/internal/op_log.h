@@ -6,5 +6,9 @@
 
 #include "core/internal/log.h"
 
-#define UPDT_LOG_OP(fmt, ...) \
-    syslog(LOG_ERR, "%s(%d): " fmt, __func__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
+#define UPDT_LOG_OP(fmt, ...) UPDT_LOG_OP_AS(__func__, fmt __VA_OPT__(, ) __VA_ARGS__)
+
+// The same on behalf of the public operation op, for the helper that
+// does its work.
+#define UPDT_LOG_OP_AS(op, fmt, ...) \
+    syslog(LOG_ERR, "%s(%d): " fmt, op, __LINE__ __VA_OPT__(, ) __VA_ARGS__)

@@ -44,6 +44,9 @@ constexpr Meaning kFullUpdate[] = {
      "says whether that worked)"},
     {UPDT_RESULT_MTD_BUFFER, 0,
      "the kernel's MTD buffer cannot be reserved or released: reboot and update again"},
+    {UPDT_RESULT_CONFIG, UPDT_STAGE_ARCHIVE,
+     "a file of the configuration upgrade could not be written; the flash holds the new "
+     "firmware: free room (or mend the disk) and run the update again"},
     {UPDT_RESULT_MOVE_ARCHIVE, 0,
      "the system archive cannot be moved onto the volume; the old flash is written back (the "
      "system log says whether that worked)"},

@@ -70,12 +70,19 @@ extern "C" int UpdateCrondConf(void)
     free(buf);
     const bool readFailed = ferror(in.get()) != 0;
     in.reset();
+    // A crontab that cannot be rewritten stays whole as it was; the step
+    // fails so that the update says so and its next run drops the jobs.
+    int result = 0;
     if (readFailed) {
         STEP_LOG("Failed to remove vacuumdb from crontab.");
-    } else if (dropped && ylib::ReplaceFileContent(ZELK_CRONTAB, kept, st.st_uid, st.st_gid,
-                                                   st.st_mode & 07777) != 0) {
-        STEP_LOG("Failed to remove \"rm -f /var/log/*.html\" from crontab.");
+    } else if (dropped) {
+        if (const int rc = ylib::ReplaceFileContent(ZELK_CRONTAB, kept, st.st_uid, st.st_gid,
+                                                    st.st_mode & 07777);
+            rc != 0) {
+            STEP_LOG("Failed to remove \"rm -f /var/log/*.html\" from crontab.");
+            result = updt::steps::FailedWrite(rc, __LINE__);
+        }
     }
     STEP_LOG("%s", "UpdateCrondConf");
-    return 0;
+    return result;
 }

@@ -107,9 +107,14 @@ extern "C" int UpdateNtpConf(void)
     if (lines == before) return 0;
     std::string content;
     for (const std::string &l : lines) content += l + "\n";
-    if (ylib::ReplaceFileContent(ZELK_NTP_CONF, content, st.st_uid, st.st_gid, st.st_mode & 07777) !=
-        0)
+    // The file stays as it was; the step fails so that the update says
+    // so and its next run makes the change.
+    if (const int rc = ylib::ReplaceFileContent(ZELK_NTP_CONF, content, st.st_uid, st.st_gid,
+                                                st.st_mode & 07777);
+        rc != 0) {
         STEP_LOG("Failed to insert prefer server in /etc/ntp.conf.[0x%04X %s:%d]", 0x0B00,
                  "updater_lib", __LINE__);
+        return updt::steps::FailedWrite(rc, __LINE__);
+    }
     return 0;
 }

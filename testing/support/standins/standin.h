@@ -33,7 +33,8 @@ struct Fault {
                                           // (the device field);
                                           // "start" of a program by the starter
                                           // (the device field), whom a kill stops
-    std::string device = "*";             // the path the descriptor names; "*" for any
+    std::string device = "*";             // the path the descriptor names; "*" for any,
+                                          // "PREFIX*" for every path that begins so
     std::optional<unsigned long> request; // request, command or call number; none for any
     unsigned nth = 1;
     int error = 0;                        // the errno the call fails with; -N: the

@@ -6,7 +6,19 @@
 #include <string>
 #include <string_view>
 
+#include "ylib_error.h"
+
 namespace updt::steps {
+
+// A step's result for a file it could not write: -1, with the writer's
+// code (a failed write, sync or rename) as the error state, which tells
+// the full update that a file of the upgrade is unwritten, unlike the
+// failures steps report for what they found.
+inline int FailedWrite(int code, int line)
+{
+    YLIBCErrorSet(code, "updater_lib", line);
+    return -1;
+}
 
 struct FileClose {
     void operator()(FILE *f) const { fclose(f); }
