@@ -326,7 +326,8 @@ int SpaceNoRaidSpaceGet(SPACE_INFO **ppList);
  * number added; -1. */
 int SpaceRaidSpacesGet(SPACE_INFO **ppList, SPACE_META **ppMetas);
 /* One array (its UUID read into the record, the block loaded): 1 and a new
- * space in ppOut; 0 when it joined a space of the list; -1. */
+ * space in ppOut; 0 when it joined a space of the list; -1; -2 when mdadm
+ * did not end well, which says nothing of the array. */
 int SpaceRaidSpaceGet(RAID_INFO *pRaid, LVM_VG_SB_LIST *pGroups, ZELK_BLOCK *pBlock,
                       SPACE_INFO *pList, SPACE_INFO **ppOut);
 /* The block of an array: read from its members (numbers up to 100) or made

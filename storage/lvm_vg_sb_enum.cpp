@@ -1,13 +1,14 @@
 #include "zelk_lvm.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/internal/defaults_file.h"
 #include "core/internal/log.h"
 #include "storage/internal/lvm_listing.h"
 #include "storage/internal/tool_run.h"
-#include "ylib_info.h"
 
 namespace {
 
@@ -30,8 +31,8 @@ bool LvmVGSbPVEnum(const char *vgPath, PYLIBSZLIST *list)
     return ok;
 }
 
-// The group's logical volumes, in listing order; the chain stays empty when
-// vgs fails.
+// The group's logical volumes, in listing order; false (the chain left as
+// it was) when vgs fails or prints a line that does not parse.
 bool LvmVGSbLVEnum(const char *vgPath, LVM_LV_INFO **chain)
 {
     const std::vector<std::string> argv = {ZELK_LVM_VGS, "--noheading", vgPath, "-o",
@@ -85,7 +86,6 @@ bool LvmVGSbLineParse(const std::string &line, LVM_VG_SB *vg)
     vg->extentSize = static_cast<unsigned long long>(ylib::lvm::LeadingNumber(t[4]));
     if (!LvmVGSbPVEnum(vg->szVGPath, &vg->pPVList))
         YLIBCSzListClear(vg->pPVList);
-    LvmVGSbLVEnum(vg->szVGPath, &vg->pLVs);
     return true;
 }
 
@@ -97,7 +97,13 @@ extern "C" int ZELKLvmVGSbEnum(LVM_VG_SB_LIST **ppList)
         YLOG_ERR("Bad parameters");
         return -1;
     }
-    if (YLIBCINFOIsSupportRaid() != 1)
+    // A reader that did not answer must not make every group vanish.
+    const std::optional<bool> raid = ylib::info::SupportsRaid();
+    if (!raid) {
+        YLOG_ERR("Failed to learn whether the system supports RAID");
+        return -1;
+    }
+    if (!*raid)
         return 0;
     const std::vector<std::string> argv = {
         ZELK_LVM_VGS, "--noheading", "-o", "vg_name,vg_uuid,vg_size,vg_free,vg_extent_size",
@@ -119,6 +125,13 @@ extern "C" int ZELKLvmVGSbEnum(LVM_VG_SB_LIST **ppList)
         if (vg->pPVList->nItem == 0) {
             YLOG_ERR("Failed to get pv by doing '%s --noheading -o pv_name %s'", ZELK_LVM_VGS,
                      vg->szVGPath);
+            ZELKLvmVGSbFree(vg);
+            failed = true;
+            return false;
+        }
+        // A group without the listing of its volumes would lose them from
+        // every reader, the space map's among them.
+        if (!LvmVGSbLVEnum(vg->szVGPath, &vg->pLVs)) {
             ZELKLvmVGSbFree(vg);
             failed = true;
             return false;

@@ -7,6 +7,7 @@
 
 #include "core/internal/log.h"
 #include "core/internal/program_reader.h"
+#include "storage/internal/raid_md.h"
 #include "storage/internal/tool_run.h"
 
 namespace {
@@ -55,8 +56,11 @@ bool RaidSuperblockField(const std::string &key, const std::string &value, RAID_
 
 } // namespace
 
-extern "C" int ZELKRaidSuperblockGet(const char *szPartPath, RAID_SUPERBLOCK *pSb)
+namespace ylib::raid {
+
+int RaidSuperblockRead(const char *szPartPath, RAID_SUPERBLOCK *pSb, bool *toolFailed)
 {
+    *toolFailed = false;
     if (szPartPath == nullptr || pSb == nullptr) {
         YLOG_ERR("Bad parameters");
         return -1;
@@ -69,14 +73,18 @@ extern "C" int ZELKRaidSuperblockGet(const char *szPartPath, RAID_SUPERBLOCK *pS
     ylib::child::ProgramReader mdadm({ZELK_MDADM, "-E", szPartPath});
     if (mdadm.Stream() == nullptr) {
         YLOG_ERR("Failed to popen cmd = '%s -E %s', errno=%m.", ZELK_MDADM, szPartPath);
+        *toolFailed = true;
         return -1;
     }
     bool any = false;
+    bool whole = true;
     std::string line;
     while (mdadm.ReadLine(line, 1024)) {
         any = true;
         const std::size_t newline = line.rfind('\n');
-        if (newline != std::string::npos)
+        // A last line without its end: the listing stopped part-way.
+        whole = newline != std::string::npos;
+        if (whole)
             line.resize(newline);
         const std::size_t colon = line.find(':');
         if (colon != std::string::npos) {
@@ -90,5 +98,26 @@ extern "C" int ZELKRaidSuperblockGet(const char *szPartPath, RAID_SUPERBLOCK *pS
                 std::atoi(std::string(ylib::tool::TrimBlanks(std::string_view(line).substr(4))).c_str());
         }
     }
+    // mdadm says "no superblock" by status 1 and silence; any other end
+    // (killed, another status, a cut listing) says nothing of the disk,
+    // and a caller must not take it for a disk without an array.
+    const int status = mdadm.Close();
+    if (status == 1 && !any)
+        return 0;
+    if (status != 0 || !whole || mdadm.Cut()) {
+        YLOG_ERR("'%s -E %s' did not end well (status %d%s)", ZELK_MDADM, szPartPath, status,
+                 whole && !mdadm.Cut() ? "" : ", listing cut");
+        YLIB_SET_ERR(YLIB_ERR_READ);
+        *toolFailed = true;
+        return -1;
+    }
     return any ? 1 : 0;
+}
+
+} // namespace ylib::raid
+
+extern "C" int ZELKRaidSuperblockGet(const char *szPartPath, RAID_SUPERBLOCK *pSb)
+{
+    bool toolFailed = false;
+    return ylib::raid::RaidSuperblockRead(szPartPath, pSb, &toolFailed);
 }

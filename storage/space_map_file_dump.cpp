@@ -1,7 +1,7 @@
 #include "zelk_space.h"
 
+#include "core/internal/defaults_file.h"
 #include "core/internal/log.h"
-#include "ylib_info.h"
 
 namespace {
 
@@ -10,7 +10,14 @@ namespace {
 int MapDumpCollect(SPACE_INFO **ppSpaces, SPACE_META **ppMetas)
 {
     int total = 0;
-    if (YLIBCINFOIsSupportRaid() != 1) {
+    // A tool that did not answer must not turn a RAID system's map into a
+    // plain one.
+    const std::optional<bool> raid = ylib::info::SupportsRaid();
+    if (!raid) {
+        YLOG_ERR("Failed to learn whether the system supports RAID");
+        return -1;
+    }
+    if (!*raid) {
         const int plain = SpaceNoRaidSpaceGet(ppSpaces);
         if (plain < 0) {
             YLOG_ERR("Failed to get the space of the data partition");

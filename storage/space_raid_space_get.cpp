@@ -1,6 +1,9 @@
 #include "zelk_space.h"
 
+#include <cstdio>
+
 #include "core/internal/log.h"
+#include "storage/internal/raid_md.h"
 #include "storage/internal/space_owners.h"
 
 extern "C" int SpaceRaidSpaceGet(RAID_INFO *pRaid, LVM_VG_SB_LIST *pGroups, ZELK_BLOCK *pBlock,
@@ -12,10 +15,24 @@ extern "C" int SpaceRaidSpaceGet(RAID_INFO *pRaid, LVM_VG_SB_LIST *pGroups, ZELK
         return -1;
     }
     *ppOut = nullptr;
-    if (ZELKRaidUUIDGet(pRaid->szDevPath, pRaid->szUUID, sizeof pRaid->szUUID) <= 0) {
+    // The UUID from the first member's super block. An mdadm that did not
+    // end well says nothing of the array: the rebuild stops rather than
+    // take it for an array without one.
+    RAID_SUPERBLOCK sb {};
+    bool toolFailed = false;
+    const int read =
+        pRaid->pMembers != nullptr
+            ? ylib::raid::RaidSuperblockRead(pRaid->pMembers->szDevPath, &sb, &toolFailed)
+            : 0;
+    if (toolFailed) {
+        YLOG_ERR("Failed to read the super block of RAID '%s'", pRaid->szDevPath);
+        return -2;
+    }
+    if (read <= 0) {
         YLOG_ERR("Failed to get UUID of RAID '%s'", pRaid->szDevPath);
         return -1;
     }
+    std::snprintf(pRaid->szUUID, sizeof pRaid->szUUID, "%s", sb.szUUID);
     if (SpaceRaidBlockLoad(pGroups, pRaid, pBlock) != 0)
         return -1;
 

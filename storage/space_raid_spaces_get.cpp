@@ -54,6 +54,10 @@ extern "C" int SpaceRaidSpacesGet(SPACE_INFO **ppList, SPACE_META **ppMetas)
         int got = 0;
         if (raid->pMembers != nullptr) {
             got = SpaceRaidSpaceGet(raid, groups.get(), block.get(), *ppList, &space);
+            // A helper that did not end well: what the map would say of
+            // this array is not known, and the old record is no answer.
+            if (got == -2)
+                return -1;
             if (got == 1 && SpaceMetaCollect(space, block.get(), ppMetas) != 0)
                 YLOG_ERR("Failed to collect meta data of space '%s'", space->szPath);
         }

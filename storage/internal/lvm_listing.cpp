@@ -10,14 +10,17 @@ namespace ylib::lvm {
 namespace {
 
 // Hands the lines to each; false when the tool did not start or each
-// stopped. The tool is still open afterwards.
+// stopped. *ended says whether the output ends with a line end (or is
+// empty). The tool is still open afterwards.
 bool ReadLines(child::ProgramReader &tool, std::size_t maxLine,
-               const std::function<bool(const std::string &)> &each)
+               const std::function<bool(const std::string &)> &each, bool *ended)
 {
+    *ended = true;
     if (tool.Stream() == nullptr)
         return false;
     std::string line;
     while (tool.ReadLine(line, maxLine)) {
+        *ended = line.back() == '\n';
         const std::string trimmed(tool::TrimBlanks(line));
         if (!each(trimmed))
             return false;
@@ -31,14 +34,16 @@ bool ReadListing(const std::vector<std::string> &argv, std::size_t maxLine,
                  const std::function<bool(const std::string &)> &each)
 {
     child::ProgramReader tool(argv);
-    return ReadLines(tool, maxLine, each);
+    bool ended = true;
+    return ReadLines(tool, maxLine, each, &ended);
 }
 
 bool ReadCompleteListing(const std::vector<std::string> &argv, std::size_t maxLine,
                          const std::function<bool(const std::string &)> &each)
 {
     child::ProgramReader tool(argv);
-    return ReadLines(tool, maxLine, each) && tool.Close() == 0;
+    bool ended = true;
+    return ReadLines(tool, maxLine, each, &ended) && tool.Close() == 0 && ended && !tool.Cut();
 }
 
 std::vector<std::string> Tokens(std::string_view line, std::string_view delims)

@@ -16,9 +16,11 @@ namespace ylib::lvm {
 bool ReadListing(const std::vector<std::string> &argv, std::size_t maxLine,
                  const std::function<bool(const std::string &)> &each);
 
-// The same, and false too when the tool ends with any status but 0: a
-// listing whose tool failed says nothing about what exists, so a reader that
-// takes no lines for "none" must not take a failed tool's silence for that.
+// The same, and false too when the tool ends with any status but 0, or its
+// listing is cut (its last line without an end, or longer than the reader
+// keeps): a listing whose tool failed says nothing about what exists, so a
+// reader that takes no lines for "none" must not take a failed tool's
+// silence, or half its listing, for that.
 bool ReadCompleteListing(const std::vector<std::string> &argv, std::size_t maxLine,
                          const std::function<bool(const std::string &)> &each);
 

@@ -49,6 +49,11 @@ unsigned long long RaidMemberSizeGet(int levelBit, unsigned long long kib);
 // the system does not know (0x8000 set) from other failures.
 int RaidInfoRead(const char *path, RAID_INFO **raid, bool *unknownLevel);
 
+// ZELKRaidSuperblockGet; *toolFailed tells a failure that came from mdadm
+// not ending well (not run, killed, another status, its listing cut), which
+// says nothing of the disk, from a listing that says something wrong.
+int RaidSuperblockRead(const char *path, RAID_SUPERBLOCK *sb, bool *toolFailed);
+
 // Reads each path into the list. The count added; -1.
 int RaidInfoEnumByPath(const YLIBSZLIST *paths, RAID_INFO_LIST **list);
 

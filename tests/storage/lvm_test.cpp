@@ -186,7 +186,8 @@ TEST(LvmListings, AFailingVgsIsAFailureNotAnEmptyList)
         {"the group listing fails", "", "5", pvs, "0", lvs, "0", -1, false},
         {"the group listing fails after a line", group, "5", pvs, "0", lvs, "0", -1, false},
         {"the physical volumes cannot be listed", group, "0", pvs, "5", lvs, "0", -1, false},
-        {"the logical volumes cannot be listed", group, "0", pvs, "0", lvs, "5", 1, false},
+        // A group kept without its volumes would drop them from the map.
+        {"the logical volumes cannot be listed", group, "0", pvs, "0", lvs, "5", -1, false},
         {"every listing works", group, "0", pvs, "0", lvs, "0", 1, true},
     };
     for (const Case &c : cases) {

@@ -177,46 +177,111 @@ TEST(SpaceMapDump, ArraysBecomeSpacesOrJoinTheSpaceOfTheirGroup)
                                                        "/dev/vg3/lv||"}));
 }
 
+// Each program the rebuild reads, ending badly at one of its calls: killed,
+// another status with its whole listing, another status with nothing
+// printed, its listing cut inside a line. The rebuild fails, and the map,
+// its history copies and the meta status file stay as the last good
+// rebuild left them: a dead reader's silence is no empty system.
+TEST(SpaceMapDump, AReaderThatDoesNotEndWellFailsTheRebuildAndLeavesItsFiles)
+{
+    RaidSystem system;
+    InstallPoolAndKeptArrays();
+    ASSERT_EQ(ZELKSpaceMapFileDump(), 5);
+    const std::vector<std::string> folders = {"/tmp/space", ZELK_SPACE_HISTORY_DIR};
+    const State before = state(folders);
+    struct Outcome {
+        const char *what, *body;  // "$whole" runs the program's own stand-in
+    };
+    const Outcome killed{"killed", "kill -KILL $$"};
+    const Outcome failed{"status 2, whole listing", "\"$whole\" \"$@\"; exit 2"};
+    const Outcome silent{"status 2, nothing printed", "exit 2"};
+    const Outcome cut{"cut inside a line", "\"$whole\" \"$@\" | head -c 2; exit 0"};
+    struct Reader {
+        const char *program, *call;  // the call of the program that ends badly
+        std::vector<Outcome> outcomes;
+    };
+    // Every outcome for the arrays' reader, the two that look most like an
+    // answer for the others.
+    const Reader readers[] = {
+        {ZELK_MDADM, "-E /dev/sdc5", {killed, failed, silent, cut}},
+        {"/bin/get_key_value", "supportraid", {killed, cut}},
+        {ZELK_LVM_VGS, "vg_extent_size", {killed, cut}},  // the groups
+        {ZELK_LVM_VGS, "lv_name", {failed, cut}},
+    };
+    for (const Reader &r : readers) {
+        const std::string whole = std::string(r.program) + ".whole";
+        ASSERT_EQ(::rename(r.program, whole.c_str()), 0) << r.program;
+        for (const Outcome &o : r.outcomes) {
+            SCOPED_TRACE(std::string(r.program) + " " + r.call + ": " + o.what);
+            const StandinProgram reader(r.program, "whole='" + whole + "'\n"
+                                                   "case \"$*\" in\n"
+                                                   "*'" + std::string(r.call) + "'*) " + o.body + " ;;\n"
+                                                   "*) exec \"$whole\" \"$@\" ;;\n"
+                                                   "esac\n");
+            EXPECT_EQ(ZELKSpaceMapFileDump(), -1);
+            EXPECT_EQ(state(folders), before);
+        }
+        ASSERT_EQ(::rename(whole.c_str(), r.program), 0) << r.program;
+    }
+    EXPECT_EQ(ZELKSpaceMapFileDump(), 5) << "the readers work again";
+}
+
 // The rebuild killed at each of its file replacements, folder creations,
 // owner changes and program starts, then run again: the map, its history
 // copy and the meta status file end as one unbroken rebuild leaves them,
 // and no temporary file stays. The history copies are named by the second
-// they were written in, so they are compared by what they hold.
+// they were written in, so they are compared by what they hold. Swept both
+// ways: the whole tree killed, as by a power cut, and each helper (a
+// listing tool, a reader of the arrays) killed alone as it begins, which
+// must fail the rebuild rather than write a map or history of what the
+// dead helper did not say.
 TEST(SpaceMapDumpKillSweep, KilledAnywhereThenRunAgainEndsAsAnUnbrokenRebuild)
 {
-    RaidSystem system;
-    InstallPoolAndKeptArrays();
-    ylib_testing::Sweep sweep;
-    sweep.folders = {ZELK_SPACE_TMP_DIR, ZELK_SPACE_HISTORY_DIR};
-    sweep.operation = [] { return ZELKSpaceMapFileDump() == 5 ? 0 : 1; };
-    sweep.comparable = [](ylib_testing::State s) {
-        static const std::regex copy(std::string(ZELK_SPACE_HISTORY_DIR) +
-                                     "/space_history_[0-9]{8}_[0-9]{6}\\.xml");
-        std::set<std::string> copies;
-        for (auto it = s.begin(); it != s.end();) {
-            if (std::regex_match(it->first, copy)) {
-                copies.insert(it->second.body);
-                it = s.erase(it);
-            } else {
-                ++it;
+    for (const ylib_testing::Kill kill : {ylib_testing::Kill::wholeTree, ylib_testing::Kill::helperAlone}) {
+        SCOPED_TRACE(kill == ylib_testing::Kill::wholeTree ? "whole tree" : "helper alone");
+        RaidSystem system;
+        InstallPoolAndKeptArrays();
+        ylib_testing::Sweep sweep;
+        sweep.folders = {ZELK_SPACE_TMP_DIR, ZELK_SPACE_HISTORY_DIR};
+        sweep.operation = [] { return ZELKSpaceMapFileDump() == 5 ? 0 : 1; };
+        sweep.comparable = [](ylib_testing::State s) {
+            static const std::regex copy(std::string(ZELK_SPACE_HISTORY_DIR) +
+                                         "/space_history_[0-9]{8}_[0-9]{6}\\.xml");
+            std::set<std::string> copies;
+            for (auto it = s.begin(); it != s.end();) {
+                if (std::regex_match(it->first, copy)) {
+                    copies.insert(it->second.body);
+                    it = s.erase(it);
+                } else {
+                    ++it;
+                }
             }
+            std::string all;
+            for (const std::string &c : copies)
+                all += c + "----\n";
+            s[std::string(ZELK_SPACE_HISTORY_DIR) + "/space_history_*.xml"].body = all;
+            return s;
+        };
+        sweep.kill = kill;
+        if (kill == ylib_testing::Kill::wholeTree) {
+            // Folder creations of the rebuild's own folders only: the stand-in
+            // tools make folders of their own, and killing them is no power cut.
+            sweep.kinds = {{.call = "rename"}, {.call = "chown"}, {.call = "start", .device = ""}};
+            for (const char *folder : {ZELK_SPACE_TMP_DIR, ZELK_SPACE_LOCK_DIR, ZELK_SPACE_HISTORY_DIR})
+                sweep.kinds.push_back({.call = "mkdir", .device = folder});
+        } else {
+            // Every program start, whoever starts it, and the helpers' own
+            // file replacements and owner changes.
+            sweep.kinds = {{.call = "rename"}, {.call = "chown"}, {.call = "start"}};
         }
-        std::string all;
-        for (const std::string &c : copies)
-            all += c + "----\n";
-        s[std::string(ZELK_SPACE_HISTORY_DIR) + "/space_history_*.xml"].body = all;
-        return s;
-    };
-    // Folder creations of the rebuild's own folders only: the stand-in
-    // tools make folders of their own, and killing them is no power cut.
-    sweep.kinds = {{.call = "rename"}, {.call = "chown"}, {.call = "start", .device = ""}};
-    for (const char *folder : {ZELK_SPACE_TMP_DIR, ZELK_SPACE_LOCK_DIR, ZELK_SPACE_HISTORY_DIR})
-        sweep.kinds.push_back({.call = "mkdir", .device = folder});
-    sweep.maxPoints = ylib_testing::defaultMaxPoints();
-    const ylib_testing::Result r = ylib_testing::runSweep(sweep);
-    EXPECT_EQ(r.differences, "");
-    EXPECT_GT(r.points, 0u);
-    std::printf("%u of %u points\n", r.points, r.counted);
+        // The helpers' outcomes have a table of their own (above): a spread
+        // of their starts is enough here, the suite's time in mind.
+        sweep.maxPoints = kill == ylib_testing::Kill::wholeTree ? ylib_testing::defaultMaxPoints() : 4;
+        const ylib_testing::Result r = ylib_testing::runSweep(sweep);
+        EXPECT_EQ(r.differences, "");
+        EXPECT_GT(r.points, 0u);
+        std::printf("%u of %u points\n", r.points, r.counted);
+    }
 }
 
 // A history copy's temporary file is named after the second its copy was
