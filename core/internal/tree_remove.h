@@ -7,10 +7,23 @@
 // tree cannot go.
 //
 // Every removal of a tree whose content others may have shaped (a share, a
-// volume's folders, an index) goes through here. A run of rm is right only
-// where the removal must outlive the caller (a share's data removed after
-// the call has answered: rm started detached) or where the tree is the
-// updater's own, laid out by the patch it unpacked.
+// volume's folders, an index) goes through here, and every walk of one
+// through tree_walk.h. What stays outside them, and why:
+// - a run of rm where the removal must outlive the caller: a deleted
+//   share's data in "@tmp", removed after the call has answered by rm
+//   started detached (shares/share_delete.cpp);
+// - rm of "/dev/vgN" and its nodes (storage/lvm_remove_dev.cpp,
+//   lvm_vg_remove.cpp, space_pool_lv_force_remove.cpp): device nodes on
+//   the kernel's own /dev, which nobody else shapes, removed as the volume
+//   tools do;
+// - rm of the updater's own trees, laid out by the patch it unpacked or by
+//   itself (updater/updt_move_upgrade_files.cpp, updt_remove_upgrade_files.cpp,
+//   updt_reset_folder.cpp, updater/internal/flash_io.cpp);
+// - nftw where a size must count across mounts: ZELKFSGetFullDirSize adds
+//   what is mounted below the folder, which a walk here never enters
+//   (core/zelk_fs_get_full_dir_size.cpp);
+// - nftw over the system's own root-only settings folders, which only the
+//   firmware writes (updater/steps/update_apache_alt_port_conf.cpp).
 #pragma once
 
 #include <functional>

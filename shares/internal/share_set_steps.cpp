@@ -6,12 +6,12 @@
 #include <dirent.h>
 #include <ctime>
 #include <fcntl.h>
-#include <ftw.h>
 #include <memory>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "core/internal/atomic_file.h"
 #include "core/internal/error_keep.h"
@@ -19,6 +19,7 @@
 #include "core/internal/fd.h"
 #include "core/internal/log.h"
 #include "core/internal/tree_remove.h"
+#include "core/internal/tree_walk.h"
 #include "ylib_bdb.h"
 #include "ylib_lock.h"
 #include "shares/internal/share_delete_plugin.h"
@@ -70,19 +71,59 @@ int MakeShareFolder(const char *szPath)
     return 0;
 }
 
-// The name-length walk: the entry whose last component is too long for an
-// encrypted folder's enciphered names.
-thread_local bool tlNameTooLong = false;
+// Longer names do not fit an encrypted folder's enciphered names.
+constexpr std::size_t kMaxPlainName = 143;
 
-int ShareNameLengthCheck(const char *szPath, const struct stat *, int type, struct FTW *ftw)
+// A name too long to encipher: logged with its path as a folder's or a
+// file's, the change refused.
+void TooLong(bool folder, const std::string &path)
 {
-    const char *last = szPath + ftw->base;
-    if (std::strlen(last) <= 143) return 0;
-    const bool folder = type == FTW_D || type == FTW_DNR || type == FTW_DP;
-    ZELKLogSet1(1, 3, folder ? kEventFolderNameLong : kEventFileNameLong, szPath, "", "", "");
+    ZELKLogSet1(1, 3, folder ? kEventFolderNameLong : kEventFileNameLong, path.c_str(), "", "", "");
     YLIB_SET_ERR(kErrNameTooLong);
-    tlNameTooLong = true;
-    return 1;
+}
+
+// Whether the folder open at fd holds a name too long to encipher (the
+// first is logged); nullopt when it cannot be read.
+std::optional<bool> LongNameIn(int fd, const std::string &shown)
+{
+    std::vector<std::string> names;
+    if (!ylib::tree::EntryNames(fd, names)) return std::nullopt;
+    for (const std::string &name : names) {
+        if (name.size() <= kMaxPlainName) continue;
+        struct stat st {};
+        TooLong(fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode),
+                shown + "/" + name);
+        return true;
+    }
+    return false;
+}
+
+// The share's tree, walked by descriptor (a link is an entry of its own,
+// never followed: a folder it names elsewhere is not the share's): 0 when
+// every name can be enciphered; -1 with the error state set.
+int CheckNameLengths(const std::string &root)
+{
+    const std::size_t slash = root.find_last_of('/');
+    if (root.size() - (slash == std::string::npos ? 0 : slash + 1) > kMaxPlainName) {
+        TooLong(true, root);
+        return -1;
+    }
+    const ylib::UniqueFd fd(open(root.c_str(), ylib::tree::kFolderOpen));
+    std::optional<bool> found = fd.Valid() ? LongNameIn(fd.Get(), root) : std::nullopt;
+    bool walked = found.has_value();
+    if (walked && !*found)
+        walked = ylib::tree::ForEachFolderAt(fd.Get(), root, [&](const ylib::tree::Folder &f) {
+            if (found != false) return false;
+            found = LongNameIn(f.fd, f.path);
+            return found == false;
+        });
+    if (found == true) return -1;
+    if (!walked || !found.has_value()) {
+        YLOG_ERR("Failed to read the names below %s", root.c_str());
+        YLIB_SET_ERR(YLIB_ERR_NO_DIR);
+        return -1;
+    }
+    return 0;
 }
 
 // A key ReadInfoKey may have kept in the batch is about to be written.
@@ -325,18 +366,7 @@ int PlanUpdate(PZELKSHAREDB pDb, const char *szOldName, PZELKSHARE pShare, ZELKC
         plan.resumeOpt.blOverwrite = 1;
         plan.progress = &plan.resumeOpt;
     } else if (plan.encrypt) {
-        // Links are not followed: a link to a folder elsewhere is not part
-        // of the share and its names are not the share's.
-        tlNameTooLong = false;
-        if (nftw(plan.oldPath.c_str(), ShareNameLengthCheck, 20, FTW_PHYS) < 0) {
-            YLOG_ERR("nftw failed");
-            YLIB_SET_ERR(YLIB_ERR_NO_DIR);
-            return -1;
-        }
-        if (tlNameTooLong) {
-            YLIB_SET_ERR(kErrNameTooLong);
-            return -1;
-        }
+        if (CheckNameLengths(plan.oldPath) != 0) return -1;
         if (mountsBelow()) {
             YLIB_SET_ERR(kErrMountsBelow);
             return -1;
