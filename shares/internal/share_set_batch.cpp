@@ -173,14 +173,23 @@ void ShareSetBatch::Stored(const char *szOldName, const char *szNewName, bool bl
     }
     // A share changed again in the batch: the finish follows one change
     // from its first name to its last, as the changes one by one would have
-    // moved the map, and never looks up a name that no longer exists.
-    for (Change &c : changes_) {
-        if (YLIBCUnicodeUTF8StrCaseCmp(c.newName.c_str(), szOldName) == 0) {
-            c.newName = szNewName;
-            return;
+    // moved the map, and never looks up a name that no longer exists. The
+    // database's key tells the same share, whatever the case.
+    const ylib::ErrorStateKeeper keep;
+    const auto oldKey = zelk::share::ShareKey(szOldName);
+    const auto newKey = zelk::share::ShareKey(szNewName);
+    std::size_t at = changes_.size();
+    if (oldKey) {
+        if (const auto found = changeAt_.find(*oldKey); found != changeAt_.end()) {
+            at = found->second;
+            changeAt_.erase(found);
+            changes_[at].newName = szNewName;
         }
     }
-    changes_.push_back({szOldName, szNewName, blNew});
+    if (at == changes_.size())
+        changes_.push_back({szOldName, szNewName, blNew});
+    if (newKey)
+        changeAt_[*newKey] = at;
 }
 
 bool ShareSetBatch::KnownWritable(const std::string &volume) const
@@ -264,6 +273,7 @@ int ShareSetBatch::WriteHeld()
         rc = -1;
     }
     changes_.clear();
+    changeAt_.clear();
     return rc;
 }
 
@@ -291,6 +301,7 @@ int ShareSetBatch::Finish()
             YLIB_SET_ERR(YLIB_ERR_OPEN);
             if (YLIBCFileUnlock(YLIB_LOCK_SMB) != 0) YLIB_SET_ERR(YLIB_ERR_UNLOCK);
             changes_.clear();
+            changeAt_.clear();
             Announce();
             return -1;
         }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -124,6 +125,9 @@ private:
         bool isNew;
     };
     std::vector<Change> changes_;
+    // Where in changes_ each share's change is, by its database key: a
+    // batch of 2 000 never compares a name with every change before it.
+    std::unordered_map<std::string, std::size_t> changeAt_;
     std::vector<std::string> writable_;
     std::vector<InfoKey> infoKeys_;
     int WriteChanges(PZELKSHAREDB db);
