@@ -19,7 +19,7 @@
 /* While this file exists, folder syncs and renames are traced as well. */
 #define ZELK_STANDIN_SYNC_TRACE ZELK_STANDIN_DIR "/trace_syncs"
 /* Fault rules, one per line: "<call> <device or *> <request> <nth> <errno>
- * <callers>", optionally followed by "<call> <request>" of a call on the
+ * <callers>" (a device ending in "*" names every path that begins so), optionally followed by "<call> <request>" of a call on the
  * same device after whose first occurrence the rule starts counting. A
  * negative errno -N sends signal N to the calling process at that call
  * instead. <callers> is "any" (calls of every process count; a kill inside

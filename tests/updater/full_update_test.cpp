@@ -1321,9 +1321,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<FullSweep> &info) { return std::string(info.param.name); });
 
 // The update with one write, sync or rename of its own failing in one of
-// its stages, a few points of each kind spread over the stage (the first
-// and the last included): the update fails (any code) or is whole, and the
-// re-run ends as an unbroken run. The board of the kill sweep, with an old
+// its stages, at a few points of each kind (for the suite's time: the
+// first of each in the backup and the flash, which the kill sweep and the
+// rewrite's tables cover too; the first and the last in the
+// configuration): the update fails (any code) or is whole, and the re-run
+// ends as an unbroken run. The board of the kill sweep, with an old
 // configuration for the upgrade to change. A write of the flash fails with
 // EIO as a worn block would, a file's with ENOSPC.
 struct StageFaults {
@@ -1361,8 +1363,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 {{.call = "write", .error = ENOSPC, .device = "/tmp/upd@te/b@ckup*"},
                                  {.call = "fsync", .error = EIO, .device = "/tmp/upd@te/b@ckup*"},
                                  {.call = "rename", .error = EIO, .device = "/tmp/upd@te/b@ckup*"}},
-                                2},
-                    StageFaults{"flash", {{.call = "write", .error = EIO, .device = "/dev/mtd*"}}, 2},
+                                1},
+                    StageFaults{"flash", {{.call = "write", .error = EIO, .device = "/dev/mtd*"}}, 1},
                     StageFaults{"configuration",
                                 {{.call = "write", .error = ENOSPC, .device = "/etc/*"},
                                  {.call = "fsync", .error = EIO, .device = "/etc*"},

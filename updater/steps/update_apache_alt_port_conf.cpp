@@ -75,19 +75,20 @@ void RemoveKilledEdits(std::vector<std::string> &files)
 // than by a sed -i: a kill at any point, of the step or of a helper, leaves
 // the file whole and no temporary of a program behind. An earlier run's
 // edit is recognised by its line, which the rewrite would add again. The
-// file keeps its owner and mode; true when it was left or rewritten.
-bool AddInherit(const std::string &path)
+// file keeps its owner and mode; 0 when it was left or rewritten, -1
+// when it cannot be read, else the writer's code.
+int AddInherit(const std::string &path)
 {
     const ylib::UniqueFd fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
     std::string text;
     if (!fd.Valid() || fstat(fd.Get(), &st) != 0 || !ylib::ReadAll(fd.Get(), text))
-        return false;
+        return -1;
     if (text.find("RewriteOptions Inherit") != std::string::npos ||
         text.find("RewriteEngine on") == std::string::npos)
-        return true;
+        return 0;
     return ylib::ReplaceFileContent(path.c_str(), Edited(text), st.st_uid, st.st_gid,
-                                    st.st_mode & 07777) == 0;
+                                    st.st_mode & 07777);
 }
 
 }  // namespace
@@ -109,11 +110,17 @@ extern "C" int UpdateApacheAltPortConf(void)
     if (!any)
         return 0;
     RemoveKilledEdits(files);
+    // A file that cannot be read is only logged, as the edit of a program
+    // would skip it; one that cannot be written fails the step, so that
+    // the update says so and its next run makes the edit.
     bool failed = false;
+    int unwritten = 0;
     for (const std::string &path : files)
-        if (!AddInherit(path))
+        if (const int rc = AddInherit(path); rc != 0) {
             failed = true;
+            if (rc > 0) unwritten = rc;
+        }
     if (failed)
         STEP_LOG("%s", "Fail to UpdateApacheAltPortConf");
-    return 0;
+    return unwritten != 0 ? updt::steps::FailedWrite(unwritten, __LINE__) : 0;
 }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "core/internal/atomic_file.h"
+#include "updater/steps/internal/step_files.h"
 #include "updater/steps/internal/step_log.h"
 #include "updt_steps.h"
 #include "ylib_fs.h"
@@ -24,9 +25,9 @@ extern "C" int UpdateMoveServerCACrt(void)
         STEP_LOG("/bin/mkdir -p %s failed.(errno:%d/%m)", kFolder, errno);
         return -1;
     }
-    if (ylib::CopyFileContent(kOld, kNew) != 0) {
+    if (const int rc = ylib::CopyFileContent(kOld, kNew); rc != 0) {
         STEP_LOG("/bin/cp %s '%s' failed.(errno:%d/%m)", kOld, kNew, errno);
-        return -1;
+        return rc == YLIB_ERR_READ ? -1 : updt::steps::FailedWrite(rc, __LINE__);
     }
     // Only once the copy is in place (synced) does the old file go; a power
     // cut before leaves both and the next run copies again.

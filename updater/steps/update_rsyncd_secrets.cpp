@@ -80,19 +80,20 @@ extern "C" int UpdateRsyncdSecrets(void)
     std::string line;
     while ((n = getline(&buf, &cb, in.get())) >= 0) {
         if (!ConvertSecretsLine(std::string_view(buf, static_cast<size_t>(n)), line)) continue;
-        if (!ylib::WriteAll(out.Stream(), line)) result = -1;
+        if (!ylib::WriteAll(out.Stream(), line)) result = YLIB_ERR_WRITE;
         ylib::WipeString(line);
     }
     if (buf != nullptr) explicit_bzero(buf, cb);
     free(buf);
-    if (ferror(in.get())) result = -1;
+    const bool readFailed = ferror(in.get()) != 0;
     in.reset();
-    STEP_LOG_ERR_EQ("UpdateRsyncdSecrets", result);
-    if (result != 0) return -1;  // the temporary file goes with `out`
-    if (out.Commit(0, kRsyncdSecretsGroup, 0640) != 0) {
+    STEP_LOG_ERR_EQ("UpdateRsyncdSecrets", readFailed || result != 0 ? -1 : 0);
+    if (readFailed) return -1;  // the temporary file goes with `out`
+    if (result != 0) return updt::steps::FailedWrite(result, __LINE__);
+    if (const int rc = out.Commit(0, kRsyncdSecretsGroup, 0640); rc != 0) {
         syslog(LOG_WARNING, "%s:%d rename %s file failed! errno=%d/%m", "updater_lib", __LINE__,
                kRsyncdSecrets, errno);
-        return -1;
+        return updt::steps::FailedWrite(rc, __LINE__);
     }
     return 0;
 }

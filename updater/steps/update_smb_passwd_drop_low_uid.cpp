@@ -69,14 +69,15 @@ extern "C" int UpdateSmbPasswdDropLowUid(void)
     if (writeErr) STEP_LOG("write [%s] failed (%m) %d", copy.TempPath().c_str(), writeErr);
     // A read or write error keeps the file as it was and fails the step: a
     // positive result would count as a success.
-    if (readErr || writeErr) return -1;
+    if (readErr) return -1;
+    if (writeErr) return updt::steps::FailedWrite(YLIB_ERR_WRITE, __LINE__);
     const std::string temp = copy.TempPath();
     if (const int rc = copy.Commit(st.st_uid, st.st_gid, st.st_mode & 07777); rc != 0) {
         if (rc == YLIB_ERR_RENAME)
             STEP_LOG("rename [%s] failed (%m)", temp.c_str());
         else
             STEP_LOG("write [%s] failed (%m) %d", temp.c_str(), 1);
-        return -1;
+        return updt::steps::FailedWrite(rc, __LINE__);
     }
     updt::steps::AccountFilesChanged(updt::steps::AccountDbs::Users);
     return 0;

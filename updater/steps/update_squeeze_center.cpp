@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "core/internal/atomic_file.h"
+#include "updater/steps/internal/step_files.h"
 #include "updater/steps/internal/step_log.h"
 #include "updt_steps.h"
 
@@ -25,7 +26,7 @@ int RelinkMessageFile(const char *pkgFile, const char *sysCopy, const char *name
     if (ylib::RenameIntoPlace(temp.c_str(), pkgFile) != 0) {
         unlink(temp.c_str());
         STEP_LOG("Failed to remove %s in Squeeze Center.", name);
-        return -1;
+        return updt::steps::FailedWrite(YLIB_ERR_RENAME, __LINE__);
     }
     return 0;
 }

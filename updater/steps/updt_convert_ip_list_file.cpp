@@ -14,6 +14,7 @@
 #include "core/internal/atomic_file.h"
 #include "core/internal/writer_lock.h"
 #include "updater/steps/internal/address_file.h"
+#include "updater/steps/internal/step_files.h"
 #include "updater/steps/internal/step_log.h"
 #include "updt_steps.h"
 #include "ylib_error.h"
@@ -84,11 +85,15 @@ bool ReplaceAddressFile(const char *path, const std::string &oldRecords)
         return false;
     }
     const ylib::Ownership kept = ylib::KeptOwnership(path, 0644);
-    if (!WriteConverted(out.Stream(), oldRecords))
+    if (!WriteConverted(out.Stream(), oldRecords)) {
+        updt::steps::FailedWrite(YLIB_ERR_WRITE, __LINE__);
         return false;
+    }
     const int rc = out.Commit(kept.uid, kept.gid, 0644);
     if (rc == YLIB_ERR_RENAME)
         STEP_LOG("Fail to rename file [%s] to [%s], errorno=[%d/%m]", temp, path, errno);
+    if (rc != 0)
+        updt::steps::FailedWrite(rc, __LINE__);
     return rc == 0;
 }
 

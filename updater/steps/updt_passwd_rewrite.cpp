@@ -10,6 +10,7 @@
 #include "core/internal/atomic_file.h"
 #include "core/internal/owned_containers.h"
 #include "updater/steps/internal/account_cleanup.h"
+#include "updater/steps/internal/step_files.h"
 #include "updater/steps/internal/step_log.h"
 #include "updt_steps.h"
 #include "ylib_error.h"
@@ -81,11 +82,11 @@ extern "C" int UPDTpasswdRewrite(void)
     int ret = CopyLocalAccounts(out) == 0 ? 0 : -1;
     if (ret == 0 && fflush(out) != 0) {
         STEP_LOG("fflush failed. errno:%d, message:%m", errno);
-        ret = -1;
+        ret = updt::steps::FailedWrite(YLIB_ERR_WRITE, __LINE__);
     }
     if (ret == 0 && fsync(fd) != 0) {
         STEP_LOG("fsync failed. errno:%d, message:%m", errno);
-        ret = -1;
+        ret = updt::steps::FailedWrite(YLIB_ERR_WRITE, __LINE__);
     }
     if (ret == 0 && fchmod(fd, 0644) != 0) {
         STEP_LOG("fchmod failed. errno:%d, message:%m", errno);
@@ -93,9 +94,9 @@ extern "C" int UPDTpasswdRewrite(void)
     }
     STEP_LOG("%s, ret: %d", "UPDTpasswdRewrite", ret);
     if (ret == 0) {
-        if (file.Commit(geteuid(), getegid(), 0644) != 0) {
+        if (const int rc = file.Commit(geteuid(), getegid(), 0644); rc != 0) {
             STEP_LOG("rename passwd failed. errno:%d, message:%m", errno);
-            ret = -1;
+            ret = updt::steps::FailedWrite(rc, __LINE__);
         } else {
             updt::steps::AccountFilesChanged(updt::steps::AccountDbs::Users);
         }

@@ -152,9 +152,11 @@ extern "C" int UPDTZelkUserConfInit(void)
     }
     int ret = WriteUserLines(file.Stream());
     STEP_LOG("%s, ret: %d", "UPDTZelkUserConfInit", ret);
-    if (ret == 0 && file.Commit(geteuid(), getegid(), 0644) != 0) {
-        STEP_LOG("fchmod failed. errno:%d, message:%m", errno);
-        ret = -1;
+    if (ret == 0) {
+        if (const int rc = file.Commit(geteuid(), getegid(), 0644); rc != 0) {
+            STEP_LOG("fchmod failed. errno:%d, message:%m", errno);
+            ret = updt::steps::FailedWrite(rc, __LINE__);
+        }
     }
     if (ret == 0) {
         updt::steps::AccountFilesChanged(updt::steps::AccountDbs::Users);
