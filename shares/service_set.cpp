@@ -84,6 +84,8 @@ int Set(int id, const std::string &volume)
     }
     if (move && ZELKServiceVolumeChange(&info, volume.c_str()) != 0)
         return -1;
+    if (!info.linked && !svc::FinishCutMove(info, volume))
+        return -1;
     if (!sameVolume && ZELKServiceLinkSet(id, place.path.c_str()) != 0) {
         YLOG_ERR("[%X] Failed to Set link for sharename = %s", YLIBCErrorGetCode(), info.szName);
         return -1;

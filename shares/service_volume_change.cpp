@@ -10,6 +10,7 @@
 #include "core/internal/fd.h"
 #include "core/internal/log.h"
 #include "shares/internal/service_place.h"
+#include "shares/internal/share_move_areas.h"
 #include "ylib_fs.h"
 #include "ylib_volume.h"
 #include "zelk_share.h"
@@ -41,26 +42,36 @@ bool MakeDatabaseDir(const std::string &newVolume)
     return true;
 }
 
-int Change(const ZELKSERVICEINFO &serv, const std::string &newVolume)
+// The service's data folder below a volume: its name and the folder it sits
+// in ("" for the volume itself). false for a shared folder, which moves with
+// the shared-folder code.
+bool DataFolder(const ZELKSERVICEINFO &serv, std::string &folder, std::string &sub)
 {
-    std::string folder, sub;
     switch (serv.folderKind) {
     case ZELK_SERVICE_FOLDER_SHARE:
-        return 0; // shared folders move with the shared-folder code
+        return false;
     case ZELK_SERVICE_FOLDER_HIDDEN:
         folder = std::string("@") + serv.szName;
         break;
     case ZELK_SERVICE_FOLDER_DATABASE:
         folder = serv.szName;
         sub = ZELK_SERVICE_DATABASE_DIR;
-        // Checked before "@database" is made on the new volume.
-        if (!svc::CheckDataPath(svc::JoinPath(newVolume, sub, folder)) ||
-            !MakeDatabaseDir(newVolume))
-            return -1;
         break;
     default:
         break; // an empty folder, which the size check refuses
     }
+    return true;
+}
+
+int Change(const ZELKSERVICEINFO &serv, const std::string &newVolume)
+{
+    std::string folder, sub;
+    if (!DataFolder(serv, folder, sub))
+        return 0;
+    // Checked before "@database" is made on the new volume.
+    if (serv.folderKind == ZELK_SERVICE_FOLDER_DATABASE &&
+        (!svc::CheckDataPath(svc::JoinPath(newVolume, sub, folder)) || !MakeDatabaseDir(newVolume)))
+        return -1;
     // The room is checked before anything moves.
     const int big = CheckTargetFolderSize(folder.c_str(), sub.c_str(), serv.szVolume,
                                           newVolume.c_str());
@@ -98,6 +109,28 @@ int Change(const ZELKSERVICEINFO &serv, const std::string &newVolume)
 }
 
 }  // namespace
+
+namespace zelk::share::service {
+
+bool FinishCutMove(const ZELKSERVICEINFO &serv, const std::string &newVolume)
+{
+    std::string folder, sub;
+    if (serv.szVolume[0] == '\0' || newVolume == serv.szVolume ||
+        !DataFolder(serv, folder, sub) || folder.empty())
+        return true;
+    const std::string oldPath = JoinPath(serv.szVolume, sub, folder);
+    const std::string newPath = JoinPath(newVolume, sub, folder);
+    if (!CheckDataPath(oldPath) || !CheckDataPath(newPath))
+        return true;
+    struct stat st {};
+    if (lstat(oldPath.c_str(), &st) == 0 || errno != ENOENT)
+        return true;
+    if (lstat(newPath.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return true;
+    return zelk::share::move::RemoveLeftAsides(oldPath);
+}
+
+}  // namespace zelk::share::service
 
 int ZELKServiceVolumeChange(const ZELKSERVICEINFO *pServ, const char *szNewVolume)
 {

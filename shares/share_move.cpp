@@ -27,7 +27,8 @@ int MoveAll(const char *szSource, const char *szTarget, ZELKCOPYOPT *pProgress)
 {
     if (AlreadyMoved(szSource, szTarget)) {
         YLOG_DEBUG("%s already moved to %s", szSource, szTarget);
-        return 0;
+        // Cut off while the old data was removed: its copy set aside goes.
+        return move::RemoveLeftAsides(szSource) ? 0 : -1;
     }
     if (ShareMoveCopyToTmp(szSource, szTarget, pProgress) != 0) {
         YLOG_ERR("Failed to Copy share's data to @tmp: oldpath = %s , newpath = %s, errno=0x%X\n",

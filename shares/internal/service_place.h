@@ -52,4 +52,12 @@ std::string JoinPath(std::string_view volume, std::string_view sub, std::string_
 // logged and 0x0D00.
 bool CheckDataPath(const std::string &path);
 
+// A move of the service's data to the new volume cut off while its old data
+// was removed: the link still names the old folder, which is gone, and the
+// data stands whole at the new place (put there before the old data went
+// aside). The copy set aside below the old volume's "@tmp" is removed.
+// Nothing happens unless both hold. false (logged) when a copy could not be
+// removed.
+bool FinishCutMove(const ZELKSERVICEINFO &serv, const std::string &newVolume);
+
 }  // namespace zelk::share::service

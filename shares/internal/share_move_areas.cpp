@@ -2,9 +2,11 @@
 
 #include <cerrno>
 #include <climits>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "core/internal/log.h"
 #include "shares/volume_path.h"
@@ -178,6 +180,58 @@ bool RemoveAside(const std::string &path)
         return false;
     }
     return true;
+}
+
+bool RemoveLeftAsides(const std::string &path)
+{
+    std::string volume;
+    if (!VolumeOf(path, volume) || !IsNormalVolumePath(path.c_str()))
+        return false;
+    // The folders on the way were made by the move aside, ours and closed
+    // (ZELKShareMove2Tmp): anything else is not followed.
+    std::string shown = volume + "/" ZELK_SHARE_TMP_DIR;
+    ylib::UniqueFd dir(open(shown.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    std::string_view rest = std::string_view(path).substr(volume.size() + 1);
+    for (std::size_t slash; dir.Valid() && (slash = rest.find('/')) != std::string_view::npos;
+         rest.remove_prefix(slash + 1)) {
+        const std::string part(rest.substr(0, slash));
+        shown += "/" + part;
+        dir = ylib::UniqueFd(openat(dir.Get(), part.c_str(),
+                                    O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (dir.Valid() && !IsOwnClosedFolder(dir.Get()))
+            return true;
+    }
+    if (!dir.Valid())
+        return true;  // no "@tmp" on the way: nothing was moved aside
+    const int copy = fcntl(dir.Get(), F_DUPFD_CLOEXEC, 0);
+    DIR *listing = copy < 0 ? nullptr : fdopendir(copy);
+    if (listing == nullptr) {
+        if (copy >= 0)
+            close(copy);
+        YLOG_ERR("Failed to list %s, errno=%m", shown.c_str());
+        return false;
+    }
+    const std::string stem = std::string(rest) + ".";
+    std::vector<std::string> left;
+    while (const dirent *entry = readdir(listing)) {
+        const std::string_view seen(entry->d_name);
+        struct stat st {};
+        if (seen.size() > stem.size() && seen.starts_with(stem) &&
+            seen.find_first_not_of("0123456789", stem.size()) == std::string_view::npos &&
+            fstatat(dir.Get(), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISDIR(st.st_mode))
+            left.emplace_back(shown + "/" + std::string(seen));
+    }
+    closedir(listing);
+    bool ok = true;
+    for (const std::string &aside : left) {
+        YLOG_DEBUG("finishing the removal of %s", aside.c_str());
+        if (SHAREIRemoveDir(aside.c_str(), 0) < 0) {
+            YLOG_ERR("Failed to remove the dir which path=%s and type = [0]", aside.c_str());
+            ok = false;
+        }
+    }
+    return ok;
 }
 
 }  // namespace zelk::share::move

@@ -63,6 +63,14 @@ bool IsFolder(const std::string &path);
 // when it could not be moved aside or removed.
 bool RemoveAside(const std::string &path);
 
+// What a RemoveAside cut off left: the folders "<path>.<seconds>" below
+// "@tmp" of the path's volume, each a whole copy of the source, removed.
+// The aside copy is made only once the data stands whole at its new place,
+// so a caller that finds the source gone and its target there finishes the
+// removal with this. Folders in "@tmp" not of this system's making are left
+// alone. false (logged) when one could not be removed.
+bool RemoveLeftAsides(const std::string &path);
+
 }  // namespace zelk::share::move
 
 namespace zelk::share::move {

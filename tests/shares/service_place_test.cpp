@@ -13,6 +13,7 @@
 #include "testing/support/fixtures/share_volumes.h"
 #include "testing/support/fixtures/shares.h"
 #include "testing/support/root/fixture.h"
+#include "testing/support/sweeps/kill_sweep.h"
 #include "ylib_error.h"
 #include "ylib_fs.h"
 #include "ylib_info.h"
@@ -423,6 +424,52 @@ TEST(ServicePlace, RemovalTakesTheLinkedFolderOnlyBelowAVolume)
         }
     }
     EXPECT_EQ(readFile("/volume1/keep/file"), "kept");
+}
+
+// A service's data moved to another volume, killed at its renames, owner
+// changes, removals and program starts (a spread of each), then set again:
+// the volumes and links end as one unbroken move leaves them, the old data
+// gone from the old volume's "@tmp" too. Killed while the old data is
+// removed, the data stands whole at its new place and a copy set aside
+// below "@tmp": the retry removes that copy. Swept both ways, the database
+// service with the whole tree killed, the download service, whose move
+// starts the ACL tool, with that helper killed alone.
+TEST(ServicePlaceKillSweep, AMovedServiceEndsAsAnUnbrokenMoveWhenSetAgain)
+{
+    ServiceAppliance fx;
+    const StandinProgram acl(ZELK_SHARE_ACL_TOOL, "exit 0\n");
+    struct Row {
+        int id;
+        const char *link, *from;
+        ylib_testing::Kill kill;
+    };
+    const Row rows[] = {
+        {ZELK_SERVICE_ID_PGSQL, "pgsql", "/volume1/@database/pgsql", ylib_testing::Kill::wholeTree},
+        {ZELK_SERVICE_ID_DOWNLOAD, "download", "/volume1/@download", ylib_testing::Kill::helperAlone},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.link);
+        makeDir(std::string(r.from) + "/sub");
+        writeFile(std::string(r.from) + "/a", "data of " + std::string(r.link));
+        writeFile(std::string(r.from) + "/sub/b", "deep");
+        Link(r.from, r.link);
+        ylib_testing::Sweep sweep;
+        sweep.folders = {"/volume1", "/volume2", ZELK_SERVICE_LINK_DIR};
+        sweep.operation = [id = r.id] { return ZELKServiceSet(id, "/volume2") == 0 ? 0 : 1; };
+        sweep.kill = r.kill;
+        if (r.kill == ylib_testing::Kill::wholeTree)
+            sweep.kinds = {{.call = "rename"}, {.call = "chown"}, {.call = "unlink"},
+                           {.call = "start", .device = ""}};
+        else
+            sweep.kinds = {{.call = "start"}};
+        sweep.maxPoints = 4;
+        const ylib_testing::Result r2 = ylib_testing::runSweep(sweep);
+        EXPECT_EQ(r2.differences, "");
+        EXPECT_GT(r2.points, 0u);
+        std::printf("%s: %u of %u points\n", r.link, r2.points, r2.counted);
+        removeTree(r.from);
+        ASSERT_EQ(::unlink((std::string(ZELK_SERVICE_LINK_DIR) + "/" + r.link).c_str()), 0);
+    }
 }
 
 TEST(ServicePlace, SmallAnswers)
