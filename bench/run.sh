@@ -64,6 +64,8 @@ taskset -c "$cores" true 2>/dev/null || bad "cannot pin to cores $cores"
 runs=3
 wanted=${*:-$all}
 
+# A tree the test script built leaves the benchmarks out; they come back here.
+cmake -S "$top" -B "$build" -DYLIB_TESTS=ON -DYLIB_BENCH=ON >/dev/null
 cmake --build "$build" -j4 --target updater sandbox_run simboard \
     $(for b in $wanted; do case $b in full_update_bench) ;; *) echo "$b" ;; esac; done) \
     -- --no-print-directory >/dev/null

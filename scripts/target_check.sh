@@ -66,7 +66,10 @@ if [ -n "${YLIB_SYSROOT:-}" ]; then
     set -- -DYLIB_SYSROOT="$YLIB_SYSROOT" -DCMAKE_BUILD_TYPE=RelWithDebInfo
     targets="updater"
 else
-    set -- -DYLIB_HOST_DEPENDENCY_HEADERS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    # A check that nothing runs: the release optimiser without the debug
+    # information, which is a quarter of each unit's compile.
+    set -- -DYLIB_HOST_DEPENDENCY_HEADERS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG"
     targets="updater"
 fi
 log=$(mktemp)

@@ -117,10 +117,12 @@ show_progress() {
 run_tree() {
     variant=$1
     dir=build
-    opts="-DYLIB_TESTS=ON"
+    # The benchmarks are no test: built by bench/run.sh when it runs them,
+    # not by every suite (13 programs, a fifth of a two-core budget).
+    opts="-DYLIB_TESTS=ON -DYLIB_BENCH=OFF"
     if [ "$variant" = sanitize ]; then
         dir=build-sanitize
-        opts="$opts -DYLIB_SANITIZE=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++"
+        opts="-DYLIB_TESTS=ON -DYLIB_SANITIZE=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++"
     fi
     targets=""
     labels=""

@@ -216,7 +216,12 @@ TEST(OldTree, ServiceStartEventUnderMemcheckHasNoErrors)
     const DatabaseStandins db;
     ylib_testing::loadOldTree(kData + "/tree2000", 2000);
     PowerOnBoard();
-    const RunResult r = run({"valgrind", "--tool=memcheck", "--error-exitcode=97",
+    // No leak scan: in summary mode (the default) a leak is no error, so
+    // the scan asserts nothing here, and it cost two of this case's minutes.
+    // It reads every word of every mapping, the stand-in library's 64 MB
+    // window on its trace file included, of which only the first megabytes
+    // exist: each word past the file's end is a fault, millions of them.
+    const RunResult r = run({"valgrind", "--tool=memcheck", "--leak-check=no", "--error-exitcode=97",
                              "--suppressions=" YLIB_SOURCE_DIR "/tools/valgrind.supp",
                              kUpdaterProgram, "-c", "before_service_start", "-p",
                              ylib_testing::kVersionFile});

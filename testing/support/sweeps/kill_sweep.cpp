@@ -8,6 +8,7 @@
 #include <string>
 #include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -167,6 +168,23 @@ std::vector<unsigned> chosen(unsigned count, unsigned most)
     return points;
 }
 
+// Whether this runs as on the board's old kernel (the "old_kernel." copies
+// of a test): there the throw-away root answers ENOSYS to renameat2.
+bool onOldKernel()
+{
+    errno = 0;
+    return syscall(SYS_renameat2, AT_FDCWD, "", AT_FDCWD, "", 0) != 0 && errno == ENOSYS;
+}
+
+// The kinds the old kernel's copy of a sweep kills at: the renames and the
+// folder creations, where the no-replace rename's fallback claims the new
+// name with a placeholder and renames over it, the one path that kernel
+// changes in these changes. At an owner change or a program start the old
+// kernel makes the same calls and a kill leaves the same files as the
+// module's own sweep of the change, which kills at every point; killing
+// there again would add a minute to a copy and catch nothing new.
+bool oldKernelKind(const PointKind &k) { return k.call == "rename" || k.call == "mkdir"; }
+
 // The sweep's own spread, lowered to this build's.
 unsigned capped(unsigned spread)
 {
@@ -233,8 +251,10 @@ Result runSweep(const Sweep &s)
     State now;
     const Ending whole = ending(s, now);
 
+    const bool oldKernel = onOldKernel();
     for (size_t i = 0; i < s.kinds.size(); ++i) {
         r.counted += counts[i];
+        if (oldKernel && !oldKernelKind(s.kinds[i])) continue;
         for (const unsigned n : chosen(counts[i], capped(s.maxPoints))) {
             restore(setUp, now);
             addFault(ruleFor(s.kinds[i], n, s.kill));
