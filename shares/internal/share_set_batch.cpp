@@ -8,6 +8,7 @@
 #include "core/internal/bdb_io.h"
 #include "core/internal/error_keep.h"
 #include "core/internal/log.h"
+#include "core/internal/unicode.h"
 #include "shares/share_db.h"
 #include "ylib_bdb.h"
 #include "ylib_lock.h"
@@ -137,13 +138,29 @@ void ShareSetBatch::Stored(const char *szOldName, const char *szNewName, bool bl
     // from its first name to its last, as the renames one by one would
     // have moved what follows it (the Time Machine settings, the map), and
     // never looks up a name that no longer exists.
-    for (Change &c : changes_) {
-        if (YLIBCUnicodeUTF8StrCaseCmp(c.newName.c_str(), szOldName) == 0) {
-            c.newName = szNewName;
-            return;
-        }
+    std::u16string key;
+    const auto named = NameKey(szOldName, key) ? byNewName_.find(key) : byNewName_.end();
+    if (named != byNewName_.end()) {
+        const std::size_t at = *named->second.begin();
+        named->second.erase(named->second.begin());
+        if (named->second.empty()) byNewName_.erase(named);
+        changes_[at].newName = szNewName;
+        if (NameKey(changes_[at].newName, key)) byNewName_[key].insert(at);
+        return;
     }
     changes_.push_back({szOldName, szNewName, blNew});
+    if (NameKey(changes_.back().newName, key)) byNewName_[key].insert(changes_.size() - 1);
+}
+
+bool ShareSetBatch::NameKey(const std::string &name, std::u16string &key)
+{
+    // A name the comparison cannot convert equals no other.
+    const ylib::ErrorStateKeeper keep;
+    namespace uc = ylib::unicode;
+    uc::Utf16 text, upper;
+    if (!uc::ToUtf16(name.c_str(), &text) || !uc::UpperUtf16(text, &upper)) return false;
+    key.assign(upper.text.get());
+    return true;
 }
 
 bool ShareSetBatch::KnownWritable(const std::string &volume) const
@@ -222,6 +239,7 @@ int ShareSetBatch::WriteHeld()
         rc = -1;
     }
     changes_.clear();
+    byNewName_.clear();
     return rc;
 }
 
@@ -241,6 +259,7 @@ int ShareSetBatch::Finish()
             YLIB_SET_ERR(YLIB_ERR_OPEN);
             if (YLIBCFileUnlock(YLIB_LOCK_SMB) != 0) YLIB_SET_ERR(YLIB_ERR_UNLOCK);
             changes_.clear();
+            byNewName_.clear();
             return -1;
         }
     }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -110,6 +112,12 @@ private:
         bool isNew;
     };
     std::vector<Change> changes_;
+    // The changes by their new names as YLIBCUnicodeUTF8StrCaseCmp tells
+    // names apart (the upper-cased UTF-16 units), each name's changes in
+    // order: a batch of 2 000 changes compared every name with each
+    // change before it.
+    std::map<std::u16string, std::set<std::size_t>> byNewName_;
+    static bool NameKey(const std::string &name, std::u16string &key);
     std::vector<std::string> writable_;
     std::vector<InfoKey> infoKeys_;
     int WriteChanges(PZELKSHAREDB db);

@@ -194,10 +194,11 @@ TEST(ShareSet, ABatchKeepsTheSettingsItReadButSeesItsOwnWrites)
 }
 
 // The Time Machine share renamed twice in one batch ends as the two
-// renames one by one: the settings and the map name the last name.
+// renames one by one: the settings and the map name the last name; the
+// second rename may name the share in another case.
 TEST(ShareSet, ATimeMachineShareRenamedTwiceInABatchEndsAsOneByOne)
 {
-    auto renameTwice = [](bool inBatch) {
+    auto renameTwice = [](bool inBatch, const char *second = "films") {
         ThreeVolumeAppliance fx("time_machine_share=\"video\"\ntime_machine_share_map=\"video\"\n");
         {
             std::optional<zelk::share::set::ShareSetBatch> batch;
@@ -205,7 +206,7 @@ TEST(ShareSet, ATimeMachineShareRenamedTwiceInABatchEndsAsOneByOne)
                 batch.emplace();
             EXPECT_EQ(setShare("video", {.name = "films", .path = "/volume1/films"}), 0)
                 << std::hex << YLIBCErrorGetCode();
-            EXPECT_EQ(setShare("films", {.name = "clips", .path = "/volume1/clips"}), 0)
+            EXPECT_EQ(setShare(second, {.name = "clips", .path = "/volume1/clips"}), 0)
                 << std::hex << YLIBCErrorGetCode();
             if (batch) {
                 EXPECT_EQ(batch->Finish(), 0);
@@ -218,6 +219,7 @@ TEST(ShareSet, ATimeMachineShareRenamedTwiceInABatchEndsAsOneByOne)
     EXPECT_NE(oneByOne.at("zelkinfo").find("time_machine_share=\"clips\""), std::string::npos)
         << oneByOne.at("zelkinfo");
     EXPECT_EQ(renameTwice(true), oneByOne);
+    EXPECT_EQ(renameTwice(true, "FILMS"), renameTwice(false, "FILMS"));
 }
 
 TEST(ShareSet, TheDefaultShareIsWrittenWhenItWasAbsent)
