@@ -131,38 +131,6 @@ const std::string *EventTemplate(uint32_t eventId, const char *lang)
 
 void AppendEventText(std::string &out, std::string_view text, const std::string_view args[4])
 {
-    // When no argument holds "@" or begins with a digit 1 to 4, no filled-in
-    // argument can hold or complete a placeholder: each one filled is the
-    // first of its kind in the text, and the line is built in one pass.
-    bool plain = true;
-    for (int i = 0; i < 4 && plain; ++i)
-        plain = args[i].empty() ||
-                (args[i].find('@') == std::string_view::npos && (args[i][0] < '1' || args[i][0] > '4'));
-    if (plain) {
-        std::size_t first[4] = {std::string_view::npos, std::string_view::npos,
-                                std::string_view::npos, std::string_view::npos};
-        for (std::size_t at = text.find('@'); at != std::string_view::npos && at + 1 < text.size();
-             at = text.find('@', at + 1)) {
-            const int k = text[at + 1] - '1';
-            if (k >= 0 && k < 4 && first[k] == std::string_view::npos && !args[k].empty())
-                first[k] = at;
-        }
-        std::size_t from = 0;
-        for (;;) {
-            int next = -1;
-            for (int k = 0; k < 4; ++k)
-                if (first[k] != std::string_view::npos && (next < 0 || first[k] < first[next]))
-                    next = k;
-            if (next < 0)
-                break;
-            out.append(text.substr(from, first[next] - from));
-            AppendBlanked(out, args[next]);
-            from = first[next] + 2;
-            first[next] = std::string_view::npos;
-        }
-        out.append(text.substr(from));
-        return;
-    }
     const std::size_t base = out.size();
     out.append(text);
     for (int i = 0; i < 4; ++i) {
