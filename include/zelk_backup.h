@@ -127,6 +127,12 @@ typedef struct _tag_ZELKLOCALBKPCONF {
 int ZELKBackupConfGetAll(void ***ppSets, int kind);
 /* Frees the records with the kind's free operation, then the array. */
 void ZELKBackupConfFreeAll(void **pSets, int count, int kind);
+/* Writes each record of the array (NULL slots skipped) back under its own
+ * set name, as the kind's writer called with that name per record would,
+ * in one rewrite of the kind's file where each names one of its sections.
+ * The number of records not written (0 when all were); -1 (0x0D00) for a
+ * NULL array with a positive count or an unknown kind. */
+int ZELKBackupConfSetAll(void *const *pSets, int count, int kind);
 /* The number of section header lines: 0 for a missing file; -1 (0x0D00,
  * 0x0900). */
 int ZELKBackupConfSectionCount(const char *szFile);

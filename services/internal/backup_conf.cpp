@@ -5,10 +5,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/internal/conf_section.h"
+#include "core/internal/conf_sections.h"
 #include "core/internal/log.h"
+#include "core/internal/owned_containers.h"
 #include "ylib_file.h"
 
 namespace ylib::backup {
@@ -164,6 +169,16 @@ bool MakePrivate(const char *file, int module)
     return ok;
 }
 
+void LogSetSectionFailure(int module, const char *file, const char *oldSection,
+                          const char *newSection = nullptr)
+{
+    ZELKBackupLog(0, module,
+                  "%s:%d YLIBCFileSetSection() failed!! szFile=[%s], old_section=[%s], "
+                  "new_section=[%s], errno=[0x%04X]",
+                  __FILE_NAME__, __LINE__, file, oldSection,
+                  newSection != nullptr ? newSection : oldSection, YLIBCErrorGetCode());
+}
+
 } // namespace
 
 int WriteSet(const char *file, int module, const char *oldSection, const char *setName,
@@ -210,13 +225,71 @@ int WriteSet(const char *file, int module, const char *oldSection, const char *s
         return 0;
     }
     if (YLIBCFileSetSection(file, oldSection, setName, hash.get(), ZELK_BKP_LINE_FORMAT) < 0) {
-        ZELKBackupLog(0, module,
-                      "%s:%d YLIBCFileSetSection() failed!! szFile=[%s], old_section=[%s], "
-                      "new_section=[%s], errno=[0x%04X]",
-                      __FILE_NAME__, __LINE__, file, oldSection, setName, YLIBCErrorGetCode());
+        LogSetSectionFailure(module, file, oldSection, setName);
         return -1;
     }
     return 0;
+}
+
+int WriteSets(const char *file, int module, const std::vector<SetWrite> &sets)
+{
+    const auto oneByOne = [&] {
+        int failed = 0;
+        for (const SetWrite &set : sets)
+            if (WriteSet(file, module, set.name, set.name, set.fill) != 0)
+                ++failed;
+        return failed;
+    };
+    std::vector<conf::SectionPairs> sections;
+    if (sets.size() < 2 || file == nullptr || ::access(file, F_OK) != 0 ||
+        conf::ReadAllSections(file, sections) != 0)
+        return oneByOne();
+    // Each set's pairs are those its single write would read: the first
+    // block of its section. A name the loop would treat otherwise (no
+    // section, one without keys, a name given twice) leaves the whole
+    // write to the loop, so the file ends as it would.
+    std::map<std::string_view, conf::SectionPairs *> byName;
+    for (conf::SectionPairs &section : sections)
+        byName.emplace(section.name, &section);
+    std::vector<conf::SectionPairs *> targets;
+    for (const SetWrite &set : sets) {
+        const auto found = SetNameOk(set.name) ? byName.find(set.name) : byName.end();
+        if (found == byName.end() || found->second == nullptr || found->second->pairs->nItem < 1)
+            return oneByOne();
+        targets.push_back(found->second);
+        found->second = nullptr;
+    }
+    int failed = 0;
+    std::vector<conf::SectionWrite> writes;
+    for (std::size_t i = 0; i < sets.size(); ++i) {
+        // A set whose keys cannot be set is not written; the others are.
+        if (!WithBlockAddress(targets[i]->pairs, [&](YLIBSZHASH **pp) { return sets[i].fill(pp); })) {
+            ++failed;
+            continue;
+        }
+        // One whose text the section writer refuses fails alone, as its
+        // single write does, and does not hold back the others.
+        const int refused =
+            conf::CheckSectionText(sets[i].name, targets[i]->pairs.get(), ZELK_BKP_LINE_FORMAT);
+        if (refused != 0) {
+            YLIB_SET_ERR(refused);
+            LogSetSectionFailure(module, file, sets[i].name);
+            ++failed;
+            continue;
+        }
+        writes.push_back({targets[i]->name, targets[i]->pairs.get()});
+    }
+    if (writes.empty())
+        return failed;
+    if (!MakePrivate(file, module))
+        return static_cast<int>(sets.size());
+    if (conf::WriteSections(file, writes, ZELK_BKP_LINE_FORMAT) < 0) {
+        // Nothing was written: each set failed as its single write would.
+        for (const conf::SectionWrite &w : writes)
+            LogSetSectionFailure(module, file, w.name.c_str());
+        return static_cast<int>(sets.size());
+    }
+    return failed;
 }
 
 } // namespace ylib::backup

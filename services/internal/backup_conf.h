@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ylib_hash.h"
 #include "zelk_backup.h"
@@ -87,6 +88,24 @@ Set *EndSet(UniqueSet<Set, Free> set, bool filled)
 // fails the write). 0; -1.
 int WriteSet(const char *file, int module, const char *oldSection, const char *setName,
              const std::function<bool(YLIBSZHASH **)> &fill);
+
+// The keys each kind's writer sets from its record (false fails the write).
+bool FillNet(const ZELKNETBKPCONF &s, YLIBSZHASH **keys);
+bool FillS3(const ZELKNETBKPS3CONF &s, YLIBSZHASH **keys);
+bool FillLocal(const ZELKLOCALBKPCONF &s, YLIBSZHASH **keys);
+
+struct SetWrite {
+    const char *name;  // the set's own name: the section it replaces
+    std::function<bool(YLIBSZHASH **)> fill;
+};
+
+// Writes each set back under its own name as a loop of WriteSet(file,
+// module, name, name, fill) over them would. A loop rewrites the whole
+// file once per set (a thousand task sets were a thousand rewrites), so
+// when every set names, once, a section of the file that holds keys, the
+// sets are read in one pass and written in one rewrite; any other case
+// runs the loop. The number of sets not written (0 when all were).
+int WriteSets(const char *file, int module, const std::vector<SetWrite> &sets);
 
 // Sets key to text (NULL: the empty text); false on failure.
 bool PutText(YLIBSZHASH **hash, const char *key, const char *text);

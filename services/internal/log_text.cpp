@@ -1,5 +1,6 @@
 #include "services/internal/log_text.h"
 
+#include <charconv>
 #include <climits>
 #include <limits>
 #include <cstdlib>
@@ -68,10 +69,10 @@ void AppendBlanked(std::string &out, std::string_view text)
     BlankRange(out, at, out.size());
 }
 
-void AppendTwoDigits(std::string &out, unsigned n)
+void PutTwoDigits(char *at, unsigned n)
 {
-    out += static_cast<char>('0' + n / 10);
-    out += static_cast<char>('0' + n % 10);
+    at[0] = static_cast<char>('0' + n / 10);
+    at[1] = static_cast<char>('0' + n % 10);
 }
 
 // The line the export writes for a record whose event has no text.
@@ -201,14 +202,19 @@ const std::string &LineTexts::Time(uint32_t t)
     const long long at = tt;
     if (dayKnown_ && at >= dayStart_ && at < dayStart_ + 86400) {
         const auto secs = static_cast<unsigned>(at - dayStart_);
-        time_ = date_;
-        AppendTwoDigits(time_, secs / 3600);
-        time_ += ':';
-        AppendTwoDigits(time_, secs / 60 % 60);
-        time_ += ':';
-        AppendTwoDigits(time_, secs % 60);
+        // The kept day's text stays; only its clock is written over.
+        if (!timeInDay_) {
+            time_ = date_;
+            time_ += "00:00:00";
+            timeInDay_ = true;
+        }
+        char *clock = time_.data() + date_.size();
+        PutTwoDigits(clock, secs / 3600);
+        PutTwoDigits(clock + 3, secs / 60 % 60);
+        PutTwoDigits(clock + 6, secs % 60);
         return time_;
     }
+    timeInDay_ = false;
     // As ZELKLogTimeStr formats it; the day it falls in is kept for the
     // records after it.
     struct tm tm {};
@@ -244,9 +250,11 @@ void LinePrinter::Print(const RecordView &record)
     for (int i = 0; i < 4; ++i)
         args[i] = UpToNul(record.args[i]);
     line_.clear();
+    // The level as "%d" writes it, without a format's cost per record.
     char level[8];
-    const int n = std::snprintf(level, sizeof level, "%d\t", record.level);
-    line_.append(level, static_cast<std::size_t>(n));
+    char *const end = std::to_chars(level, level + sizeof level, record.level).ptr;
+    line_.append(level, end);
+    line_ += '\t';
     line_.append(texts_.Level(record.level));
     line_ += '\t';
     line_.append(texts_.Time(record.time));

@@ -54,6 +54,7 @@ private:
     uint32_t lastTime_ = 0;
     bool timeKnown_ = false;
     std::string time_;
+    bool timeInDay_ = false;  // time_ holds the kept day's date and a clock
     bool dayKnown_ = false;
     long long dayStart_ = 0;  // the time of the kept day's midnight
     std::string date_;        // its "%Y/%m/%d " text

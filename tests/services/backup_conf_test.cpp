@@ -318,6 +318,101 @@ TEST(BackupSets, LocalAndS3WritersMakePrivateFiles)
     ZELKBackupConfFreeAll(raw, 1, ZELK_BKP_KIND_LOCAL);
 }
 
+// The sets of a kind's file changed as the upgrade steps change them, and
+// written back either one by one through the kind's writer or all at once:
+// the file and the count of sets not written are what each returns.
+struct WrittenBack {
+    std::string file;
+    int failed = 0;
+};
+
+WrittenBack writeBack(int kind, const std::string &path, const std::string &text, bool allAtOnce,
+                      bool breakSecond)
+{
+    writeFile(path, text, 0644);
+    void **raw = nullptr;
+    const int n = ZELKBackupConfGetAll(&raw, kind);
+    EXPECT_GE(n, 0);
+    WrittenBack out;
+    for (int i = 0; i < n; ++i) {
+        const std::string mark = "changed" + std::to_string(i);
+        char **field = kind == ZELK_BKP_KIND_NET
+                           ? &static_cast<ZELKNETBKPCONF *>(raw[i])->szServerPass2
+                       : kind == ZELK_BKP_KIND_S3
+                           ? &static_cast<ZELKNETBKPS3CONF *>(raw[i])->szSecretKey
+                           : &static_cast<ZELKLOCALBKPCONF *>(raw[i])->szDestShare;
+        std::free(*field);
+        // A value with a line break is one that no writer takes.
+        *field = ::strdup(breakSecond && i == 1 ? "a\n[evil]" : mark.c_str());
+        if (allAtOnce)
+            continue;
+        const int rc = kind == ZELK_BKP_KIND_NET
+                           ? ZELKNetBkpConfSetOne(static_cast<ZELKNETBKPCONF *>(raw[i])->szSetName,
+                                                  static_cast<ZELKNETBKPCONF *>(raw[i]))
+                       : kind == ZELK_BKP_KIND_S3
+                           ? ZELKNetBkpS3ConfSetOne(
+                                 static_cast<ZELKNETBKPS3CONF *>(raw[i])->szSetName,
+                                 static_cast<ZELKNETBKPS3CONF *>(raw[i]))
+                           : ZELKLocalBkpConfSetOne(
+                                 static_cast<ZELKLOCALBKPCONF *>(raw[i])->szSetName,
+                                 static_cast<ZELKLOCALBKPCONF *>(raw[i]));
+        out.failed += rc != 0;
+    }
+    if (allAtOnce)
+        out.failed = ZELKBackupConfSetAll(raw, n, kind);
+    out.file = readFile(path);
+    EXPECT_EQ(targetModeOf(path), 0600u);
+    ZELKBackupConfFreeAll(raw, n, kind);
+    return out;
+}
+
+TEST(BackupSets, AllSetsWrittenAtOnceLeaveWhatOneByOneLeaves)
+{
+    addHost();
+    const std::string sets = "# task sets\n"
+                             "[daily]\n\tbkp_server=\"nas1\"\n\tvendor_key=\"kept\"\n"
+                             "#note=kept as it stands\n\n"
+                             "[weekly]  \n\tbkp_ip=\"10.0.0.2\"\n\tserver_pass2=\"old\"\n"
+                             "[monthly]\n\ttask_id=\"t3\"\n";
+    struct Row {
+        const char *what;
+        int kind;
+        std::string text;
+        bool breakSecond;
+        int failed;
+    };
+    const Row rows[] = {
+        {"sets with comments and blanks", ZELK_BKP_KIND_NET, sets, false, 0},
+        {"one set no writer takes", ZELK_BKP_KIND_NET, sets, true, 1},
+        {"a section without keys", ZELK_BKP_KIND_NET, sets + "[empty]\n[last]\n\tssh=\"1\"\n",
+         false, 1},
+        {"a repeated header", ZELK_BKP_KIND_NET, sets + "[daily]\n\tbkp_ip=\"10.0.0.9\"\n", false,
+         0},
+        {"S3 sets", ZELK_BKP_KIND_S3, "[cloud]\n\tbucket_name=\"b\"\n[cold]\n\tRRS=\"1\"\n", false,
+         0},
+        {"local sets", ZELK_BKP_KIND_LOCAL, "[usb]\n\tdest_type=\"usb\"\n[sata]\n\tincrbkp=\"1\"\n",
+         false, 0},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        const std::string path = r.kind == ZELK_BKP_KIND_NET  ? ZELK_NETBKP_CONF
+                                 : r.kind == ZELK_BKP_KIND_S3 ? ZELK_NETBKPS3_CONF
+                                                              : ZELK_LOCALBKP_CONF;
+        const WrittenBack one = writeBack(r.kind, path, r.text, false, r.breakSecond);
+        const WrittenBack all = writeBack(r.kind, path, r.text, true, r.breakSecond);
+        EXPECT_EQ(one.failed, r.failed);
+        EXPECT_EQ(all.failed, one.failed);
+        EXPECT_EQ(all.file, one.file);
+        EXPECT_NE(all.file.find("changed"), std::string::npos);
+    }
+    void *none[2] = {nullptr, nullptr};
+    EXPECT_EQ(ZELKBackupConfSetAll(none, 2, ZELK_BKP_KIND_NET), 0);
+    EXPECT_EQ(ZELKBackupConfSetAll(nullptr, 0, ZELK_BKP_KIND_NET), 0);
+    EXPECT_EQ(ZELKBackupConfSetAll(nullptr, 2, ZELK_BKP_KIND_NET), -1);
+    EXPECT_EQ(YLIBCErrorGetCode(), YLIB_ERR_BAD_PARAM);
+    EXPECT_EQ(ZELKBackupConfSetAll(none, 2, 7), -1);
+}
+
 TEST(BackupSets, PasswordsAndDataVersions)
 {
     struct Row {

@@ -39,6 +39,8 @@ const char kTexts[] = "[11000000]\n"
                       "11800002=@1 and @1\n"
                       "11800003=@1/@2\n"
                       "11800004=[@1]\n"
+                      "11800006=@@1@2\n"
+                      "11800007=@2 then @1\n"
                       "11800005=\n"
                       "[12A00000]\n"
                       "12A00003=Event @1 @2 @3 @4\n";
@@ -101,6 +103,8 @@ TEST_F(LogExport, EventTextsFillTheirPlaceholdersOnce)
         {"an argument of one space", 0x11800001, {"x", " "}, "a x b  "},
         {"only the first @1", 0x11800002, {"y"}, "y and @1"},
         {"an argument holding @2 takes the second", 0x11800003, {"p@2q", "Z"}, "pZq/@2"},
+        {"an argument that completes @2 takes the second", 0x11800006, {"2", "Q"}, "Q@2"},
+        {"placeholders out of order", 0x11800007, {"a", "b"}, "b then a"},
         {"newline and tab become blanks", 0x11800004, {"a\nb\tc\rd"}, "[a b c d]"},
         {"all four", 0x12A00003, {"1", "2", "3", "4"}, "Event 1 2 3 4"},
     };

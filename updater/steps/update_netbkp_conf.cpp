@@ -6,7 +6,7 @@
 extern "C" int UpdateNetbkpConf(void)
 {
     const int result = updt::steps::ReencipherSets(ZELK_BKP_KIND_NET, &ZELKNETBKPCONF::szServerPass2,
-                                                    ZELKNetBkpConfSetOne, "ZELKNetBkpConfSetOne");
+                                                    "ZELKNetBkpConfSetOne");
     STEP_LOG_ERR_COLON("UpdateNetbkpConf", result);
     return result;
 }

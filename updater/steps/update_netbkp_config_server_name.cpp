@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "updater/steps/internal/pass_code.h"
 #include "updater/steps/internal/step_log.h"
@@ -12,6 +13,7 @@ extern "C" int UpdateNetbkpConfigServerName(void)
     updt::steps::BackupSets all(ZELK_BKP_KIND_NET);
     if (!all.Load()) return -1;
     int result = 0;
+    std::vector<void *> changed;
     for (int i = 0; i < all.count; ++i) {
         auto *set = static_cast<ZELKNETBKPCONF *>(all.sets[i]);
         if (set == nullptr) continue;
@@ -26,11 +28,11 @@ extern "C" int UpdateNetbkpConfigServerName(void)
         }
         free(set->szServer);
         set->szServer = copy;
-        if (ZELKNetBkpConfSetOne(set->szSetName, set) != 0) {
-            STEP_LOG("ZELKNetBkpConfSetOne() failed!!\n");
-            result = -1;
-        }
+        changed.push_back(set);
     }
+    // Every set written back in one rewrite of the file.
+    if (updt::steps::StoreSets(ZELK_BKP_KIND_NET, changed, "ZELKNetBkpConfSetOne") != 0)
+        result = -1;
     STEP_LOG("%s, retVal: %d", "UpdateNetbkpConfigServerName", result);
     return result;
 }

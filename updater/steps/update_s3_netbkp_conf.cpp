@@ -6,7 +6,7 @@
 extern "C" int UpdateS3NetbkpConf(void)
 {
     const int result = updt::steps::ReencipherSets(ZELK_BKP_KIND_S3, &ZELKNETBKPS3CONF::szSecretKey,
-                                                    ZELKNetBkpS3ConfSetOne, "ZELKNetBkpS3ConfSetOne");
+                                                    "ZELKNetBkpS3ConfSetOne");
     STEP_LOG_ERR_COLON("UpdateS3NetbkpConf", result);
     return result;
 }

@@ -36,10 +36,13 @@ bool BackupSets::Load()
     return false;
 }
 
-int ReencipherSetsLogFailure(const char *what)
+int StoreSets(int kind, const std::vector<void *> &sets, const char *storeName)
 {
-    STEP_LOG("%s() failed!!\n", what);
-    return -1;
+    const int count = static_cast<int>(sets.size());
+    int failed = ZELKBackupConfSetAll(sets.data(), count, kind);
+    if (failed < 0) failed = count;
+    for (int i = 0; i < failed; ++i) STEP_LOG("%s() failed!!\n", storeName);
+    return failed == 0 ? 0 : -1;
 }
 
 bool DecodeBase64(const char *szText, std::vector<unsigned char> &out)

@@ -25,25 +25,29 @@ struct BackupSets {
     BackupSets &operator=(const BackupSets &) = delete;
 };
 
+// Writes the sets of a kind back under their own names, all in one
+// rewrite of the file (ZELKBackupConfSetAll); each set not written is
+// logged as a failure of its writer, named here. 0; -1 when one was not.
+int StoreSets(int kind, const std::vector<void *> &sets, const char *storeName);
+
 // Re-enciphers one stored password of every set of a kind and stores each
-// set whose password changed through its writer (named in the log); -1
-// when the sets could not be read or one could not be re-enciphered or
-// stored (the others are still done).
-template <class Set, class Store>
-int ReencipherSets(int kind, char *Set::*field, Store store, const char *storeName);
+// set whose password changed (StoreSets); -1 when the sets could not be
+// read or one could not be re-enciphered or stored (the others are still
+// done).
+template <class Set>
+int ReencipherSets(int kind, char *Set::*field, const char *storeName);
 
 // Base64 text decoded into bytes (their number from the decoder, zero bytes
 // kept); false when the text is not whole groups of Base64.
 bool DecodeBase64(const char *szText, std::vector<unsigned char> &out);
 
-int ReencipherSetsLogFailure(const char *what);
-
-template <class Set, class Store>
-int ReencipherSets(int kind, char *Set::*field, Store store, const char *storeName)
+template <class Set>
+int ReencipherSets(int kind, char *Set::*field, const char *storeName)
 {
     BackupSets all(kind);
     if (!all.Load()) return -1;
     int result = 0;
+    std::vector<void *> changed;
     for (int i = 0; i < all.count; ++i) {
         auto *set = static_cast<Set *>(all.sets[i]);
         if (set == nullptr || set->*field == nullptr || (set->*field)[0] == '\0') continue;
@@ -52,9 +56,9 @@ int ReencipherSets(int kind, char *Set::*field, Store store, const char *storeNa
             result = -1;
             continue;
         }
-        if (store(set->szSetName, set) != 0) result = ReencipherSetsLogFailure(storeName);
+        changed.push_back(set);
     }
-    return result;
+    return StoreSets(kind, changed, storeName) == 0 ? result : -1;
 }
 
 }  // namespace updt::steps
