@@ -231,7 +231,8 @@ run_board() {
     rm -rf "$out"
     mkdir -p "$out/cases"
     qemu="qemu-ppc -L $board_root"
-    # The updater's option cases: the arguments, one row each.
+    # The updater's option cases: the arguments, one row each. The update
+    # log's lines are compared without their time (the first field).
     printf '%s\n' "-h" "-h -q" "-x -h" "-q" "-g -z" "-v" "-r" \
         "-v /vvvvvvvvvvvvvvvvvvvvvvvvvvvvvv" "-v /vvvvvvvvvvvvvvvvvvvvvvvvvvvvvvv" >"$out/options"
     opt_n=0
@@ -244,7 +245,8 @@ run_board() {
             # shellcheck disable=SC2016
             "$top/build/sandbox_run" --preload "" -- bash -c \
                 '(eval "$1 $2") >/tmp/o 2>/tmp/e; echo "status $?"; cat /tmp/o; echo "-- error"; cat /tmp/e
-                 echo "-- progress"; cat /tmp/update.progress; echo "-- log"; cat /var/log/zelkupdate.log' \
+                 echo "-- progress"; cat /tmp/update.progress; echo; echo "-- log"
+                 cut -f 2- /var/log/zelkupdate.log' \
                 run "$program" "$args" >"$out/option-$opt_n.$which" 2>&1 </dev/null
         done
         if ! diff "$out/option-$opt_n.host" "$out/option-$opt_n.board" >"$out/option-$opt_n.diff"; then
