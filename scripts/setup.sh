@@ -18,6 +18,8 @@ nothing when everything is there.
              target     the board's cross compiler
              fuzz       clang and its fuzzer runtime
              bench      the benchmarks' tracer
+             board      the board run: the normal tree's, the cross compiler,
+                        qemu-ppc and the tools that unpack source packages
   -h, --help this text
 
 A package tool that holds the package lock is waited for, at most
@@ -39,6 +41,8 @@ python3-aiosmtpd wget openssl ca-certificates curl rsync busybox php-cli valgrin
 CLANG="clang libclang-rt-14-dev lld"
 # The board compile.
 TARGET="g++-powerpc-linux-gnu"
+# The board run (scripts/test.sh --board, scripts/board_sysroot.sh).
+BOARD="qemu-user dpkg-dev wget perl"
 # strace records the programs the configuration upgrade's benchmark starts.
 BENCH="strace"
 
@@ -55,6 +59,7 @@ for set_name in "$@"; do
     target) PACKAGES="$PACKAGES $TARGET" ;;
     fuzz) PACKAGES="$PACKAGES $CLANG" ;;
     bench) PACKAGES="$PACKAGES $BENCH" ;;
+    board) PACKAGES="$PACKAGES $TESTS $TARGET $BOARD"; tests=1 ;;
     *) echo "setup.sh: unknown set $set_name (see --help)" >&2; exit 2 ;;
     esac
 done

@@ -7,6 +7,7 @@
 usage() {
     cat <<EOF
 usage: scripts/test.sh [--normal] [--sanitize] [--target] [--fuzz] [--module NAME]...
+                      [--board SYSROOT]
 
 Installs what the chosen parts need and is missing (scripts/setup.sh), builds
 and runs tests, shows ctest's progress, and ends with one SUMMARY: line, also
@@ -25,6 +26,13 @@ Without options it runs everything, in order:
                  Repeat for several. Without --normal or --sanitize it runs
                  them in both trees.
                  Modules:$modules
+  --board SYSROOT  the board run, not part of the default run: builds the
+                 library, updater, core_tests and updater_tests for the board
+                 against SYSROOT (scripts/board_sysroot.sh makes it) in folder
+                 build-board-run, and runs under qemu-ppc the updater's option
+                 cases (against this machine's updater, each in a throw-away
+                 root), every core and updater case that needs no throw-away
+                 root, and the semaphore check; --board=SYSROOT is the same
   -h, --help     this text; installs and builds nothing
 
 One test:      ctest --test-dir build -R 'Suite.Case' --output-on-failure
@@ -45,6 +53,7 @@ done
 
 parts=""
 chosen=""
+board_root=""
 while [ $# -gt 0 ]; do
     case $1 in
     -h|--help) usage; exit 0 ;;
@@ -56,6 +65,16 @@ while [ $# -gt 0 ]; do
         esac
         chosen="$chosen $2"
         shift ;;
+    --board)
+        [ -n "${2:-}" ] || { echo "test.sh: --board takes the sysroot folder" >&2; exit 2; }
+        board_root=$2
+        parts="$parts board"
+        shift ;;
+    --board=*)
+        name=${1#--board=}
+        shift
+        set -- --board "$name" "$@"
+        continue ;;
     --module=*)
         # The same as "--module NAME": the joined word is taken off first.
         name=${1#--module=}
@@ -171,9 +190,116 @@ run_tree() {
     [ $rc -eq 0 ] || status=1
 }
 
+# The board run: the library, updater and the core and updater tests built
+# for the board against a sysroot of its libraries, run under qemu-ppc with
+# that sysroot as their root of libraries. Outside the throw-away root a test
+# program runs only the cases of its suites that need none (their list is
+# beside it, <program>_root_free.txt): one case per process, a process per
+# processor. The updater's option cases run each in a throw-away root of
+# this machine's build (sandbox_run), once for this machine's updater and
+# once for the board's under qemu-ppc: status, output, progress file and
+# update log must be the same.
+run_board() {
+    echo "== board build against $board_root"
+    case $board_root in /*) ;; *) board_root=$(pwd)/$board_root ;; esac
+    lacks=""
+    for need in lib/ld.so.1 usr/lib/libc.so.6 usr/lib/libicuuc.so usr/lib/libicui18n.so \
+                usr/lib/libxml2.so usr/lib/libnettle.so usr/lib/libcrypt.so usr/lib/libdb1.so.2 \
+                usr/lib/libgtest.a usr/lib/libgmock.a; do
+        [ -e "$board_root/$need" ] || lacks="$lacks ${need##*/}"
+    done
+    if [ -n "$lacks" ]; then
+        echo "test.sh: the sysroot $board_root lacks$lacks (scripts/board_sysroot.sh $board_root makes it)" >&2
+        summary="$summary board: the sysroot lacks$lacks;"
+        status=1
+        return
+    fi
+    if ! command -v qemu-ppc >/dev/null 2>&1; then
+        summary="$summary board: qemu-ppc is missing;"
+        status=1
+        return
+    fi
+    bdir=$top/build-board-run
+    if ! cmake -S "$top" -B "$bdir" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/powerpc-linux-gnu.cmake" \
+             -DYLIB_SYSROOT="$board_root" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DYLIB_TESTS=ON >/dev/null ||
+       ! cmake --build "$bdir" -j "$jobs" --target updater core_tests updater_tests ||
+       ! "$top/scripts/build.sh" build --target sandbox_run --target updater -DYLIB_TESTS=ON; then
+        summary="$summary board: build FAILED;"
+        status=1
+        return
+    fi
+    echo "== board tests under qemu-ppc"
+    out=$bdir/board-run
+    rm -rf "$out"
+    mkdir -p "$out/cases"
+    qemu="qemu-ppc -L $board_root"
+    # The updater's option cases: the arguments, one row each. The update
+    # log's lines are compared without their time (the first field).
+    printf '%s\n' "-h" "-h -q" "-x -h" "-q" "-g -z" "-v" "-r" \
+        "-v /vvvvvvvvvvvvvvvvvvvvvvvvvvvvvv" "-v /vvvvvvvvvvvvvvvvvvvvvvvvvvvvvvv" >"$out/options"
+    opt_n=0
+    opt_bad=0
+    while IFS= read -r args; do
+        opt_n=$((opt_n + 1))
+        for which in host board; do
+            program="exec -a updater $top/build/updater"
+            [ $which = board ] && program="exec $qemu -0 updater $bdir/updater"
+            # shellcheck disable=SC2016
+            "$top/build/sandbox_run" --preload "" -- bash -c \
+                '(eval "$1 $2") >/tmp/o 2>/tmp/e; echo "status $?"; cat /tmp/o; echo "-- error"; cat /tmp/e
+                 echo "-- progress"; cat /tmp/update.progress; echo; echo "-- log"
+                 cut -f 2- /var/log/zelkupdate.log' \
+                run "$program" "$args" >"$out/option-$opt_n.$which" 2>&1 </dev/null
+        done
+        if ! diff "$out/option-$opt_n.host" "$out/option-$opt_n.board" >"$out/option-$opt_n.diff"; then
+            echo "  board: updater $args differs from this machine's:"
+            sed 's/^/    /' "$out/option-$opt_n.diff"
+            opt_bad=$((opt_bad + 1))
+        fi
+    done <"$out/options"
+    # The cases that need no root, one per process.
+    for program in core_tests updater_tests; do
+        suites=$(cat "$bdir/tests/${program}_root_free.txt")
+        [ -n "$suites" ] || continue
+        filter=$(printf '%s' "$suites" | sed 's/:/.*:/g; s/$/.*/')
+        $qemu "$bdir/tests/$program" --gtest_list_tests --gtest_filter="$filter" |
+            awk -v p="$program" '/^[^ ]/ { suite = $1 } /^  [^ ]/ { print p, suite $1 }'
+    done >"$out/list"
+    # shellcheck disable=SC2016
+    # Each line adds the program and the case to the words after the script.
+    xargs -P "$jobs" -L 1 sh -c 'timeout 300 $0 "$1/tests/$3" --gtest_filter="$4" >"$2/cases/$4.log" 2>&1
+                                 echo $? >"$2/cases/$4.rc"' "$qemu" "$bdir" "$out" <"$out/list" ||:
+    passed=0
+    failed=0
+    skipped=0
+    while read -r program name; do
+        rc=$(cat "$out/cases/$name.rc" 2>/dev/null || echo 1)
+        if [ "$rc" -ne 0 ]; then
+            failed=$((failed + 1))
+            echo "  board: did not pass: $program $name (status $rc)"
+            tail -n 20 "$out/cases/$name.log" | sed 's/^/    /'
+        elif grep -q '^\[  SKIPPED \]' "$out/cases/$name.log"; then
+            skipped=$((skipped + 1))
+            echo "  board: skipped: $name: $(grep -m1 -A1 'Skipped' "$out/cases/$name.log" | tail -n 1)"
+        else
+            passed=$((passed + 1))
+        fi
+    done <"$out/list"
+    sem="passed"
+    sh "$top/tools/check_board_semaphore.sh" "$top" >"$out/semaphore.log" 2>&1
+    case $? in
+    0) ;;
+    77) sem="skipped" ;;
+    *) sem="FAILED"; cat "$out/semaphore.log" ;;
+    esac
+    summary="$summary board: options $((opt_n - opt_bad)) of $opt_n agree, $passed passed, $failed failed, $skipped skipped, semaphore check $sem;"
+    [ $opt_bad -eq 0 ] && [ $failed -eq 0 ] && [ "$passed" -gt 0 ] && [ $sem != FAILED ] || status=1
+}
+
 for variant in normal sanitize; do
     has $variant && run_tree $variant
 done
+has board && run_board
 if has target; then
     echo "== target compile"
     # It compiles the normal tree's own units: a configure makes them.

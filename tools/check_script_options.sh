@@ -8,7 +8,8 @@ set -u
 top=$1
 fake=$(mktemp -d)
 trap 'rm -rf "$fake"' EXIT
-for tool in apt-get apt-cache dpkg-query sudo cmake ctest make taskset strace powerpc-linux-gnu-g++; do
+for tool in apt-get apt-cache dpkg-query sudo cmake ctest make taskset strace powerpc-linux-gnu-g++ \
+            powerpc-linux-gnu-gcc wget gcc; do
     printf '#!/bin/sh\necho "%s $*" >>"%s/called"\nexit 1\n' "$tool" "$fake" >"$fake/$tool"
     chmod 755 "$fake/$tool"
 done
@@ -44,6 +45,11 @@ scripts/target_check.sh|2|build folder is missing|
 scripts/target_check.sh|2|build folder is missing|--each
 scripts/target_check.sh|2|unknown option --bogus|build --bogus
 scripts/target_check.sh|2|one build folder only|build other
+scripts/board_sysroot.sh|0|^usage: scripts/board_sysroot.sh SYSROOT|--help
+scripts/board_sysroot.sh|0|^usage: scripts/board_sysroot.sh SYSROOT|sysroot -h
+scripts/board_sysroot.sh|2|sysroot folder is missing|
+scripts/board_sysroot.sh|2|unknown option --bogus|sysroot --bogus
+scripts/board_sysroot.sh|2|one sysroot only|sysroot other
 scripts/fuzz.sh|0|^usage: scripts/fuzz.sh|--help
 scripts/fuzz.sh|2|unknown option --bogus|--bogus
 scripts/fuzz.sh|2|whole number, not 2x|2x

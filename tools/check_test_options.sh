@@ -36,6 +36,9 @@ done <<'EOF'
 2|takes one of:.* core |--module=nosuch
 2|takes one of:|--module
 2|takes one of:|--module=
+0|--board SYSROOT|--help
+2|--board takes the sysroot folder|--board
+2|--board takes the sysroot folder|--board=
 EOF
 if [ -e "$fake/called" ]; then
     echo "test.sh started tools while it answered its options:"
