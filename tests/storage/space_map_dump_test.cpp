@@ -21,7 +21,9 @@
 #include "testing/support/root/fixture.h"
 #include "testing/support/root/loop_disk.h"
 #include "testing/support/standins/lvm_tools.h"
+#include "testing/support/sweeps/fault_sweep.h"
 #include "testing/support/sweeps/kill_sweep.h"
+#include "ylib_error.h"
 #include "zelk_external_disk.h"
 #include "zelk_space.h"
 
@@ -182,13 +184,18 @@ TEST(SpaceMapDump, ArraysBecomeSpacesOrJoinTheSpaceOfTheirGroup)
 // copy and the meta status file end as one unbroken rebuild leaves them,
 // and no temporary file stays. The history copies are named by the second
 // they were written in, so they are compared by what they hold.
-TEST(SpaceMapDumpKillSweep, KilledAnywhereThenRunAgainEndsAsAnUnbrokenRebuild)
+// The rebuild's sweep over its folders; its status as `as` makes it of
+// the rebuild's success (a kill sweep's 0 or 1, or a fault sweep's reading
+// of the error state too).
+ylib_testing::Sweep rebuildSweep(int (*as)(bool) = [](bool ok) { return ok ? 0 : 1; })
 {
-    RaidSystem system;
-    InstallPoolAndKeptArrays();
     ylib_testing::Sweep sweep;
     sweep.folders = {ZELK_SPACE_TMP_DIR, ZELK_SPACE_HISTORY_DIR};
-    sweep.operation = [] { return ZELKSpaceMapFileDump() == 5 ? 0 : 1; };
+    sweep.operation = [as] {
+        YLIBCErrorSetCode(0);
+        return as(ZELKSpaceMapFileDump() == 5);
+    };
+    sweep.retry = [] { return ZELKSpaceMapFileDump() == 5 ? 0 : 1; };
     sweep.comparable = [](ylib_testing::State s) {
         static const std::regex copy(std::string(ZELK_SPACE_HISTORY_DIR) +
                                      "/space_history_[0-9]{8}_[0-9]{6}\\.xml");
@@ -213,10 +220,32 @@ TEST(SpaceMapDumpKillSweep, KilledAnywhereThenRunAgainEndsAsAnUnbrokenRebuild)
     for (const char *folder : {ZELK_SPACE_TMP_DIR, ZELK_SPACE_LOCK_DIR, ZELK_SPACE_HISTORY_DIR})
         sweep.kinds.push_back({.call = "mkdir", .device = folder});
     sweep.maxPoints = ylib_testing::defaultMaxPoints();
-    const ylib_testing::Result r = ylib_testing::runSweep(sweep);
+    return sweep;
+}
+
+TEST(SpaceMapDumpKillSweep, KilledAnywhereThenRunAgainEndsAsAnUnbrokenRebuild)
+{
+    RaidSystem system;
+    InstallPoolAndKeptArrays();
+    const ylib_testing::Result r = ylib_testing::runSweep(rebuildSweep());
     EXPECT_EQ(r.differences, "");
     EXPECT_GT(r.points, 0u);
     std::printf("%u of %u points\n", r.points, r.counted);
+}
+
+// One write, sync or rename of the rebuild's own failing (the map, its
+// history copy, the meta status file): the rebuild fails with its error or
+// is whole, and run again it ends as an unbroken rebuild. At the first,
+// middle and last point of each kind.
+TEST(SpaceMapDumpFaultSweep, AnyWriteSyncOrRenameFailingFailsTheRebuildOrLeavesItWhole)
+{
+    RaidSystem system;
+    InstallPoolAndKeptArrays();
+    ylib_testing::Sweep sweep = rebuildSweep(ylib_testing::reported);
+    sweep.maxPoints = std::min(sweep.maxPoints == 0 ? 3u : sweep.maxPoints, 3u);
+    const ylib_testing::Result r = ylib_testing::runFaultSweepTimed(sweep);
+    EXPECT_EQ(r.differences, "");
+    EXPECT_GT(r.points, 0u);
 }
 
 // A history copy's temporary file is named after the second its copy was
