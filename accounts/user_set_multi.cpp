@@ -114,11 +114,15 @@ int change_item(PZELKUSERDB db, zu::BatchItem &item, size_t i, zu::RenameMap &ma
 // that carries a rename (preference and home folders, Samba configuration
 // and share cache, group files, VPN privileges) made its change, *listed
 // whether the FTP chroot list did: until both did, the pending-rename
-// record must stay, for the next batch to finish from it. 0; -1 when a
-// mark cannot be made.
+// record must stay, for the next batch to finish from it. A created user
+// whose home could not be made fails its item, and *homed says so: until
+// every home is made, the homes record must stay. 0; -1 when a mark cannot
+// be made.
 int follow_up(std::vector<zu::BatchItem> &items, const zu::RenameMap &map, PZELKSHAREDB shares,
-              PYLIBMRESULT pResult, bool *carried = nullptr, bool *listed = nullptr)
+              PYLIBMRESULT pResult, bool *carried = nullptr, bool *listed = nullptr,
+              bool *homed = nullptr)
 {
+    bool homesMade = true;
     bool ftpFailed = false;
     bool renamesCarried = true;
     std::vector<std::pair<size_t, int>> failedItems;
@@ -162,13 +166,21 @@ int follow_up(std::vector<zu::BatchItem> &items, const zu::RenameMap &map, PZELK
                 item.Renamed())
                 renamesCarried = false;
         }
-        if (YLIBCFileCheckKeyValue(YLIB_INFO_CONF, ZELK_USER_HOME_SWITCH, "yes", 0) == 1 &&
-            zu::USERIHomeFolderSet(ZELK_USER_HOMES, items) != 0)
-            renamesCarried = false;
+        if (YLIBCFileCheckKeyValue(YLIB_INFO_CONF, ZELK_USER_HOME_SWITCH, "yes", 0) == 1) {
+            std::vector<size_t> unmade;
+            if (zu::USERIHomeFolderSet(ZELK_USER_HOMES, items, &unmade) != 0)
+                renamesCarried = false;
+            // make_home set the error state of its failure.
+            for (const size_t i : unmade)
+                failedItems.emplace_back(i, YLIBCErrorGetCode());
+            homesMade = unmade.empty();
+        }
         ftpFailed = zu::USERIFTPChrootUserSet(items) != 0;
     }
     if (carried != nullptr)
         *carried = renamesCarried;
+    if (homed != nullptr)
+        *homed = homesMade;
     if (listed != nullptr)
         *listed = !ftpFailed;
     if (pResult == nullptr)
@@ -373,13 +385,14 @@ int change_users(std::vector<zu::BatchItem> &items, zu::USER_SET_PLUGIN_DATA &ct
         return -1;
     }
     db.reset();
-    bool carried = false, listed = false;
-    const int followed = follow_up(items, map, shares.get(), pResult, &carried, &listed);
+    bool carried = false, listed = false, homed = false;
+    const int followed = follow_up(items, map, shares.get(), pResult, &carried, &listed, &homed);
     {
         ylib::ErrorStateKeeper keep;
         if (recorded && carried && listed)
             zu::RemovePendingRenames();
-        if (homesRecorded)
+        // A home not made keeps the record: the next batch makes it.
+        if (homesRecorded && homed)
             zu::RemovePending(zu::PendingKind::UserHomes);
     }
     if (followed != 0)

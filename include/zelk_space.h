@@ -274,8 +274,8 @@ void SpaceMetaListFree(SPACE_META *pHead);
  * group and others cannot write; -1. */
 int ZELKSpaceTmpFolderCreate(void);
 /* Under the named lock "space": the map, then (only when it was written)
- * its history copy, then (only when both were) the meta status file, whose
- * failure does not count. 0 when the map and its copy were written; -1. */
+ * its history copy, then (only when both were) the meta status file. 0 when
+ * all three were written; -1 (the error state set). */
 int SpaceMapFilesWrite(const SPACE_INFO *pSpaces, const SPACE_META *pMetas);
 /* The map alone; the old map stays on any failure. 0; -1. */
 int SpaceMapFileWrite(const SPACE_INFO *pSpaces);

@@ -160,8 +160,11 @@ int ZELKNetLinkAggrSet(ZELKNETLINKAGGR *pAggr)
         result = ZELKNetLinkAggrIfcfgWrite(pAggr);
         break;
     default:
-        ZELKNetLinkAggrConfDel(&current);
-        result = ZELKNetLinkAggrIfcfgWrite(pAggr);
+        // The old bond's files undone part way are no ground for the new
+        // one: the change fails, and its record puts every file back.
+        result = ZELKNetLinkAggrConfDel(&current);
+        if (result == 0)
+            result = ZELKNetLinkAggrIfcfgWrite(pAggr);
         break;
     }
     RunNetwork("start", *pAggr);

@@ -22,7 +22,14 @@ extern "C" int ShareMoveIntoEncrypted(const char *szSource, const char *szTarget
             YLIB_SET_ERR(ZELK_ERR_SHARE_COPY);
             return -1;
         }
-        (void)move::RemoveAside(szSource);
+        // Plain data left beside the encrypted folder would stay readable:
+        // a source that cannot be moved aside fails the move, and the
+        // encryption asked again finishes from it.
+        if (!move::RemoveAside(szSource)) {
+            if (YLIBCErrorGetCode() == 0)
+                YLIB_SET_ERR(YLIB_ERR_RENAME);
+            return -1;
+        }
         return 0;
     } catch (const std::bad_alloc &) {
         YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);

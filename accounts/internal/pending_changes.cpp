@@ -137,7 +137,11 @@ void FinishRecordedHomes()
         }
         if (!items.empty()) {
             YLOG_ERR("Making the homes of an interrupted user batch.");
-            USERIHomeFolderSet(ZELK_USER_HOMES, items);
+            std::vector<size_t> unmade;
+            USERIHomeFolderSet(ZELK_USER_HOMES, items, &unmade);
+            // A home still not made keeps the record, for the next batch.
+            if (!unmade.empty())
+                return;
         }
     }
     RemovePending(PendingKind::UserHomes);

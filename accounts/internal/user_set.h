@@ -123,8 +123,11 @@ int USERIHomeUnmount(const std::string &storedOld);
 int USERIPreferenceMove(const std::string &oldName, const std::string &newName);
 // Moves renamed users' homes and makes created users' homes. 0; -1 when a
 // renamed user's home could not be moved (the others are moved still); a
-// home whose new name is taken stays, as 0.
-int USERIHomeFolderSet(const char *szHomes, const std::vector<BatchItem> &items);
+// home whose new name is taken stays, as 0. The created items whose home
+// could not be made (the others are made still) go into *pUnmade, by
+// their index in items.
+int USERIHomeFolderSet(const char *szHomes, const std::vector<BatchItem> &items,
+                       std::vector<size_t> *pUnmade = nullptr);
 // Replaces renamed users in the FTP chroot list. 0; -1.
 int USERIFTPChrootUserSet(const std::vector<BatchItem> &items);
 // Keeps the network-backup secret and "smmsp" in step while the service is

@@ -63,14 +63,15 @@ bool entry_exists(const std::string &path)
 
 // Makes the created user's home (kept when there) and gives it to the user
 // through a descriptor of the folder itself, so a link put there never
-// hands another file to the user. false when the homes folder cannot take
-// new folders at all.
+// hands another file to the user. false (the error state set) when the
+// home could not be made.
 bool make_home(const std::string &home, const ZELKUSER &user)
 {
     bool created = true;
     if (mkdir(home.c_str(), 0755) != 0) {
         if (errno != EEXIST) {
             YLOG_ERR("mkdir user home folder failed. errno:%d, message:%m", errno);
+            YLIB_SET_ERR(YLIB_ERR_MKDIR);
             return false;
         }
         created = false;
@@ -169,10 +170,12 @@ int USERIPreferenceMove(const std::string &oldName, const std::string &newName)
     return 0;
 }
 
-int USERIHomeFolderSet(const char *szHomes, const std::vector<BatchItem> &items)
+int USERIHomeFolderSet(const char *szHomes, const std::vector<BatchItem> &items,
+                       std::vector<size_t> *pUnmade)
 {
     int moved = 0;
-    for (const auto &item : items) {
+    for (size_t i = 0; i < items.size(); ++i) {
+        const BatchItem &item = items[i];
         if (item.Renamed()) {
             // No home of the old name: nothing to move (a batch finishing
             // the renames of a killed one may find it moved already).
@@ -184,8 +187,9 @@ int USERIHomeFolderSet(const char *szHomes, const std::vector<BatchItem> &items)
                 errno != EEXIST)
                 moved = -1;
         } else if (item.Created()) {
-            if (!make_home(home_of(szHomes, item.user->szName), *item.user))
-                return moved;
+            // One home that cannot be made leaves the others to be made.
+            if (!make_home(home_of(szHomes, item.user->szName), *item.user) && pUnmade != nullptr)
+                pUnmade->push_back(i);
         }
     }
     return moved;

@@ -533,30 +533,61 @@ int PlaceDecrypted(PZELKSHARE pShare, UpdatePlan &plan)
     return plan.kept ? -1 : 0;
 }
 
+// A same-volume rename's folders take the new path: an encrypted share's
+// lower folder, then the share folder. One that took it already is left,
+// so a rename stopped between the two, or failed at one, is finished by
+// doing it again. false (logged) when one could not take it.
+bool RenameFolders(const ZELKSHARE &old, const ZELKSHARE &next)
+{
+    ylib::FirstFailure failure;
+    if ((next.flags & ZELKSHARE_FLAG_ENC_MOUNTED) != 0) {
+        ZELKSHARE oldCopy = old, nextCopy = next;
+        EncReq newEnc(next.szName, &nextCopy);
+        EncReq oldEnc(old.szName, &oldCopy);
+        if (ZELKShareEncryptionAction(ZELK_SHARE_ENC_LOWER, &newEnc.req) != 0 ||
+            ZELKShareEncryptionAction(ZELK_SHARE_ENC_LOWER, &oldEnc.req) != 0) {
+            YLOG_ERR("get encpath [%s] failed.", next.szName);
+            failure.Fail();
+        } else if (!FolderMoved(oldEnc.req.szEncPath, newEnc.req.szEncPath) &&
+                   YLIBCFileRename(oldEnc.req.szEncPath, newEnc.req.szEncPath) != 0) {
+            YLOG_ERR("Failed to move data: old path: %s, new path: %s", oldEnc.req.szEncPath,
+                     newEnc.req.szEncPath);
+            failure.Fail();
+        }
+    }
+    if (!FolderMoved(old.szPath, next.szPath) && YLIBCFileRename(old.szPath, next.szPath) != 0) {
+        YLOG_ERR("Failed to rename[%s]->[%s], errno=%m", old.szPath, next.szPath);
+        failure.Fail();
+    } else {
+        const ylib::ErrorStateKeeper keep;
+        ZELKEARename(old.szPath, next.szPath, -1, nullptr);
+    }
+    failure.Restore();
+    return !failure.Failed();
+}
+
 // Puts the data at the new path once the record names it: a decryption's
 // copy replaces its encrypted folder (above), a move's copy leaves the copy
 // area, a renamed share's folder (and an encrypted share's lower folder)
 // takes its new name. The record now names the new path: whatever fails,
-// the rest goes on.
+// the rest goes on. A rename that failed keeps its record, for the retry
+// or the next share change to finish.
 int PlaceData(PZELKSHARE pShare, UpdatePlan &plan)
 {
     if (plan.decrypt) return PlaceDecrypted(pShare, plan);
+    if (plan.encrypt) return 0;
+    if (plan.moved == Moved::Rename) {
+        plan.kept = !RenameFolders(*plan.old, *pShare);
+        return plan.kept ? -1 : 0;
+    }
     ylib::FirstFailure failure;
-    if (!plan.encrypt && plan.moved != Moved::None &&
-               (pShare->flags & ZELKSHARE_FLAG_ENC_MOUNTED) != 0) {
+    if (plan.moved != Moved::None && (pShare->flags & ZELKSHARE_FLAG_ENC_MOUNTED) != 0) {
         EncReq newEnc(pShare->szName, pShare);
         EncReq oldEnc(plan.old->szName, plan.old.get());
         if (ZELKShareEncryptionAction(ZELK_SHARE_ENC_LOWER, &newEnc.req) != 0 ||
             ZELKShareEncryptionAction(ZELK_SHARE_ENC_LOWER, &oldEnc.req) != 0) {
             YLOG_ERR("get encpath [%s] failed.", pShare->szName);
             failure.Fail();
-        } else if (plan.moved == Moved::Rename) {
-            if (!FolderMoved(oldEnc.req.szEncPath, newEnc.req.szEncPath) &&
-                YLIBCFileRename(oldEnc.req.szEncPath, newEnc.req.szEncPath) != 0) {
-                YLOG_ERR("Failed to move data: old path: %s, new path: %s", oldEnc.req.szEncPath,
-                         newEnc.req.szEncPath);
-                failure.Fail();
-            }
         } else if (ShareMove(oldEnc.req.szEncPath, newEnc.req.szEncPath, ZELK_SHARE_MOVE_ALL,
                              plan.progress) != 0) {
             YLOG_ERR("Failed to move data: old path: %s, new path: %s", oldEnc.req.szEncPath,
@@ -576,15 +607,6 @@ int PlaceData(PZELKSHARE pShare, UpdatePlan &plan)
         for (const std::string &aside : zelk::share::del::MovedAside(plan.oldPath))
             if (SHAREIRemoveDir(aside.c_str(), 0) < 0)
                 YLOG_ERR("Failed to remove the dir which path=%s and type = [0]", aside.c_str());
-    } else if (plan.moved == Moved::Rename) {
-        if (!plan.inPlace && YLIBCFileRename(plan.oldPath.c_str(), plan.newPath.c_str()) != 0) {
-            YLOG_ERR("Failed to rename[%s]->[%s], errno=%m", plan.oldPath.c_str(),
-                     plan.newPath.c_str());
-            failure.Fail();
-        } else {
-            const ylib::ErrorStateKeeper keep;
-            ZELKEARename(plan.oldPath.c_str(), plan.newPath.c_str(), -1, nullptr);
-        }
     }
     failure.Restore();
     return failure.Result();
@@ -617,7 +639,11 @@ int ShareSetUpdate(PZELKSHAREDB pDb, const char *szOldName, PZELKSHARE pShare,
     // finishes it.
     change.copied = change.copied && plan.decrypt;
     plan.copied = change.copied;
-    change.recorded = change.HasFollowUps(*pShare) && Record(change, *pShare) == 0;
+    // A change that cannot be recorded is not begun.
+    if (change.HasFollowUps(*pShare)) {
+        if (Record(change, *pShare) != 0) return -1;
+        change.recorded = true;
+    }
     if (MoveData(pDb, szOldName, pShare, plan) != 0) return -1;
     // The decryption's copy is whole: the record says so before anything
     // of the encrypted folder goes, and a copy it cannot say so of is not
@@ -652,9 +678,9 @@ bool ShareChange::HasFollowUps(const ZELKSHARE &next) const
     return encrypt || decrypt || old.name != next.szName || old.path != next.szPath;
 }
 
-int ShareSetFollowUp(const ShareChange &change, const ZELKSHARE *pShare, bool &keyLeft)
+int ShareSetFollowUp(const ShareChange &change, const ZELKSHARE *pShare, bool &left)
 {
-    keyLeft = false;
+    left = false;
     const char *szOldName = change.old.name.c_str();
     const char *oldPath = change.old.path.c_str();
     // The settings file may be left as it is below: what a writer of it
@@ -663,10 +689,12 @@ int ShareSetFollowUp(const ShareChange &change, const ZELKSHARE *pShare, bool &k
     if (batch == nullptr || !batch->InfoTemporariesSwept())
         ylib::RemoveDeadTemporaries(YLIB_INFO_CONF);
     ylib::FirstFailure failure;
-    if (YLIBCINFOIsDefaultYes("supportNFS") == 1 && change.old.path != pShare->szPath) {
-        const ylib::ErrorStateKeeper keep;
-        if (ZELKNFSRuleChangePath("/etc/exports", oldPath, pShare->szPath) != 0)
-            YLOG_ERR("Failed to change path from %s to %s", oldPath, pShare->szPath);
+    // Each export file that still names the old path is rewritten: asked
+    // again, the step finds the one already moved and leaves it.
+    if (YLIBCINFOIsDefaultYes("supportNFS") == 1 && change.old.path != pShare->szPath &&
+        ZELKNFSRuleChangePath("/etc/exports", oldPath, pShare->szPath) != 0) {
+        YLOG_ERR("Failed to change path from %s to %s", oldPath, pShare->szPath);
+        failure.Fail();
     }
     if (!FollowCopyDestination("sdcopy", "sdcopyfolder", 2, szOldName, pShare, "SDCopy") ||
         !FollowCopyDestination("usbcopy", "usbcopyfolder", 1, szOldName, pShare, "USBCopy")) {
@@ -688,7 +716,6 @@ int ShareSetFollowUp(const ShareChange &change, const ZELKSHARE *pShare, bool &k
         }
     }
     if (!failure.Failed()) {
-        const ylib::ErrorStateKeeper keep;
         int rc = 0;
         std::string def = ReadInfoKey("defshare", 32, rc);
         const bool absent = rc <= 0 || def.empty();
@@ -696,8 +723,11 @@ int ShareSetFollowUp(const ShareChange &change, const ZELKSHARE *pShare, bool &k
         const char *write = def == szOldName ? pShare->szName : absent ? "public" : nullptr;
         if (write != nullptr) ForgetKey("defshare");
         if (write != nullptr &&
-            YLIBCFileSetKeyValue(YLIB_INFO_CONF, "defshare", write, "%s=\"%s\"\n") != 1)
+            YLIBCFileSetKeyValue(YLIB_INFO_CONF, "defshare", write, "%s=\"%s\"\n") != 1) {
             YLOG_ERR("Failed to set key value(%s=\"%s\").", "defshare", write);
+            failure.Fail();
+        }
+        const ylib::ErrorStateKeeper keep;
         if (ZELKServiceShareUpdate(szOldName, pShare->szName, pShare->szPath) != 0)
             YLOG_ERR("Failed to update service linke from %s to %s.", szOldName, pShare->szName);
     }
@@ -709,7 +739,6 @@ int ShareSetFollowUp(const ShareChange &change, const ZELKSHARE *pShare, bool &k
             enc.req.keyAction = ZELK_SHARE_KEY_FROM_KEY;
             if (ZELKShareEncryptionAction(ZELK_SHARE_ENC_KEY_SAVE, &enc.req) != 0) {
                 YLOG_ERR("Key re-encrypt failed.");
-                keyLeft = true;
                 failure.Fail();
             }
         }
@@ -725,6 +754,8 @@ int ShareSetFollowUp(const ShareChange &change, const ZELKSHARE *pShare, bool &k
             failure.Fail();
         }
     }
+    // Whatever failed is left for the next share change: the record stays.
+    left = failure.Failed();
     failure.Restore();
     return failure.Result();
 }
@@ -774,6 +805,28 @@ bool PlaceKeptCopy(const PendingChange &c)
     return CleanUpEncrypted(c.next.name.c_str(), old) && PutDecryptedCopy(c.old.path, c.next.path);
 }
 
+// A rename stored whose folder could not take its new name (its record
+// kept for it): the folder takes it now. false while it cannot.
+bool PlaceKeptFolder(const PendingChange &c)
+{
+    if (c.decrypt || c.encrypt || c.old.path == c.next.path ||
+        ZELKShareCheckFolderState(c.old.path.c_str()) != 1)
+        return true;
+    char oldVol[64] = {}, newVol[64] = {};
+    {
+        const ylib::ErrorStateKeeper keep;
+        if (ZELKShareVolPathGet(c.old.path.c_str(), oldVol, sizeof oldVol) != 0 ||
+            ZELKShareVolPathGet(c.next.path.c_str(), newVol, sizeof newVol) != 0 ||
+            std::strcmp(oldVol, newVol) != 0)
+            return true;
+    }
+    ShareFields oldFields = c.old, nextFields = c.next;
+    const ZELKSHARE old = oldFields.Record(), next = nextFields.Record();
+    YLOG_ERR("Giving the folder of share %s its new path %s.", c.next.name.c_str(),
+             c.next.path.c_str());
+    return RenameFolders(old, next);
+}
+
 // Finishes the recorded change from where it stopped. false while a copy
 // of its data the record names is not yet where the record points: the
 // record then stays.
@@ -792,7 +845,7 @@ bool FinishUnderLock(PZELKSHAREDB pDb, PendingChange &c)
         change.old = c.old;
         change.encrypt = c.encrypt;
         change.decrypt = c.decrypt;
-        change.kept = !PlaceKeptCopy(c);
+        change.kept = !PlaceKeptCopy(c) || !PlaceKeptFolder(c);
         break;
     case Stage::Old:
         YLOG_ERR("Finishing the interrupted change of share %s to %s.", c.old.name.c_str(),
@@ -812,10 +865,10 @@ bool FinishUnderLock(PZELKSHAREDB pDb, PendingChange &c)
         }
         break;
     }
-    bool keyLeft = false;
-    ShareSetFollowUp(change, &next, keyLeft);
+    bool left = false;
+    ShareSetFollowUp(change, &next, left);
     FollowInShareMap(c.old.name.c_str(), &next);
-    return !change.kept && !keyLeft;
+    return !change.kept && !left;
 }
 
 }  // namespace

@@ -39,11 +39,12 @@ int ShareSetUpdate(PZELKSHAREDB pDb, const char *szOldName, PZELKSHARE pShare,
                    ZELKCOPYOPT *pProgress, ShareChange &change);
 // Follows a stored change in the NFS exports, the copy destinations, the
 // FTP root, the default share, the service links and the encryption key.
-// Each step finds what is done already and leaves it. 0; -1 when a copy
-// destination, the FTP root or the encryption key could not be followed.
-// keyLeft tells the last: the key stays in its plain form, and the change's
-// record stays for the next share change to save it.
-int ShareSetFollowUp(const ShareChange &change, const ZELKSHARE *pShare, bool &keyLeft);
+// Each step finds what is done already and leaves it. 0; -1 when the
+// exports, a copy destination, the FTP root, the default share or the
+// encryption key could not be followed. left tells that one failed (an
+// encryption's key then stays in its plain form): the change's record
+// stays, for the next share change to finish the follow-ups.
+int ShareSetFollowUp(const ShareChange &change, const ZELKSHARE *pShare, bool &left);
 // Stores the old record forbidden (flag 0x8), writes the Samba
 // configuration, pauses and reloads the file services. 0; -1.
 int ShareForbidForMove(PZELKSHAREDB pDb, PZELKSHARE pOld, const char *szOldName);

@@ -23,6 +23,7 @@
 #include "testing/support/root/fixture.h"
 #include "testing/support/standins/standin.h"
 #include "testing/support/sweeps/account_sweep.h"
+#include "testing/support/sweeps/fault_sweep.h"
 #include "ylib_error.h"
 #include "ylib_lock.h"
 #include "zelk_group.h"
@@ -483,19 +484,30 @@ TEST(SmmspGroupSet, AMissingGroupIsCreatedWithGid25)
 // change again and one ordinary user batch after it end as the unbroken
 // run ----
 
-void expectGroupChangeSurvivesEveryKill(const char *old, const char *name, uint32_t gid,
-                                        std::vector<const char *> members)
+// The sweep of a group change: its operation's status as `as` makes it of
+// the change's success (a kill sweep's 0 or 1, or a fault sweep's reading
+// of the error state too).
+ylib_testing::Sweep groupChange(const char *old, const char *name, uint32_t gid,
+                                std::vector<const char *> members,
+                                int (*as)(bool) = [](bool ok) { return ok ? 0 : 1; })
 {
     writeGroupAccounts(kGroupsBefore);
     writeFile(ZELK_SMB_CONF, kShareConf);
     makeDir("/var/services/homes");
     const auto change = [=] {
         auto g = makeGroup(name, gid, members);
-        return ZELKGroupSet(old, g.get()) == 0 ? 0 : 1;
+        YLIBCErrorSetCode(0);
+        return as(ZELKGroupSet(old, g.get()) == 0);
     };
     // Only a rename writes the Samba configuration.
     const bool renamed = old != nullptr && std::strcmp(old, name) != 0;
-    const auto r = ylib_testing::runTimed(ylib_testing::sweepOf(change, renamed));
+    return ylib_testing::sweepOf(change, renamed);
+}
+
+void expectGroupChangeSurvivesEveryKill(const char *old, const char *name, uint32_t gid,
+                                        std::vector<const char *> members)
+{
+    const auto r = ylib_testing::runTimed(groupChange(old, name, gid, members));
     EXPECT_EQ(r.differences, "");
     EXPECT_GT(r.points, 0u);
 }
@@ -513,6 +525,19 @@ TEST(GroupSetKillSweep, ARenameKilledAnywhereEndsAsAnUnbrokenRun)
 TEST(GroupSetKillSweep, AChangeOfMembersKilledAnywhereEndsAsAnUnbrokenRun)
 {
     expectGroupChangeSurvivesEveryKill("staff", "staff", 65536, {"alice", "carol", "dave"});
+}
+
+// A write, sync or rename failing anywhere in a group rename (the group
+// files, the Samba configuration, the share cache): the change fails with
+// its error or is whole, and the retry and the next batch end as an
+// unbroken run. At the first and the last point of each kind.
+TEST(GroupSetFaultSweep, ARenameWithAnyWriteSyncOrRenameFailingFailsOrIsWhole)
+{
+    auto sweep = groupChange("sales", "team", 70001, {"bob"}, ylib_testing::reported);
+    sweep.maxPoints = 2;
+    const auto r = ylib_testing::runFaultSweepTimed(sweep);
+    EXPECT_EQ(r.differences, "");
+    EXPECT_GT(r.points, 0u);
 }
 
 // A group dump killed while writing leaves both temporary files cut short;

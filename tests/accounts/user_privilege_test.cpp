@@ -14,6 +14,8 @@
 #include "testing/support/root/child.h"
 #include "testing/support/root/fixture.h"
 #include "testing/support/sweeps/account_sweep.h"
+#include "testing/support/sweeps/fault_sweep.h"
+#include "ylib_error.h"
 #include "ylib_lock.h"
 #include "zelk_user.h"
 
@@ -159,24 +161,44 @@ TEST(AppPrivileges, PrivilegeSettersBesideAUserChangerAlwaysLeaveValidFiles)
     EXPECT_NE(privileges.find("BOB:ZELK."), std::string::npos) << privileges;
 }
 
-TEST(AppPrivilegesKillSweep, ASetKilledAnywhereEndsAsAnUnbrokenRun)
+// Two users' lists set at once; the operation's status as `as` makes it
+// of the change's success.
+ylib_testing::Sweep privilegesSet(int (*as)(bool) = [](bool ok) { return ok ? 0 : 1; })
 {
     addUsers({{"alice", 1030}, {"bob", 1031}});
     auto sweep = ylib_testing::sweepOf(
-        [] {
+        [as] {
             PYLIBSZLIST alice = makeList({"ZELK.WebDav", "ZELK.FTP"});
             PYLIBSZLIST bob = makeList({"ZELK.Rsync"});
             const char *names[] = {"alice", "bob"};
             PYLIBSZLIST lists[] = {alice, bob};
+            YLIBCErrorSetCode(0);
             const int r = ZELKUserPrivilegeSet(names, lists, 2);
             YLIBCSzListFree(alice);
             YLIBCSzListFree(bob);
-            return r == 0 ? 0 : 1;
+            return as(r == 0);
         },
         false);
     // Setting the same lists again always succeeds.
     sweep.retryStatus = 0;
-    const auto r = ylib_testing::runTimed(sweep);
+    return sweep;
+}
+
+TEST(AppPrivilegesKillSweep, ASetKilledAnywhereEndsAsAnUnbrokenRun)
+{
+    const auto r = ylib_testing::runTimed(privilegesSet());
+    EXPECT_EQ(r.differences, "");
+    EXPECT_GT(r.points, 0u);
+}
+
+// A write, sync or rename failing among the privilege file and the account
+// files: the set fails with its error or is whole, and the retry finishes
+// it. At the first and the last point of each kind.
+TEST(AppPrivilegesFaultSweep, ASetWithAnyWriteSyncOrRenameFailingFailsOrIsWhole)
+{
+    auto sweep = privilegesSet(ylib_testing::reported);
+    sweep.maxPoints = 2;
+    const auto r = ylib_testing::runFaultSweepTimed(sweep);
     EXPECT_EQ(r.differences, "");
     EXPECT_GT(r.points, 0u);
 }

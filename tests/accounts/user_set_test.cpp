@@ -19,6 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "accounts/internal/pending_rename.h"
 #include "testing/support/compare/file_state.h"
 #include "testing/support/compare/log_lines.h"
 #include "testing/support/fixtures/account_tests.h"
@@ -1125,6 +1126,37 @@ TEST(UserSetFaultSweep, ARenameWithAnyOfItsWritesSyncsOrRenamesFailingFailsOrIsW
     const auto r = ylib_testing::runFaultSweepTimed(sweep);
     EXPECT_EQ(r.differences, "");
     EXPECT_GT(r.points, 0u);
+}
+
+// A created user's home that cannot be made fails that user's item (the
+// error state set) and keeps the homes record; the other homes are made
+// still, and the next batch makes the one left and drops the record.
+TEST(UserSet, ACreatedUsersHomeThatCannotBeMadeFailsItsItemAndTheNextBatchMakesIt)
+{
+    writeAppliance({{"alice", 1026}});
+    ylib_testing::addFault({.call = "mkdir", .device = kHomes + "/carl", .error = EIO});
+    std::vector<User> users;
+    users.push_back(record("carl", "pw"));
+    users.push_back(record("dana", "pw"));
+    const auto r = runBatch({nullptr, nullptr}, users);
+    EXPECT_GE(ylib_testing::faultCalls(0), 1u);
+    ylib_testing::clearFaults();
+    EXPECT_EQ(r.result, -1);
+    EXPECT_EQ(r.items, (std::vector<int>{YLIB_ERR_MKDIR, 0}));
+    EXPECT_NE(r.code, 0);
+    EXPECT_FALSE(exists(kHomes + "/carl"));
+    EXPECT_TRUE(S_ISDIR(statOf(kHomes + "/dana").st_mode));
+    EXPECT_EQ(zelk::user::ReadPending(zelk::user::PendingKind::UserHomes).size(), 2u);
+
+    std::vector<User> next;
+    next.push_back(record("erin", "pw"));
+    EXPECT_EQ(runBatch({nullptr}, next).result, 0);
+    const auto home = statOf(kHomes + "/carl");
+    EXPECT_TRUE(S_ISDIR(home.st_mode));
+    EXPECT_EQ(lineOf(readFile("/etc/passwd"), "carl").rfind("carl:x:" + std::to_string(home.st_uid) + ":", 0),
+              0u);
+    EXPECT_TRUE(S_ISDIR(statOf(kHomes + "/erin").st_mode));
+    EXPECT_TRUE(zelk::user::ReadPending(zelk::user::PendingKind::UserHomes).empty());
 }
 
 TEST(UserSetKillSweep, AModifyKilledAnywhereEndsAsAnUnbrokenRun)

@@ -23,6 +23,7 @@
 #include "testing/support/standins/sys_tree.h"
 #include "testing/support/sweeps/fault_sweep.h"
 #include "testing/support/sweeps/kill_sweep.h"
+#include "ylib_error.h"
 #include "ylib_info.h"
 #include "zelk_autoblock.h"
 #include "zelk_backup.h"
@@ -70,6 +71,20 @@ ylib_testing::Result sweep(ylib_testing::Sweep s, const std::vector<ylib_testing
     const ylib_testing::Result r = ylib_testing::runSweep(s);
     std::printf("kill sweep: %u of %u points killed at\n", r.points, r.counted);
     return r;
+}
+
+// What a change's success is as a child's status: status() for a kill
+// sweep, ylib_testing::reported for a fault sweep (which reads the error
+// state too: the change starts with none).
+using AsStatus = int (*)(bool);
+
+// A fault sweep of a kill sweep's set-up, at a few points of each kind
+// (the first and the last among them).
+ylib_testing::Result faultSweep(ylib_testing::Sweep s, unsigned points = 4)
+{
+    ylib_testing::skipPauses();
+    s.maxPoints = points;
+    return ylib_testing::runFaultSweepTimed(s);
 }
 
 // ---- iSCSI target files: one section replaced in place ----
@@ -309,7 +324,7 @@ ylib_testing::StandinProgram kernelFollowingNetwork()
         "exit 0\n");
 }
 
-int setBond(int mode, const std::vector<const char *> &slaves)
+int setBond(int mode, const std::vector<const char *> &slaves, AsStatus as = status)
 {
     ZELKNETLINKAGGR a{};
     std::snprintf(a.szName, sizeof a.szName, "bond0");
@@ -317,12 +332,35 @@ int setBond(int mode, const std::vector<const char *> &slaves)
     for (const char *s : slaves)
         if (ZELKNetLinkAggrOptSlaveAdd(&a, s) != 0)
             return 1;
-    return status(ZELKNetLinkAggrSet(&a) == 0);
+    YLIBCErrorSetCode(0);
+    return as(ZELKNetLinkAggrSet(&a) == 0);
 }
 
 // A bond change swept from ports with their own address settings (eth2's
-// file private), bond0 running or not before it: both ways, the whole
-// tree killed as by a power cut and each helper killed alone.
+// file private), bond0 running or not before it (in a system tree and with
+// the kernel following the network files, both the caller's).
+ylib_testing::Sweep bondSweep(bool bonded, std::function<int()> operation, std::function<int()> followUp)
+{
+    makeDir("/sys/class/net");
+    ylib_testing::installNetPlugin();
+    ylib_testing::removeTree(kScripts);
+    writeFile(kScripts + "/ifcfg-eth0", "DEVICE=eth0\nBOOTPROTO=static\nIPADDR=192.168.1.10\n"
+                                        "NETMASK=255.255.255.0\nONBOOT=yes\n");
+    writeFile(kScripts + "/ifcfg-eth1", "DEVICE=eth1\nBOOTPROTO=dhcp\nONBOOT=yes\n");
+    writeFile(kScripts + "/ifcfg-eth2", "DEVICE=eth2\nBOOTPROTO=dhcp\nONBOOT=yes\n", 0600);
+    if (bonded) {
+        EXPECT_EQ(setBond(ZELK_NET_LINKAGGR_ACTIVE_BACKUP, {"eth0", "eth1"}), 0);
+    }
+    EXPECT_EQ(access("/sys/class/net/bond0", F_OK) == 0, bonded) << "the stand-in follows";
+    ylib_testing::Sweep s;
+    s.folders = {kScripts, "/sys/class/net"};
+    s.operation = std::move(operation);
+    s.followUp = std::move(followUp);
+    return s;
+}
+
+// Both ways: the whole tree killed as by a power cut and each helper
+// killed alone.
 void sweepBond(bool bonded, std::function<int()> operation, std::function<int()> followUp)
 {
     for (const ylib_testing::Kill kill : {ylib_testing::Kill::wholeTree, ylib_testing::Kill::helperAlone}) {
@@ -330,20 +368,7 @@ void sweepBond(bool bonded, std::function<int()> operation, std::function<int()>
         const ylib_testing::SysTree sys;
         makeDir("/sys/class/net");
         const auto rc = kernelFollowingNetwork();
-        ylib_testing::installNetPlugin();
-        ylib_testing::removeTree(kScripts);
-        writeFile(kScripts + "/ifcfg-eth0", "DEVICE=eth0\nBOOTPROTO=static\nIPADDR=192.168.1.10\n"
-                                            "NETMASK=255.255.255.0\nONBOOT=yes\n");
-        writeFile(kScripts + "/ifcfg-eth1", "DEVICE=eth1\nBOOTPROTO=dhcp\nONBOOT=yes\n");
-        writeFile(kScripts + "/ifcfg-eth2", "DEVICE=eth2\nBOOTPROTO=dhcp\nONBOOT=yes\n", 0600);
-        if (bonded) {
-            ASSERT_EQ(setBond(ZELK_NET_LINKAGGR_ACTIVE_BACKUP, {"eth0", "eth1"}), 0);
-        }
-        ASSERT_EQ(access("/sys/class/net/bond0", F_OK) == 0, bonded) << "the stand-in follows";
-        ylib_testing::Sweep s;
-        s.folders = {kScripts, "/sys/class/net"};
-        s.operation = operation;
-        s.followUp = followUp;
+        ylib_testing::Sweep s = bondSweep(bonded, operation, followUp);
         s.kill = kill;
         const ylib_testing::Result r =
             sweep(s, kill == ylib_testing::Kill::wholeTree ? kChangeKinds : kHelperKinds);
@@ -368,6 +393,25 @@ TEST(LinkAggrKillSweep, RemoveKilledAnywhereEndsAsAnUnbrokenRun)
 {
     sweepBond(true, [] { return setBond(ZELK_NET_LINKAGGR_NONE, {}); },
               [] { return setBond(ZELK_NET_LINKAGGR_ALB, {"eth1", "eth2"}); });
+}
+
+// A write, sync or rename failing among the bond's and its ports' files:
+// the change fails with its error or is whole, and the retry and the next
+// change end as an unbroken run.
+TEST(LinkAggrFaultSweep, AChangeWithAnyWriteSyncOrRenameFailingFailsOrIsWhole)
+{
+    const ylib_testing::SysTree sys;
+    makeDir("/sys/class/net");
+    const auto rc = kernelFollowingNetwork();
+    ylib_testing::Sweep s = bondSweep(
+        true, [] { return setBond(ZELK_NET_LINKAGGR_ALB, {"eth0", "eth1", "eth2"}, ylib_testing::reported); },
+        [] { return setBond(ZELK_NET_LINKAGGR_NONE, {}); });
+    s.retry = [] { return setBond(ZELK_NET_LINKAGGR_ALB, {"eth0", "eth1", "eth2"}); };
+    // The first and the last point of each kind: a bond change runs the
+    // network's stop and start.
+    const ylib_testing::Result r = faultSweep(s, 2);
+    EXPECT_EQ(r.differences, "");
+    EXPECT_GT(r.points, 0u);
 }
 
 // The bond's file writer and its undo called on their own, not by a bond
@@ -426,22 +470,39 @@ TEST(LinkAggrKillSweep, EachFileWriterKilledAnywhereEndsAsAnUnbrokenRun)
 
 // ---- PPPoE: two keys of "pppoe.conf" and the secrets file ----
 
-TEST(PppoeConfKillSweep, SettingsKilledAnywhereEndAsAnUnbrokenRun)
+ylib_testing::Sweep pppoeSettings(AsStatus as = status)
 {
     writeFile(ZELK_PPPOE_CONF, "ETH=eth1\nUSER=old\nDEFAULTROUTE=yes\n");
     writeFile(ZELK_PPPOE_SECRETS, "old\t*\t\"oldpass\"\n", 0600);
-    auto set = [](const char *eth, const char *user, const char *pass) {
+    auto set = [](AsStatus to, const char *eth, const char *user, const char *pass) {
         ZELKPPPOECONF c{};
         std::snprintf(c.szEth, sizeof c.szEth, "%s", eth);
         std::snprintf(c.szUser, sizeof c.szUser, "%s", user);
         std::snprintf(c.szPass, sizeof c.szPass, "%s", pass);
-        return status(ZELKServicePPPoEConfSet(&c) == 0);
+        YLIBCErrorSetCode(0);
+        return to(ZELKServicePPPoEConfSet(&c) == 0);
     };
     ylib_testing::Sweep s;
     s.folders = {"/etc/ppp"};
-    s.operation = [&] { return set("eth0", "user#1@isp", "new pass"); };
-    s.followUp = [&] { return set("eth1", "other@isp", "third"); };
-    const ylib_testing::Result r = sweep(s);
+    s.operation = [=] { return set(as, "eth0", "user#1@isp", "new pass"); };
+    s.retry = [=] { return set(status, "eth0", "user#1@isp", "new pass"); };
+    s.followUp = [=] { return set(status, "eth1", "other@isp", "third"); };
+    return s;
+}
+
+TEST(PppoeConfKillSweep, SettingsKilledAnywhereEndAsAnUnbrokenRun)
+{
+    const ylib_testing::Result r = sweep(pppoeSettings());
+    EXPECT_EQ(r.differences, "");
+    EXPECT_GT(r.points, 0u);
+}
+
+// A failed write, sync or rename of either file fails the change with its
+// error; the file written before it may hold the new settings already
+// (each is replaced whole on its own), and the retry brings the other.
+TEST(PppoeConfFaultSweep, AFailureInEitherFileIsReportedAndTheRetryFinishesBoth)
+{
+    const ylib_testing::Result r = faultSweep(pppoeSettings(ylib_testing::reported));
     EXPECT_EQ(r.differences, "");
     EXPECT_GT(r.points, 0u);
 }
@@ -516,16 +577,35 @@ TEST(ZoneSetFaultSweep, SwitchWithAnyWriteSyncOrRenameFailingFailsOrIsWhole)
 
 // ---- The resolver: the static server, the mode and the live file ----
 
-TEST(DnsSetKillSweep, StaticServerKilledAnywhereEndsAsAnUnbrokenRun)
+ylib_testing::Sweep dnsStatic(AsStatus as = status)
 {
     ylib_testing::installRcScripts({"S13zelkrelayd.sh", "S09DDNS.sh"});
     writeFile(YLIB_INFO_CONF, "dns_mode=\"auto\"\n");
     writeFile(ZELK_NET_RESOLV_CONF, "nameserver\t10.0.0.1\n", 0600);
     ylib_testing::Sweep s;
     s.folders = {"/etc"};
-    s.operation = [] { return status(ZELKNetDnsSet("192.168.1.53") == 0); };
+    s.operation = [as] {
+        YLIBCErrorSetCode(0);
+        return as(ZELKNetDnsSet("192.168.1.53") == 0);
+    };
+    s.retry = [] { return status(ZELKNetDnsSet("192.168.1.53") == 0); };
     s.followUp = [] { return status(ZELKNetDnsSet("fe80::1") == 0); };
-    const ylib_testing::Result r = sweep(s);
+    return s;
+}
+
+TEST(DnsSetKillSweep, StaticServerKilledAnywhereEndsAsAnUnbrokenRun)
+{
+    const ylib_testing::Result r = sweep(dnsStatic());
+    EXPECT_EQ(r.differences, "");
+    EXPECT_GT(r.points, 0u);
+}
+
+// The mode in zelkinfo.conf and the resolver's file: a failure in either
+// is reported, the one written before it may be new already, and the
+// retry finishes both.
+TEST(DnsSetFaultSweep, AFailureInEitherFileIsReportedAndTheRetryFinishesBoth)
+{
+    const ylib_testing::Result r = faultSweep(dnsStatic(ylib_testing::reported), 2);
     EXPECT_EQ(r.differences, "");
     EXPECT_GT(r.points, 0u);
 }
@@ -566,19 +646,38 @@ TEST(FolderMakerKillSweep, EachKilledAnywhereEndsAsAnUnbrokenRun)
 
 // ---- The network-backup server: its allowed users and their secrets ----
 
-TEST(NetBackupPasswdKillSweep, UserRenameKilledAnywhereEndsAsAnUnbrokenRun)
+ylib_testing::Sweep netBackupRename(AsStatus as = status)
 {
     writeFile(ZELK_RSYNCD_SECRETS, "rsync:old\n", 0640);
     writeFile(ZELK_RSYNCD_CONF, "auth users = rsync,admin\nsecrets file = /etc/rsyncd.secrets\n");
     ylib_testing::Sweep s;
     s.folders = {"/etc"};
-    s.operation = [] {
+    s.operation = [as] {
+        YLIBCErrorSetCode(0);
+        return as(ZELKNetBackupSetServerPasswd("rsync", "root", "new", ZELK_NETBKP_MODIFY) == 0);
+    };
+    s.retry = [] {
         return status(ZELKNetBackupSetServerPasswd("rsync", "root", "new", ZELK_NETBKP_MODIFY) == 0);
     };
     s.followUp = [] {
         return status(ZELKNetBackupSetServerPasswd(nullptr, "backup1", "third", ZELK_NETBKP_ADD) == 0);
     };
-    const ylib_testing::Result r = sweep(s);
+    return s;
+}
+
+TEST(NetBackupPasswdKillSweep, UserRenameKilledAnywhereEndsAsAnUnbrokenRun)
+{
+    const ylib_testing::Result r = sweep(netBackupRename());
+    EXPECT_EQ(r.differences, "");
+    EXPECT_GT(r.points, 0u);
+}
+
+// The allowed users and the secrets file: a failure in either is
+// reported, the other may hold the new name already, and the retry
+// renames the user in both.
+TEST(NetBackupPasswdFaultSweep, AFailureInEitherFileIsReportedAndTheRetryFinishesBoth)
+{
+    const ylib_testing::Result r = faultSweep(netBackupRename(ylib_testing::reported), 2);
     EXPECT_EQ(r.differences, "");
     EXPECT_GT(r.points, 0u);
 }

@@ -6,6 +6,7 @@
 // the share, the data, and no temporary file left.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -20,6 +21,7 @@
 #include "testing/support/standins/ecryptfs_tools.h"
 #include "testing/support/standins/nfs_tools.h"
 #include "testing/support/standins/standin.h"
+#include "testing/support/sweeps/fault_sweep.h"
 #include "testing/support/sweeps/kill_sweep.h"
 #include "ylib_mresult.h"
 #include "zelk_nfs.h"
@@ -338,18 +340,63 @@ TEST(ShareSetKillSweep, ADecryptionWhosePutInPlaceFailsKeepsItsCopyForTheRetry)
     }
 }
 
+// What a change's success is as a child's status: Plain() for a kill
+// sweep, ylib_testing::reported for a fault sweep (which reads the error
+// state too: each change starts with none).
+using AsStatus = int (*)(bool);
+int Plain(bool ok) { return ok ? 0 : 1; }
+
+int LockDocs(AsStatus as)
+{
+    ZELKSHAREENC req{};
+    std::snprintf(req.szName, sizeof req.szName, "docs");
+    YLIBCErrorSetCode(0);
+    return as(ZELKShareEncryptionAction(ZELK_SHARE_ENC_LOCK, &req) == 0);
+}
+
+int UnlockDocs(AsStatus as)
+{
+    ZELKSHAREENC req{};
+    std::snprintf(req.szName, sizeof req.szName, "docs");
+    std::snprintf(req.szPassphrase, sizeof req.szPassphrase, "s3cret");
+    req.keyAction = ZELK_SHARE_KEY_HASHED;
+    YLIBCErrorSetCode(0);
+    return as(ZELKShareEncryptionAction(ZELK_SHARE_ENC_UNLOCK, &req) == 0);
+}
+
+int DeleteDocs(AsStatus as)
+{
+    const char *names[] = {"docs"};
+    PYLIBMRESULT result = YLIBCMResultAlloc();
+    YLIBCErrorSetCode(0);
+    const int rc = ZELKShareDelete(names, 1, 1, &result);
+    YLIBCMResultFree(result);
+    return as(rc == 0);
+}
+
+// The removal goes on in the background after the deletion returned,
+// and a run's programs are stopped when its own process ends: each run
+// waits for the removal it may have started, so what is compared is
+// what the removal leaves.
+std::function<int()> removed(std::function<int()> change)
+{
+    return [change] {
+        const int rc = change();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!zelk::share::del::MovedAside("/volume1/docs").empty() &&
+               std::chrono::steady_clock::now() < until)
+            usleep(10000);
+        return rc;
+    };
+}
+
 TEST(ShareKillSweep, ALockKilledAnywhereIsFinishedByItsRetry)
 {
     ASSERT_TRUE(ylib_testing::loaded());
     DocsAppliance fx;
     const ylib_testing::Tools tools = ylib_testing::installEcryptfsTools();
     ASSERT_TRUE(EncryptDocs());
-    ylib_testing::Sweep s = sweepOf([] {
-        ZELKSHAREENC req{};
-        std::snprintf(req.szName, sizeof req.szName, "docs");
-        return ZELKShareEncryptionAction(ZELK_SHARE_ENC_LOCK, &req) == 0 ? 0 : 1;
-    });
-    const ylib_testing::Result r = timed(s, "encryption lock");
+    const ylib_testing::Result r = timed(sweepOf([] { return LockDocs(Plain); }), "encryption lock");
     EXPECT_EQ(r.differences, "");
     EXPECT_GT(r.points, 0u);
 }
@@ -364,13 +411,7 @@ TEST(ShareKillSweep, AnUnlockKilledAnywhereIsFinishedByItsRetry)
     ZELKSHAREENC lock{};
     std::snprintf(lock.szName, sizeof lock.szName, "docs");
     ASSERT_EQ(ZELKShareEncryptionAction(ZELK_SHARE_ENC_LOCK, &lock), 0);
-    ylib_testing::Sweep s = sweepOf([] {
-        ZELKSHAREENC req{};
-        std::snprintf(req.szName, sizeof req.szName, "docs");
-        std::snprintf(req.szPassphrase, sizeof req.szPassphrase, "s3cret");
-        req.keyAction = ZELK_SHARE_KEY_HASHED;
-        return ZELKShareEncryptionAction(ZELK_SHARE_ENC_UNLOCK, &req) == 0 ? 0 : 1;
-    });
+    ylib_testing::Sweep s = sweepOf([] { return UnlockDocs(Plain); });
     s.followUp = UnrelatedUnmounted;
     const ylib_testing::Result r = timed(s, "encryption unlock");
     EXPECT_EQ(r.differences, "");
@@ -383,30 +424,10 @@ TEST(ShareKillSweep, ADeletionKilledAnywhereIsFinishedByItsRetry)
 {
     ASSERT_TRUE(ylib_testing::loaded());
     DocsAppliance fx;
-    ylib_testing::Sweep s = sweepOf([] {
-        const char *names[] = {"docs"};
-        PYLIBMRESULT result = YLIBCMResultAlloc();
-        const int rc = ZELKShareDelete(names, 1, 1, &result);
-        YLIBCMResultFree(result);
-        return rc == 0 ? 0 : 1;
-    });
+    ylib_testing::Sweep s = sweepOf([] { return DeleteDocs(Plain); });
     // Asked again, a deletion that got as far as the configuration finds
     // the share gone and finishes the deletion recorded: it succeeds, at
     // every point (the default retry status).
-    // The removal goes on in the background after the deletion returned,
-    // and a run's programs are stopped when its own process ends: each run
-    // waits for the removal it may have started, so what is compared is
-    // what the removal leaves.
-    const auto removed = [](std::function<int()> change) {
-        return [change] {
-            const int rc = change();
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (!zelk::share::del::MovedAside("/volume1/docs").empty() &&
-                   std::chrono::steady_clock::now() < until)
-                usleep(10000);
-            return rc;
-        };
-    };
     s.operation = removed(s.operation);
     s.followUp = removed(changePublicComment);
     // Its one program start is that removal: cut there (or later, inside
@@ -439,6 +460,164 @@ TEST(NfsRuleKillSweep, ASetKilledAnywhereIsFinishedByItsRetry)
     const ylib_testing::Result r = timed(s, "NFS rule set");
     EXPECT_EQ(r.differences, "");
     EXPECT_GT(r.points, 0u);
+}
+
+
+// ---- The same changes with one write, sync or rename of their own failing ----
+
+// The change's result as the fault sweep reads it: 0, 1 with the error
+// state set, or the sweep's mark of a failure without it.
+int Reported(const char *oldName, const ShareSpec &spec)
+{
+    YLIBCErrorSetCode(0);
+    return ylib_testing::reported(setShare(oldName, spec) == 0);
+}
+
+// The kill sweep's set-up of each change, its operation reporting as the
+// fault sweep reads it, swept at the first, middle and last point of each
+// kind (or fewer): every point is a whole change, its retry and the next
+// change, some seconds each.
+ylib_testing::Result faultTimed(ylib_testing::Sweep s, const char *what, unsigned points = 3)
+{
+    s.maxPoints = std::min(s.maxPoints == 0 ? points : s.maxPoints, points);
+    std::printf("%s:\n", what);
+    return ylib_testing::runFaultSweepTimed(s);
+}
+
+TEST(ShareSetFaultSweep, ASameVolumeRenameWithAnyWriteSyncOrRenameFailingFailsOrIsWhole)
+{
+    ASSERT_TRUE(ylib_testing::loaded());
+    DocsAppliance fx;
+    ylib_testing::Sweep s = sweepOf([] {
+        return Reported("docs", {.name = "papers", .comment = "Texts", .path = "/volume1/papers"});
+    });
+    s.queries = queries();
+    const ylib_testing::Result r = faultTimed(s, "same-volume rename");
+    EXPECT_EQ(r.differences, "");
+    EXPECT_GT(r.points, 0u);
+}
+
+TEST(ShareSetFaultSweep, AnEncryptionWithAnyWriteSyncOrRenameFailingFailsOrIsWhole)
+{
+    ASSERT_TRUE(ylib_testing::loaded());
+    DocsAppliance fx;
+    const ylib_testing::Tools tools = ylib_testing::installEcryptfsTools();
+    ASSERT_TRUE(SaveDocsKey());
+    ylib_testing::Sweep s = sweepOf([] {
+        return Reported("docs", {.name = "docs", .comment = "Texts", .path = "/volume1/docs", .flags = 2});
+    });
+    s.retry = Encrypt;
+    s.followUp = UnrelatedUnmounted;
+    const ylib_testing::Result r = faultTimed(s, "encryption");
+    EXPECT_EQ(r.differences, "");
+    EXPECT_GT(r.points, 0u);
+}
+
+TEST(ShareSetFaultSweep, ADecryptionWithAnyWriteSyncOrRenameFailingFailsOrIsWhole)
+{
+    ASSERT_TRUE(ylib_testing::loaded());
+    DocsAppliance fx;
+    const ylib_testing::Tools tools = ylib_testing::installEcryptfsTools();
+    ASSERT_TRUE(EncryptDocs());
+    ylib_testing::Sweep s = sweepOf([] {
+        if (MountDocs() != 0) return 1;
+        return Reported("docs", {.name = "docs", .comment = "Texts", .path = "/volume1/docs"});
+    });
+    s.retry = [] { return Unmounted(Decrypt()); };
+    s.followUp = [] { return Unmounted(changePublicComment()); };
+    const ylib_testing::Result r = faultTimed(s, "decryption");
+    EXPECT_EQ(r.differences, "");
+    EXPECT_GT(r.points, 0u);
+}
+
+TEST(ShareFaultSweep, ALockOrUnlockWithAnyWriteSyncOrRenameFailingFailsOrIsWhole)
+{
+    ASSERT_TRUE(ylib_testing::loaded());
+    DocsAppliance fx;
+    const ylib_testing::Tools tools = ylib_testing::installEcryptfsTools();
+    ASSERT_TRUE(EncryptDocs());
+    ylib_testing::Sweep lock = sweepOf([] { return LockDocs(ylib_testing::reported); });
+    lock.retry = [] { return LockDocs(Plain); };
+    const ylib_testing::Result locked = faultTimed(lock, "encryption lock", 2);
+    EXPECT_EQ(locked.differences, "");
+    EXPECT_GT(locked.points, 0u);
+
+    ASSERT_EQ(LockDocs(Plain), 0);
+    ylib_testing::Sweep unlock = sweepOf([] { return UnlockDocs(ylib_testing::reported); });
+    unlock.retry = [] { return UnlockDocs(Plain); };
+    unlock.followUp = UnrelatedUnmounted;
+    const ylib_testing::Result unlocked = faultTimed(unlock, "encryption unlock", 2);
+    EXPECT_EQ(unlocked.differences, "");
+    EXPECT_GT(unlocked.points, 0u);
+}
+
+// The faults that were once reported as success or kept for good, each
+// at its own call: the change fails with its error, and the retry ends it
+// whole (a rename: data, configuration, both export files and the
+// settings naming papers; a decryption: the data plain at the share path,
+// nothing in "@tmp", the share stored plain) with no record left.
+TEST(ShareSetFaults, ANamedFaultFailsTheChangeAndTheRetryEndsItWhole)
+{
+    ASSERT_TRUE(ylib_testing::loaded());
+    const auto renamed = [] {
+        EXPECT_FALSE(access("/volume1/docs", F_OK) == 0);
+        EXPECT_EQ(fileTree("/volume1/papers").size(), 3u);
+        EXPECT_EQ(sambaPaths()["papers"], "/volume1/papers");
+        for (const char *file : {ZELK_NFS_EXPORTS, ZELK_NFS_EXPORTS_MAP})
+            for (const auto &[client, path] : ylib_testing::exportAll(file).exported)
+                EXPECT_EQ(path, "/volume1/papers") << file;
+        EXPECT_EQ(infoOrAbsent("defshare"), "papers");
+        EXPECT_EQ(infoOrAbsent("ftpanonymousroot"), "papers");
+    };
+    const auto decrypted = [] {
+        EXPECT_EQ(fileTree("/volume1/docs").size(), 3u);
+        EXPECT_NE(access("/volume1/@docs@", F_OK), 0);
+        EXPECT_EQ(fileTree("/volume1/@tmp"), FileTree{});
+        EXPECT_EQ(flagsOf("docs") & 0xF, 0u);
+    };
+    const auto rename = [] {
+        return SetStatus("docs", {.name = "papers", .comment = "Texts", .path = "/volume1/papers"});
+    };
+    struct Case {
+        const char *what;
+        bool decryption;
+        ylib_testing::Fault fault;
+    } cases[] = {
+        {"rename, the share folder's own rename", false,
+         {.call = "rename", .device = "/volume1/docs", .error = EIO}},
+        {"rename, the second sync of \"/etc\"", false,
+         {.call = "fsync", .device = "/etc", .nth = 2, .error = EIO}},
+        {"decryption, the lower folder back at the share path", true,
+         {.call = "rename", .device = "/volume1/@docs@", .error = EIO}},
+        {"decryption, its record's sync", true,
+         {.call = "fsync", .device = zelk::share::set::kPendingChangeDir, .error = EIO}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        DocsAppliance fx;
+        const ylib_testing::Tools tools = ylib_testing::installEcryptfsTools();
+        if (c.decryption) {
+            ASSERT_TRUE(EncryptDocs());
+            ASSERT_EQ(MountDocs(), 0);
+        }
+        ylib_testing::addFault(c.fault);
+        YLIBCErrorSetCode(0);
+        // A decryption that failed before it changed anything leaves the
+        // plain view mounted, as it found it.
+        const int failed = c.decryption ? Decrypt() : rename();
+        EXPECT_NE(YLIBCErrorGetCode(), 0);
+        EXPECT_GE(ylib_testing::faultCalls(0), 1u);
+        ylib_testing::clearFaults();
+        EXPECT_EQ(failed, 1);
+        if (c.decryption) {
+            EXPECT_EQ(Unmounted(Decrypt()), 0);
+            decrypted();
+        } else {
+            EXPECT_EQ(rename(), 0);
+            renamed();
+        }
+        EXPECT_NE(access(zelk::share::set::kPendingChangeFile, F_OK), 0);
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "shares/internal/pending_change.h"
 #include "shares/internal/share_set_batch.h"
 #include "testing/preload/devices_control.h"
 #include "testing/support/compare/event_log.h"
@@ -450,6 +451,14 @@ TEST(ShareSet, AFailingCopyDestinationFollowUpStopsTheSettingsButNotTheData)
         EXPECT_EQ(infoOrAbsent("ftpanonymousroot"), "video");
         EXPECT_EQ(infoOrAbsent("defshare"), "video");
         EXPECT_EQ(sambaPaths(), (std::map<std::string, std::string>{{"films", c.newPath}}));
+        // The change's record stays: asked again, the change finishes the
+        // settings and drops it.
+        EXPECT_EQ(access(zelk::share::set::kPendingChangeFile, F_OK), 0);
+        EXPECT_EQ(setShare("video", {.name = "films", .path = c.newPath}), 0);
+        EXPECT_EQ(infoOrAbsent(c.key), "films");
+        EXPECT_EQ(infoOrAbsent("ftpanonymousroot"), "films");
+        EXPECT_EQ(infoOrAbsent("defshare"), "films");
+        EXPECT_NE(access(zelk::share::set::kPendingChangeFile, F_OK), 0);
     }
 }
 

@@ -21,7 +21,9 @@
 #include "testing/support/root/fixture.h"
 #include "testing/support/root/loop_disk.h"
 #include "testing/support/standins/lvm_tools.h"
+#include "testing/support/sweeps/fault_sweep.h"
 #include "testing/support/sweeps/kill_sweep.h"
+#include "ylib_error.h"
 #include "zelk_external_disk.h"
 #include "zelk_space.h"
 
@@ -226,62 +228,90 @@ TEST(SpaceMapDump, AReaderThatDoesNotEndWellFailsTheRebuildAndLeavesItsFiles)
     EXPECT_EQ(ZELKSpaceMapFileDump(), 5) << "the readers work again";
 }
 
+// The rebuild's sweep over its folders; its status as `as` makes it of
+// the rebuild's success (a kill sweep's 0 or 1, or a fault sweep's reading
+// of the error state too).
+ylib_testing::Sweep rebuildSweep(int (*as)(bool) = [](bool ok) { return ok ? 0 : 1; })
+{
+    ylib_testing::Sweep sweep;
+    sweep.folders = {ZELK_SPACE_TMP_DIR, ZELK_SPACE_HISTORY_DIR};
+    sweep.operation = [as] {
+        YLIBCErrorSetCode(0);
+        return as(ZELKSpaceMapFileDump() == 5);
+    };
+    sweep.retry = [] { return ZELKSpaceMapFileDump() == 5 ? 0 : 1; };
+    sweep.comparable = [](ylib_testing::State s) {
+        static const std::regex copy(std::string(ZELK_SPACE_HISTORY_DIR) +
+                                     "/space_history_[0-9]{8}_[0-9]{6}\\.xml");
+        std::set<std::string> copies;
+        for (auto it = s.begin(); it != s.end();) {
+            if (std::regex_match(it->first, copy)) {
+                copies.insert(it->second.body);
+                it = s.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        std::string all;
+        for (const std::string &c : copies)
+            all += c + "----\n";
+        s[std::string(ZELK_SPACE_HISTORY_DIR) + "/space_history_*.xml"].body = all;
+        return s;
+    };
+    // Folder creations of the rebuild's own folders only: the stand-in
+    // tools make folders of their own, and killing them is no power cut.
+    sweep.kinds = {{.call = "rename"}, {.call = "chown"}, {.call = "start", .device = ""}};
+    for (const char *folder : {ZELK_SPACE_TMP_DIR, ZELK_SPACE_LOCK_DIR, ZELK_SPACE_HISTORY_DIR})
+        sweep.kinds.push_back({.call = "mkdir", .device = folder});
+    sweep.maxPoints = ylib_testing::defaultMaxPoints();
+    return sweep;
+}
+
 // The rebuild killed at each of its file replacements, folder creations,
 // owner changes and program starts, then run again: the map, its history
 // copy and the meta status file end as one unbroken rebuild leaves them,
 // and no temporary file stays. The history copies are named by the second
-// they were written in, so they are compared by what they hold. Swept both
-// ways: the whole tree killed, as by a power cut, and each helper (a
-// listing tool, a reader of the arrays) killed alone as it begins, which
-// must fail the rebuild rather than write a map or history of what the
-// dead helper did not say.
+// they were written in, so they are compared by what they hold.
+// Swept both ways: the whole tree killed, as by a power cut, and each
+// helper (a listing tool, a reader of the arrays) killed alone as it
+// begins, which must fail the rebuild rather than write a map or history of
+// what the dead helper did not say.
 TEST(SpaceMapDumpKillSweep, KilledAnywhereThenRunAgainEndsAsAnUnbrokenRebuild)
 {
     for (const ylib_testing::Kill kill : {ylib_testing::Kill::wholeTree, ylib_testing::Kill::helperAlone}) {
         SCOPED_TRACE(kill == ylib_testing::Kill::wholeTree ? "whole tree" : "helper alone");
         RaidSystem system;
         InstallPoolAndKeptArrays();
-        ylib_testing::Sweep sweep;
-        sweep.folders = {ZELK_SPACE_TMP_DIR, ZELK_SPACE_HISTORY_DIR};
-        sweep.operation = [] { return ZELKSpaceMapFileDump() == 5 ? 0 : 1; };
-        sweep.comparable = [](ylib_testing::State s) {
-            static const std::regex copy(std::string(ZELK_SPACE_HISTORY_DIR) +
-                                         "/space_history_[0-9]{8}_[0-9]{6}\\.xml");
-            std::set<std::string> copies;
-            for (auto it = s.begin(); it != s.end();) {
-                if (std::regex_match(it->first, copy)) {
-                    copies.insert(it->second.body);
-                    it = s.erase(it);
-                } else {
-                    ++it;
-                }
-            }
-            std::string all;
-            for (const std::string &c : copies)
-                all += c + "----\n";
-            s[std::string(ZELK_SPACE_HISTORY_DIR) + "/space_history_*.xml"].body = all;
-            return s;
-        };
+        ylib_testing::Sweep sweep = rebuildSweep();
         sweep.kill = kill;
-        if (kill == ylib_testing::Kill::wholeTree) {
-            // Folder creations of the rebuild's own folders only: the stand-in
-            // tools make folders of their own, and killing them is no power cut.
-            sweep.kinds = {{.call = "rename"}, {.call = "chown"}, {.call = "start", .device = ""}};
-            for (const char *folder : {ZELK_SPACE_TMP_DIR, ZELK_SPACE_LOCK_DIR, ZELK_SPACE_HISTORY_DIR})
-                sweep.kinds.push_back({.call = "mkdir", .device = folder});
-        } else {
+        if (kill == ylib_testing::Kill::helperAlone) {
             // Every program start, whoever starts it, and the helpers' own
-            // file replacements and owner changes.
+            // file replacements and owner changes. The helpers' outcomes
+            // have a table of their own (above): a spread of their starts
+            // is enough here, the suite's time in mind.
             sweep.kinds = {{.call = "rename"}, {.call = "chown"}, {.call = "start"}};
+            sweep.maxPoints = 4;
         }
-        // The helpers' outcomes have a table of their own (above): a spread
-        // of their starts is enough here, the suite's time in mind.
-        sweep.maxPoints = kill == ylib_testing::Kill::wholeTree ? ylib_testing::defaultMaxPoints() : 4;
         const ylib_testing::Result r = ylib_testing::runSweep(sweep);
         EXPECT_EQ(r.differences, "");
         EXPECT_GT(r.points, 0u);
         std::printf("%u of %u points\n", r.points, r.counted);
     }
+}
+
+// One write, sync or rename of the rebuild's own failing (the map, its
+// history copy, the meta status file): the rebuild fails with its error or
+// is whole, and run again it ends as an unbroken rebuild. At the first,
+// middle and last point of each kind.
+TEST(SpaceMapDumpFaultSweep, AnyWriteSyncOrRenameFailingFailsTheRebuildOrLeavesItWhole)
+{
+    RaidSystem system;
+    InstallPoolAndKeptArrays();
+    ylib_testing::Sweep sweep = rebuildSweep(ylib_testing::reported);
+    sweep.maxPoints = std::min(sweep.maxPoints == 0 ? 3u : sweep.maxPoints, 3u);
+    const ylib_testing::Result r = ylib_testing::runFaultSweepTimed(sweep);
+    EXPECT_EQ(r.differences, "");
+    EXPECT_GT(r.points, 0u);
 }
 
 // A history copy's temporary file is named after the second its copy was
