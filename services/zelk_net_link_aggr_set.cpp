@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <unistd.h>
@@ -161,8 +162,12 @@ int ZELKNetLinkAggrSet(ZELKNETLINKAGGR *pAggr)
         break;
     default:
         // The old bond's files undone part way are no ground for the new
-        // one: the change fails, and its record puts every file back.
-        result = ZELKNetLinkAggrConfDel(&current);
+        // one: the change fails, and its record puts every file back. A
+        // bond the driver shows but no file of its own describes (one an
+        // older firmware set up) has no files to undo.
+        result = ::access(la::Ifcfg(current.szName).c_str(), F_OK) == 0 || errno != ENOENT
+                     ? ZELKNetLinkAggrConfDel(&current)
+                     : 0;
         if (result == 0)
             result = ZELKNetLinkAggrIfcfgWrite(pAggr);
         break;

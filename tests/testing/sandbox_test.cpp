@@ -185,7 +185,7 @@ TEST(Sandbox, TestProgramsRunOnlyInsideTheRoot)
         SCOPED_TRACE(r.err);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.out.find("TestProgramsRunOnlyInsideTheRoot") != std::string::npos, c.listed);
-        EXPECT_EQ(r.err.find("refusing to run outside the throw-away root") != std::string::npos,
+        EXPECT_EQ(r.err.find(" outside the throw-away root (no ") != std::string::npos,
                   !c.listed);
     }
 }
