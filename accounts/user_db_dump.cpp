@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -6,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 #include <syslog.h>
 
@@ -81,9 +83,43 @@ const uint32_t *match_keys(const zu::TableSnapshot &names, const zu::TableSnapsh
     return at;
 }
 
+// The position of each user's line in the passwd file, by the name's key
+// (as a build keys it), read once a dump meets users who share a uid.
+class PasswdLineOrder {
+public:
+    PasswdLineOrder()
+    {
+        size_t line = 0;
+        // An unreadable file leaves the users it could not rank in the
+        // order of the walk: the dump is as sound, only that order is lost.
+        zu::ForEachSourceLine(zu::kPasswd, [&](const std::string &text) {
+            const std::string name(text.substr(0, text.find(':')));
+            if (const auto key = zu::UpperKey(name.c_str(), 493))
+                rank_.try_emplace(*key, line);
+            ++line;
+            return 0;
+        });
+    }
+    // Users in the file first, by line; any other after them, as they were.
+    void Sort(std::vector<std::string_view> &users) const
+    {
+        std::stable_sort(users.begin(), users.end(), [this](std::string_view a, std::string_view b) {
+            return RankOf(a) < RankOf(b);
+        });
+    }
+
+private:
+    size_t RankOf(std::string_view name) const
+    {
+        const auto it = rank_.find(std::string(name));
+        return it == rank_.end() ? SIZE_MAX : it->second;
+    }
+    std::unordered_map<std::string, size_t> rank_;
+};
+
 // The four user files from one walk of each table, joined in memory: the
 // users in the order of the uid table (ascending uid, users of one uid in
-// the order of their records), each with the records its name keys, as a
+// the order of their passwd lines), each with the records its name keys, as a
 // look-up of the name and its zero finds them. A local user whose passwd
 // or shadow record is missing fails the dump (the files would lose them);
 // so does a uid table without records, or a table whose walk stops before
@@ -123,12 +159,7 @@ int write_users(PZELKUSERDB pDb, zu::AccountTempFile &passwd, zu::AccountTempFil
     LineSink shadowLines(shadow);
     LineSink miscLines(misc);
     LineSink smbLines(smb);
-    // The uid table's records, meta records aside, in walk order: the walk
-    // order itself is the files' order, whatever the keys say.
-    for (size_t r = 0; r < ids.Size(); ++r) {
-        const std::string_view name = ids.Value(r);
-        if (!is_local(name))
-            continue;
+    const auto write_user = [&](std::string_view name) {
         const auto user = byName.Find(name);
         if (!user) {
             YLIB_SET_ERR(YLIB_ERR_NOT_FOUND);
@@ -149,6 +180,31 @@ int write_users(PZELKUSERDB pDb, zu::AccountTempFile &passwd, zu::AccountTempFil
             miscLines.Line(miscs.Value(miscOf[*user]));
         if (smbOf[*user] != kNone)
             smbLines.Line(smbs.Value(smbOf[*user]));
+        return 0;
+    };
+    // The uid table's records, meta records aside, in walk order: ascending
+    // uid. The tree keeps the users of one uid in no order of its own (a
+    // build stores them as its inserts happen to fall), so they are written
+    // in the order of their lines in the passwd file the tables come from.
+    std::optional<PasswdLineOrder> lineOrder;
+    std::vector<std::string_view> sameUid;
+    for (size_t r = 0; r < ids.Size();) {
+        size_t end = r + 1;
+        while (end < ids.Size() && ids.Key(end) == ids.Key(r))
+            ++end;
+        sameUid.clear();
+        for (size_t i = r; i < end; ++i)
+            if (is_local(ids.Value(i)))
+                sameUid.push_back(ids.Value(i));
+        if (sameUid.size() > 1) {
+            if (!lineOrder)
+                lineOrder.emplace();
+            lineOrder->Sort(sameUid);
+        }
+        for (const std::string_view name : sameUid)
+            if (write_user(name) != 0)
+                return -1;
+        r = end;
     }
     return 0;
 }

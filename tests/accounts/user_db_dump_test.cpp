@@ -5,7 +5,8 @@
 // passwd line) and domain users that only the name table holds. The files
 // must come out byte for byte as data/user_db_dump/golden/ holds them, which
 // is what the one-look-up-per-record walk of the uid table wrote for the same
-// database, and the system's checker must accept them.
+// database (but for the users of one uid, who keep the order of their passwd
+// lines), and the system's checker must accept them.
 #include <gtest/gtest.h>
 
 #include <cstdint>

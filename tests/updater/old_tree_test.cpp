@@ -514,4 +514,48 @@ INSTANTIATE_TEST_SUITE_P(ServiceStartFiles, OldTreeKillSweep,
 INSTANTIATE_TEST_SUITE_P(HelpersAlone, OldTreeKillSweep,
                          testing::Values(EventSweep{3, "helpers", 8}), SweepName);
 
+// Two users on one uid (eve added on carol's): the service start killed at
+// its first accounts dump, where the files it replaces are half new, and
+// run again must write them in the order an unbroken run does, which is
+// their order in the old files (the uid's name is its first line).
+TEST(OldTreeUpgradeKilled, AtTheAccountsDumpKeepsTheOrderOfUsersOfOneUid)
+{
+    const ylib_testing::ShareVolumes volume;
+    const DatabaseStandins db;
+    ylib_testing::loadOldTree(kData + "/tree500", 500);
+    PowerOnBoard();
+    const auto append = [](const std::string &file, const std::string &line) {
+        writeFile(file, readFile(file) + line);
+    };
+    append("/etc/passwd", "eve:x:1026:100:Eve:/share/homes/eve:/bin/sh\n");
+    append("/etc/shadow", "eve:$1$abcdefgh$l/LAqC8oJERu7Cmx6trtY/:15000:0:99999:7:::\n");
+    append("/etc/zelkuser.conf", "eve:0:\n");
+    append("/usr/zelk/etc/private/smbpasswd",
+           "eve:1026:XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX:XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX:[U          "
+           "]:LCT-5F5E1000:\n");
+    for (size_t e = 0; e < 3; ++e) ASSERT_EQ(RunEvent(e), kStatuses[e]) << kEvents[e];
+    const ylib_testing::State start = ylib_testing::state(kSwept);
+
+    const char *const files[] = {"/etc/passwd", "/etc/shadow", "/etc/zelkuser.conf"};
+    const auto read = [&files] {
+        std::string all;
+        for (const char *f : files) all += std::string(f) + ":\n" + readFile(f);
+        return all;
+    };
+    ASSERT_EQ(RunEvent(3), kStatuses[3]);
+    const std::string unbroken = read();
+    for (const char *f : files) {
+        const std::string body = readFile(f);
+        EXPECT_LT(body.find("\ncarol:"), body.find("\neve:")) << f;
+    }
+    for (const char *temp : {"/etc/passwd.tmp", "/etc/zelkuser.conf.tmp"}) {
+        ylib_testing::restore(start, kSwept);
+        ylib_testing::addFault({.call = "rename", .device = temp, .nth = 1, .error = -SIGKILL});
+        EXPECT_NE(RunEvent(3), kStatuses[3]) << temp;
+        ylib_testing::clearFaults();
+        ASSERT_EQ(RunEvent(3), kStatuses[3]) << temp;
+        EXPECT_EQ(read(), unbroken) << "killed at the rename of " << temp;
+    }
+}
+
 }  // namespace
