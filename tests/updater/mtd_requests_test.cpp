@@ -64,7 +64,7 @@ struct UsedRequest {
     const char *name;
     unsigned long request;   // as this build issues it
     uint32_t onAppliance;    // its number on the appliance
-    unsigned long onThisHost; // its number on this x86 machine
+    unsigned long onThisHost; // its number on an x86 machine
 };
 
 // The requests the MTD layer issues. Their type, number, direction and size
@@ -99,7 +99,12 @@ TEST(MtdRequests, BuildUsesTheFieldsOfTheApplianceRequests)
         // BLKGETSIZE64 carries a size_t: 4 bytes on the appliance, 8 here.
         const uint32_t size = (ppc >> 16) & 0x1FFF;
         EXPECT_EQ(_IOC_SIZE(r.request), r.request == BLKGETSIZE64 ? sizeof(size_t) : size);
+        // Built for the board, the number is the appliance's own.
+#if defined(__powerpc__)
+        EXPECT_EQ(r.request, r.onAppliance);
+#else
         EXPECT_EQ(r.request, r.onThisHost);
+#endif
     }
 }
 
