@@ -497,6 +497,17 @@ TEST(ShareSetFaultSweep, ASameVolumeRenameWithAnyWriteSyncOrRenameFailingFailsOr
     EXPECT_GT(r.points, 0u);
 }
 
+TEST(ShareSetFaultSweep, AMoveToAnotherVolumeWithAnyWriteSyncOrRenameFailingFailsOrIsWhole)
+{
+    ASSERT_TRUE(ylib_testing::loaded());
+    DocsAppliance fx;
+    const ylib_testing::Result r = faultTimed(sweepOf([] {
+        return Reported("docs", {.name = "docs", .comment = "Texts", .path = "/volume2/docs"});
+    }), "move to another volume");
+    EXPECT_EQ(r.differences, "");
+    EXPECT_GT(r.points, 0u);
+}
+
 TEST(ShareSetFaultSweep, AnEncryptionWithAnyWriteSyncOrRenameFailingFailsOrIsWhole)
 {
     ASSERT_TRUE(ylib_testing::loaded());
