@@ -11,6 +11,7 @@
 
 #include "core/internal/atomic_file.h"
 #include "core/internal/error_keep.h"
+#include "core/internal/first_failure.h"
 #include "core/internal/log.h"
 #include "core/internal/mount_table.h"
 #include "core/internal/plugin_run.h"
@@ -137,9 +138,10 @@ struct Run {
     Removal removal;
     bool dump = false;  // a record went: the configuration is written anew
     int deleted = 0;
-    // A follow-up after the deletions failed, which the caller reports as
-    // a plug-in's failure.
-    bool followUpFailed = false;
+    // A follow-up of the deletions failed (its error kept), which the
+    // caller reports as a plug-in's failure; the record stays for the
+    // retry to do it again.
+    ylib::FirstFailure followUp;
 };
 
 bool Plain(const ZELKSHARE &share) { return (share.flags & ZELKSHARE_FLAG_ENC_MASK) == 0; }
@@ -267,9 +269,11 @@ int LookUp(const char *const *rgszName, std::vector<Item> &items, int *results)
     return found;
 }
 
-// The settings and links that name a deleted share.
-// Only logged.
-void FollowUps(const ZELKSHARE &share, bool nfs, NamedSettings &named)
+// The settings and links that name a deleted share. Done again for a
+// share its killed or failed batch deleted, each finds what is done and
+// leaves it. A failed rewrite of the export rules or the settings file is
+// the run's failure; the rest is only logged.
+void FollowUps(const ZELKSHARE &share, bool nfs, NamedSettings &named, ylib::FirstFailure &failed)
 {
     const ylib::ErrorStateKeeper keep;
     if (named.timeMachine.MayName(share.szName)) {
@@ -278,8 +282,10 @@ void FollowUps(const ZELKSHARE &share, bool nfs, NamedSettings &named)
         else
             named.timeMachine.Forget();
     }
-    if (nfs && ZELKNFSRuleRemove(ZELK_NFS_EXPORTS, share.szPath) != 0)
+    if (nfs && ZELKNFSRuleRemove(ZELK_NFS_EXPORTS, share.szPath) != 0) {
         SHARE_DELETE_WARN("Failed to remove the rule of path: %s", share.szPath);
+        failed.Fail();
+    }
     if (ZELKBackupS2SWatchedShareDelete(&share) != 0)
         YLOG_ERR("Failed to delete S2S watched-share. shareName:[%s]", share.szName);
 
@@ -287,14 +293,18 @@ void FollowUps(const ZELKSHARE &share, bool nfs, NamedSettings &named)
     // them when the share is renamed.
     if (named.FtpRootNames(share.szName)) {
         named.ftpRoot = NamedSettings::kUnread;
-        if (YLIBCFileSetKeyValue(YLIB_INFO_CONF, "ftpanonymousroot", "", "%s=\"%s\"\n") != 1)
+        if (YLIBCFileSetKeyValue(YLIB_INFO_CONF, "ftpanonymousroot", "", "%s=\"%s\"\n") != 1) {
             SHARE_DELETE_WARN("Failed to clean ftpanonymousroot of /etc/zelkinfo.conf");
+            failed.Fail();
+        }
         char chroot[8] = "";
         if (YLIBCFileGetKeyValue(YLIB_INFO_CONF, "ftpanonymouschroot", chroot, sizeof chroot, 0) >
                 0 &&
             std::strcmp(chroot, "yes") == 0 &&
-            YLIBCFileSetKeyValue(YLIB_INFO_CONF, "ftpanonymouschroot", "no", "%s=\"%s\"\n") != 1)
+            YLIBCFileSetKeyValue(YLIB_INFO_CONF, "ftpanonymouschroot", "no", "%s=\"%s\"\n") != 1) {
             SHARE_DELETE_WARN("Failed to set ftpanonymouschroot of /etc/zelkinfo.conf");
+            failed.Fail();
+        }
     }
 
     const int id = ZELKServiceIdGet(share.szName);
@@ -406,7 +416,7 @@ bool DeleteOne(Run &run, PZELKSHAREDB db, const ZELKSHARE &share, int has, bool 
     if (ZELKShareDBDelete(db, share.szName) != 0 && YLIBCErrorGetCode() != YLIB_ERR_NOT_FOUND)
         SHARE_DELETE_WARN("Failed to delete the share: %s", share.szName);
     result = 0;
-    FollowUps(share, run.nfs, run.named);
+    FollowUps(share, run.nfs, run.named, run.followUp);
     return true;
 }
 
@@ -414,7 +424,7 @@ bool DeleteOne(Run &run, PZELKSHAREDB db, const ZELKSHARE &share, int has, bool 
 // default. Run once the database is closed, so the default's look-up sees
 // the batch's deletions (and never picks a "public" deleted with it).
 // false when one could not be.
-bool ResetDestinations(const Destinations &dest)
+bool ResetDestinations(const Destinations &dest, ylib::FirstFailure &failed)
 {
     bool reset = true;
     const ylib::ErrorStateKeeper keep;
@@ -428,6 +438,7 @@ bool ResetDestinations(const Destinations &dest)
         if (k.deleted &&
             USBCopyResetShareFolder(k.kind, k.folder.c_str(), k.folder.c_str()) <= 0) {
             YLOG_ERR("Failed to reset share folder: %s", k.folder.c_str());
+            failed.Fail();
             reset = false;
         }
     }
@@ -490,11 +501,12 @@ PendingDeletion RecordOf(const std::vector<Item> &items, std::span<const int> re
 }
 
 // A share of the killed batch gone from the configuration: its copy
-// destinations and its data left in "@tmp" are dealt with as its batch
-// would have.
+// destinations, the settings naming it and its data left in "@tmp" are
+// dealt with as its batch would have.
 void FinishGone(Run &run, const ZELKSHARE &share, bool cleanData)
 {
     run.dest.Deleted(share.szName);
+    FollowUps(share, run.nfs, run.named, run.followUp);
     if (!cleanData)
         return;
     for (std::string &path : zelk::share::del::MovedAside(share.szPath))
@@ -575,12 +587,11 @@ int FinishLeft(Run &run, PZELKSHAREDB db, std::vector<Left> &left, const Mounts 
 
 // Steps under the lock with the database open: the batch recorded, its
 // shares and what the killed batch left deleted, the configuration
-// written. -1 or 0; recorded tells whether the record was written. A
+// written. -1 or 0. A
 // database that did not open or a failed write of the configuration
 // leaves the record (the next change finishes the batch).
 struct InDb {
     int rc = 0;
-    bool recorded = false;
     bool done = false;  // the database opened and the configuration holds the run
 };
 
@@ -599,7 +610,9 @@ InDb DeleteInDb(Run &run, const PendingDeletion *pending)
     const PendingDeletion record = RecordOf(run.items, run.results, run.cleanData, left);
     // Killed anywhere from here to the start of the removal, the next share
     // change finishes the batch.
-    out.recorded = !record.shares.empty() && zelk::share::set::WritePendingDeletion(record) == 0;
+    // One that cannot be written is logged; the batch goes on without it.
+    if (!record.shares.empty())
+        (void)zelk::share::set::WritePendingDeletion(record);
     run.mapExists = YLIBCFileExist(ZELK_SHARE_MAP_FILE) == 1;
     YLIBCErrorSetCode(0);
     const Mounts mounts(run, left);
@@ -643,8 +656,8 @@ int DeleteUnderLock(Run &run)
     const std::optional<PendingDeletion> pending = PendingUnderLock();
     const InDb done = DeleteInDb(run, pending ? &*pending : nullptr);
     int rc = done.rc;
-    if (run.deleted > 0 && !ResetDestinations(run.dest))
-        run.followUpFailed = true;
+    if (run.deleted > 0)
+        ResetDestinations(run.dest, run.followUp);
     // The folders already left their share paths; what remains of them in
     // "@tmp" goes in the background, and runs on after the lock is
     // released. The record goes while the lock is held: a change that takes
@@ -652,17 +665,24 @@ int DeleteUnderLock(Run &run)
     if (run.removal.Any() && run.deleted > 0 && !StartDetached(std::move(run.removal.argv))) {
         YLOG_ERR("Remove shares failed. errno=%d/%m", errno);
         YLIB_SET_ERR(ZELK_ERR_SHARE_CLEAN);
-        run.followUpFailed = true;
+        run.followUp.Fail();
     }
-    if ((done.recorded || pending) && done.done) {
+    // A follow-up that failed keeps the record: the next deletion or share
+    // change does it again.
+    // A record whose write failed may still be there: it goes too.
+    if (done.done && !run.followUp.Failed()) {
         const ylib::ErrorStateKeeper keep;
-        zelk::share::set::RemovePendingDeletion();
+        // A removal that may not hold is finished by the next deletion.
+        if (!zelk::share::set::RemovePendingDeletion()) {
+            YLIB_SET_ERR(YLIB_ERR_WRITE);
+            run.followUp.Fail();
+        }
     }
     if (!lock.Release()) {
         YLIB_SET_ERR(YLIB_ERR_UNLOCK);
         rc = -1;
     }
-    return rc;
+    return run.followUp.Failed() ? -1 : rc;
 }
 
 // A killed batch may have written the configuration and died before its
@@ -739,7 +759,7 @@ int Delete(const char *const *rgszName, int cName, bool cleanData, PYLIBMRESULT 
     plugins.Pre();
     Run run(items, {r->coreError, items.size()}, cleanData);
     DeleteUnderLock(run);
-    if (run.followUpFailed)
+    if (run.followUp.Failed())
         YLIBCMResultSetPluginError(r);
     int result = -1;
     if (YLIBCMResultPluginSuccess(r) == 1) {
@@ -748,6 +768,12 @@ int Delete(const char *const *rgszName, int cName, bool cleanData, PYLIBMRESULT 
                 result = 0;
     }
     plugins.Post(result);
+    if (run.followUp.Failed()) {
+        // What the caller reads is the follow-up's failure.
+        run.followUp.Restore();
+        if (YLIBCErrorGetCode() == 0)
+            YLIB_SET_ERR(YLIB_ERR_WRITE);
+    }
     return result;
 }
 

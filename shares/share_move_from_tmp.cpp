@@ -41,8 +41,13 @@ int FromTmp(const std::string &source, const std::string &target)
             YLOG_ERR("Failed to copy ACL from [%s] to [%s]", source.c_str(), target.c_str());
     }
     YLOG_DEBUG("[%s][%s]", source.c_str(), target.c_str());
-    if (source != target && !move::RemoveAside(source))
+    // The data is whole at the target: a source that stays is a move not
+    // yet finished, which a retry removes.
+    if (source != target && !move::RemoveAside(source)) {
         YLOG_ERR("Failed to remove the dir which path=%s and type=[0]", source.c_str());
+        YLIB_SET_ERR(ZELK_ERR_SHARE_CLEAN);
+        return -1;
+    }
     return 0;
 }
 

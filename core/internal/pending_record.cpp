@@ -103,18 +103,22 @@ std::optional<std::string> Read(const Place &place, std::size_t maxBytes)
     return text;
 }
 
-void Remove(const Place &place)
+bool Remove(const Place &place)
 {
     UniqueFd dir = OpenFolder(place.folder, false);
     if (!dir.Valid())
-        return;
+        return true;
     if (unlinkat(dir.Get(), place.name, 0) != 0) {
-        if (errno != ENOENT)
-            YLOG_ERR("unlink(%s) failed, errno=%m", PathOf(place).c_str());
-        return;
+        if (errno == ENOENT)
+            return true;
+        YLOG_ERR("unlink(%s) failed, errno=%m", PathOf(place).c_str());
+        return false;
     }
-    if (fsync(dir.Get()) != 0)
+    if (fsync(dir.Get()) != 0) {
         YLOG_ERR("fsync(%s) failed, errno=%m", place.folder);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace ylib::pending

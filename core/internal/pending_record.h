@@ -29,7 +29,8 @@ int Write(const Place &place, std::string_view text);
 // not root's and closed to others, it is larger than maxBytes or cannot be
 // read (logged).
 std::optional<std::string> Read(const Place &place, std::size_t maxBytes);
-// Removes the record (the folder is synced, so the removal holds).
-void Remove(const Place &place);
+// Removes the record (the folder is synced, so the removal holds). false
+// when the removal may not hold (logged).
+bool Remove(const Place &place);
 
 }  // namespace ylib::pending

@@ -285,6 +285,6 @@ std::optional<PendingDeletion> ReadPendingDeletion()
                       "deletion");
 }
 
-void RemovePendingDeletion() { ylib::pending::Remove(kDeletionPlace); }
+bool RemovePendingDeletion() { return ylib::pending::Remove(kDeletionPlace); }
 
 }  // namespace zelk::share::set

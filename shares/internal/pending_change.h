@@ -83,6 +83,6 @@ std::optional<PendingDeletion> ParsePendingDeletion(const std::string &text);
 int WritePendingDeletion(const PendingDeletion &deletion);
 // nullopt when there is none or it cannot be trusted (logged).
 std::optional<PendingDeletion> ReadPendingDeletion();
-void RemovePendingDeletion();
+bool RemovePendingDeletion();  // false when the removal may not hold
 
 }  // namespace zelk::share::set

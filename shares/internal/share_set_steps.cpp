@@ -596,10 +596,14 @@ int PlaceData(PZELKSHARE pShare, UpdatePlan &plan)
         }
     }
     if (CopiedToTmp(plan)) {
-        const ylib::ErrorStateKeeper keep;
-        if (ShareMove(plan.source.c_str(), plan.newPath.c_str(), ZELK_SHARE_MOVE_FROM_TMP, nullptr) != 0)
+        // A copy that could not leave the copy area stays there whole, and
+        // the old folder beside it; the record stays for the retry.
+        if (ShareMove(plan.source.c_str(), plan.newPath.c_str(), ZELK_SHARE_MOVE_FROM_TMP, nullptr) != 0) {
             YLOG_ERR("Failed to Move tmp data to new share: old path: %s, new path: %s",
                      plan.source.c_str(), plan.newPath.c_str());
+            plan.kept = true;
+            failure.Fail();
+        }
     } else if (plan.moved == Moved::Copy && plan.inPlace) {
         // A move stopped after it put the data in place may have left the
         // old folder moved aside into "@tmp" and not yet removed there.
@@ -827,6 +831,40 @@ bool PlaceKeptFolder(const PendingChange &c)
     return RenameFolders(old, next);
 }
 
+// Whether the change moved the share to another volume. false when
+// either volume is unknown.
+bool OtherVolume(const PendingChange &c)
+{
+    const ylib::ErrorStateKeeper keep;
+    char oldVol[64] = {}, newVol[64] = {};
+    return ZELKShareVolPathGet(c.old.path.c_str(), oldVol, sizeof oldVol) == 0 &&
+           ZELKShareVolPathGet(c.next.path.c_str(), newVol, sizeof newVol) == 0 &&
+           std::strcmp(oldVol, newVol) != 0;
+}
+
+// A move to another volume stored whose copy could not leave the copy
+// area, or whose old folder could not go (its record kept for it): the
+// copy takes the new path now, and the old folder goes only once the
+// copy is there. false while either stays.
+bool PlaceKeptMove(const PendingChange &c)
+{
+    move::Area area;
+    if (c.decrypt || c.encrypt || c.old.path == c.next.path || !OtherVolume(c) ||
+        !move::VolumeArea(c.next.path, area))
+        return true;
+    if (move::OpenArea(area).Valid()) {
+        YLOG_ERR("Putting the copy of share %s kept in %s in place.", c.next.name.c_str(),
+                 area.path().c_str());
+        return ShareMove(c.old.path.c_str(), c.next.path.c_str(), ZELK_SHARE_MOVE_FROM_TMP, nullptr) == 0;
+    }
+    if (!move::IsFolder(c.next.path)) return true;
+    if (move::Exists(c.old.path)) {
+        YLOG_ERR("Removing the old folder %s of share %s.", c.old.path.c_str(), c.next.name.c_str());
+        if (!move::RemoveAside(c.old.path)) return false;
+    }
+    return move::RemoveLeftAsides(c.old.path);
+}
+
 // Finishes the recorded change from where it stopped. false while a copy
 // of its data the record names is not yet where the record points: the
 // record then stays.
@@ -845,7 +883,7 @@ bool FinishUnderLock(PZELKSHAREDB pDb, PendingChange &c)
         change.old = c.old;
         change.encrypt = c.encrypt;
         change.decrypt = c.decrypt;
-        change.kept = !PlaceKeptCopy(c) || !PlaceKeptFolder(c);
+        change.kept = !PlaceKeptCopy(c) || !PlaceKeptFolder(c) || !PlaceKeptMove(c);
         break;
     case Stage::Old:
         YLOG_ERR("Finishing the interrupted change of share %s to %s.", c.old.name.c_str(),

@@ -418,18 +418,25 @@ TEST(ShareKillSweep, AnUnlockKilledAnywhereIsFinishedByItsRetry)
     EXPECT_GT(r.points, 0u);
 }
 
+// The deletion of docs with its data, as both sweeps run it. Asked again,
+// a deletion that got as far as the configuration finds the share gone and
+// finishes the deletion recorded: it succeeds, at every point (the default
+// retry status).
+ylib_testing::Sweep deletionSweep(AsStatus as)
+{
+    ylib_testing::Sweep s = sweepOf(removed([as] { return DeleteDocs(as); }));
+    s.retry = removed([] { return DeleteDocs(Plain); });
+    s.followUp = removed(changePublicComment);
+    return s;
+}
+
 // The deletion moves the data into "@tmp", writes the configuration,
 // resets the copy destination and starts the removal of the data.
 TEST(ShareKillSweep, ADeletionKilledAnywhereIsFinishedByItsRetry)
 {
     ASSERT_TRUE(ylib_testing::loaded());
     DocsAppliance fx;
-    ylib_testing::Sweep s = sweepOf([] { return DeleteDocs(Plain); });
-    // Asked again, a deletion that got as far as the configuration finds
-    // the share gone and finishes the deletion recorded: it succeeds, at
-    // every point (the default retry status).
-    s.operation = removed(s.operation);
-    s.followUp = removed(changePublicComment);
+    ylib_testing::Sweep s = deletionSweep(Plain);
     // Its one program start is that removal: cut there (or later, inside
     // it), the data stays in "@tmp" under its time suffix, as a background
     // removal stopped by a power cut leaves it, until the volume's "@tmp" is
@@ -497,6 +504,17 @@ TEST(ShareSetFaultSweep, ASameVolumeRenameWithAnyWriteSyncOrRenameFailingFailsOr
     EXPECT_GT(r.points, 0u);
 }
 
+TEST(ShareSetFaultSweep, AMoveToAnotherVolumeWithAnyWriteSyncOrRenameFailingFailsOrIsWhole)
+{
+    ASSERT_TRUE(ylib_testing::loaded());
+    DocsAppliance fx;
+    const ylib_testing::Result r = faultTimed(sweepOf([] {
+        return Reported("docs", {.name = "docs", .comment = "Texts", .path = "/volume2/docs"});
+    }), "move to another volume");
+    EXPECT_EQ(r.differences, "");
+    EXPECT_GT(r.points, 0u);
+}
+
 TEST(ShareSetFaultSweep, AnEncryptionWithAnyWriteSyncOrRenameFailingFailsOrIsWhole)
 {
     ASSERT_TRUE(ylib_testing::loaded());
@@ -549,6 +567,15 @@ TEST(ShareFaultSweep, ALockOrUnlockWithAnyWriteSyncOrRenameFailingFailsOrIsWhole
     const ylib_testing::Result unlocked = faultTimed(unlock, "encryption unlock", 2);
     EXPECT_EQ(unlocked.differences, "");
     EXPECT_GT(unlocked.points, 0u);
+}
+
+TEST(ShareFaultSweep, ADeletionWithAnyWriteSyncOrRenameFailingFailsOrIsWhole)
+{
+    ASSERT_TRUE(ylib_testing::loaded());
+    DocsAppliance fx;
+    const ylib_testing::Result r = faultTimed(deletionSweep(ylib_testing::reported), "deletion");
+    EXPECT_EQ(r.differences, "");
+    EXPECT_GT(r.points, 0u);
 }
 
 // The faults that were once reported as success or kept for good, each
