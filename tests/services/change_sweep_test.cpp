@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -359,16 +361,25 @@ ylib_testing::Sweep bondSweep(bool bonded, std::function<int()> operation, std::
     return s;
 }
 
-// Both ways: the whole tree killed as by a power cut and each helper
-// killed alone.
-void sweepBond(bool bonded, std::function<int()> operation, std::function<int()> followUp)
+
+// The system a bond change runs in: a system tree and the kernel
+// following the network files.
+struct BondSystem {
+    const ylib_testing::SysTree sys;
+    const ylib_testing::StandinProgram rc = [] {
+        makeDir("/sys/class/net");
+        return kernelFollowingNetwork();
+    }();
+};
+
+// Both ways, each in a system of its own: the whole tree killed as by a
+// power cut and each helper killed alone.
+void sweepBond(const std::function<ylib_testing::Sweep()> &build)
 {
     for (const ylib_testing::Kill kill : {ylib_testing::Kill::wholeTree, ylib_testing::Kill::helperAlone}) {
         SCOPED_TRACE(killName(kill));
-        const ylib_testing::SysTree sys;
-        makeDir("/sys/class/net");
-        const auto rc = kernelFollowingNetwork();
-        ylib_testing::Sweep s = bondSweep(bonded, operation, followUp);
+        const BondSystem system;
+        ylib_testing::Sweep s = build();
         s.kill = kill;
         const ylib_testing::Result r =
             sweep(s, kill == ylib_testing::Kill::wholeTree ? kChangeKinds : kHelperKinds);
@@ -379,39 +390,28 @@ void sweepBond(bool bonded, std::function<int()> operation, std::function<int()>
 
 TEST(LinkAggrKillSweep, CreateKilledAnywhereEndsAsAnUnbrokenRun)
 {
-    sweepBond(false, [] { return setBond(ZELK_NET_LINKAGGR_ACTIVE_BACKUP, {"eth0", "eth1"}); },
-              [] { return setBond(ZELK_NET_LINKAGGR_ALB, {"eth0", "eth1"}); });
+    sweepBond([] {
+        return bondSweep(false, [] { return setBond(ZELK_NET_LINKAGGR_ACTIVE_BACKUP, {"eth0", "eth1"}); },
+                         [] { return setBond(ZELK_NET_LINKAGGR_ALB, {"eth0", "eth1"}); });
+    });
 }
 
-TEST(LinkAggrKillSweep, ChangeKilledAnywhereEndsAsAnUnbrokenRun)
+// A bond change from bond0 running, its retry made plainly.
+ylib_testing::Sweep bondChange(AsStatus as)
 {
-    sweepBond(true, [] { return setBond(ZELK_NET_LINKAGGR_ALB, {"eth0", "eth1", "eth2"}); },
-              [] { return setBond(ZELK_NET_LINKAGGR_NONE, {}); });
+    ylib_testing::Sweep s = bondSweep(
+        true, [as] { return setBond(ZELK_NET_LINKAGGR_ALB, {"eth0", "eth1", "eth2"}, as); },
+        [] { return setBond(ZELK_NET_LINKAGGR_NONE, {}); });
+    s.retry = [] { return setBond(ZELK_NET_LINKAGGR_ALB, {"eth0", "eth1", "eth2"}); };
+    return s;
 }
 
 TEST(LinkAggrKillSweep, RemoveKilledAnywhereEndsAsAnUnbrokenRun)
 {
-    sweepBond(true, [] { return setBond(ZELK_NET_LINKAGGR_NONE, {}); },
-              [] { return setBond(ZELK_NET_LINKAGGR_ALB, {"eth1", "eth2"}); });
-}
-
-// A write, sync or rename failing among the bond's and its ports' files:
-// the change fails with its error or is whole, and the retry and the next
-// change end as an unbroken run.
-TEST(LinkAggrFaultSweep, AChangeWithAnyWriteSyncOrRenameFailingFailsOrIsWhole)
-{
-    const ylib_testing::SysTree sys;
-    makeDir("/sys/class/net");
-    const auto rc = kernelFollowingNetwork();
-    ylib_testing::Sweep s = bondSweep(
-        true, [] { return setBond(ZELK_NET_LINKAGGR_ALB, {"eth0", "eth1", "eth2"}, ylib_testing::reported); },
-        [] { return setBond(ZELK_NET_LINKAGGR_NONE, {}); });
-    s.retry = [] { return setBond(ZELK_NET_LINKAGGR_ALB, {"eth0", "eth1", "eth2"}); };
-    // The first and the last point of each kind: a bond change runs the
-    // network's stop and start.
-    const ylib_testing::Result r = faultSweep(s, 2);
-    EXPECT_EQ(r.differences, "");
-    EXPECT_GT(r.points, 0u);
+    sweepBond([] {
+        return bondSweep(true, [] { return setBond(ZELK_NET_LINKAGGR_NONE, {}); },
+                         [] { return setBond(ZELK_NET_LINKAGGR_ALB, {"eth1", "eth2"}); });
+    });
 }
 
 // The bond's file writer and its undo called on their own, not by a bond
@@ -470,7 +470,7 @@ TEST(LinkAggrKillSweep, EachFileWriterKilledAnywhereEndsAsAnUnbrokenRun)
 
 // ---- PPPoE: two keys of "pppoe.conf" and the secrets file ----
 
-ylib_testing::Sweep pppoeSettings(AsStatus as = status)
+ylib_testing::Sweep pppoeSettings(AsStatus as)
 {
     writeFile(ZELK_PPPOE_CONF, "ETH=eth1\nUSER=old\nDEFAULTROUTE=yes\n");
     writeFile(ZELK_PPPOE_SECRETS, "old\t*\t\"oldpass\"\n", 0600);
@@ -488,23 +488,6 @@ ylib_testing::Sweep pppoeSettings(AsStatus as = status)
     s.retry = [=] { return set(status, "eth0", "user#1@isp", "new pass"); };
     s.followUp = [=] { return set(status, "eth1", "other@isp", "third"); };
     return s;
-}
-
-TEST(PppoeConfKillSweep, SettingsKilledAnywhereEndAsAnUnbrokenRun)
-{
-    const ylib_testing::Result r = sweep(pppoeSettings());
-    EXPECT_EQ(r.differences, "");
-    EXPECT_GT(r.points, 0u);
-}
-
-// A failed write, sync or rename of either file fails the change with its
-// error; the file written before it may hold the new settings already
-// (each is replaced whole on its own), and the retry brings the other.
-TEST(PppoeConfFaultSweep, AFailureInEitherFileIsReportedAndTheRetryFinishesBoth)
-{
-    const ylib_testing::Result r = faultSweep(pppoeSettings(ylib_testing::reported));
-    EXPECT_EQ(r.differences, "");
-    EXPECT_GT(r.points, 0u);
 }
 
 // ---- Time: the NTP settings and the time zone ----
@@ -535,7 +518,7 @@ TEST(NtpSetKillSweep, SettingsKilledAnywhereEndAsAnUnbrokenRun)
 
 // Two zones to switch between, the board on UTC; a sweep of the switch to
 // New York, followed by one to Taipei.
-ylib_testing::Sweep zoneSwitch()
+ylib_testing::Sweep zoneSwitch(AsStatus as)
 {
     for (const char *zone : {"America/New_York", "Asia/Taipei"})
         writeFile(ZELK_ZONE_DIR + std::string(zone),
@@ -549,35 +532,17 @@ ylib_testing::Sweep zoneSwitch()
     writeFile(ZELK_LOCALTIME, readFile("/usr/share/zoneinfo/Etc/UTC"));
     ylib_testing::Sweep s;
     s.folders = {"/etc"};
-    s.operation = [] { return status(ZELKZoneSet("America/New_York", 1) == 1); };
+    s.operation = [as] {
+        YLIBCErrorSetCode(0);
+        return as(ZELKZoneSet("America/New_York", 1) == 1);
+    };
     s.followUp = [] { return status(ZELKZoneSet("Asia/Taipei", 0) == 1); };
     return s;
 }
 
-TEST(ZoneSetKillSweep, SwitchKilledAnywhereEndsAsAnUnbrokenRun)
-{
-    const ylib_testing::Result r = sweep(zoneSwitch());
-    EXPECT_EQ(r.differences, "");
-    EXPECT_GT(r.points, 0u);
-}
-
-// A write, sync or rename of the switch failing in any of its four files
-// (the zone file, zelkinfo.conf, "/etc/TZ", the clock file): the switch
-// fails with its error or has switched all four, and the retry finishes.
-TEST(ZoneSetFaultSweep, SwitchWithAnyWriteSyncOrRenameFailingFailsOrIsWhole)
-{
-    ylib_testing::skipPauses();
-    ylib_testing::Sweep s = zoneSwitch();
-    s.operation = [] { return ylib_testing::reported(ZELKZoneSet("America/New_York", 1) == 1); };
-    s.maxPoints = 5;
-    const ylib_testing::Result r = ylib_testing::runFaultSweepTimed(s);
-    EXPECT_EQ(r.differences, "");
-    EXPECT_GT(r.points, 0u);
-}
-
 // ---- The resolver: the static server, the mode and the live file ----
 
-ylib_testing::Sweep dnsStatic(AsStatus as = status)
+ylib_testing::Sweep dnsStatic(AsStatus as)
 {
     ylib_testing::installRcScripts({"S13zelkrelayd.sh", "S09DDNS.sh"});
     writeFile(YLIB_INFO_CONF, "dns_mode=\"auto\"\n");
@@ -591,23 +556,6 @@ ylib_testing::Sweep dnsStatic(AsStatus as = status)
     s.retry = [] { return status(ZELKNetDnsSet("192.168.1.53") == 0); };
     s.followUp = [] { return status(ZELKNetDnsSet("fe80::1") == 0); };
     return s;
-}
-
-TEST(DnsSetKillSweep, StaticServerKilledAnywhereEndsAsAnUnbrokenRun)
-{
-    const ylib_testing::Result r = sweep(dnsStatic());
-    EXPECT_EQ(r.differences, "");
-    EXPECT_GT(r.points, 0u);
-}
-
-// The mode in zelkinfo.conf and the resolver's file: a failure in either
-// is reported, the one written before it may be new already, and the
-// retry finishes both.
-TEST(DnsSetFaultSweep, AFailureInEitherFileIsReportedAndTheRetryFinishesBoth)
-{
-    const ylib_testing::Result r = faultSweep(dnsStatic(ylib_testing::reported), 2);
-    EXPECT_EQ(r.differences, "");
-    EXPECT_GT(r.points, 0u);
 }
 
 // ---- Folders made: a service description installed, a work folder ----
@@ -646,7 +594,7 @@ TEST(FolderMakerKillSweep, EachKilledAnywhereEndsAsAnUnbrokenRun)
 
 // ---- The network-backup server: its allowed users and their secrets ----
 
-ylib_testing::Sweep netBackupRename(AsStatus as = status)
+ylib_testing::Sweep netBackupRename(AsStatus as)
 {
     writeFile(ZELK_RSYNCD_SECRETS, "rsync:old\n", 0640);
     writeFile(ZELK_RSYNCD_CONF, "auth users = rsync,admin\nsecrets file = /etc/rsyncd.secrets\n");
@@ -665,22 +613,76 @@ ylib_testing::Sweep netBackupRename(AsStatus as = status)
     return s;
 }
 
-TEST(NetBackupPasswdKillSweep, UserRenameKilledAnywhereEndsAsAnUnbrokenRun)
+// ---- Each change of several files killed anywhere, and with any write, sync or rename failing ----
+
+// A change as both sweeps run it: killed anywhere, it ends as an unbroken
+// run once retried and followed by the next change; with one write, sync
+// or rename failing (at a few points of each kind, the first and the last
+// among them), it fails with its error or is whole, and the retry and
+// the next change end as an unbroken run.
+struct ServiceChange {
+    const char *name;
+    // The sweep, its operation reporting through `as`; the retry and the
+    // follow-up report plainly.
+    ylib_testing::Sweep (*sweep)(AsStatus as);
+    unsigned faultPoints;
+    // A bond change: run in a system of its own (BondSystem), and killed
+    // with each helper alone too.
+    bool bond = false;
+};
+
+void PrintTo(const ServiceChange &c, std::ostream *out) { *out << c.name; }
+
+const ServiceChange kServiceChanges[] = {
+    // Either file failing fails the change with its error; the file
+    // written before it may hold the new settings already (each is
+    // replaced whole on its own), and the retry brings the other.
+    {"PppoeSettings", pppoeSettings, 4},
+    // The mode in zelkinfo.conf and the resolver's file: a failure in
+    // either is reported, the one written before it may be new already,
+    // and the retry finishes both.
+    // A failure in any of the switch's four files (the zone file,
+    // zelkinfo.conf, "/etc/TZ", the clock file): the switch fails with its
+    // error or has switched all four, and the retry finishes.
+    {"ZoneSwitch", zoneSwitch, 5},
+    {"DnsStaticServer", dnsStatic, 2},
+    // The allowed users and the secrets file: a failure in either is
+    // reported, the other may hold the new name already, and the retry
+    // renames the user in both.
+    {"NetBackupUserRename", netBackupRename, 2},
+    // Among the bond's and its ports' files, at the first and the last
+    // point of each kind: a bond change runs the network's stop and start.
+    {"BondChange", bondChange, 2, true},
+};
+
+class ServiceChangeSweep : public testing::TestWithParam<ServiceChange> {};
+
+TEST_P(ServiceChangeSweep, KilledAnywhereEndsAsAnUnbrokenRun)
 {
-    const ylib_testing::Result r = sweep(netBackupRename());
+    const ServiceChange &c = GetParam();
+    if (c.bond) {
+        sweepBond([&c] { return c.sweep(status); });
+        return;
+    }
+    const ylib_testing::Result r = sweep(c.sweep(status));
     EXPECT_EQ(r.differences, "");
     EXPECT_GT(r.points, 0u);
 }
 
-// The allowed users and the secrets file: a failure in either is
-// reported, the other may hold the new name already, and the retry
-// renames the user in both.
-TEST(NetBackupPasswdFaultSweep, AFailureInEitherFileIsReportedAndTheRetryFinishesBoth)
+TEST_P(ServiceChangeSweep, WithAnyWriteSyncOrRenameFailingFailsOrIsWhole)
 {
-    const ylib_testing::Result r = faultSweep(netBackupRename(ylib_testing::reported), 2);
+    const ServiceChange &c = GetParam();
+    std::optional<BondSystem> system;
+    if (c.bond) system.emplace();
+    const ylib_testing::Result r = faultSweep(c.sweep(ylib_testing::reported), c.faultPoints);
     EXPECT_EQ(r.differences, "");
     EXPECT_GT(r.points, 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Changes, ServiceChangeSweep, testing::ValuesIn(kServiceChanges),
+                         [](const testing::TestParamInfo<ServiceChange> &info) {
+                             return std::string(info.param.name);
+                         });
 
 // ---- The auto-block list ----
 

@@ -123,6 +123,26 @@ struct AllSharesAppliance {
     }
 };
 
+// The batch deletion of one share with its data, in a child that the
+// share-sync tool kills: the tool runs after the folder went into "@tmp"
+// and before the configuration is written. The tool is quiet after it.
+testing::AssertionResult KilledAtTheSyncTool(const char *name)
+{
+    const StandinProgram s2s(ZELK_S2S_RM_WATCHED_SHARE, "kill -9 $PPID\n");
+    const int status = inChild([name] {
+        const char *names[] = {name};
+        PYLIBMRESULT r = YLIBCMResultAlloc();
+        ZELKShareDelete(names, 1, 1, &r);
+        return 0;
+    });
+    const std::size_t calls = s2s.calls().size();
+    const StandinProgram quiet(ZELK_S2S_RM_WATCHED_SHARE, "exit 0\n");
+    if (status != 128 + SIGKILL || calls != 1)
+        return testing::AssertionFailure() << "the deletion ended with status " << status
+                                           << " after " << calls << " calls of the share-sync tool";
+    return testing::AssertionSuccess();
+}
+
 TEST(ShareDelete, TheBatchDeletesWhatItFindsAndShowsThePluginsEveryName)
 {
     AllSharesAppliance fx;
@@ -345,17 +365,7 @@ TEST(ShareDelete, AKilledBatchLeavesTheDataWholeInTmpAndARerunEndsIt)
     AllSharesAppliance fx("support_s2s=\"yes\"\n");
     makeDir("/volume1/surveillance/day 1");
     writeFile("/volume1/surveillance/day 1/cam.mp4", std::string(100000, 'v'));
-    // The share-sync tool runs after the folder went into "@tmp" and before
-    // the configuration is written: it kills the batch there.
-    const StandinProgram s2s(ZELK_S2S_RM_WATCHED_SHARE, "kill -9 $PPID\n");
-    ASSERT_EQ(inChild([] {
-                  const char *names[] = {"surveillance"};
-                  PYLIBMRESULT r = YLIBCMResultAlloc();
-                  ZELKShareDelete(names, 1, 1, &r);
-                  return 0;
-              }),
-              128 + SIGKILL);
-    ASSERT_EQ(s2s.calls().size(), 1u);
+    ASSERT_TRUE(KilledAtTheSyncTool("surveillance"));
 
     struct stat st {};
     EXPECT_NE(lstat("/volume1/surveillance", &st), 0);
@@ -367,7 +377,6 @@ TEST(ShareDelete, AKilledBatchLeavesTheDataWholeInTmpAndARerunEndsIt)
     EXPECT_EQ(readFile(moved + "/a file of surveillance"), "data of surveillance");
     EXPECT_EQ(sambaPaths(), kAllShares);
 
-    const StandinProgram quiet(ZELK_S2S_RM_WATCHED_SHARE, "exit 0\n");
     const Batch b = Delete({"surveillance"}, 0);
     EXPECT_EQ(b.result, 0) << std::hex << b.code;
     EXPECT_EQ(b.items, std::vector<int>{0});
@@ -381,17 +390,7 @@ TEST(ShareDelete, AKilledBatchLeavesTheDataWholeInTmpAndARerunEndsIt)
 TEST(ShareDelete, AKilledBatchsRecordOutlivesADatabaseThatDoesNotOpen)
 {
     AllSharesAppliance fx("support_s2s=\"yes\"\n");
-    {
-        const StandinProgram s2s(ZELK_S2S_RM_WATCHED_SHARE, "kill -9 $PPID\n");
-        ASSERT_EQ(inChild([] {
-                      const char *names[] = {"music"};
-                      PYLIBMRESULT r = YLIBCMResultAlloc();
-                      ZELKShareDelete(names, 1, 1, &r);
-                      return 0;
-                  }),
-                  128 + SIGKILL);
-    }
-    const StandinProgram quiet(ZELK_S2S_RM_WATCHED_SHARE, "exit 0\n");
+    ASSERT_TRUE(KilledAtTheSyncTool("music"));
     ASSERT_EQ(TmpEntries().size(), 1u);
     // No table, and no configuration to build one from.
     ::unlink(ZELK_SHARE_DB_PATH);

@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -36,8 +39,20 @@ using namespace ylib_testing;
 // reused inode.
 constexpr const char *kArchiveBits = ZELK_STANDIN_DOS;
 
+// What a change's success is as a child's status: Plain() for a kill
+// sweep, ylib_testing::reported for a fault sweep (which reads the error
+// state too: each change starts with none).
+using AsStatus = int (*)(bool);
+int Plain(bool ok) { return ok ? 0 : 1; }
+
+int Set(AsStatus as, const char *oldName, const ShareSpec &spec)
+{
+    YLIBCErrorSetCode(0);
+    return as(setShare(oldName, spec) == 0);
+}
+
 // The change as a child's status: 0, or 1 when it failed.
-int SetStatus(const char *oldName, const ShareSpec &spec) { return setShare(oldName, spec) == 0 ? 0 : 1; }
+int SetStatus(const char *oldName, const ShareSpec &spec) { return Set(Plain, oldName, spec); }
 
 // docs' key file in the plain form of the pass phrase "s3cret"; false
 // when it could not be saved.
@@ -148,28 +163,14 @@ ylib_testing::Result timed(const ylib_testing::Sweep &s, const char *what)
     return r;
 }
 
-TEST(ShareSetKillSweep, ASameVolumeRenameKilledAnywhereIsFinishedByItsRetry)
+// A fault sweep of a change, swept at the first, middle and last point of each
+// kind (or fewer): every point is a whole change, its retry and the next
+// change, some seconds each.
+ylib_testing::Result faultTimed(ylib_testing::Sweep s, const char *what, unsigned points = 3)
 {
-    ASSERT_TRUE(ylib_testing::loaded());
-    DocsAppliance fx;
-    ylib_testing::Sweep s = sweepOf([] {
-        return SetStatus("docs", {.name = "papers", .comment = "Texts", .path = "/volume1/papers"});
-    });
-    s.queries = queries();
-    const ylib_testing::Result r = timed(s, "same-volume rename");
-    EXPECT_EQ(r.differences, "");
-    EXPECT_GT(r.points, 0u);
-}
-
-TEST(ShareSetKillSweep, AMoveToAnotherVolumeKilledAnywhereIsFinishedByItsRetry)
-{
-    ASSERT_TRUE(ylib_testing::loaded());
-    DocsAppliance fx;
-    const ylib_testing::Result r = timed(sweepOf([] {
-        return SetStatus("docs", {.name = "docs", .comment = "Texts", .path = "/volume2/docs"});
-    }), "move to another volume");
-    EXPECT_EQ(r.differences, "");
-    EXPECT_GT(r.points, 0u);
+    s.maxPoints = std::min(s.maxPoints == 0 ? points : s.maxPoints, points);
+    std::printf("%s:\n", what);
+    return ylib_testing::runFaultSweepTimed(s);
 }
 
 TEST(ShareSetKillSweep, ACreationKilledAnywhereIsFinishedByItsRetry)
@@ -189,25 +190,6 @@ TEST(ShareSetKillSweep, ACreationKilledAnywhereIsFinishedByItsRetry)
     EXPECT_GT(r.points, 0u);
 }
 
-TEST(ShareSetKillSweep, AnEncryptionKilledAnywhereIsFinishedByItsRetry)
-{
-    ASSERT_TRUE(ylib_testing::loaded());
-    DocsAppliance fx;
-    const ylib_testing::Tools tools = ylib_testing::installEcryptfsTools();
-    ASSERT_TRUE(SaveDocsKey());
-    ylib_testing::Sweep s = sweepOf(Encrypt);
-    s.followUp = UnrelatedUnmounted;
-    const ylib_testing::Result r = timed(s, "encryption");
-    EXPECT_EQ(r.differences, "");
-    EXPECT_GT(r.points, 0u);
-    // A key tool or the key's copy killed alone fails the change: the key
-    // file and its dated copy end in the form that checks a typed pass
-    // phrase, as after an unbroken run.
-    const ylib_testing::Result alone = timed(helpersAlone(s), "encryption, helpers alone");
-    EXPECT_EQ(alone.differences, "");
-    EXPECT_GT(alone.points, 0u);
-}
-
 // docs decrypted: its plain view (the stand-in's bind of the lower
 // folder) mounted as an unlock leaves it, then the change to plain.
 int MountDocs()
@@ -221,60 +203,206 @@ int Unmounted(int rc)
     return rc;
 }
 
-// The decryption copies the plain view into "@tmp", stores the share plain
-// and puts the copy in the encrypted folder's place. Wherever it is cut, the
-// retry, or the next change of any share, ends it with every file whole
-// at the share path alone, nothing in "@tmp" and the share stored plain.
-// Cut before its record is in place it has changed nothing and left
-// nothing to finish: there the user asks again before the other change.
-TEST(ShareSetKillSweep, ADecryptionKilledAnywhereIsFinishedByItsRetryOrTheNextChange)
+int LockDocs(AsStatus as)
 {
-    ASSERT_TRUE(ylib_testing::loaded());
-    DocsAppliance fx;
-    const ylib_testing::Tools tools = ylib_testing::installEcryptfsTools();
-    ASSERT_TRUE(EncryptDocs());
+    ZELKSHAREENC req{};
+    std::snprintf(req.szName, sizeof req.szName, "docs");
+    YLIBCErrorSetCode(0);
+    return as(ZELKShareEncryptionAction(ZELK_SHARE_ENC_LOCK, &req) == 0);
+}
+
+int UnlockDocs(AsStatus as)
+{
+    ZELKSHAREENC req{};
+    std::snprintf(req.szName, sizeof req.szName, "docs");
+    std::snprintf(req.szPassphrase, sizeof req.szPassphrase, "s3cret");
+    req.keyAction = ZELK_SHARE_KEY_HASHED;
+    YLIBCErrorSetCode(0);
+    return as(ZELKShareEncryptionAction(ZELK_SHARE_ENC_UNLOCK, &req) == 0);
+}
+
+// What docs is before a change: as set up, with its key file saved,
+// encrypted (and unlocked), or encrypted and locked.
+enum class Docs { plain, keySaved, encrypted, locked };
+
+// A share change as both sweeps run it: killed anywhere (the retry, or
+// the next change, finishes it) and with any write, sync or rename of its
+// own failing (it fails with its error or is whole; the retry and the
+// next change end as an unbroken run).
+struct SweptChange {
+    const char *name;
+    Docs start;
+    // The sweep, its operation reporting through `as`; the retry and the
+    // follow-up report plainly.
+    ylib_testing::Sweep (*sweep)(AsStatus as);
+    // What the kill sweep checks beyond the fault sweep; may be empty.
+    void (*killed)(ylib_testing::Sweep &s) = nullptr;
+    // The kill sweep runs again with each helper killed alone.
+    bool helpersAlone = false;
+    unsigned faultPoints = 3;
+};
+
+void PrintTo(const SweptChange &c, std::ostream *out) { *out << c.name; }
+
+// The plain view of decrypted docs: every file of the encrypted folder's
+// data whole at the share path alone, nothing in "@tmp", the share stored
+// plain.
+std::function<std::string()> decryptedWhole()
+{
     const FileTree data = fileTree("/volume1/@docs@");
-    ASSERT_EQ(data.size(), 3u);
-    const auto whole = [&data] {
+    EXPECT_EQ(data.size(), 3u);
+    return [data] {
         EXPECT_EQ(fileTree("/volume1/docs"), data);
         EXPECT_NE(access("/volume1/@docs@", F_OK), 0);
         EXPECT_EQ(fileTree("/volume1/@tmp"), FileTree{});
         EXPECT_EQ(flagsOf("docs") & 0xF, 0u);
         return std::string();
     };
-    // The retry finishes the killed decryption as the first step of a share
-    // change, the step another share's change starts with too: that one is
-    // swept at four points of each kind (the first and the last among them),
-    // which keeps the suite's time.
+}
+
+const SweptChange kShareChanges[] = {
+    {"SameVolumeRename", Docs::plain,
+     [](AsStatus as) {
+         ylib_testing::Sweep s = sweepOf([as] {
+             return Set(as, "docs", {.name = "papers", .comment = "Texts", .path = "/volume1/papers"});
+         });
+         s.queries = queries();
+         return s;
+     }},
+    {"MoveToAnotherVolume", Docs::plain,
+     [](AsStatus as) {
+         return sweepOf([as] {
+             return Set(as, "docs", {.name = "docs", .comment = "Texts", .path = "/volume2/docs"});
+         });
+     }},
+    // A key tool or the key's copy killed alone fails the change: the key
+    // file and its dated copy end in the form that checks a typed pass
+    // phrase, as after an unbroken run.
+    {"Encryption", Docs::keySaved,
+     [](AsStatus as) {
+         ylib_testing::Sweep s = sweepOf([as] {
+             return Set(as, "docs", {.name = "docs", .comment = "Texts", .path = "/volume1/docs", .flags = 2});
+         });
+         s.retry = Encrypt;
+         s.followUp = UnrelatedUnmounted;
+         return s;
+     },
+     nullptr, true},
+    // The decryption copies the plain view into "@tmp", stores the share
+    // plain and puts the copy in the encrypted folder's place. Killed, its
+    // retry alone ends it whole (no follow-up finishes it for the retry).
     // A helper killed alone (umount, its tool, a copy) fails the
     // decryption, which keeps its record: the retry puts the copy in place.
-    struct Case {
-        const char *what;
-        std::function<int()> retry;
-        unsigned maxPoints;
-        bool helpersAlone = false;
-    } cases[] = {
-        {"decryption", [] { return Unmounted(Decrypt()); }, 0},
-        {"decryption finished by another change",
-         [] {
-             if (access(zelk::share::set::kPendingChangeFile, F_OK) != 0 && Decrypt() != 0) return 1;
-             return Unmounted(changePublicComment());
-         },
-         4},
-        {"decryption, helpers killed alone", [] { return Unmounted(Decrypt()); }, 0, true},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        ylib_testing::Sweep s = sweepOf([] { return MountDocs() != 0 ? 1 : Decrypt(); });
-        if (c.helpersAlone) s = helpersAlone(std::move(s));
-        s.retry = c.retry;
-        if (c.maxPoints != 0) s.maxPoints = c.maxPoints;  // the build may lower it
-        s.followUp = nullptr;
-        s.queries = {whole};
-        const ylib_testing::Result r = timed(s, c.what);
-        EXPECT_EQ(r.differences, "");
-        EXPECT_GT(r.points, 0u);
+    {"Decryption", Docs::encrypted,
+     [](AsStatus as) {
+         ylib_testing::Sweep s = sweepOf([as] {
+             if (MountDocs() != 0) return 1;
+             return Set(as, "docs", {.name = "docs", .comment = "Texts", .path = "/volume1/docs"});
+         });
+         s.retry = [] { return Unmounted(Decrypt()); };
+         s.followUp = [] { return Unmounted(changePublicComment()); };
+         return s;
+     },
+     [](ylib_testing::Sweep &s) {
+         s.followUp = nullptr;
+         s.queries = {decryptedWhole()};
+     },
+     true},
+    {"EncryptionLock", Docs::encrypted,
+     [](AsStatus as) {
+         ylib_testing::Sweep s = sweepOf([as] { return LockDocs(as); });
+         s.retry = [] { return LockDocs(Plain); };
+         return s;
+     },
+     nullptr, false, 2},
+    // The unlock makes the mount point, mounts and stores the share unlocked.
+    {"EncryptionUnlock", Docs::locked,
+     [](AsStatus as) {
+         ylib_testing::Sweep s = sweepOf([as] { return UnlockDocs(as); });
+         s.retry = [] { return UnlockDocs(Plain); };
+         s.followUp = UnrelatedUnmounted;
+         return s;
+     },
+     nullptr, false, 2},
+};
+
+// docs as the change starts from it, in an appliance of its own, with the
+// encryption's tools where it needs them.
+class ShareChangeSweep : public testing::TestWithParam<SweptChange> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ylib_testing::loaded());
+        const Docs start = GetParam().start;
+        if (start == Docs::plain) return;
+        tools_.emplace(ylib_testing::installEcryptfsTools());
+        if (start == Docs::keySaved) {
+            ASSERT_TRUE(SaveDocsKey());
+            return;
+        }
+        ASSERT_TRUE(EncryptDocs());
+        if (start == Docs::locked) {
+            ASSERT_EQ(LockDocs(Plain), 0);
+        }
     }
+
+private:
+    DocsAppliance fx_;
+    std::optional<ylib_testing::Tools> tools_;
+};
+
+TEST_P(ShareChangeSweep, KilledAnywhereIsFinishedByItsRetry)
+{
+    const SweptChange &c = GetParam();
+    ylib_testing::Sweep s = c.sweep(Plain);
+    if (c.killed != nullptr) c.killed(s);
+    const ylib_testing::Result r = timed(s, c.name);
+    EXPECT_EQ(r.differences, "");
+    EXPECT_GT(r.points, 0u);
+    if (!c.helpersAlone) return;
+    const ylib_testing::Result alone = timed(helpersAlone(s), "helpers killed alone");
+    EXPECT_EQ(alone.differences, "");
+    EXPECT_GT(alone.points, 0u);
+}
+
+TEST_P(ShareChangeSweep, WithAnyWriteSyncOrRenameFailingFailsOrIsWhole)
+{
+    const SweptChange &c = GetParam();
+    const ylib_testing::Result r = faultTimed(c.sweep(ylib_testing::reported), c.name, c.faultPoints);
+    EXPECT_EQ(r.differences, "");
+    EXPECT_GT(r.points, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ShareChangeSweep, testing::ValuesIn(kShareChanges),
+                         [](const testing::TestParamInfo<SweptChange> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// A decryption killed anywhere is finished by the next change of any share
+// too, as by its retry (the table's "Decryption"): it ends with every file
+// whole at the share path alone, nothing in "@tmp" and the share stored
+// plain. Cut before its record is in place it has changed nothing and left
+// nothing to finish: there the user asks again before the other change.
+// That change starts with the step the retry finishes it with: swept at
+// four points of each kind (the first and the last among them), which
+// keeps the suite's time.
+TEST(ShareSetKillSweep, ADecryptionKilledAnywhereIsFinishedByTheNextChange)
+{
+    ASSERT_TRUE(ylib_testing::loaded());
+    DocsAppliance fx;
+    const ylib_testing::Tools tools = ylib_testing::installEcryptfsTools();
+    ASSERT_TRUE(EncryptDocs());
+    ylib_testing::Sweep s = sweepOf([] { return MountDocs() != 0 ? 1 : Decrypt(); });
+    s.retry = [] {
+        if (access(zelk::share::set::kPendingChangeFile, F_OK) != 0 && Decrypt() != 0) return 1;
+        return Unmounted(changePublicComment());
+    };
+    s.maxPoints = 4;  // the build may lower it
+    s.followUp = nullptr;
+    s.queries = {decryptedWhole()};
+    const ylib_testing::Result r = timed(s, "decryption finished by another change");
+    EXPECT_EQ(r.differences, "");
+    EXPECT_GT(r.points, 0u);
 }
 
 // After a power cut the plain view is gone and the share path an empty
@@ -339,31 +467,6 @@ TEST(ShareSetKillSweep, ADecryptionWhosePutInPlaceFailsKeepsItsCopyForTheRetry)
         EXPECT_NE(access(zelk::share::set::kPendingChangeFile, F_OK), 0);
     }
 }
-
-// What a change's success is as a child's status: Plain() for a kill
-// sweep, ylib_testing::reported for a fault sweep (which reads the error
-// state too: each change starts with none).
-using AsStatus = int (*)(bool);
-int Plain(bool ok) { return ok ? 0 : 1; }
-
-int LockDocs(AsStatus as)
-{
-    ZELKSHAREENC req{};
-    std::snprintf(req.szName, sizeof req.szName, "docs");
-    YLIBCErrorSetCode(0);
-    return as(ZELKShareEncryptionAction(ZELK_SHARE_ENC_LOCK, &req) == 0);
-}
-
-int UnlockDocs(AsStatus as)
-{
-    ZELKSHAREENC req{};
-    std::snprintf(req.szName, sizeof req.szName, "docs");
-    std::snprintf(req.szPassphrase, sizeof req.szPassphrase, "s3cret");
-    req.keyAction = ZELK_SHARE_KEY_HASHED;
-    YLIBCErrorSetCode(0);
-    return as(ZELKShareEncryptionAction(ZELK_SHARE_ENC_UNLOCK, &req) == 0);
-}
-
 int DeleteDocs(AsStatus as)
 {
     const char *names[] = {"docs"};
@@ -390,35 +493,6 @@ std::function<int()> removed(std::function<int()> change)
     };
 }
 
-TEST(ShareKillSweep, ALockKilledAnywhereIsFinishedByItsRetry)
-{
-    ASSERT_TRUE(ylib_testing::loaded());
-    DocsAppliance fx;
-    const ylib_testing::Tools tools = ylib_testing::installEcryptfsTools();
-    ASSERT_TRUE(EncryptDocs());
-    const ylib_testing::Result r = timed(sweepOf([] { return LockDocs(Plain); }), "encryption lock");
-    EXPECT_EQ(r.differences, "");
-    EXPECT_GT(r.points, 0u);
-}
-
-// The unlock makes the mount point, mounts and stores the share unlocked.
-TEST(ShareKillSweep, AnUnlockKilledAnywhereIsFinishedByItsRetry)
-{
-    ASSERT_TRUE(ylib_testing::loaded());
-    DocsAppliance fx;
-    const ylib_testing::Tools tools = ylib_testing::installEcryptfsTools();
-    ASSERT_TRUE(EncryptDocs());
-    ZELKSHAREENC lock{};
-    std::snprintf(lock.szName, sizeof lock.szName, "docs");
-    ASSERT_EQ(ZELKShareEncryptionAction(ZELK_SHARE_ENC_LOCK, &lock), 0);
-    ylib_testing::Sweep s = sweepOf([] { return UnlockDocs(Plain); });
-    s.followUp = UnrelatedUnmounted;
-    const ylib_testing::Result r = timed(s, "encryption unlock");
-    EXPECT_EQ(r.differences, "");
-    EXPECT_GT(r.points, 0u);
-}
-
-// The deletion of docs with its data, as both sweeps run it. Asked again,
 // a deletion that got as far as the configuration finds the share gone and
 // finishes the deletion recorded: it succeeds, at every point (the default
 // retry status).
@@ -467,106 +541,6 @@ TEST(NfsRuleKillSweep, ASetKilledAnywhereIsFinishedByItsRetry)
     const ylib_testing::Result r = timed(s, "NFS rule set");
     EXPECT_EQ(r.differences, "");
     EXPECT_GT(r.points, 0u);
-}
-
-
-// ---- The same changes with one write, sync or rename of their own failing ----
-
-// The change's result as the fault sweep reads it: 0, 1 with the error
-// state set, or the sweep's mark of a failure without it.
-int Reported(const char *oldName, const ShareSpec &spec)
-{
-    YLIBCErrorSetCode(0);
-    return ylib_testing::reported(setShare(oldName, spec) == 0);
-}
-
-// The kill sweep's set-up of each change, its operation reporting as the
-// fault sweep reads it, swept at the first, middle and last point of each
-// kind (or fewer): every point is a whole change, its retry and the next
-// change, some seconds each.
-ylib_testing::Result faultTimed(ylib_testing::Sweep s, const char *what, unsigned points = 3)
-{
-    s.maxPoints = std::min(s.maxPoints == 0 ? points : s.maxPoints, points);
-    std::printf("%s:\n", what);
-    return ylib_testing::runFaultSweepTimed(s);
-}
-
-TEST(ShareSetFaultSweep, ASameVolumeRenameWithAnyWriteSyncOrRenameFailingFailsOrIsWhole)
-{
-    ASSERT_TRUE(ylib_testing::loaded());
-    DocsAppliance fx;
-    ylib_testing::Sweep s = sweepOf([] {
-        return Reported("docs", {.name = "papers", .comment = "Texts", .path = "/volume1/papers"});
-    });
-    s.queries = queries();
-    const ylib_testing::Result r = faultTimed(s, "same-volume rename");
-    EXPECT_EQ(r.differences, "");
-    EXPECT_GT(r.points, 0u);
-}
-
-TEST(ShareSetFaultSweep, AMoveToAnotherVolumeWithAnyWriteSyncOrRenameFailingFailsOrIsWhole)
-{
-    ASSERT_TRUE(ylib_testing::loaded());
-    DocsAppliance fx;
-    const ylib_testing::Result r = faultTimed(sweepOf([] {
-        return Reported("docs", {.name = "docs", .comment = "Texts", .path = "/volume2/docs"});
-    }), "move to another volume");
-    EXPECT_EQ(r.differences, "");
-    EXPECT_GT(r.points, 0u);
-}
-
-TEST(ShareSetFaultSweep, AnEncryptionWithAnyWriteSyncOrRenameFailingFailsOrIsWhole)
-{
-    ASSERT_TRUE(ylib_testing::loaded());
-    DocsAppliance fx;
-    const ylib_testing::Tools tools = ylib_testing::installEcryptfsTools();
-    ASSERT_TRUE(SaveDocsKey());
-    ylib_testing::Sweep s = sweepOf([] {
-        return Reported("docs", {.name = "docs", .comment = "Texts", .path = "/volume1/docs", .flags = 2});
-    });
-    s.retry = Encrypt;
-    s.followUp = UnrelatedUnmounted;
-    const ylib_testing::Result r = faultTimed(s, "encryption");
-    EXPECT_EQ(r.differences, "");
-    EXPECT_GT(r.points, 0u);
-}
-
-TEST(ShareSetFaultSweep, ADecryptionWithAnyWriteSyncOrRenameFailingFailsOrIsWhole)
-{
-    ASSERT_TRUE(ylib_testing::loaded());
-    DocsAppliance fx;
-    const ylib_testing::Tools tools = ylib_testing::installEcryptfsTools();
-    ASSERT_TRUE(EncryptDocs());
-    ylib_testing::Sweep s = sweepOf([] {
-        if (MountDocs() != 0) return 1;
-        return Reported("docs", {.name = "docs", .comment = "Texts", .path = "/volume1/docs"});
-    });
-    s.retry = [] { return Unmounted(Decrypt()); };
-    s.followUp = [] { return Unmounted(changePublicComment()); };
-    const ylib_testing::Result r = faultTimed(s, "decryption");
-    EXPECT_EQ(r.differences, "");
-    EXPECT_GT(r.points, 0u);
-}
-
-TEST(ShareFaultSweep, ALockOrUnlockWithAnyWriteSyncOrRenameFailingFailsOrIsWhole)
-{
-    ASSERT_TRUE(ylib_testing::loaded());
-    DocsAppliance fx;
-    const ylib_testing::Tools tools = ylib_testing::installEcryptfsTools();
-    ASSERT_TRUE(EncryptDocs());
-    ylib_testing::Sweep lock = sweepOf([] { return LockDocs(ylib_testing::reported); });
-    lock.retry = [] { return LockDocs(Plain); };
-    const ylib_testing::Result locked = faultTimed(lock, "encryption lock", 2);
-    EXPECT_EQ(locked.differences, "");
-    EXPECT_GT(locked.points, 0u);
-
-    ASSERT_EQ(LockDocs(Plain), 0);
-    ylib_testing::Sweep unlock = sweepOf([] { return UnlockDocs(ylib_testing::reported); });
-    unlock.retry = [] { return UnlockDocs(Plain); };
-    unlock.followUp = UnrelatedUnmounted;
-    const ylib_testing::Result unlocked = faultTimed(unlock, "encryption unlock", 2);
-    EXPECT_EQ(unlocked.differences, "");
-    EXPECT_GT(unlocked.points, 0u);
 }
 
 TEST(ShareFaultSweep, ADeletionWithAnyWriteSyncOrRenameFailingFailsOrIsWhole)
