@@ -384,11 +384,10 @@ void FollowStored(const Change &c, const IndexTransition &index)
     const bool aclOn = (share.flags & ZELKSHARE_FLAG_ACL) != 0;
     if (aclOn && (!c.old || (c.old->flags & ZELKSHARE_FLAG_ACL) == 0)) AclDefaults(share.szPath);
     if (c.old && (share.flags & ZELKSHARE_FLAG_MEDIAINDEX) != 0) {
-        char oldVol[64] = {}, newVol[64] = {};
-        if (ZELKShareVolPathGet(c.old->szPath, oldVol, sizeof oldVol) != 0 ||
-            ZELKShareVolPathGet(share.szPath, newVol, sizeof newVol) != 0)
+        const auto volumes = zelk::share::set::VolumesOf(c.old->szPath, share.szPath);
+        if (volumes == zelk::share::set::Volumes::unknown)
             YLOG_ERR("Illegal path old:[%s], new:[%s]", c.old->szPath, share.szPath);
-        else if (std::strcmp(oldVol, newVol) != 0)
+        else if (volumes == zelk::share::set::Volumes::other)
             EAMediaIndexNotify(share.szPath, nullptr, 3);
     }
 }

@@ -289,6 +289,20 @@ bool LowerFolderMade(PZELKSHARE pShare)
            ZELKShareCheckFolderState(enc.req.szEncPath) == 1;
 }
 
+}  // namespace
+
+Volumes VolumesOf(const std::string &from, const std::string &to)
+{
+    const ylib::ErrorStateKeeper keep;
+    char fromVol[64] = {}, toVol[64] = {};
+    if (ZELKShareVolPathGet(from.c_str(), fromVol, sizeof fromVol) != 0 ||
+        ZELKShareVolPathGet(to.c_str(), toVol, sizeof toVol) != 0)
+        return Volumes::unknown;
+    return std::strcmp(fromVol, toVol) == 0 ? Volumes::same : Volumes::other;
+}
+
+namespace {
+
 bool FolderMoved(const std::string &from, const std::string &to)
 {
     return ZELKShareCheckFolderState(from.c_str()) == 0 && ZELKShareCheckFolderState(to.c_str()) == 1;
@@ -386,13 +400,13 @@ int PlanUpdate(PZELKSHAREDB pDb, const char *szOldName, PZELKSHARE pShare, ZELKC
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return -1;
     }
-    char oldVol[64] = {}, newVol[64] = {};
-    if (ZELKShareVolPathGet(plan.source.c_str(), oldVol, sizeof oldVol) != 0 ||
-        ZELKShareVolPathGet(plan.newPath.c_str(), newVol, sizeof newVol) != 0) {
+    const Volumes volumes = VolumesOf(plan.source, plan.newPath);
+    if (volumes == Volumes::unknown) {
         YLOG_ERR("Illegal path old:[%s], new:[%s]", plan.source.c_str(), plan.newPath.c_str());
+        YLIB_SET_ERR(ZELK_ERR_SHARE_NOT_ON_VOLUME);
         return -1;
     }
-    if (std::strcmp(oldVol, newVol) == 0 && !plan.encrypt && !plan.decrypt) {
+    if (volumes == Volumes::same && !plan.encrypt && !plan.decrypt) {
         plan.moved = Moved::Rename;
         plan.inPlace = FolderMoved(plan.oldPath, plan.newPath);
         return 0;
@@ -814,32 +828,14 @@ bool PlaceKeptCopy(const PendingChange &c)
 bool PlaceKeptFolder(const PendingChange &c)
 {
     if (c.decrypt || c.encrypt || c.old.path == c.next.path ||
-        ZELKShareCheckFolderState(c.old.path.c_str()) != 1)
+        ZELKShareCheckFolderState(c.old.path.c_str()) != 1 ||
+        VolumesOf(c.old.path, c.next.path) != Volumes::same)
         return true;
-    char oldVol[64] = {}, newVol[64] = {};
-    {
-        const ylib::ErrorStateKeeper keep;
-        if (ZELKShareVolPathGet(c.old.path.c_str(), oldVol, sizeof oldVol) != 0 ||
-            ZELKShareVolPathGet(c.next.path.c_str(), newVol, sizeof newVol) != 0 ||
-            std::strcmp(oldVol, newVol) != 0)
-            return true;
-    }
     ShareFields oldFields = c.old, nextFields = c.next;
     const ZELKSHARE old = oldFields.Record(), next = nextFields.Record();
     YLOG_ERR("Giving the folder of share %s its new path %s.", c.next.name.c_str(),
              c.next.path.c_str());
     return RenameFolders(old, next);
-}
-
-// Whether the change moved the share to another volume. false when
-// either volume is unknown.
-bool OtherVolume(const PendingChange &c)
-{
-    const ylib::ErrorStateKeeper keep;
-    char oldVol[64] = {}, newVol[64] = {};
-    return ZELKShareVolPathGet(c.old.path.c_str(), oldVol, sizeof oldVol) == 0 &&
-           ZELKShareVolPathGet(c.next.path.c_str(), newVol, sizeof newVol) == 0 &&
-           std::strcmp(oldVol, newVol) != 0;
 }
 
 // A move to another volume stored whose copy could not leave the copy
@@ -849,7 +845,8 @@ bool OtherVolume(const PendingChange &c)
 bool PlaceKeptMove(const PendingChange &c)
 {
     move::Area area;
-    if (c.decrypt || c.encrypt || c.old.path == c.next.path || !OtherVolume(c) ||
+    if (c.decrypt || c.encrypt || c.old.path == c.next.path ||
+        VolumesOf(c.old.path, c.next.path) != Volumes::other ||
         !move::VolumeArea(c.next.path, area))
         return true;
     if (move::OpenArea(area).Valid()) {

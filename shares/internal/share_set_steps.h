@@ -2,6 +2,8 @@
 // database open under "smb" exclusive, and the steps they share.
 #pragma once
 
+#include <string>
+
 #include "shares/internal/pending_change.h"
 #include "zelk_share.h"
 
@@ -48,6 +50,14 @@ int ShareSetFollowUp(const ShareChange &change, const ZELKSHARE *pShare, bool &l
 // Stores the old record forbidden (flag 0x8), writes the Samba
 // configuration, pauses and reloads the file services. 0; -1.
 int ShareForbidForMove(PZELKSHAREDB pDb, PZELKSHARE pOld, const char *szOldName);
+
+// Where a change takes a share's folder: within its volume (a rename), to
+// another volume (a copy), or between paths of which one names no volume.
+// A change refuses the last, so a record that names such a path was not
+// written by one (it is damaged or edited): its folders are left where
+// they are, no data moved on a guess. The error state is kept.
+enum class Volumes { same, other, unknown };
+Volumes VolumesOf(const std::string &from, const std::string &to);
 
 // Finishes a change that a killed ZELKShareSet recorded, under "smb"
 // exclusive: when the configuration does not hold its record yet, the

@@ -138,4 +138,44 @@ TEST(ShareRenameKilled, EachExportFileIsMovedOnItsOwn)
     EXPECT_EQ(readFile(ZELK_NFS_EXPORTS), moved);
 }
 
+// A record of a move between paths of which one is on no volume was not
+// written by a change (the change refuses such a path before it records
+// anything): the next change moves no folder on it, whether the
+// configuration holds the record's share or still the old one, and the
+// data stays whole where it is. Not stored, the record goes with the
+// refused change; stored, it stays, as the export rules cannot follow a
+// path on no volume.
+TEST(ShareRenameKilled, ARecordOfAPathOnNoVolumeMovesNoFolder)
+{
+    ASSERT_TRUE(ylib_testing::loaded());
+    struct Case {
+        const char *what;
+        bool stored;  // the configuration holds the record's share
+    } cases[] = {{"stored", true}, {"not stored", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        DocsAppliance fx;
+        const FileTree data = fileTree("/volume1/docs");
+        ASSERT_EQ(data.size(), 3u);
+        PZELKSHARE raw = nullptr;
+        ASSERT_EQ(ZELKShareGet("docs", &raw), 0);
+        zelk::share::set::PendingChange record;
+        record.old = zelk::share::set::ShareFields::Of(*raw);
+        ZELKShareFree(raw);
+        record.next = record.old;
+        record.next.path = "/srv/docs";
+        ASSERT_EQ(zelk::share::set::WritePendingChange(record), 0);
+        if (c.stored)
+            writeSmbConf("[global]\n\tworkgroup=WORKGROUP\n[docs]\n\tpath=/srv/docs\n\tcomment=Texts\n"
+                         "[public]\n\tpath=/volume1/public\n");
+
+        EXPECT_EQ(changePublicComment(), 0);
+        EXPECT_EQ(fileTree("/volume1/docs"), data);
+        EXPECT_FALSE(exists("/srv/docs"));
+        EXPECT_EQ(fileTree("/volume1/@tmp"), FileTree{});
+        EXPECT_EQ(exists(zelk::share::set::kPendingChangeFile), c.stored);
+        EXPECT_EQ(sambaPaths()["docs"], c.stored ? "/srv/docs" : "/volume1/docs");
+    }
+}
+
 }  // namespace
