@@ -4,7 +4,7 @@
 # Quiet and quick when everything is already there.
 usage() {
     cat <<'EOF'
-usage: scripts/setup.sh [demo | test | PART...]
+usage: scripts/setup.sh [demo | test | PART...] [--module NAME]...
 
 Installs with apt-get what is missing (as root, or through sudo); prints
 nothing when everything is there.
@@ -20,6 +20,10 @@ nothing when everything is there.
              bench      the benchmarks' tracer
              board      the board run: the normal tree's, the cross compiler,
                         qemu-ppc and the tools that unpack source packages
+  --module NAME  with normal, sanitize or board: of the tools the tests
+             run, only those the tests of module NAME (a folder of tests/)
+             need besides the ones every module's tests stand on; given
+             again, those of each module named
   -h, --help this text
 
 A package tool that holds the package lock is waited for, at most
@@ -31,12 +35,35 @@ set -eu
 # throw-away root (flock, mount).
 DEMO="cmake make g++ pkg-config libicu-dev icu-devtools libxml2-dev libdb1-compat \
 libcrypt-dev nettle-dev util-linux coreutils"
-# The test programs and the tools the tests check the system's files with.
-# Every module's tests stand on the same test support, which starts these
-# tools, so a run of one module needs them all.
-TESTS="libgtest-dev libgmock-dev googletest libxml2-utils lld iproute2 e2fsprogs \
-libnss-extrausers libnss-db samba-common-bin usb.ids psmisc tzdata sqlite3 \
-python3-aiosmtpd wget openssl ca-certificates curl rsync busybox php-cli valgrind"
+# The test programs and what every module's tests stand on: the shared
+# test support reads the Samba configuration with testparm and the
+# accounts through the NSS modules and makes network links with ip; the
+# code under test signals daemons with killall; rsync and busybox, whose
+# users are not known one by one, are kept for all.
+TESTS_COMMON="libgtest-dev libgmock-dev googletest lld iproute2 libnss-extrausers libnss-db \
+samba-common-bin psmisc rsync busybox"
+# The tools only some modules' tests run (the stand-ins of the media index
+# and of the notifications, which core, shares and services use, run
+# sqlite3 and wget).
+module_tests() {
+    case $1 in
+    # Password hashes checked against openssl's.
+    core) echo "openssl sqlite3 wget" ;;
+    accounts) echo "" ;;
+    # The auto-block list's peer is a Python script.
+    shares) echo "sqlite3 wget python3" ;;
+    # The SMTP, SMS and push peers, their certificates, and the zones.
+    services) echo "python3-aiosmtpd wget openssl ca-certificates curl sqlite3 tzdata" ;;
+    # Loop disks made with mkfs, the space map checked with xmllint, the
+    # USB ID list.
+    storage) echo "libxml2-utils e2fsprogs usb.ids" ;;
+    testing) echo "e2fsprogs python3" ;;
+    # The zones, the PHP steps, memcheck.
+    updater) echo "tzdata php-cli valgrind" ;;
+    *) return 1 ;;
+    esac
+}
+ALL_MODULES="core accounts shares services storage testing updater"
 # The sanitizer tree and the fuzzers are built with clang.
 CLANG="clang libclang-rt-14-dev lld"
 # The board compile.
@@ -46,12 +73,32 @@ BOARD="qemu-user dpkg-dev wget perl"
 # strace records the programs the configuration upgrade's benchmark starts.
 BENCH="strace"
 
-[ $# -gt 0 ] || set -- test
+# The modules first: the sets below take the tests' tools of those named.
+modules=""
+sets=""
+while [ $# -gt 0 ]; do
+    case $1 in
+    -h|--help) usage; exit 0 ;;
+    --module)
+        if [ $# -lt 2 ] || ! module_tests "$2" >/dev/null; then
+            echo "setup.sh: --module takes one of: $ALL_MODULES" >&2
+            exit 2
+        fi
+        modules="$modules $2"
+        shift ;;
+    *) sets="$sets $1" ;;
+    esac
+    shift
+done
+[ -n "$sets" ] || sets="test"
+TESTS=$TESTS_COMMON
+for m in ${modules:-$ALL_MODULES}; do
+    TESTS="$TESTS $(module_tests "$m")"
+done
 PACKAGES=$DEMO
 tests=0
-for set_name in "$@"; do
+for set_name in $sets; do
     case $set_name in
-    -h|--help) usage; exit 0 ;;
     demo) ;;
     test) PACKAGES="$PACKAGES $TESTS $CLANG $TARGET $BENCH"; tests=1 ;;
     normal) PACKAGES="$PACKAGES $TESTS"; tests=1 ;;

@@ -22,7 +22,8 @@ Without options it runs everything, in order:
   --fuzz         the fuzz targets, 20 s each (built in build-sanitize)
 
   --module NAME  only the tests of one module, built alone: its test program
-                 (NAME_tests) and what it runs; --module=NAME is the same.
+                 (NAME_tests) and what it runs, and of the tools the tests
+                 run only those its tests need; --module=NAME is the same.
                  Repeat for several. Without --normal or --sanitize it runs
                  them in both trees.
                  Modules:$modules
@@ -95,10 +96,12 @@ jobs=$(nproc 2>/dev/null || echo 2)
 start=$(date +%s)
 status=0
 summary=""
-# Only what the chosen parts need; a run that cannot install them still
-# ends with its SUMMARY line.
+# Only what the chosen parts (and of the tests' tools, the chosen modules)
+# need; a run that cannot install them still ends with its SUMMARY line.
+module_opts=""
+for m in $chosen; do module_opts="$module_opts --module $m"; done
 # shellcheck disable=SC2086
-if ! "$top/scripts/setup.sh" $parts; then
+if ! "$top/scripts/setup.sh" $parts $module_opts; then
     echo "SUMMARY: FAILED in $(($(date +%s) - start)) s; setup: the packages the tests need could not be installed;"
     exit 1
 fi

@@ -36,6 +36,8 @@ scripts/build.sh|2|--target needs a target|build --target -DYLIB_TESTS=ON
 scripts/setup.sh|0|^usage: scripts/setup.sh|--help
 scripts/setup.sh|2|unknown set --bogus|--bogus
 scripts/setup.sh|2|unknown set nosuch|normal nosuch
+scripts/setup.sh|2|--module takes one of: core |normal --module nosuch
+scripts/setup.sh|2|--module takes one of: core |normal --module
 scripts/demo.sh|0|^usage: scripts/demo.sh|--help
 scripts/demo.sh|2|unknown option --bogus|--bogus
 scripts/demo.sh|2|--in-root needs the build folder|--in-root

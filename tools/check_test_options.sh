@@ -109,9 +109,33 @@ grep -q -- '-L ^(updater)\$' "$run/spaced" || fail "--module updater: ctest not 
 grep -q 'normal tests: 2 of 2 done' "$run/out" || fail "--module updater: no progress of ctest shown"
 grep -q '^SUMMARY: PASSED' "$run/out" || fail "--module updater: no passed SUMMARY line"
 # A run of the normal tree's tests asks for no cross compiler or clang.
-if grep -E -q 'dpkg-query.* (g\+\+-powerpc-linux-gnu|clang|strace)( |$)' "$run/spaced"; then
+if grep -E -q '(^| )(g\+\+-powerpc-linux-gnu|clang|strace)( |$)' "$run/spaced"; then
     fail "--normal --module updater: asked for packages only other parts need"
 fi
+# Of the tests' tools, only the module's own and those every module's
+# tests stand on: the updater's memcheck, not the space map's xmllint.
+grep -E -q '(^| )valgrind( |$)' "$run/spaced" ||
+    fail "--normal --module updater: the updater tests' valgrind not asked for"
+if grep -E -q '(^| )(libxml2-utils|python3-aiosmtpd)( |$)' "$run/spaced"; then
+    fail "--normal --module updater: asked for tools only other modules' tests run"
+fi
+run_script --normal --module storage
+if ! grep -E -q '(^| )libxml2-utils( |$)' "$run/called" ||
+    grep -E -q '(^| )valgrind( |$)' "$run/called"; then
+    fail "--normal --module storage: not the storage tests' tools alone"
+fi
+run_script --normal
+grep -E -q '(^| )libxml2-utils .*valgrind( |$)' "$run/called" ||
+    fail "--normal: not every module's tools asked for"
+# Every module test.sh takes is one whose tools setup.sh knows.
+for d in "$top"/tests/*/; do
+    set -- "$d"*_test.cpp
+    [ -e "$1" ] || continue
+    m=${d%/}
+    m=${m##*/}
+    sh "$top/scripts/setup.sh" --module "$m" --help >/dev/null 2>&1 ||
+        { echo "setup.sh does not know the tools of module $m"; status=1; }
+done
 rm -f "$run/called"
 timeout 100 sh -c 'PATH="$1:$PATH" sh "$2/scripts/test.sh" --normal --module=updater' sh "$run/bin" "$top" \
     >"$run/out" 2>&1
