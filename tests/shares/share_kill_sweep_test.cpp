@@ -235,7 +235,8 @@ struct SweptChange {
     // The sweep, its operation reporting through `as`; the retry and the
     // follow-up report plainly.
     ylib_testing::Sweep (*sweep)(AsStatus as);
-    // What the kill sweep checks beyond the fault sweep; may be empty.
+    // How the kill sweep runs it otherwise (the decryption: its retry
+    // alone must end it whole); may be empty.
     void (*killed)(ylib_testing::Sweep &s) = nullptr;
     // The kill sweep runs again with each helper killed alone.
     bool helpersAlone = false;
