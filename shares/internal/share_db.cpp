@@ -25,28 +25,33 @@ std::optional<std::string> ShareKey(const char *szName)
     return std::string(upper, static_cast<size_t>(len));
 }
 
-int WithSharedShareDb(const std::function<int(PZELKSHAREDB)> &work)
+int WithShareLockShared(const std::function<int()> &work)
 {
     if (YLIBCFileLock(YLIB_LOCK_SMB | YLIB_LOCK_SH | YLIB_LOCK_NB, 5) != 0) {
         YLIB_SET_ERR(YLIB_ERR_LOCK_TIMEOUT);
         return -1;
     }
-    int result = -1;
-    {
-        ShareDb db(ZELKShareDBOpen());
-        if (db) {
-            result = work(db.get());
-            // Closing a database that was only read changes nothing the
-            // caller should hear about.
-            const ylib::ErrorStateKeeper keep;
-            db.reset();
-        } else {
-            YLIB_SET_ERR(YLIB_ERR_OPEN);
-        }
-    }
+    const int result = work();
     if (YLIBCFileUnlock(YLIB_LOCK_SMB) != 0)
         YLIB_SET_ERR(YLIB_ERR_UNLOCK);
     return result;
+}
+
+int WithSharedShareDb(const std::function<int(PZELKSHAREDB)> &work)
+{
+    return WithShareLockShared([&] {
+        ShareDb db(ZELKShareDBOpen());
+        if (!db) {
+            YLIB_SET_ERR(YLIB_ERR_OPEN);
+            return -1;
+        }
+        const int result = work(db.get());
+        // Closing a database that was only read changes nothing the
+        // caller should hear about.
+        const ylib::ErrorStateKeeper keep;
+        db.reset();
+        return result;
+    });
 }
 
 int WalkShareDb(PZELKSHAREDB pDb, bool blSkipMeta,
