@@ -64,6 +64,15 @@ int WithShareLockShared(const std::function<int()> &work);
 // (0x0400 lock, 0x0900 no file, 0x0A00 read, 0x0D00 mask).
 std::optional<std::vector<std::string>> ConfShareNames(unsigned int kindMask);
 
+// For a writer of the Samba configuration that does not go through the
+// database: marks the live database as built from a file of another time
+// (its stored time 0, which no file has), so its next open builds it again
+// from the file as it is then, however little the file system tells the
+// two files apart. A database not built yet, or one no reader trusts, is
+// built at its next open anyway and needs no mark. The caller holds "smb"
+// exclusive. 0; -1 with the error state set.
+int MarkShareDbStale();
+
 // One record of a cursor walk: the key without its trailing NUL.
 struct ShareDbRecord {
     std::string_view key;

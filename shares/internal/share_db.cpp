@@ -2,6 +2,7 @@
 
 #include "core/internal/error_keep.h"
 #include "core/internal/log.h"
+#include "core/internal/trusted_table.h"
 #include "ylib_lock.h"
 #include "ylib_unicode.h"
 
@@ -52,6 +53,19 @@ int WithSharedShareDb(const std::function<int(PZELKSHAREDB)> &work)
         db.reset();
         return result;
     });
+}
+
+int MarkShareDbStale()
+{
+    PYLIBBDB table = nullptr;
+    const int opened =
+        ylib::OpenDbTable(&table, ZELK_SHARE_DB_PATH, "", 0, ZELK_SHARE_DB_PATH, 0644);
+    if (opened != 0)
+        return opened < 0 ? -1 : 0;
+    const int marked = YLIBCBdbConfSyncTimeSet(table, 0);
+    // The close writes the tree: the mark holds only when it succeeds.
+    const int closed = YLIBCBdbClose(table);
+    return marked == 0 && closed == 0 ? 0 : -1;
 }
 
 int WalkShareDb(PZELKSHAREDB pDb, bool blSkipMeta,
