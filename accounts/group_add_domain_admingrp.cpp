@@ -4,6 +4,7 @@
 #include "core/internal/log.h"
 #include "core/internal/owned_containers.h"
 #include "core/internal/smb_list.h"
+#include "shares/share_db.h"
 #include "ylib_file.h"
 #include "ylib_lock.h"
 #include "zelk_group.h"
@@ -77,7 +78,13 @@ extern "C" int ZELKGroupAddDomainAdminGroup(void)
         YLOG_ERR("lock smb failed");
         return -1;
     }
-    const int result = admin_group_store();
+    int result = admin_group_store();
+    // The share database keeps this section too and writes it back whole.
+    if (result == 0 && zelk::share::MarkShareDbStale() != 0) {
+        YLOG_ERR("Failed to mark the share database out of date, zelkerr=0x%04X",
+                 YLIBCErrorGetCode());
+        result = -1;
+    }
     YLIBCFileUnlock(YLIB_LOCK_SMB);
     return result;
 }

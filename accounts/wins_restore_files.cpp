@@ -6,6 +6,7 @@
 
 #include "accounts/internal/join_steps.h"
 #include "core/internal/log.h"
+#include "shares/share_db.h"
 #include "ylib_lock.h"
 #include "zelk_wins.h"
 
@@ -19,8 +20,14 @@ extern "C" int WINIRestoreFiles(void)
             YLOG_ERR("lock file failed");
             result = -1;
         } else {
-            if (zelk::wins::JoinRestoreGlobal(ZELK_SMB_CONF, ZELK_SMB_CONF ".bak") != 0)
+            if (zelk::wins::JoinRestoreGlobal(ZELK_SMB_CONF, ZELK_SMB_CONF ".bak") != 0) {
                 result = -1;
+            } else if (zelk::share::MarkShareDbStale() != 0) {
+                // The share database keeps this section too.
+                YLOG_ERR("Failed to mark the share database out of date, zelkerr=0x%04X",
+                         YLIBCErrorGetCode());
+                result = -1;
+            }
             YLIBCFileUnlock(YLIB_LOCK_SMB);
         }
     }

@@ -5,6 +5,7 @@
 #include "accounts/internal/join_steps.h"
 #include "core/internal/log.h"
 #include "core/internal/owned_containers.h"
+#include "shares/share_db.h"
 #include "ylib_file.h"
 #include "ylib_lock.h"
 #include "zelk_wins.h"
@@ -99,7 +100,13 @@ extern "C" int ErrWINISmbConfModify1(PZELKWINJOIN pCtx, int blADS, int blSign)
         syslog(LOG_ERR, "%s(%d) lock file failed\n", __func__, __LINE__);
         return -1;
     }
-    const int result = smb_conf_edit(*pCtx, blADS != 0, blSign != 0);
+    int result = smb_conf_edit(*pCtx, blADS != 0, blSign != 0);
+    // The share database keeps this section too and writes it back whole.
+    if (result == 0 && zelk::share::MarkShareDbStale() != 0) {
+        YLOG_ERR("Failed to mark the share database out of date, zelkerr=0x%04X",
+                 YLIBCErrorGetCode());
+        result = -1;
+    }
     YLIBCFileUnlock(YLIB_LOCK_SMB);
     return result;
 }

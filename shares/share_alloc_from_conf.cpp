@@ -11,5 +11,5 @@ extern "C" PZELKSHARE ShareAllocFromConf(const char *szName, const YLIBSZHASH *p
     zelk::share::AccountTables accounts;
     if (!accounts.Open())
         return nullptr;
-    return zelk::share::ShareFromSection(szName, pHash, accounts);
+    return zelk::share::ShareFromSection(szName, pHash, &accounts);
 }

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/internal/byte_order.h"
 #include "core/internal/owned_containers.h"
@@ -46,6 +47,31 @@ using SzList = ylib::SzListPtr;
 // does not open -1 (0x0900); a failed release sets 0x0500 without changing
 // the result.
 int WithSharedShareDb(const std::function<int(PZELKSHAREDB)> &work);
+
+// work() under "smb" shared (5 seconds): its result; -1 (0x0400) when the
+// lock cannot be taken; a failed release sets 0x0500 without changing the
+// result.
+int WithShareLockShared(const std::function<int()> &work);
+
+// The names of the shared folders the Samba configuration defines whose
+// kind has a bit in the mask (the kinds and the filter of ZELKShareEnum),
+// in the database's key order; a section the database build would not
+// store (unreadable, a name it refuses or already holds) is left out as
+// the build leaves it. Read under "smb" shared from the file alone: the
+// share database and the user and group tables its build checks lists
+// against are not opened, so a board whose account files a later
+// migration step makes is listed too. nullopt with the error state set
+// (0x0400 lock, 0x0900 no file, 0x0A00 read, 0x0D00 mask).
+std::optional<std::vector<std::string>> ConfShareNames(unsigned int kindMask);
+
+// For a writer of the Samba configuration that does not go through the
+// database: marks the live database as built from a file of another time
+// (its stored time 0, which no file has), so its next open builds it again
+// from the file as it is then, however little the file system tells the
+// two files apart. A database not built yet, or one no reader trusts, is
+// built at its next open anyway and needs no mark. The caller holds "smb"
+// exclusive. 0; -1 with the error state set.
+int MarkShareDbStale();
 
 // One record of a cursor walk: the key without its trailing NUL.
 struct ShareDbRecord {

@@ -2,6 +2,7 @@
 
 #include "core/internal/error_keep.h"
 #include "core/internal/log.h"
+#include "core/internal/trusted_table.h"
 #include "ylib_lock.h"
 #include "ylib_unicode.h"
 
@@ -25,28 +26,46 @@ std::optional<std::string> ShareKey(const char *szName)
     return std::string(upper, static_cast<size_t>(len));
 }
 
-int WithSharedShareDb(const std::function<int(PZELKSHAREDB)> &work)
+int WithShareLockShared(const std::function<int()> &work)
 {
     if (YLIBCFileLock(YLIB_LOCK_SMB | YLIB_LOCK_SH | YLIB_LOCK_NB, 5) != 0) {
         YLIB_SET_ERR(YLIB_ERR_LOCK_TIMEOUT);
         return -1;
     }
-    int result = -1;
-    {
-        ShareDb db(ZELKShareDBOpen());
-        if (db) {
-            result = work(db.get());
-            // Closing a database that was only read changes nothing the
-            // caller should hear about.
-            const ylib::ErrorStateKeeper keep;
-            db.reset();
-        } else {
-            YLIB_SET_ERR(YLIB_ERR_OPEN);
-        }
-    }
+    const int result = work();
     if (YLIBCFileUnlock(YLIB_LOCK_SMB) != 0)
         YLIB_SET_ERR(YLIB_ERR_UNLOCK);
     return result;
+}
+
+int WithSharedShareDb(const std::function<int(PZELKSHAREDB)> &work)
+{
+    return WithShareLockShared([&] {
+        ShareDb db(ZELKShareDBOpen());
+        if (!db) {
+            YLIB_SET_ERR(YLIB_ERR_OPEN);
+            return -1;
+        }
+        const int result = work(db.get());
+        // Closing a database that was only read changes nothing the
+        // caller should hear about.
+        const ylib::ErrorStateKeeper keep;
+        db.reset();
+        return result;
+    });
+}
+
+int MarkShareDbStale()
+{
+    PYLIBBDB table = nullptr;
+    const int opened =
+        ylib::OpenDbTable(&table, ZELK_SHARE_DB_PATH, "", 0, ZELK_SHARE_DB_PATH, 0644);
+    if (opened != 0)
+        return opened < 0 ? -1 : 0;
+    const int marked = YLIBCBdbConfSyncTimeSet(table, 0);
+    // The close writes the tree: the mark holds only when it succeeds.
+    const int closed = YLIBCBdbClose(table);
+    return marked == 0 && closed == 0 ? 0 : -1;
 }
 
 int WalkShareDb(PZELKSHAREDB pDb, bool blSkipMeta,

@@ -2,15 +2,21 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <strings.h>
 #include <vector>
 #include <syslog.h>
 
+#include "core/internal/error_keep.h"
+#include "core/internal/fd.h"
 #include "core/internal/log.h"
 #include "core/internal/smb_list.h"
 #include "shares/internal/share_section.h"
+#include "ylib_file.h"
+#include "ylib_string.h"
 #include "zelk_share.h"
 
 namespace {
@@ -51,13 +57,16 @@ std::string share_join(const std::vector<std::string> &entries)
 // users and groups that exist, in their stored spelling. When the check
 // itself fails (logged at notice priority) the names are kept as written:
 // read as empty, the next dump would drop them from the configuration.
-std::string share_valid_list(const zelk::share::AccountTables &accounts, int idx, const char *szRaw)
+// Without account tables the names are kept as written, unchecked.
+std::string share_valid_list(const zelk::share::AccountTables *accounts, int idx, const char *szRaw)
 {
     if (szRaw == nullptr || szRaw[0] == '\0')
         return {};
     const std::vector<std::string> entries = ylib::smb::SplitList(szRaw);
     if (entries.empty())
         return {};
+    if (accounts == nullptr)
+        return share_join(share_named_entries(entries));
     std::vector<char *> argv;
     for (const auto &e : entries)
         argv.push_back(const_cast<char *>(e.c_str()));
@@ -65,7 +74,7 @@ std::string share_valid_list(const zelk::share::AccountTables &accounts, int idx
     char *buf = nullptr;
     size_t cb = 0;
     std::string out;
-    if (ZELKUserIGetValidUserList(argv.data(), &buf, &cb, accounts.Groups(), accounts.Users()) ==
+    if (ZELKUserIGetValidUserList(argv.data(), &buf, &cb, accounts->Groups(), accounts->Users()) ==
             0 &&
         buf != nullptr) {
         out = buf;
@@ -94,6 +103,87 @@ bool names_users_group(std::string_view list)
     return false;
 }
 
+// What the value trimming of a configuration line takes off its ends.
+constexpr std::string_view kConfLineBlanks = " \t\r\n";
+
+enum class ConfSectionKind { None, Ignored, Reserved, Share };
+
+// The section being collected: its name and kind, the lines of a reserved
+// section or the keys of a share section.
+struct ConfCollectedSection {
+    ConfSectionKind kind = ConfSectionKind::None;
+    char name[495] = {};
+    zelk::share::SzList lines;
+    zelk::share::SzHash keys;
+};
+
+void conf_hand_over(ConfCollectedSection &sec, const zelk::share::ConfSectionVisit &visit)
+{
+    if (sec.kind == ConfSectionKind::Reserved || sec.kind == ConfSectionKind::Share)
+        visit(zelk::share::ConfSection{sec.kind == ConfSectionKind::Reserved, sec.name,
+                                       sec.lines.get(), sec.keys.get()});
+    YLIBCSzListClear(sec.lines.get());
+    YLIBCSzHashClear(sec.keys.get());
+    sec.kind = ConfSectionKind::None;
+}
+
+void conf_begin_section(ConfCollectedSection &sec, const char *line)
+{
+    if (ZELKShareParseSectionName(line, sec.name, sizeof sec.name) != 0) {
+        YLOG_ERR("Failed to parse section name[%s], zelkerr=0x%04X", line, YLIBCErrorGetCode());
+        sec.kind = ConfSectionKind::Ignored;
+        return;
+    }
+    const int type = ShareSectionTypeGet(sec.name);
+    if (type == 1) {
+        if (ylib::WithBlockAddress(sec.lines, [&](PYLIBSZLIST *pp) {
+                return YLIBCSzListPush(pp, sec.name);
+            }) < 0) {
+            YLOG_ERR("YLIBCSzListPush [%s] failed!! zelkerr=0x%04X", sec.name, YLIBCErrorGetCode());
+            sec.kind = ConfSectionKind::Ignored;
+            return;
+        }
+        sec.kind = ConfSectionKind::Reserved;
+    } else {
+        sec.kind = type == 0 ? ConfSectionKind::Share : ConfSectionKind::Ignored;
+    }
+}
+
+// One line inside a section. false when the section is given up.
+bool conf_add_section_line(ConfCollectedSection &sec, char *line)
+{
+    if (YLIBCStrTrimSpace(line, nullptr) < 0)
+        return false;
+    if (sec.kind == ConfSectionKind::Reserved) {
+        return ylib::WithBlockAddress(
+                   sec.lines, [&](PYLIBSZLIST *pp) { return YLIBCSzListPush(pp, line); }) >= 0;
+    }
+    if (line[0] == '\0')
+        return true;
+    zelk::share::SzList pair(YLIBCSzListAlloc(YLIB_SZLIST_MIN_ALLOC));
+    if (!pair)
+        return false;
+    const int split =
+        ylib::WithBlockAddress(pair, [&](PYLIBSZLIST *pp) { return YLIBCStrSepPair(line, pp); });
+    if (split != 0 || pair->nItem != 2)
+        return false;
+    const char *key = YLIBCSzListGet(pair.get(), 0);
+    std::string value = YLIBCSzListGet(pair.get(), 1);
+    if (zelk::share::ShareListKey(key)) {
+        // The file service reads a list's quotes itself: "@sales team" as
+        // the whole value is one group, not the two entries its bare text
+        // would be.
+        const std::string_view raw = std::strchr(line, '=') + 1;
+        const size_t first = raw.find_first_not_of(kConfLineBlanks);
+        const size_t last = raw.find_last_not_of(kConfLineBlanks);
+        value = first == std::string_view::npos ? std::string()
+                                                : std::string(raw.substr(first, last - first + 1));
+    }
+    return ylib::WithBlockAddress(sec.keys, [&](PYLIBSZHASH *pp) {
+               return YLIBCSzHashSetValue(pp, key, value.c_str());
+           }) >= 0;
+}
+
 }  // namespace
 
 namespace zelk::share {
@@ -105,7 +195,7 @@ bool ShareListKey(std::string_view key)
 }
 
 PZELKSHARE ShareFromSection(const char *szName, const YLIBSZHASH *pHash,
-                            const AccountTables &accounts)
+                            const AccountTables *accounts)
 {
     if (szName == nullptr || pHash == nullptr || pHash->nItem < 1) {
         YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
@@ -118,8 +208,10 @@ PZELKSHARE ShareFromSection(const char *szName, const YLIBSZHASH *pHash,
         share_valid_list(accounts, 0,
                          forbidden != nullptr ? forbidden
                                               : YLIBCSzHashGetValue(pHash, "invalid users"));
-    const std::string write = share_valid_list(accounts, 1, YLIBCSzHashGetValue(pHash, "write list"));
-    const std::string read = share_valid_list(accounts, 2, YLIBCSzHashGetValue(pHash, "read list"));
+    const std::string write =
+        share_valid_list(accounts, 1, YLIBCSzHashGetValue(pHash, "write list"));
+    const std::string read =
+        share_valid_list(accounts, 2, YLIBCSzHashGetValue(pHash, "read list"));
 
     if (names_users_group(deny)) {
         t.fType = ZELKSHARE_FTYPE_NONE;
@@ -202,7 +294,7 @@ int StoreShareSection(PZELKSHAREDB pDb, const YLIBSZHASH *pHash, const char *szS
 {
     if (pHash == nullptr || pHash->nItem < 1)
         return -1;
-    const ShareBlock share(pAccounts != nullptr ? ShareFromSection(szSection, pHash, *pAccounts)
+    const ShareBlock share(pAccounts != nullptr ? ShareFromSection(szSection, pHash, pAccounts)
                                                 : ShareAllocFromConf(szSection, pHash));
     if (!share) {
         YLOG_ERR("ShareAllocFromConf [%s] failed. zelkerr=0x%04X", szSection, YLIBCErrorGetCode());
@@ -213,6 +305,88 @@ int StoreShareSection(PZELKSHAREDB pDb, const YLIBSZHASH *pHash, const char *szS
         return -1;
     }
     return 0;
+}
+
+int ReadConfSections(FILE *fp, const ConfSectionVisit &visit)
+{
+    if (fp == nullptr) {
+        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
+        return -1;
+    }
+    ConfCollectedSection sec;
+    sec.lines.reset(YLIBCSzListAlloc(YLIB_SZLIST_MIN_ALLOC));
+    sec.keys.reset(YLIBCSzHashAlloc(1024));
+    if (!sec.lines || !sec.keys) {
+        YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
+        return -1;
+    }
+    char *line = nullptr;
+    size_t cbLine = 0;
+    ssize_t len;
+    errno = 0;
+    while ((len = getline(&line, &cbLine, fp)) >= 0) {
+        if (YLIBCFileIsSectionLine(line, static_cast<int>(len)) == 1) {
+            conf_hand_over(sec, visit);
+            conf_begin_section(sec, line);
+            continue;
+        }
+        if (sec.kind != ConfSectionKind::Reserved && sec.kind != ConfSectionKind::Share)
+            continue;
+        if (!conf_add_section_line(sec, line)) {
+            YLOG_ERR("Failed to set section data. section[%s], zelkerr=0x%04X", sec.name,
+                     YLIBCErrorGetCode());
+            // The rest of this section is not read; the share is not stored.
+            YLIBCSzListClear(sec.lines.get());
+            YLIBCSzHashClear(sec.keys.get());
+            sec.kind = ConfSectionKind::Ignored;
+        }
+        errno = 0;
+    }
+    std::free(line);
+    conf_hand_over(sec, visit);
+    if (std::ferror(fp)) {
+        YLOG_ERR("Fail to read the end of the file. errno=%d/%m", errno);
+        YLIB_SET_ERR(YLIB_ERR_READ);
+        return -1;
+    }
+    return 0;
+}
+
+std::optional<std::vector<std::string>> ConfShareNames(unsigned int kindMask)
+{
+    if (kindMask == 0 || kindMask > ZELK_SHARE_KIND_ALL) {
+        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
+        return std::nullopt;
+    }
+    // By database key: the order of the database's walk, and the first
+    // section of a name is the one its build keeps.
+    std::map<std::string, std::string> names;
+    const int r = WithShareLockShared([&] {
+        const ylib::UniqueFile conf(std::fopen(ZELK_SMB_CONF, "re"));
+        if (!conf) {
+            YLOG_ERR("fopen [%s] failed, errno=%d/%m", ZELK_SMB_CONF, errno);
+            YLIB_SET_ERR(YLIB_ERR_OPEN);
+            return -1;
+        }
+        return ReadConfSections(conf.Get(), [&](const ConfSection &sec) {
+            if (sec.reserved)
+                return;
+            const ylib::ErrorStateKeeper keep;  // a section left out is no failure
+            const ShareBlock share(ShareFromSection(sec.name, sec.keys, nullptr));
+            if (!share)
+                return;
+            auto key = ShareKey(share->szName);
+            if (key && ZELKShareDBEnumTypeMatched(share.get(), kindMask) == 0)
+                names.try_emplace(std::move(*key), share->szName);
+        });
+    });
+    if (r != 0)
+        return std::nullopt;
+    std::vector<std::string> out;
+    out.reserve(names.size());
+    for (auto &[key, name] : names)
+        out.push_back(std::move(name));
+    return out;
 }
 
 }  // namespace zelk::share

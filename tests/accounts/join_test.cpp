@@ -8,6 +8,7 @@
 #include <arpa/inet.h>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <optional>
 #include <string>
@@ -18,12 +19,15 @@
 
 #include "testing/support/compare/list_items.h"
 #include "testing/support/fixtures/accounts.h"
+#include "testing/support/fixtures/shares.h"
 #include "testing/support/root/fixture.h"
 #include "testing/support/standins/standin_join.h"
 #include "testing/support/standins/standin_services.h"
+#include "ylib_bdb.h"
 #include "ylib_file.h"
 #include "ylib_list.h"
 #include "zelk_group.h"
+#include "zelk_share.h"
 #include "zelk_user.h"
 #include "zelk_wins.h"
 
@@ -320,6 +324,46 @@ TEST(DomainConfEdit, ALeaveFromTheDirectoryServesTheWorkgroupAndKeepsOtherSectio
     EXPECT_EQ(globalValue("security"), "ads");
     EXPECT_EQ(globalValue("realm"), "CORP.EXAMPLE.COM");
     EXPECT_EQ(globalValue("workgroup"), "CORP");
+}
+
+// The join's edit of [global], the administrators' list and the restore
+// write the file beside the share database, which keeps that section too
+// and writes it back whole: each leaves the database marked as built from
+// a file of another time (stored time 0), so its next open reads the
+// section again however little the file system tells the files apart.
+TEST(DomainConfEdit, EveryWriterOfTheGlobalSectionMarksTheShareDatabase)
+{
+    struct Case {
+        const char *name;
+        int (*edit)();
+    };
+    const Case cases[] = {
+        {"join edit",
+         [] {
+             JoinContext leave("", "WORKGROUP");
+             leave.ctx.mode = 0;
+             return ErrWINISmbConfModify1(&leave.ctx, 0, 0);
+         }},
+        {"administrators' list", [] { return ZELKGroupAddDomainAdminGroup(); }},
+        {"restore",
+         [] {
+             writeFile(ZELK_SMB_CONF ".bak", kSmbConfBeforeJoin);
+             return WINIRestoreFiles();
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ylib_testing::writeShareAccounts({"alice"});
+        setUpJoin();
+        PZELKSHAREDB db = ZELKShareDBOpen();
+        ASSERT_NE(db, nullptr);
+        ZELKShareDBClose(db);
+        ASSERT_EQ(c.edit(), 0);
+        PYLIBBDB table = YLIBCBdbOpen(ZELK_SHARE_DB_PATH, O_RDONLY, 0);
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(YLIBCBdbIsNeedToRebuild(table, 0), 0) << "the stored time is not 0";
+        YLIBCBdbClose(table);
+    }
 }
 
 TEST(DomainJoinBackups, ARestorePutsBackTheGlobalSectionAndTheListsAndKeepsOtherWriters)

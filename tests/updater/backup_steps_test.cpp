@@ -19,10 +19,13 @@
 #include "testing/support/standins/standin_services.h"
 #include "updt_steps.h"
 #include "ylib_file.h"
+#include "ylib_error.h"
 #include "ylib_info.h"
+#include "ylib_list.h"
 #include "zelk_backup.h"
 #include "zelk_power.h"
 #include "zelk_schedule.h"
+#include "zelk_share.h"
 
 namespace {
 
@@ -137,29 +140,73 @@ TEST(BackupSteps, UsbBackupOfEveryLocalShareWithoutTimeStamp)
 
 // A board older than the user list, the application privileges and the
 // group descriptions (the steps after this one make them): a USB backup of
-// every share either names every local share or fails and keeps the old
-// keys for a run that can list them; it never becomes a set of nothing.
+// every share names every local share, read from the share file alone, in
+// the order the share database lists them; without a share file to read it
+// fails and keeps the old keys for a later run. It never becomes a set of
+// nothing.
 TEST(BackupSteps, UsbBackupOfEveryShareOnABoardWithoutTheUserList)
 {
-    const ShareVolumes volume;
-    writeShareAccounts({"alice"});
+    writeFile("/etc/passwd", "root:x:0:0:root:/root:/bin/sh\n"
+                             "admin:x:1024:100:System default user:/share/homes/admin:/bin/sh\n");
+    writeFile("/etc/shadow", "root:!:20000:0:99999:7:::\nadmin:!:20000:0:99999:7:::\n", 0640);
+    writeFile("/etc/group", "administrators:x:101:admin\nusers:x:100:\n");
     for (const char *p : {"/etc/zelkuser.conf", "/etc/zelkappprivilege.conf", "/etc/group_desc"})
         unlink(p);
-    writeSmbConf("[global]\n\tworkgroup=WORKGROUP\n[music]\n\tpath=/volume1/music\n"
-                 "[photo]\n\tpath=/volume1/photo\n");
+    // Local shares on two volumes, with blanks, a non-ASCII name and lists
+    // naming accounts nobody made; beside them what is no local share: a
+    // USB disk's, an encrypted one, a reserved section, a second section of
+    // a name already defined and a section whose line cannot be read.
+    writeSmbConf("[global]\n\tworkgroup=WORKGROUP\n"
+                 "[video]\n\tpath=/volume2/video\n\twrite list=@staff,bob\n"
+                 "[Family Photos]\n\tpath=/volume1/Family Photos\n"
+                 "[M\xc3\xbcsik]\n\tpath=/volume1/M\xc3\xbcsik\n"
+                 "[music]\n\tpath=/volume1/music\n\tinvalid users=carol\n"
+                 "[usbshare1]\n\tpath=/volumeUSB1/usbshare1\n"
+                 "[secret]\n\tpath=/volume1/@secret\n\tencryption=no\n"
+                 "[printers]\n\tpath=/var/spool\n"
+                 "[MUSIC]\n\tpath=/volume2/MUSIC\n"
+                 "[odd]\n\tpath=/volume1/odd\n\tno value here\n");
     writeFile(YLIB_INFO_DEFAULTS_CONF, "maxshares=\"256\"\n");
     const std::string info = "usbbkpshares=\"\"\nusbbkpid=\"20081201093000-usb1\"\n"
                              "usbbkpresult=\"success\"\n";
     writeFile(YLIB_INFO_CONF, info);
-    const int result = UpdateLocalbkp();
-    if (result == 0) {
-        EXPECT_EQ(confSectionValue(ZELK_LOCALBKP_CONF, "MyBackupSet", "bkp_folders"),
-                  "/music:/photo");
-    } else {
-        EXPECT_EQ(result, -1);
-        EXPECT_NE(access(ZELK_LOCALBKP_CONF, F_OK), 0);
-        EXPECT_EQ(readFile(YLIB_INFO_CONF), info);
-    }
+    const std::string folders = "/Family Photos:/music:/M\xc3\xbcsik:/video";
+
+    EXPECT_EQ(UpdateLocalbkp(), 0);
+    EXPECT_EQ(confSectionValue(ZELK_LOCALBKP_CONF, "MyBackupSet", "bkp_folders"), folders);
+    EXPECT_EQ(confSectionValue(ZELK_LOCALBKP_CONF, "MyBackupSet", "dest_id"),
+              "20081201093000-usb1");
+    EXPECT_EQ(readFile(YLIB_INFO_CONF), "");
+    for (const char *p : {"/etc/zelkuser.conf", "/etc/zelkappprivilege.conf", "/etc/group_desc"})
+        EXPECT_NE(access(p, F_OK), 0) << p << " is the later steps' to make";
+    // A second run finds its set and changes nothing.
+    const std::string set = readFile(ZELK_LOCALBKP_CONF);
+    EXPECT_EQ(UpdateLocalbkp(), -1);
+    EXPECT_EQ(readFile(ZELK_LOCALBKP_CONF), set);
+    EXPECT_EQ(readFile(YLIB_INFO_CONF), "");
+
+    // Once the account files are there, the share database lists the same
+    // local shares in the same order.
+    writeShareAccounts({"alice"});
+    PYLIBSZLIST list = YLIBCSzListAlloc(512);
+    ASSERT_NE(list, nullptr);
+    ASSERT_GE(ZELKShareEnum(&list, ZELK_SHARE_KIND_LOCAL), 0) << YLIBCErrorGetCode();
+    std::string listed;
+    for (int i = 0; i < list->nItem; ++i)
+        listed += std::string(listed.empty() ? "/" : ":/") + YLIBCSzListGet(list, i);
+    YLIBCSzListFree(list);
+    EXPECT_EQ(listed, folders);
+
+    // No share file to read: the step fails and the old keys stay.
+    for (const char *p : {"/etc/zelkuser.conf", "/etc/zelkappprivilege.conf", "/etc/group_desc"})
+        unlink(p);
+    unlink(ZELK_LOCALBKP_CONF);
+    unlink(ZELK_SMB_CONF);
+    writeFile(YLIB_INFO_DEFAULTS_CONF, "maxshares=\"256\"\n");
+    writeFile(YLIB_INFO_CONF, info);
+    EXPECT_EQ(UpdateLocalbkp(), -1);
+    EXPECT_NE(access(ZELK_LOCALBKP_CONF, F_OK), 0);
+    EXPECT_EQ(readFile(YLIB_INFO_CONF), info);
 }
 
 TEST(BackupSteps, CrontabEditsParseAndKeepOtherJobs)

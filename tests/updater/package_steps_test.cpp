@@ -14,6 +14,7 @@
 #include "testing/support/fixtures/shares.h"
 #include "testing/support/root/fixture.h"
 #include "updt_steps.h"
+#include "ylib_bdb.h"
 #include "ylib_file.h"
 #include "zelk_share.h"
 
@@ -135,6 +136,13 @@ TEST(PackageSteps, RecycleBinStepAfterTheFtpStepInOneSecondKeepsTheFtpLimits)
     struct stat built {};
     ASSERT_EQ(stat(ZELK_SMB_CONF, &built), 0);
     EXPECT_EQ(UpdateConvertFTPWriteOnly(), 0);
+    // The step leaves the database it did not write marked as built from a
+    // file of another time (stored time 0): its next open builds it again,
+    // however little the file system tells the two files apart.
+    PYLIBBDB table = YLIBCBdbOpen(ZELK_SHARE_DB_PATH, O_RDONLY, 0);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(YLIBCBdbIsNeedToRebuild(table, 0), 0) << "the stored time is not 0";
+    YLIBCBdbClose(table);
     // However fast or slow this machine: the rewrite falls in the build's
     // second.
     const struct timespec times[2] = {{0, UTIME_OMIT}, {built.st_mtim.tv_sec, 1}};

@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "core/internal/line_rewrite.h"
+#include "shares/share_db.h"
 #include "updater/steps/internal/step_files.h"
 #include "updater/steps/internal/step_log.h"
 #include "updt_steps.h"
@@ -42,7 +43,15 @@ extern "C" int UpdateConvertFTPWriteOnly(void)
         STEP_LOG_ERR_COLON("UpdateConvertFTPWriteOnly", -1);
         return -1;
     }
-    const int result = ConvertWriteOnly() ? 0 : -1;
+    int result = ConvertWriteOnly() ? 0 : -1;
+    // The share database notices a new file by its times, size and inode;
+    // the mark makes sure a build from the old file in the same tick is
+    // never taken for the new one.
+    if (result == 0 && zelk::share::MarkShareDbStale() != 0) {
+        STEP_LOG("Failed to mark the share database out of date, zelkerr=[0x%04X]",
+                 YLIBCErrorGetCode());
+        result = -1;
+    }
     YLIBCFileUnlock(YLIB_LOCK_SMB);
     STEP_LOG_ERR_COLON("UpdateConvertFTPWriteOnly", result);
     return result;

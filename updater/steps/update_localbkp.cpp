@@ -4,14 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "shares/share_db.h"
 #include "updater/steps/internal/step_log.h"
 #include "updt_steps.h"
 #include "ylib_error.h"
 #include "ylib_file.h"
 #include "ylib_hash.h"
 #include "ylib_info.h"
-#include "ylib_list.h"
-#include "ylib_string.h"
 #include "zelk_backup.h"
 #include "zelk_schedule.h"
 #include "zelk_share.h"
@@ -77,27 +76,21 @@ bool OldStateRemains()
 
 // Every local share, joined by ","; nullopt when they cannot be listed: a
 // task set that names none would back up nothing where the user asked for
-// every share.
+// every share. The shares come from the Samba configuration itself: the
+// share database is built against the user list, the application
+// privileges and the group descriptions, which on the old boards this step
+// upgrades only the later steps of the same event make.
 std::optional<std::string> LocalShareList()
 {
-    PYLIBSZLIST list = YLIBCSzListAlloc(512);
-    if (list == nullptr) {
-        STEP_LOG("Out of memory!! size=[512]");
+    const std::optional<std::vector<std::string>> names =
+        zelk::share::ConfShareNames(ZELK_SHARE_KIND_LOCAL);
+    if (!names) {
+        STEP_LOG("Fail to enum local shares!! zelkerr=[0x%04X]", YLIBCErrorGetCode());
         return std::nullopt;
     }
-    std::optional<std::string> joined;
-    if (ZELKShareEnum(&list, ZELK_SHARE_KIND_LOCAL) < 0) {
-        STEP_LOG("Fail to enum local shares!! zelkerr=[0x%04X]", YLIBCErrorGetCode());
-    } else {
-        char *buf = nullptr;
-        int cb = 0;
-        if (YLIBStrJoin(list->item, list->nItem, ",", &buf, &cb) < 0)
-            STEP_LOG("YLIBStrJoin() failed!! zelkerr=[0x%04X]", YLIBCErrorGetCode());
-        else
-            joined = buf != nullptr ? buf : "";
-        free(buf);
-    }
-    YLIBCSzListFree(list);
+    std::string joined;
+    for (const std::string &name : *names)
+        joined += (joined.empty() ? "" : ",") + name;
     return joined;
 }
 
