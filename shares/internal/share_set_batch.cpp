@@ -7,6 +7,7 @@
 
 #include "core/internal/bdb_io.h"
 #include "core/internal/error_keep.h"
+#include "core/internal/first_failure.h"
 #include "core/internal/log.h"
 #include "core/internal/source_stamp.h"
 #include "shares/internal/afp_time_machine.h"
@@ -25,16 +26,17 @@ namespace {
 
 ShareSetBatch *gCurrent = nullptr;
 
-void FollowMap(const char *szOldName, const ZELKSHARE *pShare)
+bool FollowMap(const char *szOldName, const ZELKSHARE *pShare)
 {
     if (ZELKShareMapSet(szOldName != nullptr ? szOldName : pShare->szName, pShare, nullptr) == 0)
-        return;
+        return true;
     if (szOldName == nullptr)
         YLOG_ERR("Failed to set share right map: [%s], errno=0x%04X", pShare->szName,
                  YLIBCErrorGetCode());
     else
         YLOG_ERR("Failed to set share right map: old name: %s, new name: %s, errno=0x%04X",
                  szOldName, pShare->szName, YLIBCErrorGetCode());
+    return false;
 }
 
 void TimeMachineFailed(const char *szOldName, const char *szNewName)
@@ -56,12 +58,21 @@ std::optional<ylib::FileStamp> InfoStamp()
 
 }  // namespace
 
-void FollowInShareMap(const char *szOldName, const ZELKSHARE *pShare)
+bool FollowInShareMap(const char *szOldName, const ZELKSHARE *pShare)
 {
-    const ylib::ErrorStateKeeper keep;
-    FollowMap(szOldName, pShare);
-    if (szOldName != nullptr && ZELKAFPTimeMachineSet(szOldName, pShare->szName) != 0)
+    ylib::FirstFailure failure;
+    if (!FollowMap(szOldName, pShare))
+        failure.Fail();
+    if (szOldName != nullptr && ZELKAFPTimeMachineSet(szOldName, pShare->szName) != 0) {
         TimeMachineFailed(szOldName, pShare->szName);
+        failure.Fail();
+    }
+    if (!failure.Failed())
+        return true;
+    failure.Restore();
+    if (YLIBCErrorGetCode() == 0)
+        YLIB_SET_ERR(YLIB_ERR_WRITE);
+    return false;
 }
 
 std::string ReadInfoKey(const char *szKey, std::size_t cb, int &rc)
