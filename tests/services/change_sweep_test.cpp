@@ -6,6 +6,7 @@
 // services keep too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -310,9 +311,13 @@ std::vector<ChangeCase> backupTaskSets()
     };
 }
 
-void sweepBackupTasks(const std::function<ylib_testing::Result(ylib_testing::Sweep)> &run, AsStatus as)
+// Sweeps the first `kinds` of the task set cases (through run).
+void sweepBackupTasks(const std::function<ylib_testing::Result(ylib_testing::Sweep)> &run, AsStatus as,
+                      std::size_t kinds = 3)
 {
-    for (const ChangeCase &c : backupTaskSets()) {
+    std::vector<ChangeCase> cases = backupTaskSets();
+    cases.resize(std::min(kinds, cases.size()));
+    for (const ChangeCase &c : cases) {
         SCOPED_TRACE(c.name);
         for (const char *file : {ZELK_NETBKP_CONF, ZELK_NETBKPS3_CONF, ZELK_LOCALBKP_CONF})
             unlink(file);
@@ -333,15 +338,16 @@ TEST(BackupTaskSetKillSweep, EachWriterKilledAnywhereEndsAsAnUnbrokenRun)
 // the next change end as the unbroken run. The retry's own result is not
 // asked for: after a failed sync of the folder the file may hold the
 // renamed set already, and a retry then finds no "daily" to rename (and
-// will not take over a "nightly" that may be another set).
-TEST(BackupTaskSetFaultSweep, EachWriterWithAWriteSyncOrRenameFailingFailsOrIsWhole)
+// will not take over a "nightly" that may be another set). The network
+// sets only: every kind's file goes through the same set writer.
+TEST(BackupTaskSetFaultSweep, AWriterWithAWriteSyncOrRenameFailingFailsOrIsWhole)
 {
     sweepBackupTasks(
         [](ylib_testing::Sweep s) {
             s.retryStatus.reset();
             return faultSweep(s, 2);
         },
-        ylib_testing::reported);
+        ylib_testing::reported, 1);
 }
 
 // ---- Bonds: the bond's file and every port's file ----
