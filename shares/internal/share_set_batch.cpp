@@ -63,9 +63,18 @@ bool FollowInShareMap(const char *szOldName, const ZELKSHARE *pShare)
     ylib::FirstFailure failure;
     if (!FollowMap(szOldName, pShare))
         failure.Fail();
-    if (szOldName != nullptr && ZELKAFPTimeMachineSet(szOldName, pShare->szName) != 0) {
+    // As ZELKAFPTimeMachineSet, but only keys that could not be written
+    // fail the change: a name the settings cannot hold never will be, and
+    // the daemon's restart is no file of the change.
+    const int followed =
+        szOldName != nullptr ? ylib::afp::RenameTimeMachineShare(szOldName, pShare->szName) : 0;
+    if (followed < 0) {
         TimeMachineFailed(szOldName, pShare->szName);
-        failure.Fail();
+        if (YLIBCErrorGetCode() != YLIB_ERR_BAD_PARAM)
+            failure.Fail();
+    } else if (followed == 1) {
+        const ylib::ErrorStateKeeper keep;
+        (void)ylib::afp::AnnounceTimeMachineShare();
     }
     if (!failure.Failed())
         return true;
