@@ -2,7 +2,9 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "core/internal/log.h"
 #include "services/internal/bkp_work.h"
+#include "ylib_error.h"
 
 namespace {
 
@@ -13,10 +15,13 @@ int BkpPrepareFolder(const std::string &path)
         if (S_ISDIR(st.st_mode))
             return 0;
         BKP_LOG("[%s] is not directory", path.c_str());
+        YLIB_SET_ERR(YLIB_ERR_MKDIR);
         return -1;
     }
-    if (errno != ENOENT)
+    if (errno != ENOENT) {
+        YLIB_SET_ERR(YLIB_ERR_MKDIR);
         return -1;
+    }
     const std::size_t slash = path.find_last_of('/');
     if (slash != std::string::npos && slash > 0 && BkpPrepareFolder(path.substr(0, slash)) != 0) {
         BKP_LOG("mkdir [%s] fail", path.c_str());
@@ -26,6 +31,7 @@ int BkpPrepareFolder(const std::string &path)
     if (mkdir(path.c_str(), 0777) != 0 &&
         !(errno == EEXIST && lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
         BKP_LOG("mkdir [%s] fail", path.c_str());
+        YLIB_SET_ERR(YLIB_ERR_MKDIR);
         return -1;
     }
     return 0;
@@ -33,10 +39,14 @@ int BkpPrepareFolder(const std::string &path)
 
 }  // namespace
 
+// A folder that cannot be made fails with YLIB_ERR_MKDIR: a caller tells a
+// full or failing disk apart from a path it gave wrong.
 int ZELKBkpPrepareDir(const char *szPath)
 {
-    if (szPath == nullptr || *szPath == '\0')
+    if (szPath == nullptr || *szPath == '\0') {
+        YLIB_SET_ERR(YLIB_ERR_BAD_PARAM);
         return -1;
+    }
     std::string path(szPath);
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();

@@ -223,11 +223,15 @@ void StoreRecord(Change &c, PZELKSHAREDB db)
     // change to save.
     bool keyLeft = false;
     if (follow && zelk::share::set::ShareSetFollowUp(change, c.share, keyLeft) != 0) c.failure.Fail();
-    if (!c.failure.Failed() && c.batch != nullptr)
+    if (!c.failure.Failed() && c.batch != nullptr) {
         c.batch->Stored(oldName != nullptr ? oldName : c.share->szName, c.share->szName,
                         oldName == nullptr);
-    else if (!c.failure.Failed())
-        zelk::share::set::FollowInShareMap(oldName, c.share);
+    } else if (!c.failure.Failed() && !zelk::share::set::FollowInShareMap(oldName, c.share)) {
+        // The map still names the old share: the record stays for the next
+        // share change to follow it again.
+        c.failure.Fail();
+        keyLeft = true;
+    }
     // A decryption's copy that stayed in the copy area keeps its record:
     // the next share change puts it in place.
     if (change.recorded && (follow || !change.stored) && !change.kept && !keyLeft) {

@@ -361,13 +361,15 @@ int RewriteLocked(const std::vector<FileRules> &files, const char *szTarget)
                 return -1;
             }
         }
-        if (p->temp.Create(file) != 0) {
+        if (const int rc = p->temp.Create(file); rc != 0) {
             YLOG_ERR("failed to mkstemp %s, errno=%s", file, std::strerror(errno));
+            YLIB_SET_ERR(rc);
             return -1;
         }
         if (!ylib::WriteAll(p->temp.Stream(), content) || std::fflush(p->temp.Stream()) != 0) {
             YLOG_ERR("failed to open %s, errno=%s", p->temp.TempPath().c_str(),
                      std::strerror(errno));
+            YLIB_SET_ERR(YLIB_ERR_WRITE);
             return -1;
         }
         pending.push_back(std::move(p));
@@ -375,9 +377,11 @@ int RewriteLocked(const std::vector<FileRules> &files, const char *szTarget)
     for (std::size_t i = 0; i < pending.size(); ++i) {
         Pending &p = *pending[i];
         const std::string temp = p.temp.TempPath();
-        if (p.temp.Commit(::geteuid(), ::getegid(), 0600) == 0)
+        const int rc = p.temp.Commit(::geteuid(), ::getegid(), 0600);
+        if (rc == 0)
             continue;
         YLOG_ERR("failed to rename %s to %s, errno=%s", temp.c_str(), p.file, std::strerror(errno));
+        YLIB_SET_ERR(rc);
         // The files are read together: the ones already replaced get their
         // old content back.
         for (std::size_t j = 0; j < i; ++j) {

@@ -7,6 +7,7 @@
 
 #include "core/internal/bdb_io.h"
 #include "core/internal/error_keep.h"
+#include "core/internal/first_failure.h"
 #include "core/internal/log.h"
 #include "core/internal/source_stamp.h"
 #include "shares/internal/afp_time_machine.h"
@@ -25,16 +26,17 @@ namespace {
 
 ShareSetBatch *gCurrent = nullptr;
 
-void FollowMap(const char *szOldName, const ZELKSHARE *pShare)
+bool FollowMap(const char *szOldName, const ZELKSHARE *pShare)
 {
     if (ZELKShareMapSet(szOldName != nullptr ? szOldName : pShare->szName, pShare, nullptr) == 0)
-        return;
+        return true;
     if (szOldName == nullptr)
         YLOG_ERR("Failed to set share right map: [%s], errno=0x%04X", pShare->szName,
                  YLIBCErrorGetCode());
     else
         YLOG_ERR("Failed to set share right map: old name: %s, new name: %s, errno=0x%04X",
                  szOldName, pShare->szName, YLIBCErrorGetCode());
+    return false;
 }
 
 void TimeMachineFailed(const char *szOldName, const char *szNewName)
@@ -56,12 +58,30 @@ std::optional<ylib::FileStamp> InfoStamp()
 
 }  // namespace
 
-void FollowInShareMap(const char *szOldName, const ZELKSHARE *pShare)
+bool FollowInShareMap(const char *szOldName, const ZELKSHARE *pShare)
 {
-    const ylib::ErrorStateKeeper keep;
-    FollowMap(szOldName, pShare);
-    if (szOldName != nullptr && ZELKAFPTimeMachineSet(szOldName, pShare->szName) != 0)
+    ylib::FirstFailure failure;
+    if (!FollowMap(szOldName, pShare))
+        failure.Fail();
+    // As ZELKAFPTimeMachineSet, but only keys that could not be written
+    // fail the change: a name the settings cannot hold never will be, and
+    // the daemon's restart is no file of the change.
+    const int followed =
+        szOldName != nullptr ? ylib::afp::RenameTimeMachineShare(szOldName, pShare->szName) : 0;
+    if (followed < 0) {
         TimeMachineFailed(szOldName, pShare->szName);
+        if (YLIBCErrorGetCode() != YLIB_ERR_BAD_PARAM)
+            failure.Fail();
+    } else if (followed == 1) {
+        const ylib::ErrorStateKeeper keep;
+        (void)ylib::afp::AnnounceTimeMachineShare();
+    }
+    if (!failure.Failed())
+        return true;
+    failure.Restore();
+    if (YLIBCErrorGetCode() == 0)
+        YLIB_SET_ERR(YLIB_ERR_WRITE);
+    return false;
 }
 
 std::string ReadInfoKey(const char *szKey, std::size_t cb, int &rc)

@@ -17,8 +17,10 @@ namespace zelk::share::set {
 
 // A stored change followed in the share map (and, for a change of an
 // existing share, in the Time Machine settings), once the configuration
-// holds it: szOldName nullptr for a new share. Failures are logged only.
-void FollowInShareMap(const char *szOldName, const ZELKSHARE *pShare);
+// holds it: szOldName nullptr for a new share. false (logged, the error
+// state the first failure's) when either could not be written: the
+// change's record stays, and the next share change follows it again.
+bool FollowInShareMap(const char *szOldName, const ZELKSHARE *pShare);
 
 // A key of "/etc/zelkinfo.conf" (up to cb bytes) as YLIBCFileGetKeyValue
 // gives it, rc its result. Within a batch a key read once is answered again

@@ -902,8 +902,8 @@ bool FinishUnderLock(PZELKSHAREDB pDb, PendingChange &c)
     }
     bool left = false;
     ShareSetFollowUp(change, &next, left);
-    FollowInShareMap(c.old.name.c_str(), &next);
-    return !change.kept && !left;
+    const bool mapped = FollowInShareMap(c.old.name.c_str(), &next);
+    return !change.kept && !left && mapped;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 // services keep too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -122,17 +123,34 @@ ISCSI_LUN lun(int lid, const char *name, unsigned long long bytes)
     return l;
 }
 
+// A change of a table of sweeps: each run of a change (and of its set-up
+// and follow-up) says whether it succeeded.
+struct ChangeCase {
+    const char *name;
+    std::function<bool()> setUp, change, followUp;
+};
+
+// The sweep of one case over folders, its change reporting as `as` says;
+// the retry and the follow-up report as for a kill sweep.
+ylib_testing::Sweep caseSweep(const ChangeCase &c, std::vector<std::string> folders, AsStatus as = status)
+{
+    ylib_testing::Sweep s;
+    s.folders = std::move(folders);
+    s.operation = [change = c.change, as] {
+        YLIBCErrorSetCode(0);
+        return as(change());
+    };
+    s.retry = [change = c.change] { return status(change()); };
+    s.followUp = [followUp = c.followUp] { return status(followUp()); };
+    return s;
+}
+
 // Each writer replaces a section that is there (the file rewritten through
 // a temporary one), then another section is added.
-TEST(IscsiConfKillSweep, EachSectionWriterKilledAnywhereEndsAsAnUnbrokenRun)
+std::vector<ChangeCase> iscsiSections()
 {
-    struct Case {
-        const char *name;
-        std::function<bool()> setUp;
-        std::function<int()> operation, followUp;
-    };
     static const char *const kInitiator = "iqn.2026-01.test:client";
-    const Case cases[] = {
+    return {
         {"target",
          [] {
              const ISCSI_TARGET a = target(1, "t1", 1), b = target(2, "t2", 1);
@@ -140,11 +158,11 @@ TEST(IscsiConfKillSweep, EachSectionWriterKilledAnywhereEndsAsAnUnbrokenRun)
          },
          [] {
              const ISCSI_TARGET t = target(1, "t1", 4);
-             return status(ZELKIscsiConfTargetAdd(&t) == 0);
+             return ZELKIscsiConfTargetAdd(&t) == 0;
          },
          [] {
              const ISCSI_TARGET t = target(3, "t3", 2);
-             return status(ZELKIscsiConfTargetAdd(&t) == 0);
+             return ZELKIscsiConfTargetAdd(&t) == 0;
          }},
         {"LUN",
          [] {
@@ -153,141 +171,185 @@ TEST(IscsiConfKillSweep, EachSectionWriterKilledAnywhereEndsAsAnUnbrokenRun)
          },
          [] {
              const ISCSI_LUN l = lun(1, "l1", 1ull << 31);
-             return status(ZELKIscsiConfLUNAdd(&l) == 0);
+             return ZELKIscsiConfLUNAdd(&l) == 0;
          },
          [] {
              const ISCSI_LUN l = lun(3, "l3", 1ull << 20);
-             return status(ZELKIscsiConfLUNAdd(&l) == 0);
+             return ZELKIscsiConfLUNAdd(&l) == 0;
          }},
         {"mapping",
          [] { return ZELKIscsiConfMappingAdd(1, 1, 0) == 0 && ZELKIscsiConfMappingAdd(2, 2, 0) == 0; },
-         [] { return status(ZELKIscsiConfMappingAdd(1, 1, 7) == 0); },
-         [] { return status(ZELKIscsiConfMappingAdd(3, 3, 1) == 0); }},
+         [] { return ZELKIscsiConfMappingAdd(1, 1, 7) == 0; },
+         [] { return ZELKIscsiConfMappingAdd(3, 3, 1) == 0; }},
         {"access list",
          [] {
              return ZELKIscsiConfACLAdd(1, kInitiator, 1) == 0 &&
                     ZELKIscsiConfACLAdd(2, kInitiator, 1) == 0;
          },
-         [] { return status(ZELKIscsiConfACLAdd(1, kInitiator, 3) == 0); },
-         [] { return status(ZELKIscsiConfACLAdd(3, kInitiator, 0) == 0); }},
+         [] { return ZELKIscsiConfACLAdd(1, kInitiator, 3) == 0; },
+         [] { return ZELKIscsiConfACLAdd(3, kInitiator, 0) == 0; }},
     };
+}
+
+// Sweeps each iSCSI case (through run) on its own files.
+void sweepIscsi(const std::function<ylib_testing::Result(ylib_testing::Sweep)> &run, AsStatus as)
+{
     makeDir("/usr/zelk/etc");
-    for (const Case &c : cases) {
+    for (const ChangeCase &c : iscsiSections()) {
         SCOPED_TRACE(c.name);
         ylib_testing::emptyFolder("/usr/zelk/etc");
         ASSERT_TRUE(c.setUp());
-        ylib_testing::Sweep s;
-        s.folders = {"/usr/zelk/etc"};
-        s.operation = c.operation;
-        s.followUp = c.followUp;
-        const ylib_testing::Result r = sweep(s);
+        const ylib_testing::Result r = run(caseSweep(c, {"/usr/zelk/etc"}, as));
         EXPECT_EQ(r.differences, "");
         EXPECT_GT(r.points, 0u);
     }
 }
 
+TEST(IscsiConfKillSweep, EachSectionWriterKilledAnywhereEndsAsAnUnbrokenRun)
+{
+    sweepIscsi([](ylib_testing::Sweep s) { return sweep(s); }, status);
+}
+
+// A write, sync or rename of a section's rewrite failing: the change fails
+// with its error and the file stays as it was, or is whole.
+TEST(IscsiConfFaultSweep, EachSectionWriterWithAWriteSyncOrRenameFailingFailsOrIsWhole)
+{
+    sweepIscsi([](ylib_testing::Sweep s) { return faultSweep(s, 2); }, ylib_testing::reported);
+}
+
 // ---- Backup task sets: a set replaced under a new name ----
 
-TEST(BackupTaskSetKillSweep, EachWriterKilledAnywhereEndsAsAnUnbrokenRun)
+// The task sets' fields (the records point at them).
+char kOther[] = "other", kDaily[] = "daily", kNightly[] = "nightly", kWeekly[] = "weekly";
+char kServer[] = "backup.example", kIp[] = "192.0.2.9", kUser[] = "bkp", kEmpty[] = "";
+char kFolders[] = "/Public", kAccess[] = "AKID", kSecret[] = "c2VjcmV0", kBucket[] = "b1";
+char kUsbShare[] = "usbshare1";
+
+ZELKNETBKPCONF netTask(char *name, int lastStatus)
 {
-    static char other[] = "other", daily[] = "daily", nightly[] = "nightly", weekly[] = "weekly";
-    static char server[] = "backup.example", ip[] = "192.0.2.9", user[] = "bkp", empty[] = "";
-    static char folders[] = "/Public", access[] = "AKID", secret[] = "c2VjcmV0", bucket[] = "b1";
-    static char share[] = "usbshare1";
-    auto net = [](char *name, int status) {
-        ZELKNETBKPCONF n{};
-        n.szSetName = name;
-        n.szServer = server;
-        n.szServerIp = ip;
-        n.szAuthUser = user;
-        n.szServerPass = n.szLastBkpTime = n.szModule = n.szServerPass2 = n.szApps =
-            n.szLastBkpUser = empty;
-        n.szFolders = folders;
-        n.dataVersion = ZELK_NETBKP_DATA_V1;
-        n.lastBkpStatus = status;
-        n.maxConfVersion = 1;
-        return n;
-    };
-    auto s3 = [](char *name, int status) {
-        ZELKNETBKPS3CONF c{};
-        c.szSetName = name;
-        c.szAccessKey = access;
-        c.szSecretKey = secret;
-        c.szBucket = bucket;
-        c.szLastBkpTime = c.szApps = empty;
-        c.szFolders = folders;
-        c.lastBkpStatus = status;
-        c.maxConfVersion = 1;
-        return c;
-    };
-    auto local = [](char *name, int version) {
-        ZELKLOCALBKPCONF l{};
-        l.szSetName = name;
-        l.szDestShare = share;
-        l.szFolders = folders;
-        l.destType = ZELK_LOCALBKP_DEST_USB;
-        l.maxConfVersion = version;
-        return l;
-    };
-    struct Case {
-        const char *name;
-        std::function<bool()> setUp;
-        std::function<int()> operation, followUp;
-    };
-    const Case cases[] = {
+    ZELKNETBKPCONF n{};
+    n.szSetName = name;
+    n.szServer = kServer;
+    n.szServerIp = kIp;
+    n.szAuthUser = kUser;
+    n.szServerPass = n.szLastBkpTime = n.szModule = n.szServerPass2 = n.szApps = n.szLastBkpUser =
+        kEmpty;
+    n.szFolders = kFolders;
+    n.dataVersion = ZELK_NETBKP_DATA_V1;
+    n.lastBkpStatus = lastStatus;
+    n.maxConfVersion = 1;
+    return n;
+}
+
+ZELKNETBKPS3CONF s3Task(char *name, int lastStatus)
+{
+    ZELKNETBKPS3CONF c{};
+    c.szSetName = name;
+    c.szAccessKey = kAccess;
+    c.szSecretKey = kSecret;
+    c.szBucket = kBucket;
+    c.szLastBkpTime = c.szApps = kEmpty;
+    c.szFolders = kFolders;
+    c.lastBkpStatus = lastStatus;
+    c.maxConfVersion = 1;
+    return c;
+}
+
+ZELKLOCALBKPCONF localTask(char *name, int version)
+{
+    ZELKLOCALBKPCONF l{};
+    l.szSetName = name;
+    l.szDestShare = kUsbShare;
+    l.szFolders = kFolders;
+    l.destType = ZELK_LOCALBKP_DEST_USB;
+    l.maxConfVersion = version;
+    return l;
+}
+
+// Each kind's writer replaces the set "daily" by "nightly" (another set
+// beside it), then a set is added.
+std::vector<ChangeCase> backupTaskSets()
+{
+    return {
         {"network",
-         [&] {
-             const ZELKNETBKPCONF a = net(other, 0), b = net(daily, 0);
+         [] {
+             const ZELKNETBKPCONF a = netTask(kOther, 0), b = netTask(kDaily, 0);
              return ZELKNetBkpConfSetOne(nullptr, &a) == 0 && ZELKNetBkpConfSetOne(nullptr, &b) == 0;
          },
-         [&] {
-             const ZELKNETBKPCONF n = net(nightly, -1);
-             return status(ZELKNetBkpConfSetOne("daily", &n) == 0);
+         [] {
+             const ZELKNETBKPCONF n = netTask(kNightly, -1);
+             return ZELKNetBkpConfSetOne("daily", &n) == 0;
          },
-         [&] {
-             const ZELKNETBKPCONF n = net(weekly, 0);
-             return status(ZELKNetBkpConfSetOne(nullptr, &n) == 0);
+         [] {
+             const ZELKNETBKPCONF n = netTask(kWeekly, 0);
+             return ZELKNetBkpConfSetOne(nullptr, &n) == 0;
          }},
         {"S3",
-         [&] {
-             const ZELKNETBKPS3CONF a = s3(other, 0), b = s3(daily, 0);
+         [] {
+             const ZELKNETBKPS3CONF a = s3Task(kOther, 0), b = s3Task(kDaily, 0);
              return ZELKNetBkpS3ConfSetOne(nullptr, &a) == 0 && ZELKNetBkpS3ConfSetOne(nullptr, &b) == 0;
          },
-         [&] {
-             const ZELKNETBKPS3CONF c = s3(nightly, -1);
-             return status(ZELKNetBkpS3ConfSetOne("daily", &c) == 0);
+         [] {
+             const ZELKNETBKPS3CONF c = s3Task(kNightly, -1);
+             return ZELKNetBkpS3ConfSetOne("daily", &c) == 0;
          },
-         [&] {
-             const ZELKNETBKPS3CONF c = s3(weekly, 0);
-             return status(ZELKNetBkpS3ConfSetOne(nullptr, &c) == 0);
+         [] {
+             const ZELKNETBKPS3CONF c = s3Task(kWeekly, 0);
+             return ZELKNetBkpS3ConfSetOne(nullptr, &c) == 0;
          }},
         {"local",
-         [&] {
-             const ZELKLOCALBKPCONF a = local(other, 1), b = local(daily, 1);
+         [] {
+             const ZELKLOCALBKPCONF a = localTask(kOther, 1), b = localTask(kDaily, 1);
              return ZELKLocalBkpConfSetOne(nullptr, &a) == 0 && ZELKLocalBkpConfSetOne(nullptr, &b) == 0;
          },
-         [&] {
-             const ZELKLOCALBKPCONF l = local(nightly, 2);
-             return status(ZELKLocalBkpConfSetOne("daily", &l) == 0);
+         [] {
+             const ZELKLOCALBKPCONF l = localTask(kNightly, 2);
+             return ZELKLocalBkpConfSetOne("daily", &l) == 0;
          },
-         [&] {
-             const ZELKLOCALBKPCONF l = local(weekly, 1);
-             return status(ZELKLocalBkpConfSetOne(nullptr, &l) == 0);
+         [] {
+             const ZELKLOCALBKPCONF l = localTask(kWeekly, 1);
+             return ZELKLocalBkpConfSetOne(nullptr, &l) == 0;
          }},
     };
-    for (const Case &c : cases) {
+}
+
+// Sweeps the first `kinds` of the task set cases (through run).
+void sweepBackupTasks(const std::function<ylib_testing::Result(ylib_testing::Sweep)> &run, AsStatus as,
+                      std::size_t kinds = 3)
+{
+    std::vector<ChangeCase> cases = backupTaskSets();
+    cases.resize(std::min(kinds, cases.size()));
+    for (const ChangeCase &c : cases) {
         SCOPED_TRACE(c.name);
         for (const char *file : {ZELK_NETBKP_CONF, ZELK_NETBKPS3_CONF, ZELK_LOCALBKP_CONF})
             unlink(file);
         ASSERT_TRUE(c.setUp());
-        ylib_testing::Sweep s;
-        s.folders = {"/etc"};
-        s.operation = c.operation;
-        s.followUp = c.followUp;
-        const ylib_testing::Result r = sweep(s);
+        const ylib_testing::Result r = run(caseSweep(c, {"/etc"}, as));
         EXPECT_EQ(r.differences, "");
         EXPECT_GT(r.points, 0u);
     }
+}
+
+TEST(BackupTaskSetKillSweep, EachWriterKilledAnywhereEndsAsAnUnbrokenRun)
+{
+    sweepBackupTasks([](ylib_testing::Sweep s) { return sweep(s); }, status);
+}
+
+// A write, sync or rename of the tasks file failing: the set is renamed
+// and changed whole, or the change fails with its error and the retry and
+// the next change end as the unbroken run. The retry's own result is not
+// asked for: after a failed sync of the folder the file may hold the
+// renamed set already, and a retry then finds no "daily" to rename (and
+// will not take over a "nightly" that may be another set). The network
+// sets only: every kind's file goes through the same set writer.
+TEST(BackupTaskSetFaultSweep, AWriterWithAWriteSyncOrRenameFailingFailsOrIsWhole)
+{
+    sweepBackupTasks(
+        [](ylib_testing::Sweep s) {
+            s.retryStatus.reset();
+            return faultSweep(s, 2);
+        },
+        ylib_testing::reported, 1);
 }
 
 // ---- Bonds: the bond's file and every port's file ----
@@ -492,7 +554,7 @@ ylib_testing::Sweep pppoeSettings(AsStatus as)
 
 // ---- Time: the NTP settings and the time zone ----
 
-TEST(NtpSetKillSweep, SettingsKilledAnywhereEndAsAnUnbrokenRun)
+ylib_testing::Sweep ntpSettings(AsStatus as = status)
 {
     ylib_testing::installRcScripts({"S23ntpd.sh"});
     writeFile(ZELK_NTP_CONF, "# time service\ndriftfile /var/lib/ntp/ntp.drift\n"
@@ -505,13 +567,29 @@ TEST(NtpSetKillSweep, SettingsKilledAnywhereEndAsAnUnbrokenRun)
         info.blClient = client;
         info.blServer = runServer;
         std::snprintf(info.szServer, sizeof info.szServer, "%s", server);
-        return status(ZELKNtpSetEx(&info) == 1);
+        YLIBCErrorSetCode(0);
+        return ZELKNtpSetEx(&info) == 1;
     };
     ylib_testing::Sweep s;
     s.folders = {"/etc"};
-    s.operation = [&] { return set(1, "time.example.com", 0); };
-    s.followUp = [&] { return set(0, "", 1); };
-    const ylib_testing::Result r = sweep(s);
+    s.operation = [=] { return as(set(1, "time.example.com", 0)); };
+    s.retry = [=] { return status(set(1, "time.example.com", 0)); };
+    s.followUp = [=] { return status(set(0, "", 1)); };
+    return s;
+}
+
+TEST(NtpSetKillSweep, SettingsKilledAnywhereEndAsAnUnbrokenRun)
+{
+    const ylib_testing::Result r = sweep(ntpSettings());
+    EXPECT_EQ(r.differences, "");
+    EXPECT_GT(r.points, 0u);
+}
+
+// The server in ntp.conf and the switches in zelkinfo.conf: a failure in
+// either fails the settings with its error, and the retry finishes both.
+TEST(NtpSetFaultSweep, SettingsWithAnyWriteSyncOrRenameFailingFailOrAreWhole)
+{
+    const ylib_testing::Result r = faultSweep(ntpSettings(ylib_testing::reported), 2);
     EXPECT_EQ(r.differences, "");
     EXPECT_GT(r.points, 0u);
 }
@@ -560,35 +638,59 @@ ylib_testing::Sweep dnsStatic(AsStatus as)
 
 // ---- Folders made: a service description installed, a work folder ----
 
-TEST(FolderMakerKillSweep, EachKilledAnywhereEndsAsAnUnbrokenRun)
+struct FolderCase {
+    const char *name;
+    std::string folder;
+    std::function<bool()> make, followUp;
+    std::vector<ylib_testing::FaultKind> faults;  // what a fault sweep fails
+};
+
+std::vector<FolderCase> folderMakers()
 {
-    struct Case {
-        const char *name;
-        std::string folder;
-        std::function<int()> operation, followUp;
-    };
     writeFile("/tmp/pkg/web.sc", "[web]\nport=80\n");
     writeFile("/tmp/pkg/db.sc", "[db]\nport=3306\n");
-    const Case cases[] = {
+    std::vector<ylib_testing::FaultKind> install = ylib_testing::defaultFaults();
+    install.push_back({.call = "mkdir", .error = ENOSPC});
+    return {
         // "/usr/local/etc/services.d" made, then the file copied into it.
         {"service description", "/usr/local/etc",
-         [] { return status(ZELKServiceConfInstall("/tmp/pkg/web.sc", ZELK_SERVICE_CONF_PLACE_LOCAL) == 0); },
-         [] { return status(ZELKServiceConfInstall("/tmp/pkg/db.sc", ZELK_SERVICE_CONF_PLACE_LOCAL) == 0); }},
+         [] { return ZELKServiceConfInstall("/tmp/pkg/web.sc", ZELK_SERVICE_CONF_PLACE_LOCAL) == 0; },
+         [] { return ZELKServiceConfInstall("/tmp/pkg/db.sc", ZELK_SERVICE_CONF_PLACE_LOCAL) == 0; },
+         install},
         // Three missing folders, each made below the one before.
         {"backup folder", "/volume1",
-         [] { return status(ZELKBkpPrepareDir("/volume1/@tmp/bkp/one") == 0); },
-         [] { return status(ZELKBkpPrepareDir("/volume1/@tmp/bkp/two") == 0); }},
+         [] { return ZELKBkpPrepareDir("/volume1/@tmp/bkp/one") == 0; },
+         [] { return ZELKBkpPrepareDir("/volume1/@tmp/bkp/two") == 0; },
+         {{.call = "mkdir", .error = ENOSPC}}},
     };
-    for (const Case &c : cases) {
+}
+
+TEST(FolderMakerKillSweep, EachKilledAnywhereEndsAsAnUnbrokenRun)
+{
+    for (const FolderCase &c : folderMakers()) {
         SCOPED_TRACE(c.name);
         makeDir(c.folder);
-        ylib_testing::Sweep s;
-        s.folders = {c.folder};
-        s.operation = c.operation;
-        s.followUp = c.followUp;
-        const ylib_testing::Result r = sweep(s, ylib_testing::defaultKinds());
+        const ylib_testing::Result r =
+            sweep(caseSweep({c.name, nullptr, c.make, c.followUp}, {c.folder}), ylib_testing::defaultKinds());
         EXPECT_EQ(r.differences, "");
         EXPECT_GT(r.points, 1u);
+    }
+}
+
+// A folder that cannot be made, or the description that cannot be written
+// into it: the change fails with its error or is whole, and the retry
+// makes what is missing.
+TEST(FolderMakerFaultSweep, EachWithAFolderOrFileFailingFailsOrIsWhole)
+{
+    ylib_testing::skipPauses();
+    for (const FolderCase &c : folderMakers()) {
+        SCOPED_TRACE(c.name);
+        makeDir(c.folder);
+        ylib_testing::Sweep s = caseSweep({c.name, nullptr, c.make, c.followUp}, {c.folder}, ylib_testing::reported);
+        s.maxPoints = 2;
+        const ylib_testing::Result r = ylib_testing::runFaultSweepTimed(s, c.faults);
+        EXPECT_EQ(r.differences, "");
+        EXPECT_GT(r.points, 0u);
     }
 }
 
@@ -697,21 +799,35 @@ ylib_testing::State blockTimesMasked(ylib_testing::State st)
     return st;
 }
 
-TEST(AutoBlockAddKillSweep, AddKilledAnywhereEndsAsAnUnbrokenRun)
+ylib_testing::Sweep autoBlockAdd(AsStatus as = status)
 {
     writeFile(YLIB_INFO_CONF, "autoblock_attempts=\"10\"\nautoblock_attempt_min=\"5\"\n"
                               "autoblock_expriedday=\"1\"\nlanguage=\"enu\"\n");
     ylib_testing::Setup setup;
     setup.syncedFilter = "AutoBlockAdd=\"\"\n";
     ylib_testing::installNotifyStandins(setup);
-    ASSERT_EQ(ZELKAutoBlockIPAdd("10.0.0.1"), 0);
-    ASSERT_EQ(ZELKAutoBlockIPAdd("10.0.0.2"), 0);
-    ylib_testing::Sweep s;
-    s.folders = {"/etc"};
-    s.operation = [] { return status(ZELKAutoBlockIPAdd("192.0.2.7") == 0); };
-    s.followUp = [] { return status(ZELKAutoBlockIPAdd("10.0.0.1") == 0); };
+    EXPECT_EQ(ZELKAutoBlockIPAdd("10.0.0.1"), 0);
+    EXPECT_EQ(ZELKAutoBlockIPAdd("10.0.0.2"), 0);
+    ylib_testing::Sweep s = caseSweep(
+        {"auto-block", nullptr, [] { return ZELKAutoBlockIPAdd("192.0.2.7") == 0; },
+         [] { return ZELKAutoBlockIPAdd("10.0.0.1") == 0; }},
+        {"/etc"}, as);
     s.comparable = blockTimesMasked;
-    const ylib_testing::Result r = sweep(s);
+    return s;
+}
+
+TEST(AutoBlockAddKillSweep, AddKilledAnywhereEndsAsAnUnbrokenRun)
+{
+    const ylib_testing::Result r = sweep(autoBlockAdd());
+    EXPECT_EQ(r.differences, "");
+    EXPECT_GT(r.points, 0u);
+}
+
+// A write, sync or rename of the list failing: the address is blocked
+// whole, or the add fails with its error and the retry blocks it.
+TEST(AutoBlockAddFaultSweep, AddWithAWriteSyncOrRenameFailingFailsOrIsWhole)
+{
+    const ylib_testing::Result r = faultSweep(autoBlockAdd(ylib_testing::reported), 2);
     EXPECT_EQ(r.differences, "");
     EXPECT_GT(r.points, 0u);
 }

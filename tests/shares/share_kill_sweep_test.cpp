@@ -24,6 +24,7 @@
 #include "testing/support/standins/ecryptfs_tools.h"
 #include "testing/support/standins/nfs_tools.h"
 #include "testing/support/standins/standin.h"
+#include "testing/support/standins/standin_services.h"
 #include "testing/support/sweeps/fault_sweep.h"
 #include "testing/support/sweeps/kill_sweep.h"
 #include "ylib_mresult.h"
@@ -522,24 +523,35 @@ TEST(ShareKillSweep, ADeletionKilledAnywhereIsFinishedByItsRetry)
     EXPECT_GT(r.points, 0u);
 }
 
+// The rules of "/volume1/public" set: the export rules and their map.
+int setNfsRule(AsStatus as)
+{
+    ZELKNFSRULES rules{};
+    ZELKNFSRULE rule{};
+    std::snprintf(rules.szPath, sizeof rules.szPath, "/volume1/public");
+    std::snprintf(rule.szClient, sizeof rule.szClient, "10.2.0.0/16");
+    rule.writable = 1;
+    rule.sync = 1;
+    rules.pRule = &rule;
+    YLIBCErrorSetCode(0);
+    return as(ZELKNFSRuleSet("/volume1/public", &rules) == 0);
+}
+
+ylib_testing::Sweep nfsRuleSweep(AsStatus as)
+{
+    ylib_testing::Sweep s = sweepOf([as] { return setNfsRule(as); });
+    s.retry = [] { return setNfsRule(Plain); };
+    s.folders = {"/etc", "/tmp", kArchiveBits};
+    s.followUp = nullptr;
+    s.queries = queries();
+    return s;
+}
+
 TEST(NfsRuleKillSweep, ASetKilledAnywhereIsFinishedByItsRetry)
 {
     ASSERT_TRUE(ylib_testing::loaded());
     DocsAppliance fx;
-    ylib_testing::Sweep s = sweepOf([] {
-        ZELKNFSRULES rules{};
-        ZELKNFSRULE rule{};
-        std::snprintf(rules.szPath, sizeof rules.szPath, "/volume1/public");
-        std::snprintf(rule.szClient, sizeof rule.szClient, "10.2.0.0/16");
-        rule.writable = 1;
-        rule.sync = 1;
-        rules.pRule = &rule;
-        return ZELKNFSRuleSet("/volume1/public", &rules) == 0 ? 0 : 1;
-    });
-    s.folders = {"/etc", "/tmp", kArchiveBits};
-    s.followUp = nullptr;
-    s.queries = queries();
-    const ylib_testing::Result r = timed(s, "NFS rule set");
+    const ylib_testing::Result r = timed(nfsRuleSweep(Plain), "NFS rule set");
     EXPECT_EQ(r.differences, "");
     EXPECT_GT(r.points, 0u);
 }
@@ -549,6 +561,17 @@ TEST(ShareFaultSweep, ADeletionWithAnyWriteSyncOrRenameFailingFailsOrIsWhole)
     ASSERT_TRUE(ylib_testing::loaded());
     DocsAppliance fx;
     const ylib_testing::Result r = faultTimed(deletionSweep(ylib_testing::reported), "deletion");
+    EXPECT_EQ(r.differences, "");
+    EXPECT_GT(r.points, 0u);
+}
+
+// A write, sync or rename of either export file failing: the rules are set
+// in both, or the set fails with its error and its retry sets them.
+TEST(NfsRuleFaultSweep, ASetWithAnyWriteSyncOrRenameFailingFailsOrIsWhole)
+{
+    ASSERT_TRUE(ylib_testing::loaded());
+    DocsAppliance fx;
+    const ylib_testing::Result r = faultTimed(nfsRuleSweep(ylib_testing::reported), "NFS rule set", 2);
     EXPECT_EQ(r.differences, "");
     EXPECT_GT(r.points, 0u);
 }
@@ -584,9 +607,12 @@ TEST(ShareSetFaults, ANamedFaultFailsTheChangeAndTheRetryEndsItWhole)
         const char *what;
         bool decryption;
         ylib_testing::Fault fault;
+        bool mapped = false;  // the board keeps every share in the share map
     } cases[] = {
         {"rename, the share folder's own rename", false,
          {.call = "rename", .device = "/volume1/docs", .error = EIO}},
+        {"rename, the new name's section added to the share map", false,
+         {.call = "write", .device = ZELK_SHARE_MAP_FILE, .error = ENOSPC}, true},
         {"rename, the second sync of \"/etc\"", false,
          {.call = "fsync", .device = "/etc", .nth = 2, .error = EIO}},
         {"decryption, the lower folder back at the share path", true,
@@ -601,6 +627,10 @@ TEST(ShareSetFaults, ANamedFaultFailsTheChangeAndTheRetryEndsItWhole)
         if (c.decryption) {
             ASSERT_TRUE(EncryptDocs());
             ASSERT_EQ(MountDocs(), 0);
+        }
+        if (c.mapped) {
+            ylib_testing::addBiosDevice();
+            ylib_testing::setBiosShareMap(1);
         }
         ylib_testing::addFault(c.fault);
         YLIBCErrorSetCode(0);
@@ -617,6 +647,11 @@ TEST(ShareSetFaults, ANamedFaultFailsTheChangeAndTheRetryEndsItWhole)
         } else {
             EXPECT_EQ(rename(), 0);
             renamed();
+            if (c.mapped) {
+                const std::string map = readFile(ZELK_SHARE_MAP_FILE);
+                EXPECT_NE(map.find("[papers]\n"), std::string::npos) << map;
+                EXPECT_EQ(map.find("[docs]"), std::string::npos) << map;
+            }
         }
         EXPECT_NE(access(zelk::share::set::kPendingChangeFile, F_OK), 0);
     }

@@ -16,6 +16,7 @@
 #include "testing/support/root/fixture.h"
 #include "testing/support/standins/standin.h"
 #include "updt_steps.h"
+#include "ylib_error.h"
 #include "zelk_autoblock.h"
 
 namespace {
@@ -204,14 +205,29 @@ TEST(FtpFirewallSteps, ExtraPortsBecomeServicesOnce)
     const std::string info = readFile(kInfoConf);
     // A firewall file cannot be brought over: the replacement of the first
     // file renamed, of the second renamed in the same pass, or of the
-    // profile the switched-off service is removed from fails. Every key
-    // stays, so the next run does it again with the same choices.
-    for (const unsigned failing : {1u, 3u, 4u}) {
-        SCOPED_TRACE("file replacement " + std::to_string(failing) + " fails");
+    // profile the switched-off service is removed from fails; or the
+    // description cannot be installed. The step fails with the failure's
+    // code, though later calls came after it (the update that ran it is
+    // then not done, and runs it again); every key stays, so the next run
+    // does it again with the same choices.
+    const struct {
+        ylib_testing::Fault fault;
+        int code;
+    } faults[] = {
+        {{.call = "rename", .nth = 1, .error = EIO}, YLIB_ERR_RENAME},
+        {{.call = "rename", .nth = 3, .error = EIO}, YLIB_ERR_RENAME},
+        {{.call = "rename", .nth = 4, .error = EIO}, YLIB_ERR_RENAME},
+        {{.call = "write", .device = "/usr/zelk/etc/services.d/zelk_apachesys.sc*", .error = ENOSPC},
+         YLIB_ERR_WRITE},
+    };
+    for (const auto &f : faults) {
+        SCOPED_TRACE(f.fault.call + " " + std::to_string(f.fault.nth) + " of " + f.fault.device + " fails");
         profiles();
-        ylib_testing::addFault({.call = "rename", .nth = failing, .error = EIO});
-        EXPECT_EQ(UpdateFirewallExtraPorts(), 0);
-        EXPECT_GE(ylib_testing::faultCalls(0), failing);
+        YLIBCErrorSetCode(0);
+        ylib_testing::addFault(f.fault);
+        EXPECT_EQ(UpdateFirewallExtraPorts(), -1);
+        EXPECT_EQ(YLIBCErrorGetCode(), f.code);
+        EXPECT_GE(ylib_testing::faultCalls(0), f.fault.nth);
         ylib_testing::clearFaults();
         EXPECT_EQ(readFile(kInfoConf), info);
     }

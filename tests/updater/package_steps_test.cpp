@@ -3,6 +3,7 @@
 // server's saved configuration.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <functional>
 #include <string>
@@ -13,8 +14,10 @@
 #include "testing/support/fixtures/share_volumes.h"
 #include "testing/support/fixtures/shares.h"
 #include "testing/support/root/fixture.h"
+#include "testing/support/standins/standin.h"
 #include "updt_steps.h"
 #include "ylib_bdb.h"
+#include "ylib_error.h"
 #include "ylib_file.h"
 #include "zelk_share.h"
 
@@ -194,6 +197,20 @@ TEST(PackageSteps, FoldersMarkersAndCopiesAreWhatTheCommandsLeft)
         EXPECT_EQ(st.st_gid, gid) << path;
         EXPECT_EQ(st.st_mode & 07777, mode) << path;
     };
+    auto unwrittenCopy = [&](const char *call, int error) {
+        for (const char *f : {"aliases", "main.cf", "master.cf", "dovecot.conf"})
+            writeFile(mail + f, std::string(f) + "\n");
+        YLIBCErrorSetCode(0);
+        ylib_testing::addFault({.call = call, .device = saved + "main.cf*", .error = error});
+    };
+    auto savedButMainCf = [&](int code) {
+        EXPECT_GE(ylib_testing::faultCalls(0), 1u);
+        ylib_testing::clearFaults();
+        EXPECT_EQ(YLIBCErrorGetCode(), code);
+        for (const char *f : {"aliases", "master.cf", "dovecot.conf"})
+            EXPECT_EQ(readFile(saved + f), std::string(f) + "\n") << f;
+        EXPECT_EQ(run({"/bin/sh", "-c", "ls " + saved}).out, "aliases\ndovecot.conf\nmaster.cf\n");
+    };
     const Case cases[] = {
         {"mail files saved: new copies are ours with the source's mode, an old one keeps its own",
          [&] {
@@ -216,6 +233,14 @@ TEST(PackageSteps, FoldersMarkersAndCopiesAreWhatTheCommandsLeft)
          },
          UpdateBackupMailServerConf, 0, "backup aliases failed.",
          [&] { EXPECT_EQ(readFile("/usr/zelk/etc/packages/MailServer"), "a file\n"); }},
+        // A copy that cannot be written or put in place fails the step with
+        // that code (the full update then fails); the others are saved.
+        {"a mail file's copy not written", [&] { unwrittenCopy("write", ENOSPC); },
+         UpdateBackupMailServerConf, -1, "backup main.cf failed.",
+         [&] { savedButMainCf(YLIB_ERR_WRITE); }},
+        {"a mail file's copy not renamed", [&] { unwrittenCopy("rename", EIO); },
+         UpdateBackupMailServerConf, -1, "backup main.cf failed.",
+         [&] { savedButMainCf(YLIB_ERR_RENAME); }},
         {"certificate moved", [&] { writeFile(oldCrt, "CA\n", 0600, 5, 7); },
          UpdateMoveServerCACrt, 0, nullptr,
          [&] {

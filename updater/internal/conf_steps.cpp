@@ -6,6 +6,7 @@
 
 #include "core/internal/log.h"
 #include "updater/steps/internal/account_cleanup.h"
+#include "updater/steps/internal/step_files.h"
 #include "ylib_error.h"
 #include "ylib_file.h"
 
@@ -28,12 +29,6 @@ constexpr Event kEvents[] = {
 
 constexpr int kBuildSize = 64;
 
-bool FailedAtWriting(int code)
-{
-    return code == YLIB_ERR_WRITE || code == YLIB_ERR_RENAME || code == YLIB_ERR_NO_SPACE ||
-           code == YLIB_ERR_IO || code == YLIB_ERR_READ_ONLY_FS;
-}
-
 int RunTable(const UPDTCONFSTEP *pTable, uint32_t uOldBuild, uint32_t uEvent, bool *pWriteFailed)
 {
     int result = 0;
@@ -42,7 +37,7 @@ int RunTable(const UPDTCONFSTEP *pTable, uint32_t uOldBuild, uint32_t uEvent, bo
         YLIBCErrorSetCode(0);
         if (UPDTRunConfigStep(pRow, uOldBuild, uEvent) < 0) {
             result = -1;
-            if (pWriteFailed != nullptr && FailedAtWriting(YLIBCErrorGetCode())) *pWriteFailed = true;
+            if (pWriteFailed != nullptr && updt::steps::IsWriteFailure(YLIBCErrorGetCode())) *pWriteFailed = true;
         }
     }
     return result;

@@ -145,23 +145,26 @@ void RemoveKilledRewrites()
 // program's temporary is left for good once the keys are gone. The
 // profiles are the folder's own files (the rule writers take every entry
 // for one); links are not followed, and a file that does not hold the name
-// is left as it is. false when a file could not be read or rewritten.
-bool RenameInFirewallFiles(const char *from, const char *to)
+// is left as it is. 0; YLIB_ERR_READ when the folder or a file could not
+// be read, or the replacement's code for the first file it could not
+// rewrite (the others are still brought over).
+int RenameInFirewallFiles(const char *from, const char *to)
 {
     ylib::UniqueFd dirFd(open(kFirewallDir, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     DIR *dir = dirFd.Valid() ? fdopendir(dirFd.Get()) : nullptr;
     if (dir == nullptr)
-        return false;
+        return YLIB_ERR_READ;
     const int dfd = dirFd.Release();
     std::vector<std::string> names;
     while (const dirent *e = readdir(dir))
         if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
             names.emplace_back(e->d_name);
-    bool all = true;
+    int first = 0;
     for (const std::string &name : ylib::FilesOfTheirOwn(kFirewallDir, std::move(names))) {
         struct stat st {};
         if (fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            all = errno == ENOENT && all;  // gone meanwhile: nothing to rename
+            if (errno != ENOENT && first == 0)  // gone meanwhile: nothing to rename
+                first = YLIB_ERR_READ;
             continue;
         }
         if (!S_ISREG(st.st_mode))
@@ -169,18 +172,20 @@ bool RenameInFirewallFiles(const char *from, const char *to)
         const ylib::UniqueFd fd(openat(dfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
         std::string text;
         if (!fd.Valid() || !ylib::ReadAll(fd.Get(), text)) {
-            all = false;
+            if (first == 0)
+                first = YLIB_ERR_READ;
             continue;
         }
         if (text.find(from) == std::string::npos)
             continue;
         const std::string path = std::string(kFirewallDir) + "/" + name;
-        if (ylib::ReplaceFileContent(path.c_str(), updt::steps::ReplacedAll(std::move(text), from, to), st.st_uid,
-                                     st.st_gid, st.st_mode & 07777) != 0)
-            all = false;
+        const int rc = ylib::ReplaceFileContent(path.c_str(), updt::steps::ReplacedAll(std::move(text), from, to),
+                                                st.st_uid, st.st_gid, st.st_mode & 07777);
+        if (rc != 0 && first == 0)
+            first = rc;
     }
     closedir(dir);
-    return all;
+    return first;
 }
 
 bool AnyKeyLeft()
@@ -272,36 +277,44 @@ extern "C" int UpdateFirewallExtraPorts(void)
         choices[i].port = port;
     }
     // The keys stay until every firewall file was brought over: a run that
-    // failed or was stopped on the way does it again.
+    // failed or was stopped on the way does it again. A file that could not
+    // be written fails the step with the first such code (the calls after
+    // it overwrite the error state): the update that ran the step is then
+    // not done, and runs it again.
     RemoveKilledRewrites();
     bool replaced = true;
-    if (!RenameInFirewallFiles(kRenames[0][0], kRenames[0][1])) {
-        STEP_LOG("%s", "Fail to replace file_deck_extra");
+    int unwritten = 0;
+    const auto failed = [&](int code) {
         replaced = false;
-    }
-    if (!RenameInFirewallFiles(kRenames[1][0], kRenames[1][1])) {
-        STEP_LOG("%s", "Fail to replace file_deck_https_extra");
-        replaced = false;
-    }
+        if (unwritten == 0 && updt::steps::IsWriteFailure(code))
+            unwritten = code;
+    };
+    for (const auto &rename : {kRenames[0], kRenames[1]})
+        if (const int rc = RenameInFirewallFiles(rename[0], rename[1]); rc != 0) {
+            STEP_LOG("Fail to replace %s", rename[0]);
+            failed(rc);
+        }
 
     Staging staging;
     if (!staging.Make()) {
         STEP_LOG("Failed to open %s (%s)", "/tmp/zelk_apachesys.sc", strerror(errno));
-        return -1;
+        return updt::steps::FailedWrite(YLIB_ERR_WRITE, __LINE__);
     }
     std::string desc;
     for (size_t i = 0; i < std::size(kExtraPorts); ++i) {
         const ExtraPort &p = kExtraPorts[i];
         if (choices[i].on) {
             desc += Section(p, choices[i].port);
-            if (p.oldName != nullptr && !RenameInFirewallFiles(p.oldName, p.section)) {
+            if (p.oldName == nullptr)
+                continue;
+            if (const int rc = RenameInFirewallFiles(p.oldName, p.section); rc != 0) {
                 STEP_LOG("Fail to replace %s", p.oldName);
-                replaced = false;
+                failed(rc);
             }
         } else if (p.oldName != nullptr && ZELKFirewallServRemoveRec(p.oldName) < 0) {
             STEP_LOG("Remove service record in firewall rule fail![0x%04X %s:%d]",
                      YLIBCErrorGetCode(), YLIBCErrorGetFile(), YLIBCErrorGetLine());
-            replaced = false;
+            failed(YLIBCErrorGetCode());
         }
     }
     const int fd = open(staging.File().c_str(),
@@ -312,14 +325,25 @@ extern "C" int UpdateFirewallExtraPorts(void)
         written = false;
     if (!written) {
         STEP_LOG("Failed to open %s (%s)", staging.File().c_str(), strerror(errno));
-        return -1;
+        return updt::steps::FailedWrite(YLIB_ERR_WRITE, __LINE__);
     }
+    // The description is staged whole: an installer that could not make
+    // its folder or copy it there left it unwritten.
     if (ZELKServiceConfInstall(staging.File().c_str(), ZELK_SERVICE_CONF_PLACE_SYSTEM) != 0) {
         STEP_LOG("install configue file fail! (%s)\n", kDescName);
-        return 0;
+        const int code = YLIBCErrorGetCode();
+        return code == ZELK_SERVICE_ERR_INSTALL || code == YLIB_ERR_MKDIR
+                   ? updt::steps::FailedWrite(YLIB_ERR_WRITE, __LINE__)
+                   : -1;
     }
+    if (unwritten != 0)
+        return updt::steps::FailedWrite(unwritten, __LINE__);
     // Only now are the old settings no longer needed.
-    if (replaced && !RemoveAllKeys())
+    if (!replaced)
+        return 0;
+    if (!RemoveAllKeys()) {
         STEP_LOG("YLIBCFileSetKeys %s failed", YLIB_INFO_CONF);
+        return -1;
+    }
     return 0;
 }

@@ -20,6 +20,15 @@ inline int FailedWrite(int code, int line)
     return -1;
 }
 
+// Whether an error state is a failed write, sync or rename, or a full,
+// read-only or failing disk: a file left unwritten, not a state the step
+// found.
+inline bool IsWriteFailure(int code)
+{
+    return code == YLIB_ERR_WRITE || code == YLIB_ERR_RENAME || code == YLIB_ERR_NO_SPACE ||
+           code == YLIB_ERR_IO || code == YLIB_ERR_READ_ONLY_FS;
+}
+
 struct FileClose {
     void operator()(FILE *f) const { fclose(f); }
 };
