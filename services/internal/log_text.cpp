@@ -249,7 +249,9 @@ namespace {
 
 char *Put(char *at, std::string_view text)
 {
-    std::memcpy(at, text.data(), text.size());
+    // An empty view may hold no address, which memcpy must not be given.
+    if (!text.empty())
+        std::memcpy(at, text.data(), text.size());
     return at + text.size();
 }
 
