@@ -9,8 +9,9 @@
 // upgrade started itself (the shells of its commands among them: each
 // starts its own programs again) is started with the same arguments, in
 // the same order. strace records them in a run of the four events that
-// is not timed. Owners and modes are not replayed. Both are timed
-// without the reload of the tree before each run. Prints the median of the
+// is not timed, and what that run changed is what the baseline makes. Owners
+// and modes are not replayed. Both are timed without the reload of the tree
+// before each run, and their runs alternate. Prints the median of the
 // runs of each and the ratio (aim: within 3 times); with "x2" the tree is
 // twice as large, and bench/conf_upgrade_bench.sh runs both sizes and
 // prints the growth (aim: twice the tree within 2.2 times the time).
@@ -19,6 +20,7 @@
 // root, started by bench/conf_upgrade_bench.sh:
 //   build/testing/sandbox_run build/bench/conf_upgrade_bench TREE UPDATER [RUNS [DIVISOR|xFACTOR]]
 // (DIVISOR divides every size, for a quick look).
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstddef>
@@ -486,19 +488,30 @@ int main(int argc, char **argv)
     const std::set<std::string> paths = Paths(small + ".expected");
     Reload(paths);
     const std::vector<std::vector<std::string>> programs = ProgramsStarted(updater, log);
-    const double upgrade = bench_timing::MedianMs(
-        runs, [&] { Reload(paths); },
-        [&] {
-            for (int e = 0; e < 4; ++e)
-                gEventMs[e] = bench_timing::MedianMs(1, [&] {
-                    return Upgrade({updater, "-c", kEvents[e], "-p", ylib_testing::kVersionFile},
-                                   kEvents[e], log);
-                });
-            return true;
-        });
+    // What that run changed is what the baseline makes again.
     const std::vector<Change> changes = ChangesMade(paths);
-    const double baseline =
-        bench_timing::MedianMs(runs, [&] { Reload(paths); }, [&] { return Baseline(changes, programs); });
+    // The upgrade's runs and the baseline's alternate, so that a load that
+    // comes and goes falls on both alike; the baseline's last run leaves the
+    // tree that is compared below.
+    std::vector<double> upgradeMs, baselineMs;
+    for (int i = 0; i < runs; ++i) {
+        upgradeMs.push_back(bench_timing::MedianMs(
+            1, [&] { Reload(paths); },
+            [&] {
+                for (int e = 0; e < 4; ++e)
+                    gEventMs[e] = bench_timing::MedianMs(1, [&] {
+                        return Upgrade({updater, "-c", kEvents[e], "-p", ylib_testing::kVersionFile},
+                                       kEvents[e], log);
+                    });
+                return true;
+            }));
+        baselineMs.push_back(bench_timing::MedianMs(1, [&] { Reload(paths); },
+                                                    [&] { return Baseline(changes, programs); }));
+    }
+    std::sort(upgradeMs.begin(), upgradeMs.end());
+    std::sort(baselineMs.begin(), baselineMs.end());
+    const double upgrade = upgradeMs[upgradeMs.size() / 2];
+    const double baseline = baselineMs[baselineMs.size() / 2];
     int same = 0, written = 0;
     for (const Change &c : changes) {
         if (c.kind != Change::Write) continue;

@@ -3,7 +3,8 @@
 // the log in blocks and writes the same lines; then one ZELKLogSet1 whose
 // size check brings the log to 8 MiB, beside a baseline that reads the log
 // in blocks and writes its last 8 MiB to a new file, synced, renamed over
-// and its folder synced, as the trim does. Prints the median times, the
+// and its folder synced, as the trim does. The runs of each figure and of
+// its baseline alternate (as do the two sizes). Prints the median times, the
 // ratios (aim for the export: within 4 times) and how much longer twice the
 // log takes (aim: within 2.2 times).
 //
@@ -30,7 +31,6 @@ using namespace ylib_testing;
 constexpr int kTexts = 200;
 constexpr int kRuns = 5;
 constexpr off_t kKept = 8 << 20;
-const char kOriginal[] = "/var/log/original.log";
 const char kOut[] = "/var/log/export.txt";
 const char kFloorOut[] = "/var/log/floor.txt";
 
@@ -84,12 +84,20 @@ bool TrimFloor()
     return ok;
 }
 
-bool Restore()
+// Puts the log of a size back where the operations read it.
+bool Restore(const std::string &original)
 {
-    return ylib_testing::run({"cp", kOriginal, ZELK_LOG_SYS_FILE}).status == 0;
+    return ylib_testing::run({"cp", original, ZELK_LOG_SYS_FILE}).status == 0;
 }
 
-Figures Measure(std::size_t logBytes)
+// A log of about logBytes bytes at original, and the lines its export
+// writes (the floor writes the same).
+struct Log {
+    std::string original;
+    std::string lines;
+};
+
+Log MakeLog(std::size_t logBytes, const std::string &original)
 {
     ylib_testing::RingImage ring(16, 16);
     uint32_t at = 16;
@@ -108,32 +116,59 @@ Figures Measure(std::size_t logBytes)
         at += static_cast<uint32_t>(bytes.size());
     }
     ring.header(16, at);
-    writeFile(kOriginal, ring.bytes(), 0600);
+    writeFile(original, ring.bytes(), 0600);
     std::printf("log of %zu bytes, %d records, %d event texts\n", ring.bytes().size(), records,
                 kTexts);
+    if (!Restore(original) || ZELKLogFileExport(ZELK_LOG_SYS_FILE, kOut, "enu") != 0)
+        std::exit(1);
+    ZELKLogEventTextCacheFree();
+    return {original, ylib_testing::readFile(kOut)};
+}
 
-    Figures f{};
+double Median(std::vector<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
+// The runs of both sizes and of each operation and its floor alternate, so
+// that a load that comes and goes on a shared machine falls on all of them
+// alike rather than on whichever ran while it lasted.
+void Measure(const Log (&logs)[2], Figures (&f)[2])
+{
+    std::vector<double> ms[2][4];
     writeFile(ZELK_LOG_CONF, "syslogfilesize_MAX=\"1073741824\"\n");
-    if (!Restore()) std::exit(1);
-    f.exportMs = bench_timing::MedianMs(kRuns, [] {
-        const int rc = ZELKLogFileExport(ZELK_LOG_SYS_FILE, kOut, "enu");
-        ZELKLogEventTextCacheFree();
-        return rc == 0;
-    });
-    const std::string lines = ylib_testing::readFile(kOut);
-    f.exportFloorMs = bench_timing::MedianMs(kRuns, [&lines] { return ExportFloor(lines); });
-
+    for (int run = 0; run < kRuns; ++run)
+        for (int size = 0; size < 2; ++size) {
+            const Log &log = logs[size];
+            if (!Restore(log.original))
+                std::exit(1);
+            ms[size][0].push_back(bench_timing::MedianMs(1, [] {
+                const int rc = ZELKLogFileExport(ZELK_LOG_SYS_FILE, kOut, "enu");
+                ZELKLogEventTextCacheFree();
+                return rc == 0;
+            }));
+            ms[size][1].push_back(
+                bench_timing::MedianMs(1, [&log] { return ExportFloor(log.lines); }));
+        }
     writeFile(ZELK_LOG_CONF, "syslogfilesize_MAX=\"8388608\"\n");
-    f.trimMs = bench_timing::MedianMs(
-        kRuns, [] { Restore(); },
-        [] {
-            struct stat after {};
-            return ZELKLogSet1(ZELK_LOG_CLASS_SYS, 1, 0x11800001, "a", "b", nullptr, nullptr) ==
-                       0 &&
-                   stat(ZELK_LOG_SYS_FILE, &after) == 0 && after.st_size <= kKept;
-        });
-    f.trimFloorMs = bench_timing::MedianMs(kRuns, [] { Restore(); }, [] { return TrimFloor(); });
-    return f;
+    for (int run = 0; run < kRuns; ++run)
+        for (int size = 0; size < 2; ++size) {
+            const std::string &original = logs[size].original;
+            ms[size][2].push_back(bench_timing::MedianMs(
+                1, [&original] { Restore(original); },
+                [] {
+                    struct stat after {};
+                    return ZELKLogSet1(ZELK_LOG_CLASS_SYS, 1, 0x11800001, "a", "b", nullptr,
+                                       nullptr) == 0 &&
+                           stat(ZELK_LOG_SYS_FILE, &after) == 0 && after.st_size <= kKept;
+                }));
+            ms[size][3].push_back(bench_timing::MedianMs(
+                1, [&original] { Restore(original); }, [] { return TrimFloor(); }));
+        }
+    for (int size = 0; size < 2; ++size)
+        f[size] = {Median(ms[size][0]), Median(ms[size][1]), Median(ms[size][2]),
+                   Median(ms[size][3])};
 }
 
 } // namespace
@@ -158,8 +193,12 @@ int main()
     // what is measured.
     ZELKLogUserNameGet();
 
-    const Figures once = Measure(16u << 20);
-    const Figures twice = Measure(32u << 20);
+    const Log logs[2] = {MakeLog(16u << 20, "/var/log/original16.log"),
+                         MakeLog(32u << 20, "/var/log/original32.log")};
+    Figures f[2];
+    Measure(logs, f);
+    const Figures &once = f[0];
+    const Figures &twice = f[1];
     using bench_timing::Report;
     Report("event log export, 16 MiB", "the log read and the same lines written", once.exportMs,
            once.exportFloorMs, 4);

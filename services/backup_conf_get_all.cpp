@@ -202,6 +202,8 @@ int ZELKBackupConfGetAll(void ***ppSets, int kind)
         YLIB_SET_ERR(YLIB_ERR_NO_MEMORY);
         return -1;
     }
+    // One read takes one host-MAC id for the defaults of all its sets.
+    const ylib::backup::KeptHostMacId hostId;
     if (!ReadBackupSets(file, kind, sets))
         return -1;
     const int count = sets.Count();

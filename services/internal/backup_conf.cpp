@@ -32,14 +32,32 @@ const char *KindFile(int kind)
     }
 }
 
+namespace {
+
+thread_local KeptHostMacId *tKept = nullptr;
+
+} // namespace
+
+KeptHostMacId::KeptHostMacId() : outer_(tKept) { tKept = this; }
+
+KeptHostMacId::~KeptHostMacId() { tKept = outer_; }
+
 bool HostMacId(int module, std::string *id)
 {
+    if (tKept != nullptr && tKept->made_) {
+        *id = tKept->id_;
+        return true;
+    }
     char buf[ZELK_BKP_HOST_MAC_SIZE] = "";
     if (ZELKBkpCreateHostMac(buf, sizeof(buf)) != 0) {
         ZELKBackupLog(0, module, "%s:%d ZELKBkpCreateHostMac() failed.", __FILE_NAME__, __LINE__);
         return false;
     }
     id->assign(buf);
+    if (tKept != nullptr) {
+        tKept->id_ = *id;
+        tKept->made_ = true;
+    }
     return true;
 }
 

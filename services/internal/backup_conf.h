@@ -21,6 +21,24 @@ const char *KindFile(int kind);
 // The host-MAC id, logged on failure with the caller's module.
 bool HostMacId(int module, std::string *id);
 
+// While one lives on this thread, the host-MAC id made first is the one
+// every builder takes: a read of all sets of a file makes it once, not once
+// per set (each making reads the host name and the first interface, a few
+// dozen system calls). An id that could not be made is not kept.
+class KeptHostMacId {
+public:
+    KeptHostMacId();
+    ~KeptHostMacId();
+    KeptHostMacId(const KeptHostMacId &) = delete;
+    KeptHostMacId &operator=(const KeptHostMacId &) = delete;
+
+private:
+    friend bool HostMacId(int module, std::string *id);
+    KeptHostMacId *outer_;
+    bool made_ = false;
+    std::string id_;
+};
+
 // A string hash that frees itself.
 struct HashDeleter {
     void operator()(YLIBSZHASH *p) const { YLIBCSzHashFree(p); }

@@ -62,13 +62,6 @@ void BlankRange(std::string &text, std::size_t from, std::size_t to)
             text[i] = ' ';
 }
 
-void AppendBlanked(std::string &out, std::string_view text)
-{
-    const std::size_t at = out.size();
-    out.append(text);
-    BlankRange(out, at, out.size());
-}
-
 void PutTwoDigits(char *at, unsigned n)
 {
     at[0] = static_cast<char>('0' + n / 10);
@@ -229,43 +222,112 @@ const std::string &LineTexts::Time(uint32_t t)
 
 void LinePrinter::Print(const RecordView &record)
 {
-    const std::string *text = nullptr;
     if (langValid_) {
         auto known = events_.find(record.eventId);
-        if (known != events_.end()) {
-            text = known->second;
-        } else {
-            text = EventTemplate(record.eventId, lang_);
+        if (known == events_.end()) {
+            const std::string *text = EventTemplate(record.eventId, lang_);
             // Only a text found is kept: a missing one is asked (and logged)
             // again at each of its records, as the single printer does.
-            if (text != nullptr)
-                events_.emplace(record.eventId, text);
+            if (text != nullptr) {
+                Event event{text, {}, text->find("@@") != std::string::npos};
+                for (int i = 0; i < 4; ++i) {
+                    const char placeholder[3] = {'@', static_cast<char>('1' + i), '\0'};
+                    event.at[i] = text->find(placeholder);
+                }
+                known = events_.emplace(record.eventId, event).first;
+            }
+        }
+        if (known != events_.end()) {
+            PrintLine(record, known->second);
+            return;
         }
     }
-    if (text == nullptr) {
-        LogMissingText(record, lang_);
-        return;
-    }
+    LogMissingText(record, lang_);
+}
+
+namespace {
+
+char *Put(char *at, std::string_view text)
+{
+    // An empty view may hold no address, which memcpy must not be given.
+    if (!text.empty())
+        std::memcpy(at, text.data(), text.size());
+    return at + text.size();
+}
+
+char *PutBlanked(char *at, std::string_view text)
+{
+    for (const char c : text)
+        *at++ = c == '\r' || c == '\n' || c == '\t' ? ' ' : c;
+    return at;
+}
+
+}  // namespace
+
+void LinePrinter::PrintLine(const RecordView &record, const Event &event)
+{
     std::string_view args[4];
-    for (int i = 0; i < 4; ++i)
+    std::size_t argBytes = 0;
+    // Filled where the text stands, each placeholder at its first place,
+    // unless an argument holds an "@" (it could hold a later placeholder,
+    // or complete one with the text) or the text holds "@@": then by the
+    // search of AppendEventText, placeholder after placeholder.
+    bool byPlace = !event.doubleAt;
+    for (int i = 0; i < 4; ++i) {
         args[i] = UpToNul(record.args[i]);
-    line_.clear();
+        argBytes += args[i].size();
+        byPlace = byPlace && args[i].find('@') == std::string_view::npos;
+    }
+    const std::string &text = *event.text;
+    if (!byPlace) {
+        filled_.clear();
+        AppendEventText(filled_, text, args);
+    }
+    const std::string_view source = UpToNul(record.source);
+    const std::string_view user = UpToNul(record.user);
+    const std::string &level = texts_.Level(record.level);
+    const std::string &time = texts_.Time(record.time);
+    const std::size_t most = 8 + level.size() + time.size() + source.size() + user.size() +
+                             (byPlace ? text.size() + argBytes : filled_.size()) + 6;
+    if (line_.size() < most)
+        line_.resize(most);
+    char *at = line_.data();
     // The level as "%d" writes it, without a format's cost per record.
-    char level[8];
-    char *const end = std::to_chars(level, level + sizeof level, record.level).ptr;
-    line_.append(level, end);
-    line_ += '\t';
-    line_.append(texts_.Level(record.level));
-    line_ += '\t';
-    line_.append(texts_.Time(record.time));
-    line_ += '\t';
-    AppendBlanked(line_, UpToNul(record.source));
-    line_ += '\t';
-    AppendBlanked(line_, UpToNul(record.user));
-    line_ += '\t';
-    AppendEventText(line_, *text, args);
-    line_ += '\n';
-    std::fwrite(line_.data(), 1, line_.size(), out_);
+    at = std::to_chars(at, at + 8, record.level).ptr;
+    *at++ = '\t';
+    at = Put(at, level);
+    *at++ = '\t';
+    at = Put(at, time);
+    *at++ = '\t';
+    at = PutBlanked(at, source);
+    *at++ = '\t';
+    at = PutBlanked(at, user);
+    *at++ = '\t';
+    if (byPlace) {
+        // The placeholders filled, in the order they stand in the text.
+        int order[4];
+        int n = 0;
+        for (int i = 0; i < 4; ++i) {
+            if (event.at[i] == std::string::npos || args[i].empty())
+                continue;
+            int k = n++;
+            for (; k > 0 && event.at[order[k - 1]] > event.at[i]; --k)
+                order[k] = order[k - 1];
+            order[k] = i;
+        }
+        std::size_t from = 0;
+        for (int k = 0; k < n; ++k) {
+            const int i = order[k];
+            at = Put(at, std::string_view(text).substr(from, event.at[i] - from));
+            at = PutBlanked(at, args[i]);
+            from = event.at[i] + 2;
+        }
+        at = Put(at, std::string_view(text).substr(from));
+    } else {
+        at = Put(at, filled_);
+    }
+    *at++ = '\n';
+    std::fwrite(line_.data(), 1, static_cast<std::size_t>(at - line_.data()), out_);
 }
 
 }  // namespace ylib::eventlog

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "core/internal/owned_containers.h"
 #include "services/internal/log_ring.h"
@@ -74,9 +75,21 @@ private:
     FILE *out_;
     const char *lang_;
     bool langValid_ = ValidLanguage(lang_);
+    // An event's text and where its placeholders stand, found once per
+    // export: the first "@1" to "@4" (npos for none), and whether the text
+    // holds "@@", where a filled argument could complete a placeholder.
+    struct Event {
+        const std::string *text;
+        std::size_t at[4];
+        bool doubleAt;
+    };
+    // The line of a record whose event text is known, written to out_.
+    void PrintLine(const RecordView &record, const Event &event);
+
     LineTexts texts_;
-    std::unordered_map<uint32_t, const std::string *> events_;
-    std::string line_;
+    std::unordered_map<uint32_t, Event> events_;
+    std::vector<char> line_;  // grown to the longest line, never shrunk
+    std::string filled_;      // an event text filled by the search
 };
 
 }  // namespace ylib::eventlog

@@ -82,6 +82,37 @@ TEST(BackupHostMac, HostNameAndFirstInterface)
     EXPECT_TRUE(ylib_testing::logLineHas(log, {"ZELKLnxGetHostname() failed!!"}));
 }
 
+// A read of all sets makes the host id once for all of them; the next read
+// makes it again, so a host renamed between two reads shows in the second.
+TEST(BackupHostMac, EachReadOfAllSetsTakesTheIdOfItsTime)
+{
+    addHost();
+    writeFile(ZELK_LOCALBKP_CONF, "[a]\n[b]\n[c]\n\ttask_id=\"own\"\n");
+    const auto taskIds = [] {
+        void **raw = nullptr;
+        std::vector<std::string> ids;
+        const int n = ZELKBackupConfGetAll(&raw, ZELK_BKP_KIND_LOCAL);
+        for (int i = 0; i < n; ++i)
+            ids.emplace_back(static_cast<ZELKLOCALBKPCONF *>(raw[i])->szTaskId);
+        if (n > 0)
+            ZELKBackupConfFreeAll(raw, n, ZELK_BKP_KIND_LOCAL);
+        return ids;
+    };
+    const std::string boxId = std::string(kHostMac) + "_0";
+    EXPECT_EQ(taskIds(), (std::vector<std::string>{boxId, boxId, "own"}));
+    ASSERT_EQ(sethostname("crate", 5), 0);
+    const std::string crateId = "crate" + boxId.substr(3);
+    EXPECT_EQ(taskIds(), (std::vector<std::string>{crateId, crateId, "own"}));
+    // A builder on its own, outside a read, makes its own.
+    ASSERT_EQ(sethostname("box", 3), 0);
+    YLIBSZHASH *keys = YLIBCSzHashAlloc(8);
+    ZELKLOCALBKPCONF *one = ZELKLocalBkpConfAlloc("alone", keys);
+    YLIBCSzHashFree(keys);
+    ASSERT_NE(one, nullptr);
+    EXPECT_STREQ(one->szTaskId, boxId.c_str());
+    ZELKLocalBkpConfFree(one);
+}
+
 TEST(BackupHostMac, NoInterfaceFailsTheBuilders)
 {
     ASSERT_EQ(sethostname("box", 3), 0);

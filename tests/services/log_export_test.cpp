@@ -105,6 +105,7 @@ TEST_F(LogExport, EventTextsFillTheirPlaceholdersOnce)
         {"an argument holding @2 takes the second", 0x11800003, {"p@2q", "Z"}, "pZq/@2"},
         {"an argument that completes @2 takes the second", 0x11800006, {"2", "Q"}, "Q@2"},
         {"placeholders out of order", 0x11800007, {"a", "b"}, "b then a"},
+        {"an argument with an @ that completes nothing", 0x11800003, {"a@", "b@c"}, "a@/b@c"},
         {"newline and tab become blanks", 0x11800004, {"a\nb\tc\rd"}, "[a b c d]"},
         {"all four", 0x12A00003, {"1", "2", "3", "4"}, "Event 1 2 3 4"},
     };

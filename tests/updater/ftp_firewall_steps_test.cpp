@@ -119,8 +119,8 @@ TEST(FtpFirewallSteps, AddressFilesTakeThe44ByteLayoutOnce)
         // Eleven old records are 88 bytes too, but their address fields are
         // no address texts.
         {"88 old bytes are converted",
-         OldRecords(std::vector<std::pair<uint32_t, const char *>>(11, {7u, "10.1.2.3"})),
-         NewRecords(std::vector<std::pair<uint32_t, const char *>>(11, {7u, "10.1.2.3"}))},
+         OldRecords(std::vector<std::pair<uint32_t, const char *>>(11, {7u, "255.0.99.1"})),
+         NewRecords(std::vector<std::pair<uint32_t, const char *>>(11, {7u, "255.0.99.1"}))},
         {"an empty file stays", "", ""},
         {"no file", "-", "-"},
     };

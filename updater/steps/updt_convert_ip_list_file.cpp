@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -47,6 +48,18 @@ bool InNewLayout(const std::string &bytes)
     return true;
 }
 
+// The dotted quad inet_ntop writes for an IPv4 address, without its
+// formatted print per record (nine tenths of the conversion); the end.
+char *PutDottedQuad(char *at, const unsigned char *addr)
+{
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0)
+            *at++ = '.';
+        at = std::to_chars(at, at + 3, static_cast<unsigned>(addr[i])).ptr;
+    }
+    return at;
+}
+
 // The records in the new layout, written a block at a time: the converted
 // file is 5.5 times the old one, and a buffer of its whole size cost more
 // in page faults than the conversion itself.
@@ -62,7 +75,8 @@ bool WriteConverted(FILE *out, const std::string &bytes)
             const char *in = bytes.data() + (first + i) * kOldRecord;
             char *rec = block.data() + i * kNewRecord;
             memcpy(rec, in, 4);
-            inet_ntop(AF_INET, in + 4, rec + 4, ZELK_AUTOBLOCK_IP_SIZE);
+            // The block was zeroed: the text ends NUL-padded, as inet_ntop's.
+            PutDottedQuad(rec + 4, reinterpret_cast<const unsigned char *>(in + 4));
         }
         if (fwrite(block.data(), kNewRecord, count, out) != count)
             return false;
