@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 #include "shares/internal/pending_change.h"
-#include "shares/internal/share_delete_plugin.h"
 #include "testing/preload/control.h"
 #include "testing/support/fixtures/shares.h"
 #include "testing/support/root/fixture.h"
@@ -172,18 +171,21 @@ TEST(ShareSetKillSweep, AMoveToAnotherVolumeKilledAnywhereIsFinishedByItsRetry)
     EXPECT_GT(r.points, 0u);
 }
 
+// Asked again, a creation that got as far as the record finds its share.
+int CreateMusicUnlessThere()
+{
+    PZELKSHARE raw = nullptr;
+    const bool there = ZELKShareGet("music", &raw) == 0;
+    ZELKShareFree(raw);
+    return there ? 0 : SetStatus(nullptr, {.name = "music", .path = "/volume2/music"});
+}
+
 TEST(ShareSetKillSweep, ACreationKilledAnywhereIsFinishedByItsRetry)
 {
     ASSERT_TRUE(ylib_testing::loaded());
     DocsAppliance fx;
     ylib_testing::Sweep s = sweepOf([] { return SetStatus(nullptr, {.name = "music", .path = "/volume2/music"}); });
-    // Asked again, a creation that got as far as the record finds its share.
-    s.retry = [] {
-        PZELKSHARE raw = nullptr;
-        const bool there = ZELKShareGet("music", &raw) == 0;
-        ZELKShareFree(raw);
-        return there ? 0 : SetStatus(nullptr, {.name = "music", .path = "/volume2/music"});
-    };
+    s.retry = CreateMusicUnlessThere;
     const ylib_testing::Result r = timed(s, "creation");
     EXPECT_EQ(r.differences, "");
     EXPECT_GT(r.points, 0u);
@@ -376,17 +378,13 @@ int DeleteDocs(AsStatus as)
 
 // The removal goes on in the background after the deletion returned,
 // and a run's programs are stopped when its own process ends: each run
-// waits for the removal it may have started, so what is compared is
-// what the removal leaves.
+// waits for the removal it started, if any, so what is compared is what
+// the removal leaves.
 std::function<int()> removed(std::function<int()> change)
 {
     return [change] {
         const int rc = change();
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!zelk::share::del::MovedAside("/volume1/docs").empty() &&
-               std::chrono::steady_clock::now() < until)
-            usleep(10000);
-        return rc;
+        return ylib_testing::runProgramsEnded(std::chrono::seconds(20)) ? rc : 125;
     };
 }
 
@@ -515,6 +513,17 @@ TEST(ShareSetFaultSweep, AMoveToAnotherVolumeWithAnyWriteSyncOrRenameFailingFail
     EXPECT_GT(r.points, 0u);
 }
 
+TEST(ShareSetFaultSweep, ACreationWithAnyWriteSyncOrRenameFailingFailsOrIsWhole)
+{
+    ASSERT_TRUE(ylib_testing::loaded());
+    DocsAppliance fx;
+    ylib_testing::Sweep s = sweepOf([] { return Reported(nullptr, {.name = "music", .path = "/volume2/music"}); });
+    s.retry = CreateMusicUnlessThere;
+    const ylib_testing::Result r = faultTimed(s, "creation", 2);
+    EXPECT_EQ(r.differences, "");
+    EXPECT_GT(r.points, 0u);
+}
+
 TEST(ShareSetFaultSweep, AnEncryptionWithAnyWriteSyncOrRenameFailingFailsOrIsWhole)
 {
     ASSERT_TRUE(ylib_testing::loaded());
@@ -573,7 +582,7 @@ TEST(ShareFaultSweep, ADeletionWithAnyWriteSyncOrRenameFailingFailsOrIsWhole)
 {
     ASSERT_TRUE(ylib_testing::loaded());
     DocsAppliance fx;
-    const ylib_testing::Result r = faultTimed(deletionSweep(ylib_testing::reported), "deletion");
+    const ylib_testing::Result r = faultTimed(deletionSweep(ylib_testing::reported), "deletion", 2);
     EXPECT_EQ(r.differences, "");
     EXPECT_GT(r.points, 0u);
 }
