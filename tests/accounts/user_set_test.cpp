@@ -1128,6 +1128,50 @@ TEST(UserSetFaultSweep, ARenameWithAnyOfItsWritesSyncsOrRenamesFailingFailsOrIsW
     EXPECT_GT(r.points, 0u);
 }
 
+// A batch swept with one write, sync or rename of its own failing, at the
+// first and the last point of each kind: it fails with its error or is
+// whole, and the retry and the next batch end as an unbroken run.
+void expectBatchFailsOrIsWholeAtEveryFault(std::vector<const char *> names,
+                                           std::function<std::vector<User>()> users)
+{
+    auto sweep = ylib_testing::sweepOf(
+        [names, users] {
+            const std::vector<User> batch = users();
+            YLIBCErrorSetCode(0);
+            return ylib_testing::reported(runBatch(names, batch).result == 0);
+        },
+        false);
+    sweep.maxPoints = 2;
+    const auto r = ylib_testing::runFaultSweepTimed(sweep);
+    EXPECT_EQ(r.differences, "");
+    EXPECT_GT(r.points, 0u);
+}
+
+// The account files, the homes and their record.
+TEST(UserSetFaultSweep, ATwoUserCreationWithAnyWriteSyncOrRenameFailingFailsOrIsWhole)
+{
+    writeAppliance({{"alice", 1026}});
+    expectBatchFailsOrIsWholeAtEveryFault({nullptr, nullptr}, [] {
+        std::vector<User> users;
+        users.push_back(record("carl", "pw"));
+        users.push_back(record("dana", "pw"));
+        return users;
+    });
+}
+
+// A password and a uid changed, a user created beside them.
+TEST(UserSetFaultSweep, AModifyWithAnyWriteSyncOrRenameFailingFailsOrIsWhole)
+{
+    writeRenameWorld();
+    writeFile("/etc.defaults/zelkinfo.conf", "netbkp=\"no\"\n");
+    expectBatchFailsOrIsWholeAtEveryFault({"alice", "carol"}, [] {
+        std::vector<User> users;
+        users.push_back(record("alice", "new password", kAuto, 30000));
+        users.push_back(record("carol", "pw"));
+        return users;
+    });
+}
+
 // A created user's home that cannot be made fails that user's item (the
 // error state set) and keeps the homes record; the other homes are made
 // still, and the next batch makes the one left and drops the record.
