@@ -586,6 +586,39 @@ TEST(UserSet, ARenameWhoseDumpFailsAtOneOfItsRenamesIsFinishedByTheRetry)
     }
 }
 
+// A creation whose dump fails at its last rename has the new users in the
+// other account files: it fails, keeps its homes record, and the next
+// batch makes their homes.
+TEST(UserSet, ACreationWhoseDumpFailsAtItsLastRenameHasItsHomesMadeByTheNextBatch)
+{
+    ASSERT_TRUE(ylib_testing::loaded());
+    writeAppliance({{"alice", 1026}});
+    ylib_testing::addFault({.call = "rename", .device = "/etc/zelkuser.conf.tmp", .error = EIO});
+    std::vector<User> users;
+    users.push_back(record("carl", "pw"));
+    users.push_back(record("dana", "pw"));
+    const auto failed = runBatch({nullptr, nullptr}, users);
+    const bool fired = !ylib_testing::failures().empty();
+    ylib_testing::clearFaults();
+    ASSERT_TRUE(fired);
+    EXPECT_EQ(failed.result, -1);
+    EXPECT_NE(failed.code, 0);
+    EXPECT_EQ(zelk::user::ReadPending(zelk::user::PendingKind::UserHomes).size(), 2u);
+
+    std::vector<User> next;
+    next.push_back(record("erin", "pw"));
+    EXPECT_EQ(runBatch({nullptr}, next).result, 0);
+    for (const char *name : {"carl", "dana", "erin"}) {
+        SCOPED_TRACE(name);
+        const auto home = statOf(kHomes + "/" + name);
+        EXPECT_TRUE(S_ISDIR(home.st_mode));
+        EXPECT_EQ(lineOf(readFile("/etc/passwd"), name)
+                      .rfind(std::string(name) + ":x:" + std::to_string(home.st_uid) + ":", 0),
+                  0u);
+    }
+    EXPECT_TRUE(zelk::user::ReadPending(zelk::user::PendingKind::UserHomes).empty());
+}
+
 TEST(UserSet, ACreationKilledBeforeItsHomesIsFinishedByTheNextBatch)
 {
     ASSERT_TRUE(ylib_testing::loaded());
