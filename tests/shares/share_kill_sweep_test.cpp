@@ -540,6 +540,27 @@ TEST(ShareSetFaultSweep, AnEncryptionWithAnyWriteSyncOrRenameFailingFailsOrIsWho
     EXPECT_GT(r.points, 0u);
 }
 
+// An unlocked encrypted share renamed where its folder stays: its key is
+// rewrapped under the new name's pass phrase and takes the new name.
+TEST(ShareSetFaultSweep, AnEncryptedShareRenamedWithAnyWriteSyncOrRenameFailingFailsOrIsWhole)
+{
+    ASSERT_TRUE(ylib_testing::loaded());
+    DocsAppliance fx;
+    const ylib_testing::Tools tools = ylib_testing::installEcryptfsTools();
+    ASSERT_TRUE(EncryptDocs());
+    ylib_testing::Sweep s = sweepOf([] {
+        return Reported("docs", {.name = "papers", .comment = "Texts", .path = "/volume1/docs", .flags = 2});
+    });
+    s.retry = [] {
+        return SetStatus("docs", {.name = "papers", .comment = "Texts", .path = "/volume1/docs", .flags = 2});
+    };
+    s.followUp = UnrelatedUnmounted;
+    const ylib_testing::Result r = faultTimed(s, "encrypted share rename", 2);
+    EXPECT_FALSE(tools.rewrap.calls().empty());
+    EXPECT_EQ(r.differences, "");
+    EXPECT_GT(r.points, 0u);
+}
+
 TEST(ShareSetFaultSweep, ADecryptionWithAnyWriteSyncOrRenameFailingFailsOrIsWhole)
 {
     ASSERT_TRUE(ylib_testing::loaded());
