@@ -370,13 +370,12 @@ int change_users(std::vector<zu::BatchItem> &items, zu::USER_SET_PLUGIN_DATA &ct
     if (ZELKUserDBDump(db.get()) != 0) {
         YLOG_ERR("ZELKUserDBDump failed. zelkerr=0x%04X", YLIBCErrorGetCode());
         ylib::ErrorStateKeeper keep;
-        // The rename record stays: a dump that failed among its renames
-        // leaves files with the new names, and the next batch finishes the
-        // dump and then the renames from the record (or, finding that no
-        // account took the new name, drops it).
-        if (homesRecorded)
-            zu::RemovePending(zu::PendingKind::UserHomes);
-        // The files were not written: no change of this batch holds.
+        // The records stay: a dump that failed among its renames leaves
+        // files with the new names and the new users, and the next batch
+        // finishes the dump and then the renames and the homes from the
+        // records (or, finding that no account took the new name, or no
+        // user of the record's name and uid, drops them).
+        // Every item fails: its change is not (or not yet) in the files.
         for (size_t i = 0; i < items.size(); ++i) {
             items[i].changed = false;
             if (!set_item_result(pResult, i, ZELK_ERR_NSS))

@@ -595,6 +595,23 @@ struct InDb {
     bool done = false;  // the database opened and the configuration holds the run
 };
 
+// A record whose write failed may still have reached the disk (its folder
+// sync failed after the rename): it goes back to what it was, the killed
+// batch's record or none, so that nothing of the batch not begun is
+// deleted by a later change.
+void Unrecorded(const PendingDeletion *pending)
+{
+    if (YLIBCErrorGetCode() == 0)
+        YLIB_SET_ERR(YLIB_ERR_WRITE);
+    const ylib::ErrorStateKeeper keep;
+    const std::optional<PendingDeletion> now = zelk::share::set::ReadPendingDeletion();
+    if (pending != nullptr ? now == *pending : !now)
+        return;
+    if (pending != nullptr ? zelk::share::set::WritePendingDeletion(*pending) != 0
+                           : !zelk::share::set::RemovePendingDeletion())
+        YLOG_ERR("The record of a deletion not begun may still be there.");
+}
+
 InDb DeleteInDb(Run &run, const PendingDeletion *pending)
 {
     InDb out;
@@ -609,10 +626,14 @@ InDb DeleteInDb(Run &run, const PendingDeletion *pending)
         pending != nullptr ? LeftOver(db.get(), *pending, run.items) : std::vector<Left>{};
     const PendingDeletion record = RecordOf(run.items, run.results, run.cleanData, left);
     // Killed anywhere from here to the start of the removal, the next share
-    // change finishes the batch.
-    // One that cannot be written is logged; the batch goes on without it.
-    if (!record.shares.empty())
-        (void)zelk::share::set::WritePendingDeletion(record);
+    // change finishes the batch. A batch that cannot be recorded is not
+    // begun: failing or killed later, it would leave nothing for the retry.
+    if (!record.shares.empty() && zelk::share::set::WritePendingDeletion(record) != 0) {
+        Unrecorded(pending);
+        std::fill(run.results.begin(), run.results.end(), kPending);
+        out.rc = -1;
+        return out;
+    }
     run.mapExists = YLIBCFileExist(ZELK_SHARE_MAP_FILE) == 1;
     YLIBCErrorSetCode(0);
     const Mounts mounts(run, left);

@@ -14,11 +14,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/internal/atomic_file.h"
 #include "core/internal/error_keep.h"
 #include "core/internal/fd.h"
 #include "core/internal/kernel_calls.h"
 #include "core/internal/log.h"
 #include "core/internal/shared_folder.h"
+#include "core/internal/temp_file.h"
 #include "shares/share_db.h"
 #include "ylib_file.h"
 #include "ylib_fs.h"
@@ -674,9 +676,31 @@ int KeyRename(ZELKSHAREENC &req)
         YLIB_SET_ERR(YLIB_ERR_GENERIC);
         return -1;
     }
+    // A rename that got as far as taking the old name's key away left the
+    // key whole at the new name, in the new name's wrap: nothing is left.
+    if (!RegularSize(oldKey) && RegularSize(newKey)) {
+        std::snprintf(req.szKeyPath, sizeof req.szKeyPath, "%s", newKey.c_str());
+        return 0;
+    }
+    // The rewrap works on a copy: the old name's key stays in its own wrap
+    // until the new one stands whole at the new name, so a rename that
+    // failed or was cut anywhere is done again from it (rewrapped in place,
+    // a key the retry rewraps twice opens under no name).
+    ylib::RemoveDeadTemporaries(newKey);
+    ylib::ScopedTempFile copy;
+    if (!copy.Make(newKey + "." + std::to_string(getpid()) + ".").Valid()) {
+        YLOG_ERR("Cannot make a copy beside [%s], errno=%d/%m", newKey.c_str(), errno);
+        YLIB_SET_ERR(YLIB_ERR_OPEN);
+        return -1;
+    }
+    if (const int rc = ylib::CopyFileContent(oldKey.c_str(), copy.CStr()); rc != 0) {
+        YLOG_ERR("Copy of the key [%s] failed. zelkerr=0x%04X", oldKey.c_str(), rc);
+        YLIB_SET_ERR(rc);
+        return -1;
+    }
     Secret input;
     input.Text() = oldWrap.Text() + "\n" + newWrap.Text() + "\n";
-    const int rc = RunKeyTool(kRewrapTool, oldKey, input);
+    const int rc = RunKeyTool(kRewrapTool, copy.Path(), input);
     // A key left wrapped under the old name's pass phrase would no longer
     // open under the new name: a failed rewrap fails the rename.
     if (rc != 0) {
@@ -684,9 +708,15 @@ int KeyRename(ZELKSHAREENC &req)
         YLIB_SET_ERR(YLIB_ERR_COMMAND);
         return -1;
     }
-    if (rename(oldKey.c_str(), newKey.c_str()) != 0) {
-        YLOG_ERR("Rename [%s] to [%s] failed, errno=%d/%m", oldKey.c_str(), newKey.c_str(), errno);
+    if (ylib::SyncAndRenameIntoPlace(copy.CStr(), newKey.c_str()) != 0) {
+        YLOG_ERR("Rename [%s] to [%s] failed, errno=%d/%m", copy.CStr(), newKey.c_str(), errno);
         YLIB_SET_ERR(YLIB_ERR_RENAME);
+        return -1;
+    }
+    copy.Keep();
+    if ((unlink(oldKey.c_str()) != 0 && errno != ENOENT) || !ylib::SyncFolderOf(oldKey)) {
+        YLOG_ERR("Remove [%s] failed, errno=%d/%m", oldKey.c_str(), errno);
+        YLIB_SET_ERR(YLIB_ERR_WRITE);
         return -1;
     }
     std::snprintf(req.szKeyPath, sizeof req.szKeyPath, "%s", newKey.c_str());

@@ -540,6 +540,29 @@ TEST(GroupSetFaultSweep, ARenameWithAnyWriteSyncOrRenameFailingFailsOrIsWhole)
     EXPECT_GT(r.points, 0u);
 }
 
+// The same of a group created and of a group's members changed (the group
+// files and their descriptions), at the first and the last point of each
+// kind.
+void expectGroupChangeFailsOrIsWholeAtEveryFault(const char *old, const char *name, uint32_t gid,
+                                                 std::vector<const char *> members)
+{
+    auto sweep = groupChange(old, name, gid, members, ylib_testing::reported);
+    sweep.maxPoints = 2;
+    const auto r = ylib_testing::runFaultSweepTimed(sweep);
+    EXPECT_EQ(r.differences, "");
+    EXPECT_GT(r.points, 0u);
+}
+
+TEST(GroupSetFaultSweep, ACreateWithAnyWriteSyncOrRenameFailingFailsOrIsWhole)
+{
+    expectGroupChangeFailsOrIsWholeAtEveryFault(nullptr, "dev", UINT32_MAX, {"alice", "bob"});
+}
+
+TEST(GroupSetFaultSweep, AChangeOfMembersWithAnyWriteSyncOrRenameFailingFailsOrIsWhole)
+{
+    expectGroupChangeFailsOrIsWholeAtEveryFault("staff", "staff", 65536, {"alice", "carol", "dave"});
+}
+
 // A group dump killed while writing leaves both temporary files cut short;
 // the next dump and a failed dump's clean-up clear them, and a kill between
 // their removals never lets the next open take the description's for a

@@ -586,6 +586,39 @@ TEST(UserSet, ARenameWhoseDumpFailsAtOneOfItsRenamesIsFinishedByTheRetry)
     }
 }
 
+// A creation whose dump fails at its last rename has the new users in the
+// other account files: it fails, keeps its homes record, and the next
+// batch makes their homes.
+TEST(UserSet, ACreationWhoseDumpFailsAtItsLastRenameHasItsHomesMadeByTheNextBatch)
+{
+    ASSERT_TRUE(ylib_testing::loaded());
+    writeAppliance({{"alice", 1026}});
+    ylib_testing::addFault({.call = "rename", .device = "/etc/zelkuser.conf.tmp", .error = EIO});
+    std::vector<User> users;
+    users.push_back(record("carl", "pw"));
+    users.push_back(record("dana", "pw"));
+    const auto failed = runBatch({nullptr, nullptr}, users);
+    const bool fired = !ylib_testing::failures().empty();
+    ylib_testing::clearFaults();
+    ASSERT_TRUE(fired);
+    EXPECT_EQ(failed.result, -1);
+    EXPECT_NE(failed.code, 0);
+    EXPECT_EQ(zelk::user::ReadPending(zelk::user::PendingKind::UserHomes).size(), 2u);
+
+    std::vector<User> next;
+    next.push_back(record("erin", "pw"));
+    EXPECT_EQ(runBatch({nullptr}, next).result, 0);
+    for (const char *name : {"carl", "dana", "erin"}) {
+        SCOPED_TRACE(name);
+        const auto home = statOf(kHomes + "/" + name);
+        EXPECT_TRUE(S_ISDIR(home.st_mode));
+        EXPECT_EQ(lineOf(readFile("/etc/passwd"), name)
+                      .rfind(std::string(name) + ":x:" + std::to_string(home.st_uid) + ":", 0),
+                  0u);
+    }
+    EXPECT_TRUE(zelk::user::ReadPending(zelk::user::PendingKind::UserHomes).empty());
+}
+
 TEST(UserSet, ACreationKilledBeforeItsHomesIsFinishedByTheNextBatch)
 {
     ASSERT_TRUE(ylib_testing::loaded());
@@ -1126,6 +1159,50 @@ TEST(UserSetFaultSweep, ARenameWithAnyOfItsWritesSyncsOrRenamesFailingFailsOrIsW
     const auto r = ylib_testing::runFaultSweepTimed(sweep);
     EXPECT_EQ(r.differences, "");
     EXPECT_GT(r.points, 0u);
+}
+
+// A batch swept with one write, sync or rename of its own failing, at the
+// first and the last point of each kind: it fails with its error or is
+// whole, and the retry and the next batch end as an unbroken run.
+void expectBatchFailsOrIsWholeAtEveryFault(std::vector<const char *> names,
+                                           std::function<std::vector<User>()> users)
+{
+    auto sweep = ylib_testing::sweepOf(
+        [names, users] {
+            const std::vector<User> batch = users();
+            YLIBCErrorSetCode(0);
+            return ylib_testing::reported(runBatch(names, batch).result == 0);
+        },
+        false);
+    sweep.maxPoints = 2;
+    const auto r = ylib_testing::runFaultSweepTimed(sweep);
+    EXPECT_EQ(r.differences, "");
+    EXPECT_GT(r.points, 0u);
+}
+
+// The account files, the homes and their record.
+TEST(UserSetFaultSweep, ATwoUserCreationWithAnyWriteSyncOrRenameFailingFailsOrIsWhole)
+{
+    writeAppliance({{"alice", 1026}});
+    expectBatchFailsOrIsWholeAtEveryFault({nullptr, nullptr}, [] {
+        std::vector<User> users;
+        users.push_back(record("carl", "pw"));
+        users.push_back(record("dana", "pw"));
+        return users;
+    });
+}
+
+// A password and a uid changed, a user created beside them.
+TEST(UserSetFaultSweep, AModifyWithAnyWriteSyncOrRenameFailingFailsOrIsWhole)
+{
+    writeRenameWorld();
+    writeFile("/etc.defaults/zelkinfo.conf", "netbkp=\"no\"\n");
+    expectBatchFailsOrIsWholeAtEveryFault({"alice", "carol"}, [] {
+        std::vector<User> users;
+        users.push_back(record("alice", "new password", kAuto, 30000));
+        users.push_back(record("carol", "pw"));
+        return users;
+    });
 }
 
 // A created user's home that cannot be made fails that user's item (the

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <map>
 #include <string>
 #include <tuple>
@@ -26,6 +27,7 @@
 #include "testing/support/root/fixture.h"
 #include "testing/support/root/mkdir_hold.h"
 #include "testing/support/standins/layer_libs.h"
+#include "testing/support/standins/standin.h"
 #include "testing/support/standins/standin_services.h"
 #include "testing/support/standins/sys_tree.h"
 #include "testing/support/standins/user_batch.h"
@@ -391,6 +393,7 @@ TEST(ShareDelete, AKilledBatchsRecordOutlivesADatabaseThatDoesNotOpen)
 {
     AllSharesAppliance fx("support_s2s=\"yes\"\n");
     ASSERT_TRUE(KilledAtTheSyncTool("music"));
+    const StandinProgram quiet(ZELK_S2S_RM_WATCHED_SHARE, "exit 0\n");
     ASSERT_EQ(TmpEntries().size(), 1u);
     // No table, and no configuration to build one from.
     ::unlink(ZELK_SHARE_DB_PATH);
@@ -407,6 +410,58 @@ TEST(ShareDelete, AKilledBatchsRecordOutlivesADatabaseThatDoesNotOpen)
     EXPECT_EQ(sambaPaths(), Without({"music", "video"}));
     EXPECT_EQ(TmpEntries(), std::vector<std::string>{});
     EXPECT_FALSE(zelk::share::set::ReadPendingDeletion().has_value());
+}
+
+// A batch whose record cannot be written is not begun: it fails with the
+// error state set, every item not done, nothing changed and no record of
+// it left (one that reached the disk before its folder sync failed is
+// taken back, or put back to the killed batch's record it replaced); asked
+// again, it deletes.
+TEST(ShareDelete, ABatchWhoseRecordCannotBeWrittenChangesNothing)
+{
+    const std::string record = std::string(zelk::share::set::kPendingDeletionFile) + "*";
+    struct Case {
+        const char *what;
+        Fault fault;
+        bool killedBefore;  // a killed batch of music left its record
+    } cases[] = {
+        {"its write", {.call = "write", .device = record, .error = ENOSPC}, false},
+        {"its rename", {.call = "rename", .device = record, .error = EIO}, false},
+        {"its folder's sync", {.call = "fsync", .device = zelk::share::set::kPendingChangeDir, .error = EIO},
+         false},
+        {"its folder's sync, over a killed batch's record",
+         {.call = "fsync", .device = zelk::share::set::kPendingChangeDir, .error = EIO}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        AllSharesAppliance fx("support_s2s=\"yes\"\n");
+        std::optional<zelk::share::set::PendingDeletion> killed;
+        if (c.killedBefore) {
+            ASSERT_TRUE(KilledAtTheSyncTool("music"));
+            killed = zelk::share::set::ReadPendingDeletion();
+            ASSERT_TRUE(killed.has_value());
+        }
+        const StandinProgram quiet(ZELK_S2S_RM_WATCHED_SHARE, "exit 0\n");
+        const std::vector<std::string> tmp = TmpEntries();
+        addFault(c.fault);
+        const Batch failed = Delete({"video"}, 1);
+        EXPECT_EQ(failures().size(), 1u);
+        clearFaults();
+        EXPECT_EQ(failed.result, -1);
+        EXPECT_NE(failed.code, 0);
+        EXPECT_EQ(failed.items, std::vector<int>{0x2A00});
+        EXPECT_EQ(sambaPaths(), kAllShares);
+        EXPECT_EQ(readFile("/volume1/video/a file of video"), "data of video");
+        EXPECT_EQ(TmpEntries(), tmp);
+        EXPECT_EQ(zelk::share::set::ReadPendingDeletion(), killed);
+
+        const Batch b = Delete({"video"}, 1);
+        EXPECT_EQ(b.result, 0) << std::hex << b.code;
+        ReapChildren();
+        EXPECT_EQ(sambaPaths(), c.killedBefore ? Without({"music", "video"}) : Without({"video"}));
+        EXPECT_EQ(TmpEntries(), std::vector<std::string>{});
+        EXPECT_FALSE(zelk::share::set::ReadPendingDeletion().has_value());
+    }
 }
 
 // A deletion with clean data killed at each of its steps: a second one

@@ -15,6 +15,7 @@
 #include "testing/support/fixtures/shares.h"
 #include "testing/support/root/fixture.h"
 #include "testing/support/standins/ecryptfs_tools.h"
+#include "testing/support/standins/standin.h"
 #include "ylib_error.h"
 #include "zelk_share.h"
 
@@ -199,6 +200,48 @@ TEST(ShareEncryption, AnUnwrapThatDoesNotEndWellFailsTheSaveAndKeepsTheKey)
         EXPECT_EQ(BackupsOf("docs"), std::vector<std::string>{backup});
         EXPECT_EQ(readFile(backup), backupBefore);
         EXPECT_EQ(ylib_testing::unwrapKeyFile(key, WrapOf("docs")), kPass);
+    }
+}
+
+// A rename of the key whose copy cannot take the new name, whose folder
+// cannot be synced, or whose old name cannot go fails; asked again, it
+// ends with the one key at the new name that opens under the new name's
+// pass phrase (rewrapped in place, the retry rewrapped it twice).
+TEST(ShareEncryption, AKeyRenameThatFailsPartWayIsFinishedByTheRetry)
+{
+    const ylib_testing::Fault faults[] = {
+        {.call = "rename", .device = kKeyDir + "/papers.*", .error = EIO},
+        {.call = "fsync", .device = kKeyDir, .nth = 2, .error = EIO},
+        {.call = "unlink", .device = kKeyDir + "/docs", .error = EIO},
+        {.call = "fsync", .device = kKeyDir, .nth = 3, .error = EIO},
+    };
+    for (const ylib_testing::Fault &f : faults) {
+        SCOPED_TRACE(f.call + " " + f.device + " " + std::to_string(f.nth));
+        EncryptedShare fx("yes", "\tautodecrypt=yes\n");
+        ylib_testing::writeKeyFile(kKeyDir + "/docs", kPass, WrapOf("docs"));
+        ShareSpec docs{.name = "docs", .path = "/volume1/docs"};
+        ZELKSHARE docsRec = docs.templ();
+        const auto renameKey = [&] {
+            ZELKSHAREENC ren = Request("papers", 0);
+            ren.pShare = &docsRec;
+            YLIBCErrorSetCode(0);
+            return ZELKShareEncryptionAction(ZELK_SHARE_ENC_RENAME, &ren);
+        };
+        ylib_testing::addFault(f);
+        EXPECT_EQ(renameKey(), -1);
+        EXPECT_NE(YLIBCErrorGetCode(), 0);
+        EXPECT_GE(ylib_testing::faultCalls(0), 1u);
+        ylib_testing::clearFaults();
+
+        EXPECT_EQ(renameKey(), 0);
+        EXPECT_EQ(ylib_testing::unwrapKeyFile(kKeyDir + "/papers", WrapOf("papers")), kPass);
+        std::vector<std::string> keys;
+        if (DIR *d = opendir(kKeyDir.c_str())) {
+            while (dirent *e = readdir(d))
+                if (e->d_name[0] != '.') keys.push_back(e->d_name);
+            closedir(d);
+        }
+        EXPECT_EQ(keys, std::vector<std::string>{"papers"});
     }
 }
 

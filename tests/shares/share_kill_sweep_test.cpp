@@ -17,7 +17,6 @@
 #include <unistd.h>
 
 #include "shares/internal/pending_change.h"
-#include "shares/internal/share_delete_plugin.h"
 #include "testing/preload/control.h"
 #include "testing/support/fixtures/shares.h"
 #include "testing/support/root/fixture.h"
@@ -174,18 +173,21 @@ ylib_testing::Result faultTimed(ylib_testing::Sweep s, const char *what, unsigne
     return ylib_testing::runFaultSweepTimed(s);
 }
 
+// Asked again, a creation that got as far as the record finds its share.
+int CreateMusicUnlessThere()
+{
+    PZELKSHARE raw = nullptr;
+    const bool there = ZELKShareGet("music", &raw) == 0;
+    ZELKShareFree(raw);
+    return there ? 0 : SetStatus(nullptr, {.name = "music", .path = "/volume2/music"});
+}
+
 TEST(ShareSetKillSweep, ACreationKilledAnywhereIsFinishedByItsRetry)
 {
     ASSERT_TRUE(ylib_testing::loaded());
     DocsAppliance fx;
     ylib_testing::Sweep s = sweepOf([] { return SetStatus(nullptr, {.name = "music", .path = "/volume2/music"}); });
-    // Asked again, a creation that got as far as the record finds its share.
-    s.retry = [] {
-        PZELKSHARE raw = nullptr;
-        const bool there = ZELKShareGet("music", &raw) == 0;
-        ZELKShareFree(raw);
-        return there ? 0 : SetStatus(nullptr, {.name = "music", .path = "/volume2/music"});
-    };
+    s.retry = CreateMusicUnlessThere;
     const ylib_testing::Result r = timed(s, "creation");
     EXPECT_EQ(r.differences, "");
     EXPECT_GT(r.points, 0u);
@@ -481,17 +483,13 @@ int DeleteDocs(AsStatus as)
 
 // The removal goes on in the background after the deletion returned,
 // and a run's programs are stopped when its own process ends: each run
-// waits for the removal it may have started, so what is compared is
-// what the removal leaves.
+// waits for the removal it started, if any, so what is compared is what
+// the removal leaves.
 std::function<int()> removed(std::function<int()> change)
 {
     return [change] {
         const int rc = change();
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!zelk::share::del::MovedAside("/volume1/docs").empty() &&
-               std::chrono::steady_clock::now() < until)
-            usleep(10000);
-        return rc;
+        return ylib_testing::runProgramsEnded(std::chrono::seconds(20)) ? rc : 125;
     };
 }
 
@@ -556,11 +554,43 @@ TEST(NfsRuleKillSweep, ASetKilledAnywhereIsFinishedByItsRetry)
     EXPECT_GT(r.points, 0u);
 }
 
+TEST(ShareSetFaultSweep, ACreationWithAnyWriteSyncOrRenameFailingFailsOrIsWhole)
+{
+    ASSERT_TRUE(ylib_testing::loaded());
+    DocsAppliance fx;
+    ylib_testing::Sweep s = sweepOf([] { return Set(ylib_testing::reported, nullptr, {.name = "music", .path = "/volume2/music"}); });
+    s.retry = CreateMusicUnlessThere;
+    const ylib_testing::Result r = faultTimed(s, "creation", 2);
+    EXPECT_EQ(r.differences, "");
+    EXPECT_GT(r.points, 0u);
+}
+
+// An unlocked encrypted share renamed where its folder stays: its key is
+// rewrapped under the new name's pass phrase and takes the new name.
+TEST(ShareSetFaultSweep, AnEncryptedShareRenamedWithAnyWriteSyncOrRenameFailingFailsOrIsWhole)
+{
+    ASSERT_TRUE(ylib_testing::loaded());
+    DocsAppliance fx;
+    const ylib_testing::Tools tools = ylib_testing::installEcryptfsTools();
+    ASSERT_TRUE(EncryptDocs());
+    ylib_testing::Sweep s = sweepOf([] {
+        return Set(ylib_testing::reported, "docs", {.name = "papers", .comment = "Texts", .path = "/volume1/docs", .flags = 2});
+    });
+    s.retry = [] {
+        return SetStatus("docs", {.name = "papers", .comment = "Texts", .path = "/volume1/docs", .flags = 2});
+    };
+    s.followUp = UnrelatedUnmounted;
+    const ylib_testing::Result r = faultTimed(s, "encrypted share rename", 2);
+    EXPECT_FALSE(tools.rewrap.calls().empty());
+    EXPECT_EQ(r.differences, "");
+    EXPECT_GT(r.points, 0u);
+}
+
 TEST(ShareFaultSweep, ADeletionWithAnyWriteSyncOrRenameFailingFailsOrIsWhole)
 {
     ASSERT_TRUE(ylib_testing::loaded());
     DocsAppliance fx;
-    const ylib_testing::Result r = faultTimed(deletionSweep(ylib_testing::reported), "deletion");
+    const ylib_testing::Result r = faultTimed(deletionSweep(ylib_testing::reported), "deletion", 2);
     EXPECT_EQ(r.differences, "");
     EXPECT_GT(r.points, 0u);
 }

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <fcntl.h>
 #include <sys/prctl.h>
@@ -214,6 +215,39 @@ unsigned defaultMaxPoints()
 #else
     return 0;
 #endif
+}
+
+namespace {
+
+// Whether the process has ended and waits only for its parent's wait (an
+// ended program the keeper has not collected yet).
+bool ended(pid_t pid)
+{
+    char stat[512];
+    if (!run_tree_read(("/proc/" + std::to_string(pid) + "/stat").c_str(), stat, sizeof stat))
+        return true;
+    const char *close = std::strrchr(stat, ')');
+    return close == nullptr || close[1] == '\0' || close[2] == 'Z' || close[2] == 'X';
+}
+
+}  // namespace
+
+bool runProgramsEnded(std::chrono::milliseconds bound)
+{
+    const pid_t keeper = run_tree_keeper();
+    if (keeper == 0) return true;
+    const pid_t self = getpid();
+    static run_tree_process all[RUN_TREE_MAX];
+    const auto until = std::chrono::steady_clock::now() + bound;
+    for (;;) {
+        const std::size_t count = run_tree_list(all, RUN_TREE_MAX);
+        const bool left = std::any_of(all, all + count, [&](const run_tree_process &p) {
+            return p.pid != self && run_tree_below(all, count, p.pid, keeper) && !ended(p.pid);
+        });
+        if (!left) return true;
+        if (std::chrono::steady_clock::now() >= until) return false;
+        usleep(10000);
+    }
 }
 
 Result runSweep(const Sweep &s)

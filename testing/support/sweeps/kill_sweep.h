@@ -8,6 +8,7 @@
 // unbroken run did.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -98,5 +99,12 @@ struct Result {
 };
 
 Result runSweep(const Sweep &sweep);
+
+// For a change that starts programs nobody waits for: waits, up to bound,
+// until every program the calling run's change started has ended, whatever
+// session it detached into (the processes below the run's keeper but the
+// change's own), so that a run is compared by what they leave. true when
+// none is left, at once when none was started or outside a sweep's run.
+bool runProgramsEnded(std::chrono::milliseconds bound);
 
 }  // namespace ylib_testing
