@@ -128,6 +128,9 @@ struct Case {
 
 TEST(KillSweep, NamesExactlyThePointsWhereAKilledChangeIsNotFinishedByItsRetry)
 {
+    if (defaultMaxPoints() != 0)
+        GTEST_SKIP() << "this build kills at " << defaultMaxPoints()
+                     << " point of a kind; these cases count and name every one";
     const std::vector<Case> cases = {
         {"two files, no record", renameUnsafe, {{.call = "rename"}}, 2, {"rename 2"}},
         {"two files, a pending record", renameSafe, {{.call = "rename"}}, 3, {}},
@@ -174,6 +177,9 @@ TEST(KillSweep, NamesExactlyThePointsWhereAKilledChangeIsNotFinishedByItsRetry)
 // the set-up and a sound change shows no difference.
 TEST(KillSweep, WhatAQueryWritesInTheFoldersIsSetBackBeforeTheNextRun)
 {
+    if (defaultMaxPoints() != 0)
+        GTEST_SKIP() << "this build kills at " << defaultMaxPoints()
+                     << " point of a kind; these cases count and name every one";
     ylib_testing::Sweep s = overTwoFiles(renameSafe, {{.call = "rename"}});
     s.retryStatus = std::nullopt;
     s.queries = {[] {
@@ -191,6 +197,9 @@ TEST(KillSweep, WhatAQueryWritesInTheFoldersIsSetBackBeforeTheNextRun)
 // difference of its own.
 TEST(KillSweep, ShowsWhatDiffersAndARetryThatFails)
 {
+    if (defaultMaxPoints() != 0)
+        GTEST_SKIP() << "this build kills at " << defaultMaxPoints()
+                     << " point of a kind; these cases count and name every one";
     ylib_testing::Sweep s = overTwoFiles(renameUnsafe, {{.call = "rename"}});
     s.queries = {[] { return readFile(kDir + "/b"); }};
     const ylib_testing::Result r = ylib_testing::runSweep(s);

@@ -160,7 +160,7 @@ std::vector<unsigned> chosen(unsigned count, unsigned most)
         for (unsigned n = 1; n <= count; ++n) points.push_back(n);
         return points;
     }
-    if (most == 1) return {1};
+    if (most == 1) return {1 + (count - 1) / 2};
     for (unsigned i = 0; i < most; ++i) {
         const unsigned n = 1 + static_cast<unsigned>(
                                    static_cast<unsigned long>(i) * (count - 1) / (most - 1));
@@ -205,10 +205,10 @@ std::vector<PointKind> defaultKinds()
 unsigned defaultMaxPoints()
 {
 #if defined(__SANITIZE_ADDRESS__)
-    return 3;
+    return 1;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-    return 3;
+    return 1;
 #else
     return 0;
 #endif

@@ -37,8 +37,10 @@ struct PointKind {
 std::vector<PointKind> defaultKinds();
 
 // The points a sweep kills at in this build: every one normally; under the
-// sanitizers, where each run takes several times as long, the first, the
-// middle and the last.
+// sanitizers, where each run takes several times as long, the middle one of
+// each kind. The normal build's sweeps are the ones that show a change
+// finishable everywhere; the sanitizer tree's run the kill, the retry and the
+// follow-up once each under its checks.
 unsigned defaultMaxPoints();
 
 // Which processes a kill stops.
@@ -85,7 +87,7 @@ struct Sweep {
     // helpers. Empty: the operation's process is the change.
     std::string program;
     // 0: every point; else at most this many, spread evenly over each
-    // kind's points, the first and the last included. A cap this build's
+    // kind's points, the first and the last included (one: the middle). A cap this build's
     // defaultMaxPoints() can only lower, never raise.
     unsigned maxPoints = 0;
 };
