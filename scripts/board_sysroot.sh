@@ -12,7 +12,8 @@
 # the part is installed whole, so a run that was stopped starts again at the
 # first part without a stamp, and a finished sysroot is left as it is.
 # ICU's cross build runs ICU's tools: this machine's (icu-devtools, the same
-# version); its data is made in the board's byte order (icudt<N>b).
+# version); its data is made in the board's byte order (icudt<N>b) and
+# installed as one file, /usr/share/icu/<version>/icudt<N>b.dat.
 # Only the libraries and headers are built: no documentation, no tests.
 # Jobs: BOARD_SYSROOT_JOBS, or one per processor.
 usage() {
@@ -171,11 +172,32 @@ part_icu() {
         echo "PKGDATA_INVOKE="
     } >"$tools/config/icucross.mk"
     : >"$tools/config/icucross.inc"
+    # The data goes in as one archive file (ICU then looks for it in
+    # /usr/share/icu/<version>, compiled into libicuuc), not in libicudata:
+    # that library would be written by this machine's genccode, which puts
+    # the data out as 32-bit words in this machine's byte order, and the
+    # board's assembler would store each word reversed.
     (cd "$work/icu-board" && configure_cross "$src/configure" --with-cross-build="$tools" \
+        --with-data-packaging=archive \
         --disable-tests --disable-samples --disable-extras --disable-tools \
         && make -j"$jobs" && make install DESTDIR="$sysroot")
-    # The data the board reads is in its byte order.
-    ls "$work/icu-board/data/out/"icudt*b* >/dev/null
+    # ICU's build packs the archive again with this machine's pkgdata, which
+    # writes the archive's own header and table of contents in this
+    # machine's byte order around the board's items: what is installed is
+    # the source's archive converted whole by icupkg instead.
+    data=$sysroot/usr/share/icu/$version/icudt${version%%.*}b.dat
+    rm -f "$data"
+    "$tools/bin/icupkg" -tb "$src"/data/in/icudt"${version%%.*}"l.dat "$data"
+    # The installed data is what the board reads: its header (size, then the
+    # magic bytes da 27, then the data's info, whose first flag byte says big
+    # endian and the next ASCII) must be the board's, and libicuuc must look
+    # in its folder.
+    header=$(od -An -tx1 -N10 "$data" | tr -d ' \n')
+    case $header in
+    ????da27????????0100) ;;
+    *) echo "$data is not big-endian ICU data (its header: $header)"; return 1 ;;
+    esac
+    grep -q "/usr/share/icu/$version" "$sysroot/usr/lib/libicuuc.so.$version"
     drop_la
     rm -rf "$tools" "$work/icu-board"
 }

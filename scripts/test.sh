@@ -211,6 +211,9 @@ run_board() {
                 usr/lib/libgtest.a usr/lib/libgmock.a; do
         [ -e "$board_root/$need" ] || lacks="$lacks ${need##*/}"
     done
+    # ICU's data is a file of its own, in the board's byte order.
+    icu_data=$(ls "$board_root"/usr/share/icu/*/icudt*b.dat 2>/dev/null | head -n 1)
+    [ -n "$icu_data" ] || lacks="$lacks icudt<N>b.dat"
     if [ -n "$lacks" ]; then
         echo "test.sh: the sysroot $board_root lacks$lacks (scripts/board_sysroot.sh $board_root makes it)" >&2
         summary="$summary board: the sysroot lacks$lacks;"
@@ -235,7 +238,9 @@ run_board() {
     out=$bdir/board-run
     rm -rf "$out"
     mkdir -p "$out/cases"
-    qemu="qemu-ppc -L $board_root"
+    # qemu-ppc finds a file the program opens in the sysroot, but not one it
+    # asks statx about, as ICU does its data file: ICU is told the folder.
+    qemu="qemu-ppc -L $board_root -E ICU_DATA=${icu_data%/*}"
     # The updater's option cases: the arguments, one row each. The update
     # log's lines are compared without their time (the first field).
     printf '%s\n' "-h" "-h -q" "-x -h" "-q" "-g -z" "-v" "-r" \

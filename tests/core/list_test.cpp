@@ -197,6 +197,7 @@ TEST(SzList, StringTakenFromTheSameListSurvivesTheBlockMoving)
 {
     const int slot = static_cast<int>(sizeof(char *));
     PYLIBSZLIST l = YLIBCSzListAlloc(0);
+    const int first = l->cbAlloc;
     std::vector<std::string> want;
     for (int i = 0; i < 8; ++i) {
         const std::string s = "item-" + std::to_string(i);
@@ -211,7 +212,8 @@ TEST(SzList, StringTakenFromTheSameListSurvivesTheBlockMoving)
         ASSERT_EQ(YLIBCSzListPush(&l, YLIBCSzListGet(l, from)), end);
         want.push_back(want[static_cast<std::size_t>(from)]);
     }
-    EXPECT_GT(l->cbAlloc, 4096);
+    // At least twice, with 4- as with 8-byte slots.
+    EXPECT_GE(l->cbAlloc, 4 * first);
 
     // Set: a longer text of the same block into a block that is exactly full.
     const int longIdx = YLIBCSzListPush(&l, "a long name taken from the list");
