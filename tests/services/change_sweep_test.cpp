@@ -578,22 +578,6 @@ ylib_testing::Sweep ntpSettings(AsStatus as = status)
     return s;
 }
 
-TEST(NtpSetKillSweep, SettingsKilledAnywhereEndAsAnUnbrokenRun)
-{
-    const ylib_testing::Result r = sweep(ntpSettings());
-    EXPECT_EQ(r.differences, "");
-    EXPECT_GT(r.points, 0u);
-}
-
-// The server in ntp.conf and the switches in zelkinfo.conf: a failure in
-// either fails the settings with its error, and the retry finishes both.
-TEST(NtpSetFaultSweep, SettingsWithAnyWriteSyncOrRenameFailingFailOrAreWhole)
-{
-    const ylib_testing::Result r = faultSweep(ntpSettings(ylib_testing::reported), 2);
-    EXPECT_EQ(r.differences, "");
-    EXPECT_GT(r.points, 0u);
-}
-
 // Two zones to switch between, the board on UTC; a sweep of the switch to
 // New York, followed by one to Taipei.
 ylib_testing::Sweep zoneSwitch(AsStatus as)
@@ -715,6 +699,36 @@ ylib_testing::Sweep netBackupRename(AsStatus as)
     return s;
 }
 
+// ---- The auto-block list ----
+
+// Block times are the clock's: each record's first four bytes.
+ylib_testing::State blockTimesMasked(ylib_testing::State st)
+{
+    const auto it = st.find(ZELK_AUTOBLOCK_FILE);
+    if (it != st.end())
+        for (std::size_t at = 0; at + sizeof(ZELKAUTOBLOCKREC) <= it->second.body.size();
+             at += sizeof(ZELKAUTOBLOCKREC))
+            it->second.body.replace(at, sizeof(uint32_t), sizeof(uint32_t), '\0');
+    return st;
+}
+
+ylib_testing::Sweep autoBlockAdd(AsStatus as = status)
+{
+    writeFile(YLIB_INFO_CONF, "autoblock_attempts=\"10\"\nautoblock_attempt_min=\"5\"\n"
+                              "autoblock_expriedday=\"1\"\nlanguage=\"enu\"\n");
+    ylib_testing::Setup setup;
+    setup.syncedFilter = "AutoBlockAdd=\"\"\n";
+    ylib_testing::installNotifyStandins(setup);
+    EXPECT_EQ(ZELKAutoBlockIPAdd("10.0.0.1"), 0);
+    EXPECT_EQ(ZELKAutoBlockIPAdd("10.0.0.2"), 0);
+    ylib_testing::Sweep s = caseSweep(
+        {"auto-block", nullptr, [] { return ZELKAutoBlockIPAdd("192.0.2.7") == 0; },
+         [] { return ZELKAutoBlockIPAdd("10.0.0.1") == 0; }},
+        {"/etc"}, as);
+    s.comparable = blockTimesMasked;
+    return s;
+}
+
 // ---- Each change of several files killed anywhere, and with any write, sync or rename failing ----
 
 // A change as both sweeps run it: killed anywhere, it ends as an unbroken
@@ -755,6 +769,13 @@ const ServiceChange kServiceChanges[] = {
     // Among the bond's and its ports' files, at the first and the last
     // point of each kind: a bond change runs the network's stop and start.
     {"BondChange", bondChange, 2, true},
+    // The server in ntp.conf and the switches in zelkinfo.conf: a failure
+    // in either fails the settings with its error, and the retry finishes
+    // both.
+    {"NtpSettings", ntpSettings, 2},
+    // A write, sync or rename of the list failing: the address is blocked
+    // whole, or the add fails with its error and the retry blocks it.
+    {"AutoBlockAdd", autoBlockAdd, 2},
 };
 
 class ServiceChangeSweep : public testing::TestWithParam<ServiceChange> {};
@@ -785,51 +806,5 @@ INSTANTIATE_TEST_SUITE_P(Changes, ServiceChangeSweep, testing::ValuesIn(kService
                          [](const testing::TestParamInfo<ServiceChange> &info) {
                              return std::string(info.param.name);
                          });
-
-// ---- The auto-block list ----
-
-// Block times are the clock's: each record's first four bytes.
-ylib_testing::State blockTimesMasked(ylib_testing::State st)
-{
-    const auto it = st.find(ZELK_AUTOBLOCK_FILE);
-    if (it != st.end())
-        for (std::size_t at = 0; at + sizeof(ZELKAUTOBLOCKREC) <= it->second.body.size();
-             at += sizeof(ZELKAUTOBLOCKREC))
-            it->second.body.replace(at, sizeof(uint32_t), sizeof(uint32_t), '\0');
-    return st;
-}
-
-ylib_testing::Sweep autoBlockAdd(AsStatus as = status)
-{
-    writeFile(YLIB_INFO_CONF, "autoblock_attempts=\"10\"\nautoblock_attempt_min=\"5\"\n"
-                              "autoblock_expriedday=\"1\"\nlanguage=\"enu\"\n");
-    ylib_testing::Setup setup;
-    setup.syncedFilter = "AutoBlockAdd=\"\"\n";
-    ylib_testing::installNotifyStandins(setup);
-    EXPECT_EQ(ZELKAutoBlockIPAdd("10.0.0.1"), 0);
-    EXPECT_EQ(ZELKAutoBlockIPAdd("10.0.0.2"), 0);
-    ylib_testing::Sweep s = caseSweep(
-        {"auto-block", nullptr, [] { return ZELKAutoBlockIPAdd("192.0.2.7") == 0; },
-         [] { return ZELKAutoBlockIPAdd("10.0.0.1") == 0; }},
-        {"/etc"}, as);
-    s.comparable = blockTimesMasked;
-    return s;
-}
-
-TEST(AutoBlockAddKillSweep, AddKilledAnywhereEndsAsAnUnbrokenRun)
-{
-    const ylib_testing::Result r = sweep(autoBlockAdd());
-    EXPECT_EQ(r.differences, "");
-    EXPECT_GT(r.points, 0u);
-}
-
-// A write, sync or rename of the list failing: the address is blocked
-// whole, or the add fails with its error and the retry blocks it.
-TEST(AutoBlockAddFaultSweep, AddWithAWriteSyncOrRenameFailingFailsOrIsWhole)
-{
-    const ylib_testing::Result r = faultSweep(autoBlockAdd(ylib_testing::reported), 2);
-    EXPECT_EQ(r.differences, "");
-    EXPECT_GT(r.points, 0u);
-}
 
 }  // namespace
