@@ -657,7 +657,9 @@ TEST(FolderMakerKillSweep, EachKilledAnywhereEndsAsAnUnbrokenRun)
         const ylib_testing::Result r =
             sweep(caseSweep({c.name, nullptr, c.make, c.followUp}, {c.folder}), ylib_testing::defaultKinds());
         EXPECT_EQ(r.differences, "");
-        EXPECT_GT(r.points, 1u);
+        // Each folder made is a point: several wherever the build sweeps
+        // every one.
+        EXPECT_GT(r.points, ylib_testing::defaultMaxPoints() == 0 ? 1u : 0u);
     }
 }
 

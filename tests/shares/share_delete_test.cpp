@@ -131,13 +131,16 @@ struct AllSharesAppliance {
 testing::AssertionResult KilledAtTheSyncTool(const char *name)
 {
     const StandinProgram s2s(ZELK_S2S_RM_WATCHED_SHARE, "kill -9 $PPID\n");
+    // The tool's calls are recorded for the whole case: an earlier deletion
+    // of the same case may have run it already.
+    const std::size_t before = s2s.calls().size();
     const int status = inChild([name] {
         const char *names[] = {name};
         PYLIBMRESULT r = YLIBCMResultAlloc();
         ZELKShareDelete(names, 1, 1, &r);
         return 0;
     });
-    const std::size_t calls = s2s.calls().size();
+    const std::size_t calls = s2s.calls().size() - before;
     const StandinProgram quiet(ZELK_S2S_RM_WATCHED_SHARE, "exit 0\n");
     if (status != 128 + SIGKILL || calls != 1)
         return testing::AssertionFailure() << "the deletion ended with status " << status

@@ -133,6 +133,9 @@ TEST(FaultSweep, NamesExactlyThePointsWhereAFailureIsHiddenOrNotFinishedByTheRet
 // never reaches fails the sweep instead of passing it unchecked.
 TEST(FaultSweep, ShowsWhatAHiddenFailureLeftAndFailsWithoutItsPoints)
 {
+    if (defaultMaxPoints() != 0)
+        GTEST_SKIP() << "this build sweeps at most " << defaultMaxPoints()
+                     << " point of a kind; showing the hidden failure needs its point";
     removeTree(kDir);
     makeDir(kDir, 0755);
     writeFile(kDir + "/a", "old");
