@@ -23,7 +23,7 @@ namespace {
 
 constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-int MkdirCode(int err)
+int TmpMkdirCode(int err)
 {
     return err == ENOSPC ? YLIB_ERR_NO_SPACE : err == EROFS ? YLIB_ERR_READ_ONLY_FS : YLIB_ERR_MKDIR;
 }
@@ -37,7 +37,7 @@ ylib::UniqueFd OpenTmp(const std::string &tmp)
         if (mkdir(tmp.c_str(), 0700) != 0 || !zelk::share::move::ChmodFolder(tmp, 0777)) {
             const int err = errno;
             YLOG_ERR("Failed to mkdir [%s], errno=%d/%m", tmp.c_str(), err);
-            YLIB_SET_ERR(MkdirCode(err));
+            YLIB_SET_ERR(TmpMkdirCode(err));
             return ylib::UniqueFd();
         }
     }
@@ -57,7 +57,7 @@ ylib::UniqueFd EnterFolder(int parent, const std::string &name, const std::strin
     if (mkdirat(parent, name.c_str(), 0700) != 0 && errno != EEXIST) {
         const int err = errno;
         YLOG_ERR("Failed to mkdir [%s], errno=%d/%m", shown.c_str(), err);
-        YLIB_SET_ERR(MkdirCode(err));
+        YLIB_SET_ERR(TmpMkdirCode(err));
         return ylib::UniqueFd();
     }
     ylib::UniqueFd fd(openat(parent, name.c_str(), kDirFlags));

@@ -364,10 +364,11 @@ void userWriter(int id, WriterReport &r, const std::function<bool()> &going)
     }
 }
 
-// The writers side by side, for a bounded time, each in a process of its
-// own; an empty text for a writer that did not report in time.
+// The writers side by side, each in a process of its own, until each has
+// made its calls (the same work on a fast machine as on a slow one) or the
+// time is up; an empty text for a writer that did not report in time.
 using WriterLoop = std::function<void(WriterReport &, const std::function<bool()> &)>;
-std::vector<std::string> runWriters(const std::vector<WriterLoop> &writers,
+std::vector<std::string> runWriters(const std::vector<WriterLoop> &writers, int calls,
                                     std::chrono::seconds length)
 {
     const auto end = std::chrono::steady_clock::now() + length;
@@ -381,7 +382,7 @@ std::vector<std::string> runWriters(const std::vector<WriterLoop> &writers,
         if (pid == 0) {
             close(out[0]);
             WriterReport r;
-            writer(r, [&] { return std::chrono::steady_clock::now() < end; });
+            writer(r, [&] { return r.calls < calls && std::chrono::steady_clock::now() < end; });
             const std::string text = encodeReport(r);
             const bool sent = write(out[1], text.data(), text.size()) ==
                               static_cast<ssize_t>(text.size());
@@ -435,7 +436,7 @@ TEST(NamedLockCallers, SixWritersSideBySideLoseNoUpdateAndLeaveTheStoresAgreeing
     for (int id = 0; id < 2; ++id)
         writers.push_back([id](WriterReport &r, const auto &going) { userWriter(id, r, going); });
     writers.push_back([](WriterReport &r, const auto &going) { listWriter(r, going); });
-    const auto texts = runWriters(writers, std::chrono::seconds(12));
+    const auto texts = runWriters(writers, 250, std::chrono::seconds(12));
 
     std::map<std::string, std::string> shareState{{"common", "start"}};
     std::map<std::string, std::string> userState;

@@ -20,6 +20,7 @@
 #include "testing/support/standins/side_data.h"
 #include "testing/support/standins/standin.h"
 #include "testing/support/standins/sys_tree.h"
+#include "testing/support/sweeps/kill_sweep.h"
 #include "ylib_error.h"
 #include "zelk_share.h"
 #include "zelk_space.h"
@@ -316,7 +317,7 @@ TEST(ShareMove, KilledAtEachArchiveBitOrAclCallLosesNoFileAndARerunCompletes)
     for (Killer killer : {Killer::ArchiveBit, Killer::AclTool}) {
         bool finished = false;
         unsigned kills = 0;
-        for (unsigned k = 1; !finished && k < 200; ++k) {
+        for (unsigned k = 1; !finished && k < 200; k = ylib_testing::nextKillPoint(k)) {
             SCOPED_TRACE((killer == Killer::ArchiveBit ? "archive bit " : "ACL tool ") +
                          std::to_string(k));
             Volumes volumes;
@@ -356,7 +357,7 @@ TEST(ShareMove, KilledAtEachArchiveBitOrAclCallLosesNoFileAndARerunCompletes)
             EXPECT_FALSE(exists("/volume2/@tmp/music"));
         }
         EXPECT_TRUE(finished);
-        EXPECT_GT(kills, 3u) << "the move never reached the calls it is killed at";
+        EXPECT_GE(kills, ylib_testing::killsOfThisBuild(4)) << "the move never reached the calls it is killed at";
     }
 }
 

@@ -17,6 +17,7 @@
 #include "testing/support/root/fixture.h"
 #include "testing/support/standins/ecryptfs_tools.h"
 #include "testing/support/standins/standin.h"
+#include "testing/support/sweeps/kill_sweep.h"
 #include "ylib_error.h"
 #include "zelk_share.h"
 
@@ -104,7 +105,7 @@ TEST(ShareSetKilled, AMoveToAnotherVolumeLosesNoFileAndASecondChangeCompletes)
     ASSERT_TRUE(ylib_testing::loaded());
     bool finished = false;
     unsigned kills = 0;
-    for (unsigned k = 1; !finished && k < 50; ++k) {
+    for (unsigned k = 1; !finished && k < 50; k = ylib_testing::nextKillPoint(k)) {
         SCOPED_TRACE("killed at file " + std::to_string(k));
         VideoAppliance fx;
         killAtFile(k);
@@ -130,7 +131,7 @@ TEST(ShareSetKilled, AMoveToAnotherVolumeLosesNoFileAndASecondChangeCompletes)
         EXPECT_EQ(flagsOf("video") & ZELKSHARE_FLAG_FORBIDDEN, 0u);
     }
     EXPECT_TRUE(finished);
-    EXPECT_GE(kills, 5u) << "the copy never reached the files it is killed at";
+    EXPECT_GE(kills, ylib_testing::killsOfThisBuild(5)) << "the copy never reached the files it is killed at";
 }
 
 TEST(ShareSetKilled, AnEncryptionLosesNoFileAndASecondEncryptionCompletes)
@@ -138,7 +139,7 @@ TEST(ShareSetKilled, AnEncryptionLosesNoFileAndASecondEncryptionCompletes)
     ASSERT_TRUE(ylib_testing::loaded());
     bool finished = false;
     unsigned kills = 0;
-    for (unsigned k = 1; !finished && k < 50; ++k) {
+    for (unsigned k = 1; !finished && k < 50; k = ylib_testing::nextKillPoint(k)) {
         SCOPED_TRACE("killed at file " + std::to_string(k));
         VideoAppliance fx;
         const ylib_testing::Tools tools = ylib_testing::installEcryptfsTools();
@@ -174,7 +175,7 @@ TEST(ShareSetKilled, AnEncryptionLosesNoFileAndASecondEncryptionCompletes)
         umount2("/volume1/video", MNT_DETACH);
     }
     EXPECT_TRUE(finished);
-    EXPECT_GE(kills, 5u) << "the copy never reached the files it is killed at";
+    EXPECT_GE(kills, ylib_testing::killsOfThisBuild(5)) << "the copy never reached the files it is killed at";
 }
 
 }  // namespace

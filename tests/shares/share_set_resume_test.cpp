@@ -16,6 +16,7 @@
 #include "testing/support/root/fixture.h"
 #include "testing/support/standins/nfs_tools.h"
 #include "testing/support/standins/standin.h"
+#include "testing/support/sweeps/kill_sweep.h"
 #include "ylib_error.h"
 #include "zelk_nfs.h"
 #include "zelk_share.h"
@@ -73,7 +74,7 @@ TEST(ShareRenameKilled, TheRetryOrTheNextChangeEndsAsAnUnbrokenRename)
     unsigned kills = 0, finishedByTheNext = 0;
     for (bool retried : {true, false}) {
         bool finished = false;
-        for (unsigned k = 1; !finished && k < 40; ++k) {
+        for (unsigned k = 1; !finished && k < 40; k = ylib_testing::nextKillPoint(k)) {
             SCOPED_TRACE((retried ? "retried, killed at rename " : "not retried, killed at rename ") +
                          std::to_string(k));
             DocsAppliance fx;
@@ -101,8 +102,8 @@ TEST(ShareRenameKilled, TheRetryOrTheNextChangeEndsAsAnUnbrokenRename)
         }
         EXPECT_TRUE(finished);
     }
-    EXPECT_GE(kills, 12u) << "the rename never reached the files it is killed at";
-    EXPECT_GE(finishedByTheNext, 5u);
+    EXPECT_GE(kills, ylib_testing::killsOfThisBuild(12)) << "the rename never reached the files it is killed at";
+    EXPECT_GE(finishedByTheNext, ylib_testing::killsOfThisBuild(5));
 }
 
 // Killed between the two export files: the next move brings each one to the

@@ -214,4 +214,31 @@ TEST(KillSweep, ShowsWhatDiffersAndARetryThatFails)
     EXPECT_EQ(r.differences.find("killed at rename 1"), std::string::npos) << r.differences;
 }
 
+// A test's own table of kills, or its loop of kills at the 1st, 2nd, ...
+// call, always runs its first case and first call and runs them in order;
+// the normal build runs every one, the sanitizer build (one point a kind)
+// the table's ends and middle, and calls 1, 2, 4, ...
+TEST(KillSweep, TablesAndKillLoopsRunWhatThisBuildSweeps)
+{
+    const bool every = defaultMaxPoints() == 0;
+    for (const size_t count : {0u, 1u, 2u, 3u, 7u, 20u}) {
+        SCOPED_TRACE(count);
+        const std::vector<size_t> cases = casesOfThisBuild(count);
+        std::vector<size_t> all;
+        for (size_t i = 0; i < count; ++i) all.push_back(i);
+        if (every || count <= 3) {
+            EXPECT_EQ(cases, all);
+        } else {
+            EXPECT_EQ(cases, (std::vector<size_t>{0, (count - 1) / 2, count - 1}));
+        }
+    }
+    std::vector<unsigned> points;
+    for (unsigned k = 1; k <= 9; k = nextKillPoint(k)) points.push_back(k);
+    const std::vector<unsigned> want =
+        every ? std::vector<unsigned>{1, 2, 3, 4, 5, 6, 7, 8, 9} : std::vector<unsigned>{1, 2, 4, 8};
+    EXPECT_EQ(points, want);
+    EXPECT_EQ(killsOfThisBuild(9), points.size());
+    EXPECT_EQ(killsOfThisBuild(0), 0u);
+}
+
 }  // namespace

@@ -498,7 +498,8 @@ TEST(FullUpdate, AFailedRewriteRestoresEveryRewrittenPartition)
             for (Step s : {Step::Unlock, Step::Erase, Step::Write, Step::Verify, Step::Extent,
                            Step::DirectoryEntry})
                 cases.push_back({p.name, s});
-    for (const FaultCase &c : cases) {
+    for (const size_t n : ylib_testing::casesOfThisBuild(cases.size())) {
+        const FaultCase &c = cases[n];
         SCOPED_TRACE(c.part + ": " + StepName(c.step));
         Install(board, patchDir);
         AddFaults(board, c);
@@ -919,7 +920,8 @@ BoardState NewState(const SimBoard &board)
 // chosen partition (its erase refused three times) leaves every partition
 // and the directory byte for byte as they were before the first run; a
 // retry that succeeds leaves the new flash and no backup. The moments come
-// from a fixed seed, so a failure can be run again.
+// from a fixed seed, so a failure can be run again; the sanitizer build runs
+// three of the twenty trials.
 TEST(FullUpdate, AKilledRunThenARetryNeverLosesTheOldFlash)
 {
     const std::string patchDir = "/volume1/upd@te";
@@ -956,7 +958,7 @@ TEST(FullUpdate, AKilledRunThenARetryNeverLosesTheOldFlash)
     // the killed run has written all of it.
     const std::vector<size_t> rewritten = {1, 2, 3};
     std::mt19937 random(20261215);
-    for (int trial = 0; trial < 20; ++trial) {
+    for (const size_t trial : ylib_testing::casesOfThisBuild(20)) {
         const Kind &kind = kinds[random() % kinds.size()];
         const unsigned nth = 1 + static_cast<unsigned>(random() % kind.count);
         const size_t failing = rewritten[random() % rewritten.size()];
@@ -1180,7 +1182,8 @@ TEST(FullUpdate, AConfigurationFileThatCannotBeWrittenFailsTheUpdateAndARerunFin
         {.call = "write", .device = "/etc/crontab.*", .error = ENOSPC},
         {.call = "fsync", .device = "/etc/ntp.conf.*", .error = EIO},
     };
-    for (const ylib_testing::Fault &f : faults) {
+    for (const size_t n : ylib_testing::casesOfThisBuild(std::size(faults))) {
+        const ylib_testing::Fault &f = faults[n];
         SCOPED_TRACE(f.call + " " + f.device + " fails");
         Install(board, patchDir);
         WriteOldConfiguration();

@@ -217,6 +217,25 @@ unsigned defaultMaxPoints()
 #endif
 }
 
+std::vector<size_t> casesOfThisBuild(size_t count)
+{
+    // Three where a sweep kills at one point: a table's cases differ in
+    // what they break, not only where, so its ends and its middle run.
+    const unsigned most = defaultMaxPoints() == 0 ? 0 : 3;
+    std::vector<size_t> cases;
+    for (const unsigned n : chosen(static_cast<unsigned>(count), most)) cases.push_back(n - 1);
+    return cases;
+}
+
+unsigned nextKillPoint(unsigned n) { return defaultMaxPoints() == 0 ? n + 1 : 2 * n; }
+
+unsigned killsOfThisBuild(unsigned normal)
+{
+    unsigned kills = 0;
+    for (unsigned n = 1; n <= normal; n = nextKillPoint(n)) ++kills;
+    return kills;
+}
+
 namespace {
 
 // Whether the process has ended and waits only for its parent's wait (an

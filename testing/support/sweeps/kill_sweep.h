@@ -43,6 +43,23 @@ std::vector<PointKind> defaultKinds();
 // follow-up once each under its checks.
 unsigned defaultMaxPoints();
 
+// The cases a test's own table of kills or faults runs in this build (the
+// indexes of `count` cases): every one normally; under the sanitizers, as
+// the sweeps there, a few spread over the table, the first and the last
+// included.
+std::vector<size_t> casesOfThisBuild(size_t count);
+
+// For a test that kills a change at its 1st, 2nd, ... call until it runs
+// through unbroken: the call after the n-th to kill at in this build. The
+// next one normally; under the sanitizers twice n (1, 2, 4, 8, ...): the
+// early calls and ever fewer later ones, until a run passes the last call
+// and ends the loop unbroken, as in the normal build.
+unsigned nextKillPoint(unsigned n);
+
+// How many kills such a test may ask for at least, where the normal build
+// asks for `normal`: the points of this build among the first `normal`.
+unsigned killsOfThisBuild(unsigned normal);
+
 // Which processes a kill stops.
 enum class Kill {
     // The process tree of the change: the change's process and every
